@@ -120,7 +120,15 @@ namespace {
 
 const QString kVersaoZero = QStringLiteral("000.000.000");
 
-enum class FalhaAbertura { Ausente, Inacessivel, EntradaSaida, Outra };
+// Why an attachment failed: the file is not there, the server does not answer, the server
+// refused the user or the password (no try can change that), the file cannot be read.
+enum class FalhaAbertura { Ausente, Inacessivel, Recusada, EntradaSaida, Outra };
+
+// Texts of the opening's messages.
+constexpr int kTxtAtencao = 44;
+constexpr int kTxtUsuarioRecusado = 22400;
+constexpr int kTxtServidorNaoResponde = 22401;
+constexpr int kTxtCriarNovo = 22402;
 
 // The driver gives only the SQL code, which is the same for a missing file, refused
 // credentials and an unreachable server; the client library's own attachment tells
@@ -165,11 +173,15 @@ FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
     case isc_network_error:
     case isc_unavailable:
     case isc_net_connect_err:
+    case isc_net_lookup_err:
     case isc_net_read_err:
     case isc_net_write_err:
         return FalhaAbertura::Inacessivel;
+    case isc_login:
+    case isc_login_error:
+        return FalhaAbertura::Recusada;
     default:
-        return FalhaAbertura::Outra;  // refused credentials among them: nothing to create
+        return FalhaAbertura::Outra;
     }
 }
 
@@ -245,13 +257,17 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         if (!silencioso)
             MostraStatus(texto);
     };
+    const QString servidor = modGeral::vgServidorBanco.trimmed();
     QSqlDatabase db = vgConexao();
     QSqlError erro;
     FalhaAbertura falha = FalhaAbertura::Outra;
     auto falhar = [&] {
         if (!silencioso) {
             if (falha == FalhaAbertura::Inacessivel)
-                dlg.pergunta(TextoRes(9088) + modGeral::vgServidorBanco + QStringLiteral("'."), Dialogos::SoOk,
+                dlg.pergunta(TextoRes(9088) + servidor + QStringLiteral("'."), Dialogos::SoOk, Dialogos::Critico,
+                             Titulo());
+            else if (falha == FalhaAbertura::Recusada)
+                dlg.pergunta(TextoRes(kTxtUsuarioRecusado).arg(servidor, db.userName()), Dialogos::SoOk,
                              Dialogos::Critico, Titulo());
             else
                 dlg.pergunta(TextoRes(9089) + QStringLiteral("\r\n\r\n") + TextoRes(5620) + erro.nativeErrorCode()
@@ -280,7 +296,7 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
             }
             if (falha == FalhaAbertura::Ausente) {
                 const auto resposta = dlg.pergunta(TextoRes(9061) + QStringLiteral("\r\n\r\n") + Local()
-                                                       + QStringLiteral(".\r\n\r\nDeseja criar um novo?"),
+                                                       + QStringLiteral(".\r\n\r\n") + TextoRes(kTxtCriarNovo),
                                                    Dialogos::SimNao, Dialogos::Pergunta, Titulo());
                 if (resposta != Dialogos::Sim || !usaIsql)
                     return falhar();
@@ -298,9 +314,14 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
                 status(9066);
                 continue;  // a creation costs no try
             }
-            status(9069);
-            if (falha == FalhaAbertura::EntradaSaida)
+            // A refused user or password is refused again at every try: the settings must
+            // change first.
+            if (falha == FalhaAbertura::EntradaSaida || falha == FalhaAbertura::Recusada)
                 return falhar();
+            if (falha == FalhaAbertura::Inacessivel && !silencioso && avisos().status)
+                avisos().status(TextoRes(kTxtServidorNaoResponde).arg(servidor));
+            else
+                status(9069);
             if (++tentativa < limiteTentativas) {
                 Pausa(1000);
                 Pausa(1000);
@@ -319,13 +340,14 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         if (P < D) {
             if (recusaMaisNovo) {
                 dlg.pergunta(TextoRes(8980), Dialogos::SoOk, Dialogos::Exclamacao,
-                             QStringLiteral("Atenção: ") + Titulo());
+                             TextoRes(kTxtAtencao) + QStringLiteral(": ") + Titulo());
                 db.close();
                 return false;
             }
             if (adapta) {
                 const auto r = dlg.pergunta(TextoRes(9073) + QStringLiteral("\r\n\r\n") + TextoRes(745),
-                                            Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Atenção: ") + Titulo());
+                                            Dialogos::SimNao, Dialogos::Pergunta,
+                                            TextoRes(kTxtAtencao) + QStringLiteral(": ") + Titulo());
                 if (r == Dialogos::Nao) {
                     Encerra();
                     return false;
