@@ -49,6 +49,7 @@
 #include "archive/Arquivamento.h"
 #include "charts/frmGrafMed.h"
 #include "data/Banco.h"
+#include "data/Estrutura.h"
 #include "data/Periodos.h"
 #include "data/TabelasFixas.h"
 #include "platform/Dialogos.h"
@@ -100,7 +101,7 @@ using namespace std::chrono_literals;
 using namespace conducao;
 
 // Bumped when the rows GeraEscala writes change: a cache of other rows is not used.
-constexpr int kVersaoDados = 2;
+constexpr int kVersaoDados = 3;
 // The site's data end here: its latest month is the one before.
 const QDate kFim(2025, 1, 1);
 constexpr int kMedidor = 1;           // the meter of the meter-month operations
@@ -229,6 +230,15 @@ QString PreparaCache(const QString& pasta, const QString& nome, const escala::Si
     escala::Linhas l;
     {
         QSqlDatabase db = NovoBancoBench(novo);
+        // as the program leaves a database it creates: its repairs run and its version
+        // written, so that no start of the program adapts it again
+        try {
+            CorrigeBanco(db, QStringLiteral("000.000.000"));
+        } catch (const ErroQuelmar& e) {
+            Falha(e.descricao);
+        }
+        if (!CriaTabelaVersao(db) || !GravaVersaoBD(db, modData::VersaoPrograma()))
+            Falha(QStringLiteral("the structure's version was not written"));
         const double estrutura = Ms(t) / 1000;
         l = escala::Preenche(db, s);
         std::printf("%-7s built in %.0f s (structure %.1f s): %d meters, %s to %s, MEDIDAS %lld, CH %lld, MED_CONSUMO %lld, "
