@@ -46,7 +46,6 @@
 #include "ContextoLink.h"
 #include "Principal.h"
 
-#include "archive/Arquivamento.h"
 #include "charts/frmGrafMed.h"
 #include "data/Banco.h"
 #include "data/Estrutura.h"
