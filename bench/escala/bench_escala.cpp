@@ -689,10 +689,10 @@ void VerificaCliente(Base& b, Figuras& f, const QString& copia, const QString& u
         QSqlDatabase db = ConectaBench(copia);
         QElapsedTimer t;
         t.start();
-        const bool comUso = static_cast<bool>(Cadastro::UsoDoCliente(db, usado));
+        const bool comUso = Cadastro::ClienteEmUso(db, usado).value_or(false);
         f.soma(QStringLiteral("cliente.usado@") + b.chave, Ms(t));
         t.restart();
-        const bool semUso = static_cast<bool>(Cadastro::UsoDoCliente(db, escala::ClienteSemUso()));
+        const bool semUso = Cadastro::ClienteEmUso(db, escala::ClienteSemUso()).value_or(true);
         f.soma(QStringLiteral("cliente.livre@") + b.chave, Ms(t));
         if (semUso)
             Falha(QStringLiteral("the client without rows is said to be in use"));
