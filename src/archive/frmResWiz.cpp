@@ -231,6 +231,7 @@ bool frmResWiz::restauraBackup()
     if (ok) {
         FechaBanco();
         ok = TrocaBanco(vivo, novo, nullptr, &erro);
+        bancoSubstituido_ = bancoSubstituido_ || ok;
         if (!AbreBanco(false, true, true, true, 3, false, false, false))
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
     }
@@ -243,9 +244,12 @@ bool frmResWiz::restauraBackup()
 void frmResWiz::done(int r)
 {
     res_.reset();
-    // the derived data follow what came in, whatever the path out
+    // The derived data follow what came in, whatever the path out: a merge marks the
+    // equipment it touched (Restauracao), a backup put in the database's place marks them
+    // all; what is marked is recalculated here.
     try {
-        MarcaRecalculo(0);
+        if (bancoSubstituido_)
+            MarcaRecalculo(0);
         RecalcPeriodos();
     } catch (const ErroQuelmar&) {
     }
