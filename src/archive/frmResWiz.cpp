@@ -27,12 +27,20 @@
 using namespace modArquivo;
 
 namespace {
+// The page's explanation is a label of the page itself, wrapped to the wizard's width (as
+// the archive wizard's), so that it is shown whole whatever the wizard's style and the
+// screen's fonts make of a subtitle.
 QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 {
     auto* p = new QWizardPage;
     p->setTitle(titulo);
-    p->setSubTitle(texto);
-    new QVBoxLayout(p);
+    auto* l = new QVBoxLayout(p);
+    if (!texto.isEmpty()) {
+        auto* explicacao = new QLabel(texto);
+        explicacao->setObjectName(QStringLiteral("lbExplicacao"));
+        explicacao->setWordWrap(true);
+        l->addWidget(explicacao);
+    }
     return p;
 }
 }  // namespace
