@@ -92,7 +92,7 @@ public:
     // (as a count taken once sees no later change). True while rows are left to count;
     // false once the count is known or a read failed (the next call or RecordCount goes
     // on from the last slice counted).
-    static constexpr qint64 kLinhasPorFatia = 4000;
+    static constexpr qint64 kLinhasPorFatia = 2000;
     bool ContaMais(qint64 fatia = kLinhasPorFatia);
     // Paged mode: the statement that reads every row in the current order, forward from
     // the first, the fields in the recordset's order, with its values and connection (a
