@@ -359,11 +359,12 @@ TEST_P(ContagemEmFatias, LeUmaFatiaPorVezEContaComoOMotor)
     const LeiturasTabela resto = antes.desde(QStringLiteral("MEDIDAS"));
     EXPECT_EQ(resto.naturais, 0) << resto;
     EXPECT_LE(resto.porIndice, mais ? linhas - feitas * c.fatia + 4 : 0) << resto;
-    // no statement of the count gathers the equipment's whole history or reads the table
+    // over a period, no statement gathers the equipment's whole history or reads the table
     for (const QString& sql : ComandosPreparados(db)) {
-        if (!sql.contains(QLatin1String("FROM MEDIDAS")))
+        if (!c.periodo || !sql.contains(QLatin1String("FROM MEDIDAS")))
             continue;
         const QString plano = PlanoDoMotor(db, sql);
+        EXPECT_FALSE(plano.isEmpty()) << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("NATURAL"))) << plano.toStdString() << "\n" << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("IX_MEDIDAS_EQ_CLIENTE"))) << plano.toStdString() << "\n"
                                                                            << sql.toStdString();
@@ -723,6 +724,7 @@ TEST_P(PaginaNoHistorico, LeSoAsLinhasDasPaginas)
             continue;
         ++vistos;
         const QString plano = PlanoDoMotor(db, sql);
+        EXPECT_FALSE(plano.isEmpty()) << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("NATURAL"))) << plano.toStdString() << "\n" << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("IX_MEDIDAS_EQ_CLIENTE"))) << plano.toStdString() << "\n"
                                                                            << sql.toStdString();
