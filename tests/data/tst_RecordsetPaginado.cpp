@@ -265,6 +265,23 @@ TEST_F(RecordsetPaginado, ContagemSoQuandoPedida)
     EXPECT_EQ(rs.LinhasConhecidas(), kLinhas);
 }
 
+// The rows walked in order to their end give the count; another order keeps it (the
+// toolbar would lose its number, the count would be asked again).
+TEST_F(RecordsetPaginado, ContagemDoPercursoFicaComOutraOrdem)
+{
+    Recordset rs;
+    Abre(rs);
+    EXPECT_EQ(Frente(rs).size(), kLinhas);
+    EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(kLinhas));
+    const ContagemMotor antes(banco->db());
+    ASSERT_TRUE(rs.Sort(QStringLiteral("DATA DESC")));
+    EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(kLinhas));
+    EXPECT_FALSE(rs.ContaMais());
+    EXPECT_EQ(rs.RecordCount(), kLinhas);
+    // the first rows in the new order, and no count
+    EXPECT_LE(antes.desde(QStringLiteral("MEDIDAS")).porIndice, 2 * kPagina + 4);
+}
+
 // A jump past the last row finds none there: the rows read so far are not the whole (the
 // grid would stop at them, the toolbar would count them).
 TEST_F(RecordsetPaginado, SaltoAlemDoFimNaoFazDasLidasOTotal)
