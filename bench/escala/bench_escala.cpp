@@ -34,7 +34,12 @@
 // database plus the engine's index statistics of the site.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
+//                [--so OP[,OP...]]
 //     (100 meters, 2 years, 3 rounds; the cache in $XDG_CACHE_HOME/quelmar-bench)
+//   --so runs only the operations named, by the names the figures print ("consulta" is
+//   consulta.abre, .primeira and .ultima; "consulta.abre" that one alone; "morto",
+//   "coleta", "partida", ...); an operation another needs runs with it (the month's
+//   transport copy for restauro.mes, the index statistics for otimizar).
 #include "ColetaEscala.h"
 #include "Conducao.h"
 #include "GeraEscala.h"
@@ -124,6 +129,17 @@ struct Opcoes {
     int voltas = 3;
     bool refaz = false;
     QString cache;
+    QStringList so;  // empty: every operation
+    // Whether the operation op (a figure's name, "consulta.abre") is to run.
+    bool roda(const QString& op) const
+    {
+        if (so.isEmpty())
+            return true;
+        for (const QString& n : so)
+            if (op == n || op.startsWith(n + u'.'))
+                return true;
+        return false;
+    }
 };
 
 Opcoes LeOpcoes(const QStringList& a)
@@ -145,6 +161,8 @@ Opcoes LeOpcoes(const QStringList& a)
             o.refaz = true;
         else if (x == QLatin1String("--cache"))
             o.cache = v, ++i;
+        else if (x == QLatin1String("--so"))
+            o.so = v.split(u',', Qt::SkipEmptyParts), ++i;
         else
             Falha(QStringLiteral("unknown argument %1 (see the head of bench/escala/bench_escala.cpp)").arg(x));
     }
@@ -440,7 +458,7 @@ double PartidaReal(TelaX& tela, Casa& casa)
 // The meter-month operations that change nothing, on the working copy
 // ---------------------------------------------------------------------------------------
 
-void Leituras(Base& b, Figuras& f, const QString& pasta, int volta)
+void Leituras(Base& b, Figuras& f, const QString& pasta, int volta, const Opcoes& o)
 {
     double ms = 0;
     auto app = Abre(b.trabalho, &ms);
@@ -449,151 +467,165 @@ void Leituras(Base& b, Figuras& f, const QString& pasta, int volta)
     const QString serie = escala::SerieMedidor(kMedidor, b.site.medidores);
     QElapsedTimer t;
 
-    // the query window: opened on the meter (its whole stored period listed), then each
-    // month through the filter, to its first and last page
-    DefineMedidor(b);
-    t.start();
-    Menu(p, "mnuConMed");
-    auto* consulta = JanelaMdi<JanelaConsulta>(p, "frmConMed");
-    if (!consulta || !consulta->carregada() || consulta->codEquip() != kMedidor)
-        Falha(QStringLiteral("the query window did not open on meter 1"));
-    Pinta(consulta);
-    f.soma(QStringLiteral("consulta.abre@") + b.chave, Ms(t));
-    for (const Mes& m : b.meses) {
-        consulta->DTPick[0]->setDate(m.primeiro);
-        consulta->EdBox3->setText(QStringLiteral("00:00:00"));
-        consulta->DTPick[1]->setDate(m.ultimo);
-        consulta->EdBox4->setText(QStringLiteral("23:59:59"));
-        t.restart();
-        consulta->botExecutar->click();
-        Pinta(consulta);
-        f.soma(QStringLiteral("consulta.primeira.%1@%2").arg(m.chave, b.chave), Ms(t));
-        Recordset& rs = consulta->registros();
-        if (rs.Vazio() || rs.Valor(QStringLiteral("DATA")).toDateTime() != Meianoite(m.primeiro))
-            Falha(QStringLiteral("the query's first row is not the month's first"));
-        consulta->grade()->setFocus();
-        t.restart();
-        Menu(p, "mnuUltimo");
-        Pinta(consulta);
-        f.soma(QStringLiteral("consulta.ultima.%1@%2").arg(m.chave, b.chave), Ms(t));
-        if (rs.Valor(QStringLiteral("DATA")).toDateTime() != Meianoite(m.ultimo).addSecs(86400 - 900))
-            Falha(QStringLiteral("Último did not reach the month's last row (%1)")
-                      .arg(rs.Valor(QStringLiteral("DATA")).toDateTime().toString(Qt::ISODate)));
-    }
-    FechaJanelas(p);
-
-    // the chart of the electrical measurements, each month
-    Menu(p, "mnuGrafMed");
-    auto* grafico = JanelaMdi<frmGrafMed>(p, "frmGrafMed");
-    if (!grafico)
-        Falha(QStringLiteral("no chart window"));
-    int indice = -1;
-    for (int i = 0; i < grafico->cbEquip->count(); ++i)
-        if (grafico->cbEquip->itemData(i).toMap().value(QStringLiteral("codigo")).toInt() == kMedidor)
-            indice = i;
-    grafico->cbEquip->setCurrentIndex(indice);
-    grafico->cbPer->setCurrentIndex(0);
-    for (const Mes& m : b.meses) {
-        grafico->DTPick[0]->setDate(m.primeiro);
-        grafico->EdBox3->setText(QStringLiteral("00:00:00"));
-        grafico->DTPick[1]->setDate(m.ultimo);
-        grafico->EdBox4->setText(QStringLiteral("23:59:59"));
-        t.restart();
-        grafico->botExecutar->click();
-        Pinta(grafico);
-        f.soma(QStringLiteral("grafico.%1@%2").arg(m.chave, b.chave), Ms(t));
-        if (grafico->grafico(1).qPontos() <= 0)
-            Falha(QStringLiteral("the chart has no points"));
-    }
-    FechaJanelas(p);
-
-    // the MED report of each month, to its preview
-    for (const Mes& m : b.meses) {
+    if (o.roda(QStringLiteral("consulta.abre")) || o.roda(QStringLiteral("consulta.primeira"))
+        || o.roda(QStringLiteral("consulta.ultima"))) {
+        // the query window: opened on the meter (its whole stored period listed), then each
+        // month through the filter, to its first and last page
         DefineMedidor(b);
-        double msRel = -1;
-        Quando(
-            [] () -> QWidget* {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* r = qobject_cast<frmRelatorio*>(w); r && r->isVisible())
-                        return r;
-                return nullptr;
-            },
-            [&](QWidget* w) {
-                auto* r = static_cast<frmRelatorio*>(w);
-                if (!r->cbEquip->currentText().startsWith(serie))
-                    Falha(QStringLiteral("the report dialog is not on meter 1"));
-                r->DTPick0->setDate(m.primeiro);
-                r->DTPick1->setDate(m.ultimo);
-                r->EdBox2->setText(QStringLiteral("00:00:00"));
-                r->EdBox3->setText(QStringLiteral("23:59:59"));
-                QElapsedTimer tr;
-                tr.start();
-                r->botOK->click();
-                auto* previa = JanelaMdi<frmCRPreview>(p, "frmCRPreview");
-                if (!previa)
-                    for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
-                        if (auto* pv = qobject_cast<frmCRPreview*>(s->widget()))
-                            previa = pv;
-                if (!previa)
-                    Falha(QStringLiteral("the MED report showed no preview"));
-                Pinta(previa);
-                msRel = Ms(tr);
-            });
-        Menu(p, "mnuRelMed");
-        f.soma(QStringLiteral("relatorio.%1@%2").arg(m.chave, b.chave), msRel);
+        t.start();
+        Menu(p, "mnuConMed");
+        auto* consulta = JanelaMdi<JanelaConsulta>(p, "frmConMed");
+        if (!consulta || !consulta->carregada() || consulta->codEquip() != kMedidor)
+            Falha(QStringLiteral("the query window did not open on meter 1"));
+        Pinta(consulta);
+        f.soma(QStringLiteral("consulta.abre@") + b.chave, Ms(t));
+        for (const Mes& m : b.meses) {
+            consulta->DTPick[0]->setDate(m.primeiro);
+            consulta->EdBox3->setText(QStringLiteral("00:00:00"));
+            consulta->DTPick[1]->setDate(m.ultimo);
+            consulta->EdBox4->setText(QStringLiteral("23:59:59"));
+            t.restart();
+            consulta->botExecutar->click();
+            Pinta(consulta);
+            f.soma(QStringLiteral("consulta.primeira.%1@%2").arg(m.chave, b.chave), Ms(t));
+            Recordset& rs = consulta->registros();
+            if (rs.Vazio() || rs.Valor(QStringLiteral("DATA")).toDateTime() != Meianoite(m.primeiro))
+                Falha(QStringLiteral("the query's first row is not the month's first"));
+            consulta->grade()->setFocus();
+            t.restart();
+            Menu(p, "mnuUltimo");
+            Pinta(consulta);
+            f.soma(QStringLiteral("consulta.ultima.%1@%2").arg(m.chave, b.chave), Ms(t));
+            if (rs.Valor(QStringLiteral("DATA")).toDateTime() != Meianoite(m.ultimo).addSecs(86400 - 900))
+                Falha(QStringLiteral("Último did not reach the month's last row (%1)")
+                          .arg(rs.Valor(QStringLiteral("DATA")).toDateTime().toString(Qt::ISODate)));
+        }
         FechaJanelas(p);
     }
 
-    // the transport copy of each month of the meter
-    for (const Mes& m : b.meses) {
-        DefineMedidor(b);
-        const QString destino = QDir(pasta).filePath(QStringLiteral("transporte-%1-%2-%3").arg(b.chave, m.chave).arg(volta));
-        QDir(destino).removeRecursively();
-        QDir().mkpath(destino);
-        double msCopia = -1;
-        Quando(Modal("frmArqWiz"), [&](QWidget* w) {
-            auto* wz = static_cast<QWizard*>(w);
-            Filho<QRadioButton>(wz, "opTipo1")->click();
-            Filho<QCheckBox>(wz, "ckConfig")->setChecked(false);
-            wz->next();
-            auto* cb = Filho<QComboBox>(wz, "cbEquip");
-            cb->setCurrentIndex(cb->findData(kMedidor));
-            wz->next();
-            Filho<QDateEdit>(wz, "dtInicio")->setDate(m.primeiro);
-            Filho<QDateEdit>(wz, "dtFim")->setDate(m.ultimo);
-            wz->next();
-            Filho<QLineEdit>(wz, "edPasta")->setText(destino);
-            QElapsedTimer tc;
-            tc.start();
-            wz->next();
-            msCopia = Ms(tc);
-            if (QAbstractButton* fim = wz->button(QWizard::FinishButton); fim && fim->isVisible())
-                fim->click();
-            else
-                wz->reject();
-        });
-        Menu(p, "mnuArqTransp");
-        const QStringList copias = QDir(destino).entryList(QDir::Files);
-        if (copias.size() != 1)
-            Falha(QStringLiteral("the transport copy made %1 files").arg(copias.size()));
-        f.soma(QStringLiteral("transporte.%1@%2").arg(m.chave, b.chave), msCopia);
-        if (m.chave == QLatin1String("U"))
-            b.transporte = QDir(destino).filePath(copias.first());
+    if (o.roda(QStringLiteral("grafico"))) {
+        // the chart of the electrical measurements, each month
+        Menu(p, "mnuGrafMed");
+        auto* grafico = JanelaMdi<frmGrafMed>(p, "frmGrafMed");
+        if (!grafico)
+            Falha(QStringLiteral("no chart window"));
+        int indice = -1;
+        for (int i = 0; i < grafico->cbEquip->count(); ++i)
+            if (grafico->cbEquip->itemData(i).toMap().value(QStringLiteral("codigo")).toInt() == kMedidor)
+                indice = i;
+        grafico->cbEquip->setCurrentIndex(indice);
+        grafico->cbPer->setCurrentIndex(0);
+        for (const Mes& m : b.meses) {
+            grafico->DTPick[0]->setDate(m.primeiro);
+            grafico->EdBox3->setText(QStringLiteral("00:00:00"));
+            grafico->DTPick[1]->setDate(m.ultimo);
+            grafico->EdBox4->setText(QStringLiteral("23:59:59"));
+            t.restart();
+            grafico->botExecutar->click();
+            Pinta(grafico);
+            f.soma(QStringLiteral("grafico.%1@%2").arg(m.chave, b.chave), Ms(t));
+            if (grafico->grafico(1).qPontos() <= 0)
+                Falha(QStringLiteral("the chart has no points"));
+        }
+        FechaJanelas(p);
     }
 
-    // the meter's period recalculation, as after a delete or a collection
-    t.restart();
-    try {
-        MarcaRecalculo(kMedidor);
-        RecalcPeriodos();
-    } catch (const ErroQuelmar& e) {
-        Falha(e.descricao);
+    if (o.roda(QStringLiteral("relatorio"))) {
+        // the MED report of each month, to its preview
+        for (const Mes& m : b.meses) {
+            DefineMedidor(b);
+            double msRel = -1;
+            Quando(
+                [] () -> QWidget* {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* r = qobject_cast<frmRelatorio*>(w); r && r->isVisible())
+                            return r;
+                    return nullptr;
+                },
+                [&](QWidget* w) {
+                    auto* r = static_cast<frmRelatorio*>(w);
+                    if (!r->cbEquip->currentText().startsWith(serie))
+                        Falha(QStringLiteral("the report dialog is not on meter 1"));
+                    r->DTPick0->setDate(m.primeiro);
+                    r->DTPick1->setDate(m.ultimo);
+                    r->EdBox2->setText(QStringLiteral("00:00:00"));
+                    r->EdBox3->setText(QStringLiteral("23:59:59"));
+                    QElapsedTimer tr;
+                    tr.start();
+                    r->botOK->click();
+                    auto* previa = JanelaMdi<frmCRPreview>(p, "frmCRPreview");
+                    if (!previa)
+                        for (QMdiSubWindow* s : p->areaMdi()->subWindowList())
+                            if (auto* pv = qobject_cast<frmCRPreview*>(s->widget()))
+                                previa = pv;
+                    if (!previa)
+                        Falha(QStringLiteral("the MED report showed no preview"));
+                    Pinta(previa);
+                    msRel = Ms(tr);
+                });
+            Menu(p, "mnuRelMed");
+            f.soma(QStringLiteral("relatorio.%1@%2").arg(m.chave, b.chave), msRel);
+            FechaJanelas(p);
+        }
     }
-    f.soma(QStringLiteral("recalculo@") + b.chave, Ms(t));
+
+    if (o.roda(QStringLiteral("transporte")) || o.roda(QStringLiteral("restauro.mes"))) {
+        // the transport copy of each month of the meter
+        for (const Mes& m : b.meses) {
+            DefineMedidor(b);
+            const QString destino = QDir(pasta).filePath(QStringLiteral("transporte-%1-%2-%3").arg(b.chave, m.chave).arg(volta));
+            QDir(destino).removeRecursively();
+            QDir().mkpath(destino);
+            double msCopia = -1;
+            Quando(Modal("frmArqWiz"), [&](QWidget* w) {
+                auto* wz = static_cast<QWizard*>(w);
+                Filho<QRadioButton>(wz, "opTipo1")->click();
+                Filho<QCheckBox>(wz, "ckConfig")->setChecked(false);
+                wz->next();
+                auto* cb = Filho<QComboBox>(wz, "cbEquip");
+                cb->setCurrentIndex(cb->findData(kMedidor));
+                wz->next();
+                Filho<QDateEdit>(wz, "dtInicio")->setDate(m.primeiro);
+                Filho<QDateEdit>(wz, "dtFim")->setDate(m.ultimo);
+                wz->next();
+                Filho<QLineEdit>(wz, "edPasta")->setText(destino);
+                QElapsedTimer tc;
+                tc.start();
+                wz->next();
+                msCopia = Ms(tc);
+                if (QAbstractButton* fim = wz->button(QWizard::FinishButton); fim && fim->isVisible())
+                    fim->click();
+                else
+                    wz->reject();
+            });
+            Menu(p, "mnuArqTransp");
+            const QStringList copias = QDir(destino).entryList(QDir::Files);
+            if (copias.size() != 1)
+                Falha(QStringLiteral("the transport copy made %1 files").arg(copias.size()));
+            f.soma(QStringLiteral("transporte.%1@%2").arg(m.chave, b.chave), msCopia);
+            if (m.chave == QLatin1String("U"))
+                b.transporte = QDir(destino).filePath(copias.first());
+        }
+    }
+
+    if (o.roda(QStringLiteral("recalculo"))) {
+        // the meter's period recalculation, as after a delete or a collection
+        t.restart();
+        try {
+            MarcaRecalculo(kMedidor);
+            RecalcPeriodos();
+        } catch (const ErroQuelmar& e) {
+            Falha(e.descricao);
+        }
+        f.soma(QStringLiteral("recalculo@") + b.chave, Ms(t));
+    }
+
     Fecha(app);
 
     // the engine's own index statistics (they change nothing the operations read)
-    f.soma(QStringLiteral("estatisticas@") + b.chave, referencia::EstatisticasIndices(b.trabalho.toStdString()) * 1000);
+    if (o.roda(QStringLiteral("estatisticas")) || o.roda(QStringLiteral("otimizar")))
+        f.soma(QStringLiteral("estatisticas@") + b.chave,
+               referencia::EstatisticasIndices(b.trabalho.toStdString()) * 1000);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -904,27 +936,30 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
         LinhaRazao(v, f, QLatin1String(op.rotulo) + QStringLiteral(", oldest"), k + QStringLiteral(".U") + P,
                    k + QStringLiteral(".A") + G, 1.3);
     }
-    std::printf("  (not a goal) the program's start-up inside this process: SMALL %.0f ms, BIG %.0f ms\n",
-                f.mediana(QStringLiteral("inicio.processo") + P), f.mediana(QStringLiteral("inicio.processo") + G));
+    if (f.tem(QStringLiteral("inicio.processo") + G))
+        std::printf("  (not a goal) the program's start-up inside this process: SMALL %.0f ms, BIG %.0f ms\n",
+                    f.mediana(QStringLiteral("inicio.processo") + P), f.mediana(QStringLiteral("inicio.processo") + G));
 
     std::printf("\nThe whole site\n");
     std::printf("  %-58s %10s %10s %7s  %s\n", "operation", "reference", "BIG", "ratio", "goal");
     LinhaRazao(v, f, QStringLiteral("dead archive, oldest month of every meter"), QStringLiteral("morto.mes@M"),
                QStringLiteral("morto.mes@G"), 1.3);
-    std::printf("    (reference: a database of only those rows; copy %.0f / %.0f ms, deletion %.0f / %.0f ms)\n",
-                f.mediana(QStringLiteral("morto.mes@M.copia")), f.mediana(QStringLiteral("morto.mes@G.copia")),
-                f.mediana(QStringLiteral("morto.mes@M.exclusao")), f.mediana(QStringLiteral("morto.mes@G.exclusao")));
+    if (f.tem(QStringLiteral("morto.mes@G")))
+        std::printf("    (reference: a database of only those rows; copy %.0f / %.0f ms, deletion %.0f / %.0f ms)\n",
+                    f.mediana(QStringLiteral("morto.mes@M.copia")), f.mediana(QStringLiteral("morto.mes@G.copia")),
+                    f.mediana(QStringLiteral("morto.mes@M.exclusao")), f.mediana(QStringLiteral("morto.mes@G.exclusao")));
     LinhaRazao(v, f, QStringLiteral("dead archive, first week of every meter"), QStringLiteral("morto.semana@S"),
                QStringLiteral("morto.semana@G"), 1.3);
-    std::printf("    (reference: a database of only those rows; copy %.0f / %.0f ms, deletion %.0f / %.0f ms)\n",
-                f.mediana(QStringLiteral("morto.semana@S.copia")), f.mediana(QStringLiteral("morto.semana@G.copia")),
-                f.mediana(QStringLiteral("morto.semana@S.exclusao")),
-                f.mediana(QStringLiteral("morto.semana@G.exclusao")));
+    if (f.tem(QStringLiteral("morto.semana@G")))
+        std::printf("    (reference: a database of only those rows; copy %.0f / %.0f ms, deletion %.0f / %.0f ms)\n",
+                    f.mediana(QStringLiteral("morto.semana@S.copia")), f.mediana(QStringLiteral("morto.semana@G.copia")),
+                    f.mediana(QStringLiteral("morto.semana@S.exclusao")),
+                    f.mediana(QStringLiteral("morto.semana@G.exclusao")));
     LinhaRazao(v, f, QStringLiteral("client delete check, a client with rows (SMALL: ref.)"),
                QStringLiteral("cliente.usado") + P, QStringLiteral("cliente.usado") + G, 1.3);
     LinhaRazao(v, f, QStringLiteral("client delete check, a client without rows (SMALL: ref.)"),
                QStringLiteral("cliente.livre") + P, QStringLiteral("cliente.livre") + G, 1.3);
-    {
+    if (f.tem(QStringLiteral("otimizar") + G)) {
         const double s = f.mediana(QStringLiteral("otimizar") + P), g = f.mediana(QStringLiteral("otimizar") + G);
         const double e = f.mediana(QStringLiteral("estatisticas") + G);
         const double limite = 1.5 * s + e;
@@ -1003,8 +1038,11 @@ int main(int argc, char** argv)
     std::printf("cache folder %s\n", qPrintable(o.cache));
     pequeno.cache = PreparaCache(o.cache, QStringLiteral("SMALL"), pequeno.site, o.refaz);
     grande.cache = PreparaCache(o.cache, QStringLiteral("BIG"), grande.site, o.refaz);
-    const QString mes = PreparaCache(o.cache, QStringLiteral("MONTH"), soMes, o.refaz);
-    const QString semana = PreparaCache(o.cache, QStringLiteral("WEEK"), soSemana, o.refaz);
+    const QString mes = o.roda(QStringLiteral("morto.mes")) ? PreparaCache(o.cache, QStringLiteral("MONTH"), soMes, o.refaz)
+                                                            : QString();
+    const QString semana = o.roda(QStringLiteral("morto.semana"))
+                               ? PreparaCache(o.cache, QStringLiteral("WEEK"), soSemana, o.refaz)
+                               : QString();
     const Mes ultimo{QStringLiteral("U"), kFim.addMonths(-1), kFim.addDays(-1)};
     pequeno.meses = {ultimo};
     grande.meses = {ultimo};
@@ -1028,19 +1066,24 @@ int main(int argc, char** argv)
         b->trabalho = QDir(pasta).filePath(QStringLiteral("trabalho-%1.fdb").arg(b->chave));
         b->partida = QDir(pasta).filePath(QStringLiteral("partida-%1.fdb").arg(b->chave));
         Copia(b->cache, b->trabalho);
-        Copia(b->cache, b->partida);
+        if (o.roda(QStringLiteral("partida")))
+            Copia(b->cache, b->partida);
     }
 
-    TelaX tela;
+    std::unique_ptr<TelaX> tela;
     std::unique_ptr<Casa> casaPequeno, casaGrande;
-    if (tela.ok()) {
-        casaPequeno = std::make_unique<Casa>(tela.nome(), pequeno.partida);
-        casaGrande = std::make_unique<Casa>(tela.nome(), grande.partida);
+    if (o.roda(QStringLiteral("partida")))
+        tela = std::make_unique<TelaX>();
+    if (!tela) {
+        std::printf("the real program's start is not measured: not among --so\n");
+    } else if (tela->ok()) {
+        casaPequeno = std::make_unique<Casa>(tela->nome(), pequeno.partida);
+        casaGrande = std::make_unique<Casa>(tela->nome(), grande.partida);
         // the first start in each home is not counted
-        const double p1 = PartidaReal(tela, *casaPequeno), g1 = PartidaReal(tela, *casaGrande);
+        const double p1 = PartidaReal(*tela, *casaPequeno), g1 = PartidaReal(*tela, *casaGrande);
         std::printf("first start of the real program in its home: SMALL %.0f ms, BIG %.0f ms (not counted)\n", p1, g1);
     } else {
-        std::printf("the real program's start is not measured: %s\n", qPrintable(tela.erro()));
+        std::printf("the real program's start is not measured: %s\n", qPrintable(tela->erro()));
     }
 
     // one pass of the operations that change nothing, not counted: the first opening of
@@ -1048,7 +1091,7 @@ int main(int argc, char** argv)
     {
         Figuras aquecimento;
         for (Base* b : {&pequeno, &grande})
-            Leituras(*b, aquecimento, pasta, -1);
+            Leituras(*b, aquecimento, pasta, -1, o);
     }
     Figuras f;
     for (int volta = 0; volta < o.voltas; ++volta) {
@@ -1058,34 +1101,39 @@ int main(int argc, char** argv)
         tv.start();
         std::printf("round %d of %d...\n", volta + 1, o.voltas);
         std::fflush(stdout);
-        if (tela.ok())
+        if (tela && tela->ok())
             for (Base* b : ordem)
-                f.soma(QStringLiteral("partida@") + b->chave, PartidaReal(tela, b == &pequeno ? *casaPequeno : *casaGrande));
+                f.soma(QStringLiteral("partida@") + b->chave, PartidaReal(*tela, b == &pequeno ? *casaPequeno : *casaGrande));
         for (Base* b : ordem)
-            Leituras(*b, f, pasta, volta);
+            Leituras(*b, f, pasta, volta, o);
         for (Base* b : ordem)
-            ColetaSimulador(*b, f, fresca);
+            if (o.roda(QStringLiteral("coleta")))
+                ColetaSimulador(*b, f, fresca);
         for (Base* b : ordem)
-            RestauroMes(*b, f, fresca);
+            if (o.roda(QStringLiteral("restauro.mes")))
+                RestauroMes(*b, f, fresca);
         for (Base* b : ordem)
-            VerificaCliente(*b, f, fresca, clienteUsado);
+            if (o.roda(QStringLiteral("cliente")))
+                VerificaCliente(*b, f, fresca, clienteUsado);
         for (Base* b : ordem)
-            Otimiza(*b, f, fresca);
+            if (o.roda(QStringLiteral("otimizar")))
+                Otimiza(*b, f, fresca);
         // the whole site, each beside a database of only the rows it archives
         const bool siteAntes = volta % 2 == 0;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && o.roda(QStringLiteral("morto.mes")); ++k) {
             if ((k == 0) == siteAntes)
                 MortoTodos(grande.cache, QStringLiteral("morto.mes@G"), soMes.fim.addDays(-1), f, fresca, pasta);
             else
                 MortoTodos(mes, QStringLiteral("morto.mes@M"), soMes.fim.addDays(-1), f, fresca, pasta);
         }
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 && o.roda(QStringLiteral("morto.semana")); ++k) {
             if ((k == 0) == siteAntes)
                 MortoTodos(grande.cache, QStringLiteral("morto.semana@G"), soSemana.fim.addDays(-1), f, fresca, pasta);
             else
                 MortoTodos(semana, QStringLiteral("morto.semana@S"), soSemana.fim.addDays(-1), f, fresca, pasta);
         }
-        BackupRestauro(grande, f, fresca, pasta);
+        if (o.roda(QStringLiteral("backup")))
+            BackupRestauro(grande, f, fresca, pasta);
         std::printf("round %d done in %.0f s\n", volta + 1, Ms(tv) / 1000);
         CargaDaMaquina("after the round");
     }

@@ -428,16 +428,18 @@ void Principal::habilitaGravar(bool sim)
     defineHabilitado(QStringLiteral("botGravar"), sim);
 }
 
-void Principal::mostraPosicao(int total, int posicao)
+void Principal::mostraPosicao(std::optional<int> total, int posicao)
 {
     estado_.posicaoVisivel = true;
     for (QAction* a : painel_->actions())
         if (painel_->widgetForAction(a) == slider_ || painel_->widgetForAction(a) == lTReg_)
             a->setVisible(true);
-    lTReg_->setText(QStringLiteral("# ") + QString::number(total));
-    slider_->setPageStep(std::max(1, (total < 1 ? 1 : total) / 10));
-    slider_->setMaximum(total < 1 ? 1 : total - 1);
-    slider_->setValue(posicao);
+    // while the count is being taken: the mark without a number, the slider at the start
+    lTReg_->setText(QStringLiteral("# ") + (total ? QString::number(*total) : QString()));
+    const int n = total.value_or(0);
+    slider_->setPageStep(std::max(1, (n < 1 ? 1 : n) / 10));
+    slider_->setMaximum(n < 1 ? 1 : n - 1);
+    slider_->setValue(total ? posicao : 0);
 }
 
 bool Principal::barraVisivel() const { return painel_->isVisible(); }

@@ -70,7 +70,7 @@ public:
     void aplicaBotoes(const EstadoBotoes& e) override;
     EstadoBotoes botoes() const override { return estado_; }
     void habilitaGravar(bool sim) override;
-    void mostraPosicao(int total, int posicao) override;
+    void mostraPosicao(std::optional<int> total, int posicao) override;
     bool barraVisivel() const override;
     void focoGravar() override;
     void focoIncluir() override;

@@ -532,6 +532,9 @@ bool Recordset::Sort(const QList<Ordem>& ordem)
             if (std::none_of(p.ordem.begin(), p.ordem.end(), [&](const Ordem& o) { return o.campo == k; }))
                 p.ordem << Ordem{k, false};
         }
+        // the count the rows read in order to their end gave stays with another order
+        if (p.fimFrente && p.contagem < 0)
+            p.contagem = p.lidasFrente;
         p.paginas.clear();
         p.lidasFrente = 0;
         p.fimFrente = false;

@@ -7,10 +7,11 @@
 // Pages are read on demand by bound queries (after or before a known row in the current
 // order, or by place for a jump), a fixed number of them is kept (the least used goes
 // first), bookmarks encode the row's key and stay valid after its page is gone,
-// RecordCount is one SELECT COUNT(*) asked when first needed, MoveLast reads the last
-// page in the reversed order and Sort asks the server again. A page is read by walking
-// the index that holds the order from where the page starts (the engine is told which),
-// so it costs the same wherever it lies in the table.
+// RecordCount is one SELECT COUNT(*) asked when first needed (the rest of it when
+// ContaMais took part of it; none when the last row was read in order), MoveLast reads
+// the last page in the reversed order and Sort asks the server again. A page is read by
+// walking the index that holds the order from where the page starts (the engine is told
+// which), so it costs the same wherever it lies in the table.
 #include "Dialeto.h"
 
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Recordset
@@ -80,6 +82,18 @@ public:
     // tells whether the end was seen).
     qint64 LinhasConhecidas() const;
     bool FimConhecido() const;
+    // The count when it is known without counting (paged mode: taken already, the last
+    // row read in order, or the filter's rows); none while it is still to be taken.
+    std::optional<qint64> ContagemConhecida() const;
+    // Paged mode: takes the count a slice at a time, each call walking about fatia rows
+    // on the key's index from where the last one stopped (RecordCount goes on from there),
+    // so a window counts a long history between its events. Rows added or removed ahead
+    // of the slices are counted as they stand; behind them, as they stood when counted
+    // (as a count taken once sees no later change). True while rows are left to count;
+    // false once the count is known or a read failed (the next call or RecordCount goes
+    // on from the last slice counted).
+    static constexpr qint64 kLinhasPorFatia = 2000;
+    bool ContaMais(qint64 fatia = kLinhasPorFatia);
     // Paged mode: the statement that reads every row in the current order, forward from
     // the first, the fields in the recordset's order, with its values and connection (a
     // walk of all the rows in one read); false in plain mode.
@@ -182,6 +196,9 @@ private:
     void PagGuarda(int espaco, qint64 inicio, std::vector<QVector<QVariant>>&& linhas) const;
     Bookmark PagMarca(const QVector<QVariant>& linha) const;
     bool PagChaveDaMarca(Bookmark marca, QVector<QVariant>& linha) const;
+    bool PagLe(const QList<Ordem>& ordemLida, bool reverso, const QVector<QVariant>* depoisDe, bool inclusive,
+               qint64 pular, qint64 quantas, std::vector<QVector<QVariant>>& linhas) const;
+    qint64 PagContaAlem(const QList<Ordem>& ordem, const QVector<QVariant>* linha, bool reverso) const;
     qint64 PagPosicaoDaMarca(Bookmark marca) const;
     qint64 PagContagem() const;
     bool PagPosiciona(int espaco, qint64 indice);

@@ -48,6 +48,11 @@ struct Recordset::Paginacao {
     std::vector<Pagina> paginas;
     quint64 relogio = 0;
     qint64 contagem = -1;     // asked once, when first needed
+    // the count taken a slice at a time in the key's order (ContaMais): the rows counted
+    // so far and the last of them
+    QList<Ordem> ordemContagem;
+    qint64 contadas = 0;
+    QVector<QVariant> ultimaContada;
     qint64 lidasFrente = 0;   // rows known from the first one on
     bool fimFrente = false;   // a read in order reached the last row
     bool vazio = false;

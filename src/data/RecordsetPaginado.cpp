@@ -58,6 +58,8 @@ bool Recordset::OpenPaginado(QSqlDatabase db, const QString& tabela, const QStri
             else
                 pag->prefixo << i;
         }
+        for (const QString& k : d->chave)
+            pag->ordemContagem << Ordem{k, false};
         if (pag->chave.contains(-1)) {
             d->nomes.clear();
             d->erro = QSqlError(QStringLiteral("key column not readable"), {}, QSqlError::StatementError);
@@ -335,6 +337,12 @@ bool Recordset::PagChaveDaMarca(Bookmark marca, QVector<QVariant>& linha) const
 bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool inclusive, qint64 pular, qint64 quantas,
                       std::vector<QVector<QVariant>>& linhas) const
 {
+    return PagLe(dados_->pag->ordem, reverso, depoisDe, inclusive, pular, quantas, linhas);
+}
+
+bool Recordset::PagLe(const QList<Ordem>& ordemLida, bool reverso, const QVector<QVariant>* depoisDe, bool inclusive,
+                      qint64 pular, qint64 quantas, std::vector<QVector<QVariant>>& linhas) const
+{
     Dados& d = *dados_;
     const Paginacao& p = *d.pag;
     // the parts of the WHERE, in this order: the range, the place in the order, the condition
@@ -343,7 +351,7 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     QVariantList valores;
     if (depoisDe) {
         QList<Termo> termos;
-        for (const Ordem& o : p.ordem)
+        for (const Ordem& o : ordemLida)
             if (!p.fixas.contains(o.campo))
                 termos << Termo{o.campo, o.descendente != reverso, depoisDe->value(IndiceCampo(o.campo))};
         if (termos.isEmpty()) {
@@ -354,7 +362,7 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
         }
     }
     QStringList ordem;
-    for (const Ordem& o : p.ordem)
+    for (const Ordem& o : ordemLida)
         ordem << o.campo + ((o.descendente != reverso) ? QStringLiteral(" DESC") : QString());
     // The index that walks the most leading columns of the order in this direction. The
     // engine is told to walk it and nothing else: a page is then the rows from the place
@@ -364,8 +372,8 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     QString indice;
     for (const Paginacao::Indice& ix : p.indices) {
         int k = 0;
-        while (k < p.ordem.size() && k < ix.colunas.size() && ix.colunas[k] == p.ordem[k].campo
-               && (p.ordem[k].descendente != reverso) == ix.descendente)
+        while (k < ordemLida.size() && k < ix.colunas.size() && ix.colunas[k] == ordemLida[k].campo
+               && (ordemLida[k].descendente != reverso) == ix.descendente)
             ++k;
         if (k > andaveis && NomeValido(ix.nome)) {
             andaveis = k;
@@ -401,11 +409,11 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     // When the index walks only the first columns of the order (an order the table has no
     // index for in full), the last wanted row in those columns is read first, and only the
     // rows up to it are ordered in full.
-    if (andaveis > 0 && andaveis < p.ordem.size()) {
+    if (andaveis > 0 && andaveis < ordemLida.size()) {
         const QStringList prefixo = ordem.mid(0, andaveis);
         QStringList campos;
         for (int i = 0; i < andaveis; ++i)
-            campos << p.ordem[i].campo;
+            campos << ordemLida[i].campo;
         cortaPelaCondicao();
         QVariantList v{1, pular + quantas - 1};
         const QStringList partes = clausula(v);
@@ -419,8 +427,8 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
         QList<Termo> limite;
         if (q->next()) {
             for (int i = 0; i < andaveis; ++i)
-                if (!p.fixas.contains(p.ordem[i].campo))
-                    limite << Termo{p.ordem[i].campo, p.ordem[i].descendente == reverso, q->value(i)};
+                if (!p.fixas.contains(ordemLida[i].campo))
+                    limite << Termo{ordemLida[i].campo, ordemLida[i].descendente == reverso, q->value(i)};
         }
         q->finish();
         if (!limite.isEmpty()) {
@@ -451,6 +459,9 @@ bool Recordset::PagLe(bool reverso, const QVector<QVariant>* depoisDe, bool incl
     q.finish();
     if (erro.isValid()) {
         d.erro = erro;
+        // prepared again: run again, the statement would read in the transaction the
+        // failure left it in (the rows as they were then)
+        d.pag->preparadas.clear();
         return false;
     }
     return true;
@@ -481,6 +492,7 @@ QSqlQuery* Recordset::PagExecuta(const QString& sql, const QVariantList& valores
         d.erro = q->lastError();
         d.tipoErro = TipoErroBanco::Nenhum;
         q->finish();
+        p.preparadas.remove(sql);  // prepared again next time, as after a failed read
         return nullptr;
     }
     return q.get();
@@ -568,7 +580,9 @@ const QVector<QVariant>* Recordset::PagLinha(int espaco, qint64 indice, Bookmark
             i = p.contagem - 1 - indice;
         }
         if (PagLe(esp == 1, nullptr, false, i, n, linhas)) {
-            if (esp == 0 && qint64(linhas.size()) < n)
+            // a jump past the last row finds no row there: the end is then known only when
+            // the place was the first
+            if (esp == 0 && qint64(linhas.size()) < n && (!linhas.empty() || i == 0))
                 p.fimFrente = true;
             PagGuarda(esp, i, std::move(linhas));
         }
@@ -620,25 +634,107 @@ const QVector<QVariant>* Recordset::PagPorMarca(Bookmark marca) const
     return &p.paginas.back().linhas[0];
 }
 
-qint64 Recordset::PagContagem() const
+std::optional<qint64> Recordset::ContagemConhecida() const
 {
-    Dados& d = *dados_;
-    Paginacao& p = *d.pag;
+    if (!dados_)
+        return 0;
+    if (!Paginado())
+        return const_cast<Recordset*>(this)->RecordCount();
+    if (visao_->filtro)
+        return qint64(visao_->marcasFiltro.size());
+    const Paginacao& p = *dados_->pag;
     if (p.contagem >= 0)
         return p.contagem;
-    QSqlQuery* q = PagExecuta(QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela
-                                  + (p.condicao.isEmpty() ? QString() : QStringLiteral(" WHERE ") + p.condicao),
-                              p.parametros);
+    if (p.fimFrente)
+        return p.lidasFrente;
+    return std::nullopt;
+}
+
+bool Recordset::ContaMais(qint64 fatia)
+{
+    if (!Paginado())
+        return false;
+    Paginacao& p = *dados_->pag;
+    // a filter shows its own rows; the rows under it are counted all the same
+    if (p.contagem >= 0 || p.fimFrente)
+        return false;
+    fatia = std::max<qint64>(fatia, 1);
+    const QVector<QVariant>* ultima = p.contadas > 0 ? &p.ultimaContada : nullptr;
+    // the row that ends the next slice, a slice's rows after the last one counted on the
+    // key's index: a call reads a slice's rows wherever it lies in the history
+    std::vector<QVector<QVariant>> linhas;
+    if (!PagLe(p.ordemContagem, false, ultima, false, fatia - 1, 1, linhas))
+        return false;
+    if (!linhas.empty()) {
+        p.contadas += fatia;
+        p.ultimaContada = std::move(linhas.front());
+        return true;
+    }
+    // fewer rows left than a slice
+    const qint64 resto = PagContaAlem(p.ordemContagem, ultima, false);
+    if (resto < 0)
+        return false;
+    p.contagem = p.contadas + resto;
+    return false;
+}
+
+qint64 Recordset::PagContagem() const
+{
+    Paginacao& p = *dados_->pag;
+    if (p.contagem >= 0)
+        return p.contagem;
+    if (p.fimFrente)
+        return p.contagem = p.lidasFrente;
+    // the rows after the last one counted in slices, or all of them
+    const qint64 resto = PagContaAlem(p.ordemContagem, p.contadas > 0 ? &p.ultimaContada : nullptr, false);
+    if (resto < 0)
+        return std::max<qint64>(p.lidasFrente, 0);
+    p.contagem = p.contadas + resto;
+    return p.contagem;
+}
+
+// The rows after a row in an order (before it, reverso), within the condition; every row
+// of the condition when there is no row; -1 on a failure.
+qint64 Recordset::PagContaAlem(const QList<Ordem>& ordem, const QVector<QVariant>* linha, bool reverso) const
+{
+    Dados& d = *dados_;
+    const Paginacao& p = *d.pag;
+    QVariantList valores;
+    QStringList partes;
+    if (linha) {
+        QList<Termo> termos;
+        for (const Ordem& o : ordem)
+            if (!p.fixas.contains(o.campo))
+                termos << Termo{o.campo, o.descendente != reverso, linha->value(IndiceCampo(o.campo))};
+        Faixa faixa;
+        if (!termos.isEmpty()) {
+            faixa.Limita(termos[0], !termos[0].desc);
+            const Paginacao::Limites limites = p.limites.value(faixa.coluna);
+            faixa.Corta(limites.minimos, limites.maximos, p.parametros);
+            if (const QString f = faixa.Sql(valores); !f.isEmpty())
+                partes << f;
+        }
+        partes << (termos.isEmpty() ? QStringLiteral("1=0") : u'(' + Cadeia(termos, 0, false, valores) + u')');
+    }
+    if (!p.condicao.isEmpty()) {
+        partes << (partes.isEmpty() ? p.condicao : u'(' + p.condicao + u')');
+        valores += p.parametros;
+    }
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela;
+    if (!partes.isEmpty())
+        sql += QStringLiteral(" WHERE ") + partes.join(QStringLiteral(" AND "));
+    QSqlQuery* q = PagExecuta(sql, valores);
     if (!q || !q->next()) {
         if (q) {
             d.erro = q->lastError();
             q->finish();
+            d.pag->preparadas.remove(sql);  // prepared again next time, as after a failed read
         }
-        return std::max<qint64>(p.lidasFrente, 0);
+        return -1;
     }
-    p.contagem = q->value(0).toLongLong();
+    const qint64 n = q->value(0).toLongLong();
     q->finish();
-    return p.contagem;
+    return n;
 }
 
 // The place of a row in the current order: from the pages held, else the rows before it.
@@ -658,34 +754,7 @@ qint64 Recordset::PagPosicaoDaMarca(Bookmark marca) const
     if (!r)
         return -1;
     const QVector<QVariant> linha = *r;
-    QList<Termo> termos;
-    for (const Ordem& o : p.ordem)
-        if (!p.fixas.contains(o.campo))
-            termos << Termo{o.campo, !o.descendente, linha.value(IndiceCampo(o.campo))};
-    QVariantList valores;
-    Faixa faixa;
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + p.tabela + QStringLiteral(" WHERE ");
-    if (!termos.isEmpty()) {
-        faixa.Limita(termos[0], !termos[0].desc);
-        const Paginacao::Limites limites = p.limites.value(faixa.coluna);
-        faixa.Corta(limites.minimos, limites.maximos, p.parametros);
-        if (const QString f = faixa.Sql(valores); !f.isEmpty())
-            sql += f + QStringLiteral(" AND ");
-    }
-    sql += termos.isEmpty() ? QStringLiteral("1=0") : u'(' + Cadeia(termos, 0, false, valores) + u')';
-    if (!p.condicao.isEmpty()) {
-        sql += QStringLiteral(" AND (") + p.condicao + u')';
-        valores += p.parametros;
-    }
-    QSqlQuery* q = PagExecuta(sql, valores);
-    if (!q || !q->next()) {
-        if (q)
-            q->finish();
-        return -1;
-    }
-    const qint64 antes = q->value(0).toLongLong();
-    q->finish();
-    return antes;
+    return PagContaAlem(p.ordem, &linha, true);
 }
 
 // Puts the cursor on a place of a space (BOF or EOF when there is no row there).

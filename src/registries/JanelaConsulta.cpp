@@ -8,6 +8,7 @@
 #include "data/Dialeto.h"
 #include "data/Periodos.h"
 #include "data/TabelasFixas.h"
+#include "data/edicao/AcoesRegistro.h"
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/JanelaPrincipal.h"
@@ -156,6 +157,16 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
         if (!ocupada_)
             moveFim();
     });
+    contagem_ = new QTimer(this);
+    contagem_->setInterval(0);
+    connect(contagem_, &QTimer::timeout, this, [this] {
+        if (rs_.IsOpen() && rs_.ContaMais())
+            return;
+        contagem_->stop();
+        JanelaPrincipal* p = JanelaPrincipal::atual();
+        if (p && p->janelaAtiva() == this && vgSituacao == Situacao::Navegando && fonte_)
+            AtualizaPosicao(fonte_.get());
+    });
 }
 
 JanelaConsulta::~JanelaConsulta() = default;
@@ -192,6 +203,10 @@ bool JanelaConsulta::abre(const FiltroConsulta& f)
     rs_ = std::move(novo);
     filtro_ = f;
     fonte_ = std::make_unique<RegistrosRecordset>(rs_, modData::vgConexao(), f.valores);
+    if (rs_.ContagemConhecida())
+        contagem_->stop();
+    else
+        contagem_->start();
     return true;
 }
 

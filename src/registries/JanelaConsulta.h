@@ -18,6 +18,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 class JanelaConsulta : public QWidget, public ContratoFormFilho {
@@ -118,4 +119,7 @@ private:
     qint64 duracao_ = 0;  // seconds of the last accepted period
     bool carregada_ = false;
     bool ocupada_ = false;  // a list is being filled: its change signals do nothing
+    // The count of the rows listed, a slice each turn of the event loop: the window shows
+    // its first page at once however long the period, the toolbar its count once taken.
+    QTimer* contagem_ = nullptr;
 };

@@ -278,6 +278,10 @@ TEST_F(PrincipalTeste, BotaoEMenuDividemOEstado)
     EXPECT_EQ(p.windowTitle(), QStringLiteral("Quelmar - X"));
     p.mostraPosicao(25, 3);
     EXPECT_EQ(p.lTReg()->text(), QStringLiteral("# 25"));
+    // a count still being taken: the mark without a number, the slider back at the start
+    p.mostraPosicao(std::nullopt, 0);
+    EXPECT_EQ(p.lTReg()->text(), QStringLiteral("# "));
+    EXPECT_EQ(p.Slider1()->value(), 0);
     p.mostraPosicao(0, 0);
     EXPECT_EQ(p.Slider1()->maximum(), 1);
     EXPECT_EQ(p.Slider1()->value(), 0);

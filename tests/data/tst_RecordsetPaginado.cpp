@@ -265,6 +265,246 @@ TEST_F(RecordsetPaginado, ContagemSoQuandoPedida)
     EXPECT_EQ(rs.LinhasConhecidas(), kLinhas);
 }
 
+// The rows walked in order to their end give the count; another order keeps it (the
+// toolbar would lose its number, the count would be asked again).
+TEST_F(RecordsetPaginado, ContagemDoPercursoFicaComOutraOrdem)
+{
+    Recordset rs;
+    Abre(rs);
+    EXPECT_EQ(Frente(rs).size(), kLinhas);
+    EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(kLinhas));
+    const ContagemMotor antes(banco->db());
+    ASSERT_TRUE(rs.Sort(QStringLiteral("DATA DESC")));
+    EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(kLinhas));
+    EXPECT_FALSE(rs.ContaMais());
+    EXPECT_EQ(rs.RecordCount(), kLinhas);
+    // the first rows in the new order, and no count
+    EXPECT_LE(antes.desde(QStringLiteral("MEDIDAS")).porIndice, 2 * kPagina + 4);
+}
+
+// A jump past the last row finds none there: the rows read so far are not the whole (the
+// grid would stop at them, the toolbar would count them).
+TEST_F(RecordsetPaginado, SaltoAlemDoFimNaoFazDasLidasOTotal)
+{
+    Recordset rs;
+    Abre(rs);
+    rs.MoveFirst();
+    rs.Move(kLinhas + 500);
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_FALSE(rs.FimConhecido());
+    EXPECT_EQ(rs.ContagemConhecida(), std::nullopt);
+    EXPECT_EQ(rs.RecordCount(), kLinhas);
+    EXPECT_EQ(rs.LinhasConhecidas(), kLinhas);
+}
+
+// The count taken a slice at a time, as a query window takes it between its events: each
+// call walks about a slice of rows on the key's index whatever order the rows are shown
+// in and wherever the slice lies in the history, the count is the engine's COUNT(*) of
+// the same condition, and RecordCount asked part way reads only the rows left. A filter
+// shows its own rows; the count under it goes on and is there once it is removed.
+struct CasoFatias {
+    const char* nome;
+    int eq;
+    bool periodo;    // the query window's condition: the equipment and a period
+    QString ordem;   // the order the rows are shown in
+    bool filtro;     // a filter (TP < 20) set before the count
+    qint64 fatia;
+    int chamadas;    // calls before RecordCount is asked; -1: until the count is known
+};
+void PrintTo(const CasoFatias& c, std::ostream* os) { *os << c.nome; }
+
+const QDateTime kDe(QDate(2024, 3, 3), QTime(0, 0));
+const QDateTime kAte(QDate(2024, 3, 14), QTime(23, 59, 59));
+
+class ContagemEmFatias : public RecordsetPaginado, public ::testing::WithParamInterface<CasoFatias>
+{
+protected:
+    QString condicao() const
+    {
+        return GetParam().periodo ? QStringLiteral("COD_EQUIP=? AND DATA>=? AND DATA<=?") : QStringLiteral("COD_EQUIP=?");
+    }
+    QVariantList valores() const
+    {
+        return GetParam().periodo ? QVariantList{GetParam().eq, kDe, kAte} : QVariantList{GetParam().eq};
+    }
+    qint64 contagemDoMotor()
+    {
+        QSqlQuery q(banco->db());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE ") + condicao());
+        for (const QVariant& v : valores())
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        return q.value(0).toLongLong();
+    }
+};
+
+TEST_P(ContagemEmFatias, LeUmaFatiaPorVezEContaComoOMotor)
+{
+    const CasoFatias& c = GetParam();
+    QSqlDatabase db = banco->db();
+    RecalculaEstatisticas(db);
+    const qint64 linhas = contagemDoMotor();
+    Recordset rs;
+    ASSERT_TRUE(rs.OpenPaginado(db, QStringLiteral("MEDIDAS"), condicao(), valores(), c.ordem))
+        << rs.UltimoErro().text().toStdString();
+    if (c.filtro)
+        rs.Filter(Recordset::Criterio(QStringLiteral("TP"), Recordset::Operador::Menor, 20));
+    rs.MoveFirst();
+    // a slice's rows; the last call walks the rows left and counts them; and the rows of
+    // the instant a slice ended on, read again where the next one starts
+    const qint64 porChamada = 2 * c.fatia + 4;
+    int feitas = 0;
+    bool mais = true;
+    while (mais && (c.chamadas < 0 || feitas < c.chamadas)) {
+        ASSERT_LE(feitas, linhas / c.fatia + 1);
+        const ContagemMotor antes(db);
+        mais = rs.ContaMais(c.fatia);
+        const LeiturasTabela l = antes.desde(QStringLiteral("MEDIDAS"));
+        EXPECT_EQ(l.naturais, 0) << "call " << feitas << ": " << l;
+        EXPECT_LE(l.porIndice, porChamada) << "call " << feitas << ": " << l;
+        ++feitas;
+    }
+    if (c.filtro) {
+        EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(20));
+        rs.Filter({});
+    }
+    if (!mais) {
+        EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(linhas));
+    }
+    const ContagemMotor antes(db);
+    EXPECT_EQ(rs.RecordCount(), linhas);
+    const LeiturasTabela resto = antes.desde(QStringLiteral("MEDIDAS"));
+    EXPECT_EQ(resto.naturais, 0) << resto;
+    EXPECT_LE(resto.porIndice, mais ? linhas - feitas * c.fatia + 4 : 0) << resto;
+    // over a period, no statement gathers the equipment's whole history or reads the table
+    for (const QString& sql : ComandosPreparados(db)) {
+        if (!c.periodo || !sql.contains(QLatin1String("FROM MEDIDAS")))
+            continue;
+        const QString plano = PlanoDoMotor(db, sql);
+        EXPECT_FALSE(plano.isEmpty()) << sql.toStdString();
+        EXPECT_FALSE(plano.contains(QLatin1String("NATURAL"))) << plano.toStdString() << "\n" << sql.toStdString();
+        EXPECT_FALSE(plano.contains(QLatin1String("IX_MEDIDAS_EQ_CLIENTE"))) << plano.toStdString() << "\n"
+                                                                           << sql.toStdString();
+    }
+    // the rows and their order are as they were
+    if (!c.periodo) {
+        EXPECT_EQ(Frente(rs), Referencia(c.eq, c.ordem.isEmpty() ? QStringLiteral("COD_EQUIP, DATA, CODIGO")
+                                                                 : c.ordem + QStringLiteral(", COD_EQUIP, DATA, CODIGO")));
+    }
+}
+
+const CasoFatias kFatias[] = {
+    {"FatiaQueDivideAsLinhas", 1, false, {}, false, 1000, -1},
+    {"FatiaPequena", 1, false, {}, false, 7, -1},
+    {"FatiaMaiorQueTudo", 1, false, {}, false, kLinhas + 1, -1},
+    {"FatiaDoTamanhoDeTudo", 1, false, {}, false, kLinhas, -1},
+    {"DataDescendo", 1, false, QStringLiteral("DATA DESC"), false, 999, -1},
+    {"OrdemSemIndiceComNulos", 1, false, QStringLiteral("VR DESC"), false, 700, -1},
+    {"PeriodoDaJanela", 1, true, {}, false, 500, -1},
+    {"PeriodoDaJanelaDescendo", 1, true, QStringLiteral("DATA DESC, CODIGO DESC"), false, 333, -1},
+    {"ComFiltro", 1, false, {}, true, 800, -1},
+    {"RecordCountDepoisDeUmaFatia", 1, false, {}, false, 1000, 1},
+    {"RecordCountNoMeioDeOrdemSemIndice", 1, false, QStringLiteral("VR"), false, 500, 3},
+    {"RecordCountNoMeioDoPeriodo", 1, true, {}, false, 400, 2},
+    {"MenosQueUmaPagina", 2, false, {}, false, 10, -1},
+    {"SemLinhas", 99, false, {}, false, 10, -1},
+    {"SemLinhasNoPeriodo", 2, true, {}, false, 10, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, ContagemEmFatias, ::testing::ValuesIn(kFatias),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// Another workstation changes the rows after the first slice of 1000 (it ended on the row
+// TP 999, at 2024-03-07 02:45): what lies ahead of the slices is counted as it stands,
+// whether the slices or RecordCount take the rest; a row counted and then removed was
+// there when it was counted. The count resumes after the last row counted even when that
+// row is gone.
+struct CasoMudanca {
+    const char* nome;
+    const char* comando;
+    bool porRecordCount;  // the rest taken by RecordCount
+    qint64 atras;         // rows removed behind the slices, still in the count
+};
+void PrintTo(const CasoMudanca& c, std::ostream* os) { *os << c.nome; }
+
+class ContagemComMudancas : public RecordsetPaginado, public ::testing::WithParamInterface<CasoMudanca>
+{
+};
+
+TEST_P(ContagemComMudancas, ContaOQueEstaAdiante)
+{
+    const CasoMudanca& c = GetParam();
+    Recordset rs;
+    Abre(rs);
+    ASSERT_TRUE(rs.ContaMais(1000));
+    {
+        OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, true, 0);
+        ASSERT_TRUE(outra.ok());
+    }
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP = 1")) && q.next());
+    const qint64 agora = q.value(0).toLongLong();
+    ASSERT_NE(agora, kLinhas);
+    if (c.porRecordCount) {
+        EXPECT_EQ(rs.RecordCount(), agora + c.atras);
+    } else {
+        for (int i = 0; i < 10 && rs.ContaMais(1000); ++i) {
+        }
+        EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(agora + c.atras));
+    }
+}
+
+const CasoMudanca kMudancas[] = {
+    {"LinhaNovaNoFim",
+     "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP) VALUES (1, 'C1', '2030-01-01 00:00:00', '01', 5000)",
+     false, 0},
+    {"LinhaNovaNoFimPorRecordCount",
+     "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP) VALUES (1, 'C1', '2030-01-01 00:00:00', '01', 5000)",
+     true, 0},
+    {"LinhaNovaNoMeioAdiante",
+     "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP) VALUES (1, 'C1', '2024-03-10 00:07:00', '09', 5001)",
+     false, 0},
+    {"LinhaNovaNoInstanteOndeAFatiaParou",
+     "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP) VALUES (1, 'C1', '2024-03-07 02:45:00', '09', 5002)",
+     true, 0},
+    {"ExcluidasAdiante", "DELETE FROM MEDIDAS WHERE COD_EQUIP = 1 AND TP BETWEEN 2000 AND 2099", false, 0},
+    {"ExcluidasAdiantePorRecordCount", "DELETE FROM MEDIDAS WHERE COD_EQUIP = 1 AND TP BETWEEN 1000 AND 1010", true, 0},
+    {"ExcluidaALinhaOndeAFatiaParou", "DELETE FROM MEDIDAS WHERE COD_EQUIP = 1 AND TP = 999", false, 1},
+    {"ExcluidaALinhaOndeAFatiaParouPorRecordCount", "DELETE FROM MEDIDAS WHERE COD_EQUIP = 1 AND TP = 999", true, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, ContagemComMudancas, ::testing::ValuesIn(kMudancas),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// A slice whose read fails (the engine refuses a row of it) gives no count, not the rows
+// read so far; once the row reads again the count goes on from the last slice and is the
+// engine's.
+TEST_F(RecordsetPaginado, FatiaQueFalhaNaoDaNumeroEContinuaDepois)
+{
+    Recordset rs;
+    ASSERT_TRUE(rs.OpenPaginado(banco->db(), QStringLiteral("MEDIDAS"), QStringLiteral("COD_EQUIP = ? AND 1/(TP - ?) < 2"),
+                                QVariantList{1, 2500}))
+        << rs.UltimoErro().text().toStdString();
+    ASSERT_TRUE(rs.ContaMais(1000));
+    ASSERT_TRUE(rs.ContaMais(1000));
+    EXPECT_FALSE(rs.ContaMais(1000));
+    EXPECT_TRUE(rs.UltimoErro().isValid());
+    EXPECT_EQ(rs.ContagemConhecida(), std::nullopt);
+    EXPECT_FALSE(rs.FimConhecido());
+    {
+        OutraEstacao outra(banco->caminho(), {QStringLiteral("UPDATE MEDIDAS SET TP = -1 WHERE COD_EQUIP = 1 AND TP = 2500")},
+                           true, 0);
+        ASSERT_TRUE(outra.ok());
+    }
+    // the third slice again, then the rows left after it (none; the instant it ended on
+    // is read by both)
+    const ContagemMotor antes(banco->db());
+    EXPECT_TRUE(rs.ContaMais(1000));
+    EXPECT_FALSE(rs.ContaMais(1000));
+    EXPECT_EQ(rs.ContagemConhecida(), std::optional<qint64>(kLinhas));
+    EXPECT_LE(antes.desde(QStringLiteral("MEDIDAS")).porIndice, 1000 + 8);
+}
+
 struct CasoBusca {
     const char* nome;
     bool paraFrente;
@@ -501,6 +741,7 @@ TEST_P(PaginaNoHistorico, LeSoAsLinhasDasPaginas)
             continue;
         ++vistos;
         const QString plano = PlanoDoMotor(db, sql);
+        EXPECT_FALSE(plano.isEmpty()) << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("NATURAL"))) << plano.toStdString() << "\n" << sql.toStdString();
         EXPECT_FALSE(plano.contains(QLatin1String("IX_MEDIDAS_EQ_CLIENTE"))) << plano.toStdString() << "\n"
                                                                            << sql.toStdString();

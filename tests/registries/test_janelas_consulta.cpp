@@ -4,6 +4,7 @@
 // flows and headings, and the grid tools on a query result.
 #include "JanelasCadastroTeste.h"
 #include "ColunasConsulta.h"
+#include "ContagemMotor.h"
 #include "JanelaConsulta.h"
 
 #include "DialogoArquivo.h"
@@ -19,12 +20,14 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QSlider>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -641,6 +644,66 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
     EXPECT_EQ(j->grade()->columnWidth(col), 131);
     j->registros().MoveFirst();
     EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), DiaHora(5, 10));
+}
+
+// A meter with a long stored period: the measurement window opened from the menu shows its
+// first page at once and the toolbar's "# " without a number, as the count is taken
+// between the window's events; the count then comes, the engine's own, with the slider on
+// the row the user went to meanwhile, and the grid reaches the last row.
+TEST_F(JanelasConsultaTeste, ContagemDeUmHistoricoLongoChegaDepoisDaPrimeiraPagina)
+{
+    constexpr int kMinutos = 20000;  // several slices of the count
+    sql(QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                       "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES "
+                       "(2,'000',DATEADD(:i MINUTE TO TIMESTAMP '2024-01-07 00:00:00'),'01',:i); i = i + 1; END END")
+            .arg(kMinutos));
+    sql(QStringLiteral("UPDATE REG_POS SET DATA_MAX=DATEADD(%1 MINUTE TO TIMESTAMP '2024-01-07 00:00:00') WHERE COD_EQUIP=2")
+            .arg(kMinutos - 1));
+    const struct {
+        const char* nome;
+        const char* item;  // chosen at once, before the count came
+        bool contaJa;      // the grid places the last row by the count: it is taken then
+        int linha;         // the slider's place then: -1, the last row
+    } casos[] = {
+        {"so aberta", nullptr, false, 0},
+        {"Proximo", "mnuProximo", false, 1},
+        {"Ultimo", "mnuUltimo", true, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM2");
+        modGeral::vgSerieSel = QStringLiteral("200");
+        const ContagemMotor antes(db());
+        JanelaConsulta* j = abre(kConsultas[0]);
+        ASSERT_TRUE(j);
+        const qint64 lidas = antes.desde(QStringLiteral("MEDIDAS")).porIndice;
+        const qint64 total = conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE ") + j->filtro().condicao,
+                                   j->filtro().valores);
+        ASSERT_GE(total, kMinutos);
+        EXPECT_LT(lidas, total / 2);
+        EXPECT_EQ(principal->lTReg()->text(), QStringLiteral("# "));
+        EXPECT_EQ(j->grade()->model()->rowCount(), Recordset::kLinhasPorPagina);
+        const QString esperado = QStringLiteral("# ") + QString::number(total);
+        if (c.item) {
+            menu(c.item);
+            EXPECT_EQ(principal->lTReg()->text(), c.contaJa ? esperado : QStringLiteral("# "));
+        }
+        QElapsedTimer t;
+        t.start();
+        while (principal->lTReg()->text() != esperado && t.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(principal->lTReg()->text(), esperado);
+        EXPECT_EQ(principal->Slider1()->maximum(), total - 1);
+        EXPECT_EQ(principal->Slider1()->value(), c.linha < 0 ? total - 1 : c.linha);
+        // scrolled to the bottom, the grid has every row
+        for (int i = 0; i < 5 && j->grade()->model()->rowCount() < total; ++i) {
+            j->grade()->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(j->grade()->model()->rowCount(), total);
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 }  // namespace

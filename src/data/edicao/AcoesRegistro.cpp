@@ -457,7 +457,13 @@ void AtualizaPosicao(FonteRegistros* registros)
     }
     if (!registros)
         return;
-    const int total = registros->RecordCount();
+    // A count still being taken is shown once it is known (the window asks again then).
+    const FonteRegistros::Contagem c = registros->ContagemConhecida();
+    if (!c.exata) {
+        p->mostraPosicao(std::nullopt, 0);
+        return;
+    }
+    const int total = c.linhas;
     const int abs = registros->AbsolutePosition();
     const int posicao = total < 1 ? 0 : std::max(0, abs - 1);
     p->mostraPosicao(total, posicao);

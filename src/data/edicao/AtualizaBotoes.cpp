@@ -98,7 +98,8 @@ void AtualizaBotoes(ContratoFormFilho& janela, int situacao)
     if (FonteRegistros* r = janela.rData()) {
         e.temRegistros = true;
         e.eof = r->Eof();
-        e.recordCount = r->RecordCount();
+        // whether there are rows, and more than one: a count still being taken is not waited for
+        e.recordCount = r->ContagemConhecida().linhas;
         e.filtro = r->filtro();
     }
     e.impressoraOk = principal ? principal->impressoraOk() : false;

@@ -37,6 +37,14 @@ public:
     virtual bool Bof() const = 0;
     virtual bool Eof() const = 0;
     virtual int RecordCount() const = 0;
+    // The rows as far as they are known without reading more of them: exata false while
+    // a paged source's count is still being taken, linhas then the rows read in order so
+    // far (a full first page: whether there are rows, and more than one, holds).
+    struct Contagem {
+        int linhas = 0;
+        bool exata = true;
+    };
+    virtual Contagem ContagemConhecida() const { return {RecordCount(), true}; }
     // 1-based position of the current row; -1 when there is none.
     virtual int AbsolutePosition() const = 0;
 

@@ -5,6 +5,7 @@
 // implements it; tests use a recording fake.
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class ContratoFormFilho;
 class ServicosPrincipal;
@@ -57,7 +58,8 @@ public:
     virtual void aplicaBotoes(const EstadoBotoes& e) = 0;
     virtual EstadoBotoes botoes() const = 0;
     virtual void habilitaGravar(bool sim) = 0;
-    virtual void mostraPosicao(int total, int posicao) = 0;
+    // The record count and the current row's place; no count while it is being taken.
+    virtual void mostraPosicao(std::optional<int> total, int posicao) = 0;
     virtual bool barraVisivel() const = 0;
     virtual void focoGravar() = 0;
     virtual void focoIncluir() = 0;

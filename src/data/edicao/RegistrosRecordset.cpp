@@ -4,6 +4,8 @@
 #include "Recordset.h"
 
 #include <QSqlError>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -44,6 +46,16 @@ void RegistrosRecordset::exigeLinha() const
 bool RegistrosRecordset::Bof() const { return r_.Bof(); }
 bool RegistrosRecordset::Eof() const { return r_.Eof(); }
 int RegistrosRecordset::RecordCount() const { return int(r_.RecordCount()); }
+
+FonteRegistros::Contagem RegistrosRecordset::ContagemConhecida() const
+{
+    if (!r_.Paginado())
+        return {RecordCount(), true};
+    if (const std::optional<qint64> n = r_.ContagemConhecida())
+        return {int(std::min<qint64>(*n, INT_MAX)), true};
+    return {int(std::min<qint64>(r_.LinhasConhecidas(), INT_MAX)), false};
+}
+
 int RegistrosRecordset::AbsolutePosition() const { return int(r_.AbsolutePosition()); }
 void RegistrosRecordset::MoveFirst() { r_.MoveFirst(); }
 void RegistrosRecordset::MoveLast() { r_.MoveLast(); }

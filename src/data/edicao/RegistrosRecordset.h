@@ -17,6 +17,7 @@ public:
     bool Bof() const override;
     bool Eof() const override;
     int RecordCount() const override;
+    Contagem ContagemConhecida() const override;
     int AbsolutePosition() const override;
     void MoveFirst() override;
     void MovePrevious() override;

@@ -20,7 +20,9 @@ void ModeloRecordset::define(Recordset* rs, const QList<ColunaGrade>& colunas)
 
 bool ModeloRecordset::canFetchMore(const QModelIndex& pai) const
 {
-    return !pai.isValid() && rs_ && rs_->IsOpen() && !rs_->FimConhecido();
+    // rows still to read, or a count that came after the rows shown (the end is then
+    // known, the rows past them are not shown yet)
+    return !pai.isValid() && rs_ && rs_->IsOpen() && (!rs_->FimConhecido() || rs_->LinhasConhecidas() > linhas_);
 }
 
 void ModeloRecordset::fetchMore(const QModelIndex& pai)

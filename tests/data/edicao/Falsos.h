@@ -44,7 +44,11 @@ public:
     void aplicaBotoes(const EstadoBotoes& e) override { estado = e; }
     EstadoBotoes botoes() const override { return estado; }
     void habilitaGravar(bool sim) override { estado.gravar = sim; }
-    void mostraPosicao(int total, int posicao) override { posTotal = total; posAtual = posicao; }
+    void mostraPosicao(std::optional<int> total, int posicao) override
+    {
+        posTotal = total.value_or(-1);
+        posAtual = posicao;
+    }
     bool barraVisivel() const override { return barra; }
     void focoGravar() override {}
     void focoIncluir() override {}

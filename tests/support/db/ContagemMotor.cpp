@@ -103,7 +103,7 @@ QString PlanoDoMotor(QSqlDatabase db, const QString& sql)
     if (!isc_dsql_allocate_statement(st, &anexo, &stmt)
         && !isc_dsql_prepare(st, &tr, &stmt, 0, texto.constData(), SQL_DIALECT_V6, nullptr)) {
         const char item[] = {isc_info_sql_get_plan};
-        std::vector<char> resposta(1 << 16);
+        std::vector<char> resposta(32000);  // its length goes to the engine as a short
         if (!isc_dsql_sql_info(st, &stmt, sizeof item, item, short(resposta.size()), resposta.data())
             && resposta[0] == isc_info_sql_get_plan) {
             const int tamanho = int(isc_vax_integer(&resposta[1], 2));
