@@ -224,6 +224,13 @@ void Comando::Dados::preparaSaida()
         default: c.lugar.forma = F::Outra; break;
         }
     }
+    linhaComoMensagem = mensagem != 0 && n > 0 && cols[0].pos == 0;
+    primeiraColuna = {};
+    if (linhaComoMensagem) {
+        primeiraColuna.version = SQLDA_VERSION1;
+        primeiraColuna.sqln = primeiraColuna.sqld = 1;
+        primeiraColuna.sqlvar[0] = saida->sqlvar[0];
+    }
 }
 
 void Comando::Dados::preparaEntrada()
@@ -417,6 +424,7 @@ bool Comando::executa()
             return false;
         }
         d->cursor = true;
+        d->formatoFixado = false;
         d->emUso = tr;
         return true;
     }
