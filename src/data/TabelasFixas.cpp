@@ -261,7 +261,10 @@ void MarcaRecalculo(qint32 codEquip)
     }
     PreparaOuLanca(q, QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=?"));
     q.addBindValue(codEquip);
-    ExecutaOuLanca(q);
+    // the row of an equipment being collected at another workstation is held by it for
+    // moments at a time
+    if (!ExecutaInsistindo(q))
+        throw ErroBanco(q.lastError());
     if (q.numRowsAffected() > 0)
         return;
     PreparaOuLanca(q, QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC,GRAND_L,OCORRE_L,CH_L,BGRAND_L) VALUES (?,1,-1,-1,-1,-1)"));

@@ -17,6 +17,7 @@
 namespace {
 
 std::atomic<int> espera{modGeral::kEsperaBloqueioPadrao};
+thread_local int leituraConfirmada = 0;
 
 // The engine's transaction element (database, parameter block) for isc_start_multiple.
 struct ElementoTransacao {
@@ -138,9 +139,26 @@ void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
 int EsperaBloqueio() { return espera; }
 
+LeituraConfirmada::LeituraConfirmada() { ++leituraConfirmada; }
+LeituraConfirmada::~LeituraConfirmada() { --leituraConfirmada; }
+
 QByteArray ParametrosTransacao()
 {
     const quint32 segundos = quint32(espera.load());
+    if (leituraConfirmada > 0) {
+        const char tpb[] = {isc_tpb_version3,
+                            isc_tpb_write,
+                            isc_tpb_read_committed,
+                            isc_tpb_rec_version,
+                            isc_tpb_wait,
+                            isc_tpb_lock_timeout,
+                            4,
+                            char(segundos & 0xff),
+                            char((segundos >> 8) & 0xff),
+                            char((segundos >> 16) & 0xff),
+                            char((segundos >> 24) & 0xff)};
+        return QByteArray(tpb, sizeof tpb);
+    }
     const char tpb[] = {isc_tpb_version3,
                         isc_tpb_write,
                         isc_tpb_concurrency,

@@ -1,6 +1,7 @@
 #include "BancoTeste.h"
 #include "ContagemMotor.h"
 #include "Dialeto.h"
+#include "OutraEstacao.h"
 #include "Periodos.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
@@ -118,5 +119,34 @@ TEST_F(PeriodosTeste, PeriodoNaoCustaOHistorico)
     EXPECT_LE(longo, curto + 16) << "a meter of 20000 rows: " << longo << " pages, one of 48: " << curto;
     EXPECT_EQ(std::get<2>(Periodo(1)), 0);
 }
+
+// Another workstation stores a later record of a marked equipment and moves its position
+// (as a collection does) while the period is being worked out: the period waits for it,
+// takes the record, and no error reaches the user. Embedded and through a server.
+class PeriodoComOutraEstacao : public PeriodosTeste, public ::testing::WithParamInterface<BancoTeste::Via> {
+protected:
+    BancoTeste::Via via() const override { return GetParam(); }
+};
+
+TEST_P(PeriodoComOutraEstacao, EsperaATerminarELevaSeusRegistros)
+{
+    Registro("MEDIDAS", 3, Em(2024, 5, 5));
+    RecalcPeriodos();
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=3")));
+    OutraEstacao outra(banco->caminho(),
+                       {QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (3,'','2024-06-01 08:00:00','01')"),
+                        QStringLiteral("UPDATE REG_POS SET GRAND_L=7 WHERE COD_EQUIP=3")},
+                       true, 1500);
+    ASSERT_TRUE(outra.ok());
+    RecalcPeriodos();
+    outra.termina();
+    EXPECT_EQ(Periodo(3), std::make_tuple(Em(2024, 5, 5), Em(2024, 6, 1, 8), 0));
+    for (const auto& m : dialogos->mostradas())
+        ADD_FAILURE() << "box shown: " << m.texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, PeriodoComOutraEstacao,
+                         ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const auto& i) { return NomeNaVia("caso", i.param); });
 
 }  // namespace
