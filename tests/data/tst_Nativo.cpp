@@ -1609,28 +1609,49 @@ TEST_P(NativoCursores, CadaCursorDaLinhasInteiras)
         int linhas;  // read before the next cursor; -1: to the end
     };
     const Cursor cursores[] = {{1, -1}, {3, -1}, {1, 1}, {2, -1}, {5, -1}, {4, 2}, {1, -1}};
+    // The row's first column of each layout: the later fetches hand the client that
+    // column's description alone, which must still name the whole row's block.
+    struct Ordem {
+        const char* colunas;
+        int id, i, n2, t, v;  // where each value is in the row
+    };
+    const Ordem ordens[] = {
+        {"ID, I, N2, T, V", 0, 1, 2, 3, 4},
+        {"V, ID, I, N2, T", 1, 2, 3, 4, 0},
+        {"T, V, N2, I, ID", 4, 3, 2, 0, 1},
+        {"N2, T, ID, V, I", 2, 4, 0, 1, 3},
+    };
     for (nativo::Leitura* r : {&naConexao, &noAnexo}) {
         SCOPED_TRACE(r == &naConexao ? "on the connection" : "on an attachment of its own");
-        ASSERT_TRUE(r->prepara(QStringLiteral("SELECT ID, I, N2, T, V FROM NT_TIPOS WHERE ID >= ? ORDER BY ID")))
-            << r->erro().text().toStdString();
-        for (const Cursor& c : cursores) {
-            SCOPED_TRACE("from ID " + std::to_string(c.desde));
-            r->ligaInteiro(0, c.desde);
-            ASSERT_TRUE(r->executa()) << r->erro().text().toStdString();
-            int lidas = 0;
-            for (size_t k = size_t(c.desde - 1); k < tabela.size() && (c.linhas < 0 || lidas < c.linhas); ++k, ++lidas) {
-                const Linha& l = tabela[k];
-                ASSERT_TRUE(r->proxima()) << "row " << l.id << ": " << r->erro().text().toStdString();
-                EXPECT_EQ(r->inteiro(0), l.id);
-                EXPECT_EQ(r->nulo(1) ? std::nullopt : std::optional<int>(int(r->inteiro(1))), l.i) << "row " << l.id;
-                EXPECT_EQ(r->nulo(2) ? std::nullopt : std::optional<qint64>(r->escalado(2)), l.n2) << "row " << l.id;
-                EXPECT_EQ(r->nulo(3) ? std::nullopt : std::optional<QDateTime>(r->dataHora(3)), l.t) << "row " << l.id;
-                EXPECT_EQ(r->nulo(4) ? std::nullopt : std::optional<QString>(r->texto(4)), l.v) << "row " << l.id;
+        for (const Ordem& o : ordens) {
+            SCOPED_TRACE(o.colunas);
+            ASSERT_TRUE(r->prepara(QStringLiteral("SELECT %1 FROM NT_TIPOS WHERE ID >= ? ORDER BY ID")
+                                       .arg(QLatin1String(o.colunas))))
+                << r->erro().text().toStdString();
+            for (const Cursor& c : cursores) {
+                SCOPED_TRACE("from ID " + std::to_string(c.desde));
+                r->ligaInteiro(0, c.desde);
+                ASSERT_TRUE(r->executa()) << r->erro().text().toStdString();
+                int lidas = 0;
+                for (size_t k = size_t(c.desde - 1); k < tabela.size() && (c.linhas < 0 || lidas < c.linhas);
+                     ++k, ++lidas) {
+                    const Linha& l = tabela[k];
+                    ASSERT_TRUE(r->proxima()) << "row " << l.id << ": " << r->erro().text().toStdString();
+                    EXPECT_EQ(r->inteiro(o.id), l.id);
+                    EXPECT_EQ(r->nulo(o.i) ? std::nullopt : std::optional<int>(int(r->inteiro(o.i))), l.i)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.n2) ? std::nullopt : std::optional<qint64>(r->escalado(o.n2)), l.n2)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.t) ? std::nullopt : std::optional<QDateTime>(r->dataHora(o.t)), l.t)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.v) ? std::nullopt : std::optional<QString>(r->texto(o.v)), l.v)
+                        << "row " << l.id;
+                }
+                if (c.linhas < 0) {
+                    EXPECT_FALSE(r->proxima());
+                }
+                EXPECT_FALSE(r->erro().isValid()) << r->erro().text().toStdString();
             }
-            if (c.linhas < 0) {
-                EXPECT_FALSE(r->proxima());
-            }
-            EXPECT_FALSE(r->erro().isValid()) << r->erro().text().toStdString();
         }
     }
 }
