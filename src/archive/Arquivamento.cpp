@@ -384,10 +384,6 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         return falha(QStringLiteral("a backup makes no SQLite copy"));
     const QString base = NomeBase(escolha_.tipo, agora);
     nomeArquivo_ = base + Extensao(escolha_.tipo);
-    auto limpa = [&] {
-        QDir(pastaTrabalho_).removeRecursively();
-        pastaTrabalho_.clear();
-    };
 
     // The counts and the copy see one snapshot of the database: a row another workstation
     // adds or deletes meanwhile is neither counted nor copied, so the two agree. (A
@@ -433,80 +429,96 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
 
     QFile::remove(arquivoDb);
     QFile::remove(cabine);
-    Resultado r = Resultado::Ok;
-    {
-        // the copy is written only through this handle, closed before the file is packed
-        ArquivoSQLite copia;
-        if (!copia.abre(arquivoDb, false)) {
-            copia.fecha();
-            limpa();
-            return falha(TextoRes(124) + arquivoDb + QStringLiteral("'."));
-        }
-        QString e;
-        if (!CriaTabelasSQLite(banco_, copia, &e)) {
-            r = falha(TextoRes(126) + arquivoDb + QStringLiteral("'.\n") + e);
-        }
-        int passo = 0;
-        const int passos = int(selecoes_.size() * TabelasRegistro().size());
-        progresso_ = {};
-        progresso_.tabelas = passos + int(TabelasCadastro().size());
-        progresso_.total = soma;
-        for (const Selecao& s : selecoes_) {
-            for (const QString& t : TabelasRegistro()) {
-                if (r != Resultado::Ok)
-                    break;
-                progresso_.tabela = passo + 1;
-                progresso_.nome = t;
-                avisaProgresso();
-                status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
-                const Clausula& c = ClausulaDe(s, t);
-                if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
-                    r = cancelado() ? Resultado::Cancelado : falha(erro_);
-                else if (cancelado())
-                    r = Resultado::Cancelado;
-            }
-        }
-        if (r == Resultado::Ok && !copiaCadastros(copia))
-            r = cancelado() ? Resultado::Cancelado : falha(erro_);
-        // what the file holds, counted by the file itself
-        for (const QString& t : TabelasRegistro()) {
-            if (r != Resultado::Ok)
-                break;
-            const qint64 noArquivo = copia.numero(QStringLiteral("SELECT COUNT(*) FROM ") + t);
-            if (noArquivo < 0) {
-                r = falha(QStringLiteral("%1: %2").arg(t, copia.erro()));
-            } else if (noArquivo != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
-                r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
-                              .arg(t)
-                              .arg(noArquivo)
-                              .arg(copiados_.value(t))
-                              .arg(totais_.value(t)));
-            }
-        }
-        copia.fecha();
-    }
+    Resultado r = copiaParaSQLite(arquivoDb, soma);
     fimLeitura();
     if (r == Resultado::Ok && cancelado())
         r = Resultado::Cancelado;
     if (r != Resultado::Ok) {
-        limpa();
+        limpaTrabalho();
         return r;
     }
     status(TextoRes(134));
+    return entregaCabine(arquivoDb, cabine, pastaDestino);
+}
 
+void Arquivamento::limpaTrabalho()
+{
+    // an empty path would name the current folder
+    if (!pastaTrabalho_.isEmpty())
+        QDir(pastaTrabalho_).removeRecursively();
+    pastaTrabalho_.clear();
+}
+
+Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, qint64 total)
+{
+    // the copy is written only through this handle, closed before the file is packed
+    ArquivoSQLite copia;
+    if (!copia.abre(arquivoDb, false)) {
+        copia.fecha();
+        return falha(TextoRes(124) + arquivoDb + QStringLiteral("'."));
+    }
+    Resultado r = Resultado::Ok;
+    QString e;
+    if (!CriaTabelasSQLite(banco_, copia, &e)) {
+        r = falha(TextoRes(126) + arquivoDb + QStringLiteral("'.\n") + e);
+    }
+    int passo = 0;
+    const int passos = int(selecoes_.size() * TabelasRegistro().size());
+    progresso_ = {};
+    progresso_.tabelas = passos + int(TabelasCadastro().size());
+    progresso_.total = total;
+    for (const Selecao& s : selecoes_) {
+        for (const QString& t : TabelasRegistro()) {
+            if (r != Resultado::Ok)
+                break;
+            progresso_.tabela = passo + 1;
+            progresso_.nome = t;
+            avisaProgresso();
+            status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
+            const Clausula& c = ClausulaDe(s, t);
+            if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
+                r = cancelado() ? Resultado::Cancelado : falha(erro_);
+            else if (cancelado())
+                r = Resultado::Cancelado;
+        }
+    }
+    if (r == Resultado::Ok && !copiaCadastros(copia))
+        r = cancelado() ? Resultado::Cancelado : falha(erro_);
+    // what the file holds, counted by the file itself
+    for (const QString& t : TabelasRegistro()) {
+        if (r != Resultado::Ok)
+            break;
+        const qint64 noArquivo = copia.numero(QStringLiteral("SELECT COUNT(*) FROM ") + t);
+        if (noArquivo < 0) {
+            r = falha(QStringLiteral("%1: %2").arg(t, copia.erro()));
+        } else if (noArquivo != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
+            r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
+                          .arg(t)
+                          .arg(noArquivo)
+                          .arg(copiados_.value(t))
+                          .arg(totais_.value(t)));
+        }
+    }
+    copia.fecha();
+    return r;
+}
+
+Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, const QString& cabine,
+                                                   const QString& pastaDestino)
+{
     const QByteArray comentario = TextoComentario(escolha_);
     const QByteArray hashDb = HashArquivo(arquivoDb);
     QString e;
     if (!CompactaArquivo(cabine, arquivoDb, comentario, &e)) {
-        limpa();
+        limpaTrabalho();
         return falha(TextoRes(141) + e);
     }
     if (cancelado()) {
-        limpa();
+        limpaTrabalho();
         return Resultado::Cancelado;
     }
     if (!CopiaParaDestino(cabine, pastaDestino, amb_, &e)) {
-        limpa();
+        limpaTrabalho();
         return falha(e);
     }
     destino_ = QDir(pastaDestino).filePath(nomeArquivo_);
@@ -526,14 +538,14 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         else
             e += QStringLiteral("; '%1' could not be removed").arg(destino_);
         destino_.clear();
-        limpa();
+        limpaTrabalho();
         return falha(e);
     }
     if (escolha_.tipo == TipoArquivo::Morto) {
         copiaLocal_ = arquivoDb;
         pronto_ = true;
     } else {
-        limpa();
+        limpaTrabalho();
     }
     return Resultado::Ok;
 }

@@ -153,6 +153,8 @@ private:
     bool cancelado() const;
     void status(const QString& t) const;
     void passo(PassoExclusao p) const;
+    // The table's columns, read once a run (nullptr with erro_ set on a failure).
+    const QList<ColunaBanco>* colunasDe(const QString& tabela);
     bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
                      qint64* linhas);
     bool copiaCadastros(ArquivoSQLite& copia);
@@ -161,6 +163,13 @@ private:
     // transaction; false (erro_ set) on a failure or a cancel.
     bool excluiTabela(QSqlDatabase copia, const QString& tabela, ContagemExclusao* cont);
     Resultado falha(const QString& texto);
+    // The steps of CriaArquivo after the counts: the SQLite copy of every selection and
+    // the registries, checked against the counts (total: the rows counted); then the
+    // cabinet, its copy to the destination and the check of that copy.
+    Resultado copiaParaSQLite(const QString& arquivoDb, qint64 total);
+    Resultado entregaCabine(const QString& arquivoDb, const QString& cabine, const QString& pastaDestino);
+    // Removes the private working folder (when there is one).
+    void limpaTrabalho();
 
     QSqlDatabase banco_;
     EscolhaArquivo escolha_;

@@ -107,29 +107,40 @@ private:
     char data_[11] = {};
 };
 
+// The pairs "00" to "99", for writing two digits at a time.
+constexpr char DoisDigitosArq[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
 // A scaled whole number as the engine casts it to text: the sign, the whole part (0
 // when it has none), the point and every decimal of the scale ("-0.05", "12.30", "7").
-int TextoDecimalArq(qint64 x, int escala, char* saida)
+// Written backwards so that it ends just before `fim`; gives where it starts.
+char* TextoDecimalArq(qint64 x, int escala, char* fim)
 {
-    char digitos[32];
-    const bool negativo = x < 0;
-    quint64 u = negativo ? quint64(0) - quint64(x) : quint64(x);
-    int n = 0;
-    do {
-        digitos[n++] = char('0' + u % 10);
+    quint64 u = x < 0 ? quint64(0) - quint64(x) : quint64(x);
+    char* p = fim;
+    auto dois = [&p](quint64 d) {
+        p -= 2;
+        std::memcpy(p, DoisDigitosArq + 2 * d, 2);
+    };
+    int k = escala;
+    for (; k >= 2; k -= 2, u /= 100)
+        dois(u % 100);
+    if (k == 1) {
+        *--p = char('0' + u % 10);
         u /= 10;
-    } while (u);
-    while (n <= escala)
-        digitos[n++] = '0';
-    int k = 0;
-    if (negativo)
-        saida[k++] = '-';
-    for (int i = n - 1; i >= 0; --i) {
-        saida[k++] = digitos[i];
-        if (i == escala && escala > 0)
-            saida[k++] = '.';
     }
-    return k;
+    if (escala > 0)
+        *--p = '.';
+    for (; u >= 100; u /= 100)
+        dois(u % 100);
+    if (u >= 10)
+        dois(u);
+    else
+        *--p = char('0' + u);
+    if (x < 0)
+        *--p = '-';
+    return p;
 }
 
 // The engine's text without the blanks around it (it is plain ASCII).
@@ -325,7 +336,11 @@ private:
         char* t = decimais_.data() + size_t(i) * TamanhoDecimalArq;
         switch (p.modo) {
         case ModoCopiaArq::Inteiro: ins.ligaInteiro(i, p.lugar.escalado(linha)); return;
-        case ModoCopiaArq::Decimal: ins.ligaUtf8Fixo(i, t, TextoDecimalArq(p.lugar.escalado(linha), p.escala, t)); return;
+        case ModoCopiaArq::Decimal: {
+            const char* q = TextoDecimalArq(p.lugar.escalado(linha), p.escala, t + TamanhoDecimalArq);
+            ins.ligaUtf8Fixo(i, q, int(t + TamanhoDecimalArq - q));
+            return;
+        }
         case ModoCopiaArq::Instante: ins.ligaUtf8Fixo(i, t, instante_.escreve(p.lugar.dezMilesimos(linha), t)); return;
         case ModoCopiaArq::TextoMotor: {
             const QByteArrayView b = p.lugar.texto(linha);
@@ -439,49 +454,57 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
+// What the copy of one table reads and writes: the SELECT's expressions, the INSERT's
+// columns and how each column travels.
+struct PlanoTabelaArq {
+    QStringList leitura, nomes;
+    std::vector<PlanoColunaArq> colunas;
+    int programa = -1;         // EQUIP.PROGRAMA, whose text leaves without the cloud password
+    std::vector<int> aParte;   // the columns read apart from the row's block, in order
 
-bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
-                               const QVariantList& valores, qint64* linhas)
+    QString select(const QString& tabela, const QString& filtro) const
+    {
+        return QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela + filtro;
+    }
+    QString insert(const QString& tabela) const
+    {
+        QStringList marcas;
+        for (qsizetype i = 0; i < nomes.size(); ++i)
+            marcas << QStringLiteral("?");
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
+    }
+};
+
+PlanoTabelaArq PlanoDe(const QString& tabela, const QList<ColunaBanco>& cols)
 {
-    if (!colunas_.contains(tabela)) {
-        QList<ColunaBanco> cols;
-        if (!ColunasTabela(banco_, tabela, &cols, &erro_))
-            return false;
-        colunas_.insert(tabela, cols);
-    }
-    const QList<ColunaBanco>& cols = colunas_[tabela];
-    const int ncols = int(cols.size());
-    QStringList leitura, nomes, marcas;
-    std::vector<PlanoColunaArq> plano(static_cast<size_t>(ncols));
-    int programa = -1;
-    for (int i = 0; i < ncols; ++i) {
+    PlanoTabelaArq plano;
+    plano.colunas.resize(size_t(cols.size()));
+    for (qsizetype i = 0; i < cols.size(); ++i) {
         const ColunaBanco& c = cols[i];
-        plano[size_t(i)].modo = ModoCopiaDe(c);
-        plano[size_t(i)].escala = static_cast<unsigned char>(c.escala);
-        const ModoCopiaArq m = plano[size_t(i)].modo;
+        PlanoColunaArq& p = plano.colunas[size_t(i)];
+        p.modo = ModoCopiaDe(c);
+        p.escala = static_cast<unsigned char>(c.escala);
         // decimals and timestamps as stored: the writer makes the engine's texts of them
-        leitura << (m == ModoCopiaArq::Decimal || m == ModoCopiaArq::Instante ? c.nome : ExpressaoLeitura(c));
-        nomes << c.nome;
-        marcas << QStringLiteral("?");
+        plano.leitura << (p.modo == ModoCopiaArq::Decimal || p.modo == ModoCopiaArq::Instante ? c.nome
+                                                                                               : ExpressaoLeitura(c));
+        plano.nomes << c.nome;
         if (tabela == QLatin1String("EQUIP") && c.nome == QLatin1String("PROGRAMA"))
-            programa = i;
+            plano.programa = int(i);
     }
-    // the register tables' rows are the ones counted beforehand
-    const bool registro = TabelasRegistro().contains(tabela);
-    nativo::Leitura origem(banco_);
-    if (!origem.prepara(QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela
-                        + filtro)) {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
-        return false;
-    }
-    // What the writer takes from each row's block (the values the row holds itself); the
-    // rest (a BLOB, the programme text, other kinds) is read here, as the Qt driver gives it.
-    for (int i = 0; i < ncols; ++i) {
-        PlanoColunaArq& p = plano[size_t(i)];
-        const nativo::Tipo t = origem.tipo(i);
-        using F = nativo::LugarColuna::Forma;
-        p.lugar = origem.lugar(i);
+    return plano;
+}
+
+// What the writer takes from each row's block (the values the row holds itself); the
+// rest (a BLOB, the programme text, other kinds) is read apart, as the Qt driver gives it.
+void LigaAoBloco(PlanoTabelaArq& plano, const nativo::Leitura& origem)
+{
+    using F = nativo::LugarColuna::Forma;
+    plano.aParte.clear();
+    for (size_t i = 0; i < plano.colunas.size(); ++i) {
+        PlanoColunaArq& p = plano.colunas[i];
+        const nativo::Tipo t = origem.tipo(int(i));
+        p.lugar = origem.lugar(int(i));
         const bool inteiro = p.lugar.forma == F::Curto || p.lugar.forma == F::Longo || p.lugar.forma == F::Longo64;
         switch (p.modo) {
         case ModoCopiaArq::Inteiro: p.doBloco = inteiro && t == nativo::Tipo::Inteiro; break;
@@ -490,37 +513,111 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         case ModoCopiaArq::TextoMotor:
         case ModoCopiaArq::Texto:
             // a CHAR or VARCHAR (a text BLOB is read whole, apart)
-            p.doBloco = i != programa && t == nativo::Tipo::Texto
+            p.doBloco = int(i) != plano.programa && t == nativo::Tipo::Texto
                         && (p.lugar.forma == F::Fixo || p.lugar.forma == F::Variavel);
             break;
         case ModoCopiaArq::Geral: p.doBloco = false; break;
         }
+        if (!p.doBloco)
+            plano.aParte.push_back(int(i));
     }
-    for (int i = 0; i < valores.size(); ++i)
-        origem.liga(i, valores[i]);
-    if (!origem.executa()) {
+}
+
+// The current row's values that are read apart, into the batch as the Qt drivers
+// carried them.
+void LeAParte(LoteCopiaArq& lote, const nativo::Leitura& origem, const PlanoTabelaArq& plano,
+              const QList<ColunaBanco>& cols)
+{
+    for (int i : plano.aParte) {
+        if (origem.nulo(i)) {
+            lote.nova(CelulaArq::Nulo);
+            continue;
+        }
+        switch (plano.colunas[size_t(i)].modo) {
+        case ModoCopiaArq::Inteiro: lote.nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
+        case ModoCopiaArq::TextoMotor: {
+            // the engine's text; a BLOB has no place in the row: it is read whole
+            const QByteArray b = origem.bytes(i);
+            const char* p = b.constData();
+            int tam = int(b.size());
+            AparaAsciiArq(p, tam);
+            lote.texto(CelulaArq::Utf8, p, tam);
+            break;
+        }
+        case ModoCopiaArq::Texto: {
+            const QByteArray b = origem.bytes(i);
+            if (i == plano.programa)
+                lote.textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
+            else if (SoAsciiArq(b))
+                lote.texto(CelulaArq::Utf8, b.constData(), b.size());
+            else
+                lote.textoQt(QString::fromUtf8(b));  // as the drivers carried it
+            break;
+        }
+        case ModoCopiaArq::Decimal:
+        case ModoCopiaArq::Instante:
+        case ModoCopiaArq::Geral: {
+            QVariant v = origem.valor(i);
+            if (i == plano.programa)
+                v = SemSenhaNuvem(v.toString());
+            lote.variante(ValorSQLite(cols[i], v));
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+const QList<ColunaBanco>* Arquivamento::colunasDe(const QString& tabela)
+{
+    if (!colunas_.contains(tabela)) {
+        QList<ColunaBanco> cols;
+        if (!ColunasTabela(banco_, tabela, &cols, &erro_))
+            return nullptr;
+        colunas_.insert(tabela, cols);
+    }
+    return &colunas_[tabela];
+}
+
+bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
+                               const QVariantList& valores, qint64* linhas)
+{
+    const QList<ColunaBanco>* cols = colunasDe(tabela);
+    if (!cols)
+        return false;
+    PlanoTabelaArq plano = PlanoDe(tabela, *cols);
+    // the register tables' rows are the ones counted beforehand
+    const bool registro = TabelasRegistro().contains(tabela);
+    nativo::Leitura origem(banco_);
+    auto falhaLeitura = [&] {
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
-    }
-    std::vector<int> aParte;
-    for (int i = 0; i < ncols; ++i)
-        if (!plano[size_t(i)].doBloco)
-            aParte.push_back(i);
+    };
+    if (!origem.prepara(plano.select(tabela, filtro)))
+        return falhaLeitura();
+    LigaAoBloco(plano, origem);
+    for (int i = 0; i < valores.size(); ++i)
+        origem.liga(i, valores[i]);
+    if (!origem.executa())
+        return falhaLeitura();
     // The rows are read here and written by the gravador: a batch of rows at a time, the
     // status told here every LinhasPorAviso rows written, the cancel checked every
     // LinhasEntreCancelamentos rows.
-    GravadorCopiaArq gravador(copia,
-                              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(tabela, nomes.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                              origem, plano);
+    GravadorCopiaArq gravador(copia, plano.insert(tabela), origem, plano.colunas);
     const size_t tamanhoLinha = size_t(origem.tamanhoLinha());
     qint64 n = 0;
     qint64 avisadas = 0;
-    auto avisa = [&] {
+    // the status of the rows written, and the progress of k more rows read
+    auto avisa = [&](qint64 k) {
         const qint64 c = gravador.gravadas();
         while (avisadas + LinhasPorAviso <= c) {
             avisadas += LinhasPorAviso;
             status(QStringLiteral("%1 regs.").arg(avisadas));
+        }
+        if (registro) {
+            progresso_.linhas += k;
+            avisaProgresso();
         }
     };
     auto falhaGravador = [&] {
@@ -533,54 +630,14 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         if (!lote && !(lote = gravador.livre()))
             return falhaGravador();
         std::memcpy(lote->blocos.data() + size_t(lote->linhas) * tamanhoLinha, origem.linha(), tamanhoLinha);
-        for (int i : aParte) {
-            if (origem.nulo(i)) {
-                lote->nova(CelulaArq::Nulo);
-                continue;
-            }
-            switch (plano[size_t(i)].modo) {
-            case ModoCopiaArq::Inteiro: lote->nova(CelulaArq::Inteiro).inteiro = origem.inteiro(i); break;
-            case ModoCopiaArq::TextoMotor: {
-                // the engine's text; a BLOB has no place in the row: it is read whole
-                const QByteArray b = origem.bytes(i);
-                const char* p = b.constData();
-                int tam = int(b.size());
-                AparaAsciiArq(p, tam);
-                lote->texto(CelulaArq::Utf8, p, tam);
-                break;
-            }
-            case ModoCopiaArq::Texto: {
-                const QByteArray b = origem.bytes(i);
-                if (i == programa)
-                    lote->textoQt(SemSenhaNuvem(QString::fromUtf8(b)));
-                else if (SoAsciiArq(b))
-                    lote->texto(CelulaArq::Utf8, b.constData(), b.size());
-                else
-                    lote->textoQt(QString::fromUtf8(b));  // as the drivers carried it
-                break;
-            }
-            case ModoCopiaArq::Decimal:
-            case ModoCopiaArq::Instante:
-            case ModoCopiaArq::Geral: {
-                QVariant v = origem.valor(i);
-                if (i == programa)
-                    v = SemSenhaNuvem(v.toString());
-                lote->variante(ValorSQLite(cols[i], v));
-                break;
-            }
-            }
-        }
+        LeAParte(*lote, origem, plano, *cols);
         ++n;
         if (++lote->linhas == gravador.linhasPorLote()) {
             gravador.entrega(lote);
             lote = nullptr;
         }
         if (n % LinhasEntreCancelamentos == 0) {
-            avisa();
-            if (registro) {
-                progresso_.linhas += LinhasEntreCancelamentos;
-                avisaProgresso();
-            }
+            avisa(LinhasEntreCancelamentos);
             if (gravador.falhou())
                 return falhaGravador();
             if (cancelado()) {
@@ -591,8 +648,7 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
     }
     if (origem.erro().isValid()) {
         gravador.espera(true);
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
-        return false;
+        return falhaLeitura();
     }
     if (lote)
         gravador.entrega(lote);
@@ -600,11 +656,7 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
         return false;
     }
-    avisa();
-    if (registro) {
-        progresso_.linhas += n % LinhasEntreCancelamentos;
-        avisaProgresso();
-    }
+    avisa(n % LinhasEntreCancelamentos);
     *linhas += n;
     return true;
 }

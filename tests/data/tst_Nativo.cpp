@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
             "CREATE TABLE NT_TIPOS (ID INTEGER NOT NULL PRIMARY KEY, P SMALLINT, I INTEGER, G BIGINT,"
             " D DOUBLE PRECISION, F FLOAT, N2 NUMERIC(15,2), N3 NUMERIC(18,3), N9 NUMERIC(9,2), DC DECIMAL(10,4),"
@@ -1560,5 +1562,103 @@ TEST_F(NativoTeste, AnexoProprioLeitura)
     ASSERT_TRUE(db().commit());
     EXPECT_EQ(le(confirmadas), (std::vector<int>{1, 2, 3, 4}));
 }
+
+// A reading hands every column of every row, on each cursor it opens in turn (the same
+// statement run again from another row, or again after stopping early), on the
+// connection and on an attachment of its own, embedded and through the server: no row
+// keeps a value of the row or the cursor before it.
+class NativoCursores : public NativoTeste, public ::testing::WithParamInterface<BancoTeste::Via>
+{
+protected:
+    BancoTeste::Via via() const override { return GetParam(); }
+};
+
+TEST_P(NativoCursores, CadaCursorDaLinhasInteiras)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Linha {
+        int id;
+        std::optional<int> i;
+        std::optional<qint64> n2;  // hundredths
+        std::optional<QDateTime> t;
+        std::optional<QString> v;
+    };
+    const QDateTime t0(QDate(2025, 3, 1), QTime(10, 20, 30, 400));
+    const std::vector<Linha> tabela = {
+        {1, 11, 123456, t0, QStringLiteral("um")},
+        {2, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {3, -3, -5, t0.addDays(-400), QStringLiteral("três linhas")},
+        {4, 0, std::nullopt, t0.addSecs(7), QStringLiteral("")},
+        {5, 2147483647, 999999999999999, t0.addDays(3000), QStringLiteral("a mais longa, 20 ch")},
+    };
+    for (const Linha& l : tabela) {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO NT_TIPOS (ID, I, N2, T, V) VALUES (?, ?, ?, ?, ?)")));
+        q.addBindValue(l.id);
+        q.addBindValue(l.i ? QVariant(*l.i) : QVariant(QMetaType(QMetaType::Int)));
+        q.addBindValue(l.n2 ? QVariant(double(*l.n2) / 100) : QVariant(QMetaType(QMetaType::Double)));
+        q.addBindValue(l.t ? QVariant(*l.t) : QVariant(QMetaType(QMetaType::QDateTime)));
+        q.addBindValue(l.v ? QVariant(*l.v) : QVariant(QMetaType(QMetaType::QString)));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    nativo::AnexoProprio proprio(db());
+    nativo::Leitura naConexao(db()), noAnexo(proprio, nativo::Visao::Confirmadas);
+    struct Cursor {
+        int desde;
+        int linhas;  // read before the next cursor; -1: to the end
+    };
+    const Cursor cursores[] = {{1, -1}, {3, -1}, {1, 1}, {2, -1}, {5, -1}, {4, 2}, {1, -1}};
+    // The row's first column of each layout: the later fetches hand the client that
+    // column's description alone, which must still name the whole row's block.
+    struct Ordem {
+        const char* colunas;
+        int id, i, n2, t, v;  // where each value is in the row
+    };
+    const Ordem ordens[] = {
+        {"ID, I, N2, T, V", 0, 1, 2, 3, 4},
+        {"V, ID, I, N2, T", 1, 2, 3, 4, 0},
+        {"T, V, N2, I, ID", 4, 3, 2, 0, 1},
+        {"N2, T, ID, V, I", 2, 4, 0, 1, 3},
+    };
+    for (nativo::Leitura* r : {&naConexao, &noAnexo}) {
+        SCOPED_TRACE(r == &naConexao ? "on the connection" : "on an attachment of its own");
+        for (const Ordem& o : ordens) {
+            SCOPED_TRACE(o.colunas);
+            ASSERT_TRUE(r->prepara(QStringLiteral("SELECT %1 FROM NT_TIPOS WHERE ID >= ? ORDER BY ID")
+                                       .arg(QLatin1String(o.colunas))))
+                << r->erro().text().toStdString();
+            for (const Cursor& c : cursores) {
+                SCOPED_TRACE("from ID " + std::to_string(c.desde));
+                r->ligaInteiro(0, c.desde);
+                ASSERT_TRUE(r->executa()) << r->erro().text().toStdString();
+                int lidas = 0;
+                for (size_t k = size_t(c.desde - 1); k < tabela.size() && (c.linhas < 0 || lidas < c.linhas);
+                     ++k, ++lidas) {
+                    const Linha& l = tabela[k];
+                    ASSERT_TRUE(r->proxima()) << "row " << l.id << ": " << r->erro().text().toStdString();
+                    EXPECT_EQ(r->inteiro(o.id), l.id);
+                    EXPECT_EQ(r->nulo(o.i) ? std::nullopt : std::optional<int>(int(r->inteiro(o.i))), l.i)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.n2) ? std::nullopt : std::optional<qint64>(r->escalado(o.n2)), l.n2)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.t) ? std::nullopt : std::optional<QDateTime>(r->dataHora(o.t)), l.t)
+                        << "row " << l.id;
+                    EXPECT_EQ(r->nulo(o.v) ? std::nullopt : std::optional<QString>(r->texto(o.v)), l.v)
+                        << "row " << l.id;
+                }
+                if (c.linhas < 0) {
+                    EXPECT_FALSE(r->proxima());
+                }
+                EXPECT_FALSE(r->erro().isValid()) << r->erro().text().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, NativoCursores, ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const auto& i) {
+                             return std::string(i.param == BancoTeste::Via::Servidor ? "servidor" : "embutido");
+                         });
 
 }  // namespace

@@ -224,6 +224,22 @@ void Comando::Dados::preparaSaida()
         default: c.lugar.forma = F::Outra; break;
         }
     }
+    // Only while the first column's value and indicator sit where a message of that column
+    // alone has them does the client hand the row's block itself to the engine: otherwise
+    // it would take a buffer of that one column for the whole row.
+    if (n > 0) {
+        const XSQLVAR& v = saida->sqlvar[0];
+        const size_t tam = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? sizeof(short) : 0);
+        linhaComoMensagem = mensagem != 0 && cols[0].pos == 0 && cols[0].ind == ((tam + 1) & ~size_t(1));
+    } else {
+        linhaComoMensagem = false;
+    }
+    primeiraColuna = {};
+    if (linhaComoMensagem) {
+        primeiraColuna.version = SQLDA_VERSION1;
+        primeiraColuna.sqln = primeiraColuna.sqld = 1;
+        primeiraColuna.sqlvar[0] = saida->sqlvar[0];
+    }
 }
 
 void Comando::Dados::preparaEntrada()
@@ -417,6 +433,7 @@ bool Comando::executa()
             return false;
         }
         d->cursor = true;
+        d->formatoFixado = false;
         d->emUso = tr;
         return true;
     }

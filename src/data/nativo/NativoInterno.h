@@ -131,6 +131,14 @@ struct Comando::Dados {
     std::vector<Saida> cols;
     std::vector<char> buf;  // the row: every value, then every null indicator
     size_t tamanhoLinha = 0;
+    // The client library fixes a cursor's row format at its first fetch and reads only the
+    // buffer's address from the description on later ones, yet describes the whole row
+    // again on each: with the row laid out as the message, those later fetches hand it a
+    // description of the first column alone (same address), so a row of 150 columns costs
+    // no 150 descriptions a fetch. With any other layout every fetch takes `saida`.
+    XSQLDA primeiraColuna{};
+    bool linhaComoMensagem = false;
+    bool formatoFixado = false;  // the open cursor fetched its first row
     QHash<QString, QList<int>> nomes;  // upper case, no ':'
     QSqlError erro;
     Diagnostico diag;

@@ -26,9 +26,12 @@ bool Leitura::proxima()
 {
     if (!d->cursor)
         return false;
-    const ISC_STATUS r = isc_dsql_fetch(d->st, &d->stmt, SQL_DIALECT_V6, d->saida);
-    if (r == 0)
+    XSQLDA* descricao = d->formatoFixado && d->linhaComoMensagem ? &d->primeiraColuna : d->saida;
+    const ISC_STATUS r = isc_dsql_fetch(d->st, &d->stmt, SQL_DIALECT_V6, descricao);
+    if (r == 0) {
+        d->formatoFixado = true;
         return true;
+    }
     if (r == 100) {
         d->fechaCursor();
         d->terminaPropria();
