@@ -173,6 +173,10 @@ void frmOnLine::montaPaginas()
         auto* v = new QTableView(paginas_);
         v->setModel(m);
         v->verticalHeader()->hide();
+        // each column at least as wide as its heading, in the screen's font
+        QHeaderView* h = v->horizontalHeader();
+        for (int c = 0; c < m->columnCount(); ++c)
+            h->resizeSection(c, std::max(h->sectionSize(c), h->sectionSizeHint(c)));
         return v;
     };
     // A grid with the button that clears the device's record under it.

@@ -66,7 +66,11 @@ void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
         p.insert(QStringLiteral("Mask") + n, mascara);
         p.insert(QStringLiteral("BrowseVisible") + n, 0);
     };
-    poe(0, QStringLiteral("Legenda"), QString(), 0, QString(), 300);
+    // the legend column holds "R:", "S:" and "T:" whole, whatever the screen's font
+    int legenda = 300;
+    for (const char* l : {"R:", "S:", "T:"})
+        legenda = std::max(legenda, 15 * (g->fontMetrics().horizontalAdvance(QLatin1String(l)) + 8));
+    poe(0, QStringLiteral("Legenda"), QString(), 0, QString(), legenda);
     for (int i = 0; i < colunas.size(); ++i) {
         const Coluna& k = colunas.at(i);
         const QString m = QString::fromLatin1(k.mascara);

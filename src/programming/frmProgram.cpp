@@ -490,8 +490,9 @@ QSize frmProgram::sizeHint() const
     }
     dw = std::max(dw, SSTabCtl->tabBar()->sizeHint().width() - SSTabCtl->sizeHint().width());
     h += QSize(std::max(0, dw), std::max(0, dh));
+    // within the screen, the desktop's frame and title bar around it
     if (const QScreen* tela = screen())
-        h = h.boundedTo(tela->availableGeometry().size() * 0.9);
+        h = h.boundedTo(tela->availableGeometry().size() - QSize(8, 36));
     return h;
 }
 

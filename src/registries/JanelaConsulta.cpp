@@ -280,6 +280,7 @@ void JanelaConsulta::primeiraAtivacao()
             escolhido = i;
     }
     cbEquip->setCurrentIndex(escolhido);
+    ListaCabeOsItens(cbEquip);
     ocupada_ = false;
     escolheEquip();
 }
@@ -304,6 +305,7 @@ void JanelaConsulta::AtualizaEquipamentos()
             escolhido = i;
     }
     cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : (cbEquip->count() > 0 ? 0 : -1));
+    ListaCabeOsItens(cbEquip);
     ocupada_ = false;
     if (escolhido < 0 && cbEquip->count() > 0)
         escolheEquip();
