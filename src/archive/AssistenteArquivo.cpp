@@ -5,13 +5,21 @@
 #include "Dialogos.h"
 #include "Textos.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace modArquivo;
 
@@ -83,6 +91,49 @@ bool AssistenteArquivo::paraPedido()
 {
     QApplication::processEvents();
     return cancelar_ || Dialogos::encerramentoPedido();
+}
+
+void AssistenteArquivo::executaAoFundo(const std::function<void(const std::atomic<bool>& parar)>& trabalho,
+                                       const Andamento& andamento, QLabel* rotulo, QProgressBar* barra, bool podeParar)
+{
+    QList<QPair<QAbstractButton*, bool>> botoes;
+    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
+        if (QAbstractButton* w = button(b)) {
+            botoes.append({w, w->isEnabled()});
+            w->setEnabled(false);
+        }
+    std::atomic<bool> parar{false};
+    auto mostra = [&] {
+        if (podeParar && (cancelar_ || Dialogos::encerramentoPedido()))
+            parar = true;
+        const Andamento::Quadro q = andamento.quadro();
+        if (rotulo)
+            rotulo->setText(Andamento::Texto(q));
+        if (barra) {
+            // a bar of the step's share when its total is known; otherwise it only moves
+            if (q.total > 0) {
+                barra->setRange(0, 1000);
+                barra->setValue(int(std::min<qint64>(1000, q.feito * 1000 / q.total)));
+            } else {
+                barra->setRange(0, 0);
+            }
+        }
+    };
+    QEventLoop laco;
+    std::unique_ptr<QThread> fio(QThread::create([&trabalho, &parar] { trabalho(parar); }));
+    connect(fio.get(), &QThread::finished, &laco, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer relogio;
+    relogio.setInterval(100);
+    connect(&relogio, &QTimer::timeout, &laco, mostra);
+    mostra();
+    fio->start();
+    relogio.start();
+    laco.exec();
+    fio->wait();
+    relogio.stop();
+    mostra();
+    for (const auto& [w, ligado] : botoes)
+        w->setEnabled(ligado);
 }
 
 void AssistenteArquivo::reject()

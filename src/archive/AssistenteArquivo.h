@@ -3,11 +3,17 @@
 // that kind named in the title past the first page, the row of a path with its "..."
 // button, and a run that Cancel (or an ending program) asks to stop at its next check.
 #include "Arquivamento.h"
+#include "CopiaBanco.h"
 
 #include <QWizard>
 
+#include <atomic>
+#include <functional>
+
 class QButtonGroup;
+class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QWizardPage;
 
@@ -54,6 +60,12 @@ protected:
     void initializePage(int id) override;
     // Whether the run must stop (events handled first, so that Cancel reaches it).
     bool paraPedido();
+    // Runs trabalho on a thread of its own while this window's events run, the wizard's
+    // buttons but Cancel off; every tenth of a second the step andamento describes is shown
+    // in rotulo and barra, and Cancel or an ending program sets parar (when podeParar).
+    // trabalho must not touch the display or the main connection.
+    void executaAoFundo(const std::function<void(const std::atomic<bool>& parar)>& trabalho, const modArquivo::Andamento& andamento,
+                        QLabel* rotulo, QProgressBar* barra, bool podeParar = true);
 
     QButtonGroup* opTipo_ = nullptr;
     bool ocupado_ = false;

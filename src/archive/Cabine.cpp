@@ -12,6 +12,10 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <limits>
 #include <signal.h>
 #include <sys/stat.h>
@@ -74,6 +78,48 @@ GCabCabinet* Carrega(const QString& caminho, QString* erro)
     return cab;
 }
 
+// A GCancellable that a cancel asked from another thread trips while gcab works: the
+// question is asked every few tenths of a second until the object goes.
+class Corte
+{
+public:
+    explicit Corte(const std::function<bool()>& cancelado) : corte_(g_cancellable_new())
+    {
+        if (cancelado)
+            vigia_ = std::thread([this, cancelado] {
+                std::unique_lock<std::mutex> trava(mutex_);
+                while (!fim_) {
+                    if (cancelado()) {
+                        g_cancellable_cancel(corte_);
+                        return;
+                    }
+                    acorda_.wait_for(trava, std::chrono::milliseconds(100));
+                }
+            });
+    }
+    ~Corte()
+    {
+        {
+            std::lock_guard<std::mutex> trava(mutex_);
+            fim_ = true;
+        }
+        acorda_.notify_all();
+        if (vigia_.joinable())
+            vigia_.join();
+        g_object_unref(corte_);
+    }
+    Corte(const Corte&) = delete;
+    Corte& operator=(const Corte&) = delete;
+    GCancellable* get() const { return corte_; }
+
+private:
+    GCancellable* corte_;
+    std::mutex mutex_;
+    std::condition_variable acorda_;
+    bool fim_ = false;
+    std::thread vigia_;
+};
+
 }  // namespace
 
 QByteArray HashArquivo(const QString& caminho)
@@ -131,7 +177,8 @@ bool Cabine::NomeSimples(const QString& nome)
     return true;
 }
 
-bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* erro, qint64 limite)
+bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* erro, qint64 limite,
+                  const std::function<bool()>& cancelado)
 {
     qint64 total = 0;
     for (const QString& a : arquivos) {
@@ -172,7 +219,8 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
             AnotaErro(erro, TextoErro(e));
             return false;
         }
-        ok = gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(saida.p), nullptr, nullptr, nullptr, &e);
+        const Corte corte(cancelado);
+        ok = gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(saida.p), nullptr, nullptr, corte.get(), &e);
         if (!ok)
             AnotaErro(erro, TextoErro(e));
         GError* e2 = nullptr;
@@ -208,7 +256,7 @@ bool Cabine::Lista(const QString& cabine, QList<ItemCabine>* itens, QString* err
 }
 
 bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const QString& pastaMae,
-                    Extracao* resultado, QString* erro, qint64 limite)
+                    Extracao* resultado, QString* erro, qint64 limite, const std::function<bool()>& cancelado)
 {
     *resultado = {};
     QList<ItemCabine> itens;
@@ -251,7 +299,8 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
     if (ok) {
         Ref<GFile> destino(g_file_new_for_path(QFile::encodeName(pasta).constData()));
         GError* e = nullptr;
-        ok = gcab_cabinet_extract_simple(cab, destino, nullptr, nullptr, nullptr, &e);
+        const Corte corte(cancelado);
+        ok = gcab_cabinet_extract_simple(cab, destino, nullptr, nullptr, corte.get(), &e);
         if (!ok)
             AnotaErro(erro, TextoErro(e));
     }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace modArquivo {
 
 struct ItemCabine {
@@ -25,9 +27,10 @@ public:
 
     // Builds the cabinet with each file stored under its own file name. Refuses (before
     // writing anything) when the files together exceed the limit. A partial cabinet
-    // left by a failure is removed.
+    // left by a failure or a cancel (cancelado, asked from another thread while it runs)
+    // is removed.
     static bool Cria(const QString& cabine, const QStringList& arquivos, QString* erro = nullptr,
-                     qint64 limite = LimiteTamanho);
+                     qint64 limite = LimiteTamanho, const std::function<bool()>& cancelado = {});
     // The stored files, in cabinet order.
     static bool Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro = nullptr);
     // A plain file name: no folder separator, no "..", no drive or absolute path.
@@ -41,9 +44,10 @@ public:
     // case; each a plain name) into a new 0700 folder created under pastaMae. Refused,
     // with nothing written, when a name is unexpected or missing, the uncompressed total
     // exceeds limite, or the free space of pastaMae is below that total. A damaged block
-    // fails the extraction and the folder is removed.
+    // or a cancel (as in Cria) fails the extraction and the folder is removed.
     static bool Extrai(const QString& cabine, const QStringList& esperados, const QString& pastaMae,
-                       Extracao* resultado, QString* erro = nullptr, qint64 limite = LimiteTamanho);
+                       Extracao* resultado, QString* erro = nullptr, qint64 limite = LimiteTamanho,
+                       const std::function<bool()>& cancelado = {});
     // Reads the cabinet back and checks that each stored file has the given SHA-256
     // (upper-case name -> hash) and that no other file is there. Works in a private
     // folder under pastaMae that it removes.

@@ -1,43 +1,106 @@
 #pragma once
 // Backup and restore of the database through the Firebird services API, in process:
-// success is the service's own result, never a log text. A restore always makes a new
-// file; the live database is replaced only after the new file has passed its checks,
-// and the old file is kept.
+// success is the service's own result, never a log text. A backup file named here is one
+// of this computer: the embedded engine writes and reads it itself, a server streams it
+// (its service sends the backup to this side and takes a restore from it), so nothing
+// needs access to the server's disk. A restore makes a new database unless it is told to
+// replace one. The runs may go on a thread of their own: nothing here touches Qt's
+// connections or the display.
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+
+class QFile;
 
 namespace modArquivo {
 
 struct AcessoServico {
-    QString servidor;  // empty: the embedded engine
+    QString servidor;  // empty: the embedded engine; "host" or "host/port"
     QString usuario = QStringLiteral("SYSDBA");
-    QString senha;     // goes only into the service parameter block
+    QString senha;     // goes only into the parameter blocks
+};
+
+// The engine, user and password an open connection uses (the settings' own).
+AcessoServico AcessoDaConexao(const QSqlDatabase& db);
+
+// Why a run failed, from the engine's status codes (never its texts).
+enum class FalhaServico {
+    Nenhuma,
+    Recusado,      // the server refused the user or the password
+    Inacessivel,   // no server answers at that name or port, or the link was lost
+    SemCriacao,    // the user may not create databases (a restore makes one)
+    SemPermissao,  // the user may not do it otherwise
+    EmUso,         // another attachment holds the database a restore was to replace
+    Cancelado,
+    Outra
+};
+
+// What a run reports while it lasts, on the thread that runs it: the bytes of the backup
+// written or read so far, and the engine's last line (empty when it said none).
+using AndamentoServico = std::function<void(qint64 bytes, const QString& linha)>;
+
+struct OpcoesRestauracao {
+    bool substitui = false;    // over an existing database (the engine drops it first)
+    bool soEstrutura = false;  // the metadata alone: no rows, no index built
 };
 
 class ServicosBanco
 {
 public:
     explicit ServicosBanco(const AcessoServico& acesso = {});
-    // Backs the database up into arquivoFbk (replaced). A cancel detaches and removes it.
-    bool Backup(const QString& banco, const QString& arquivoFbk, const std::function<bool()>& cancelado = {});
-    // Restores arquivoFbk into novoBanco, which must not exist. A failure removes it.
-    bool Restaura(const QString& arquivoFbk, const QString& novoBanco, const std::function<bool()>& cancelado = {});
+
+    // Backs the database up into arquivoFbk, a file of this computer (replaced). A cancel
+    // detaches and removes it, as does a failure.
+    bool Backup(const QString& banco, const QString& arquivoFbk, const std::function<bool()>& cancelado = {},
+                const AndamentoServico& andamento = {});
+    // Backs the database up into a file of the engine's own disk (a server's: written
+    // there as the server's system user). A cancel leaves the server's run going on.
+    bool BackupNoMotor(const QString& banco, const QString& arquivoNoMotor, const std::function<bool()>& cancelado = {},
+                       const AndamentoServico& andamento = {});
+    // Restores arquivoFbk, a file of this computer, into novoBanco (a path of the engine:
+    // on a server, of its disk), which must not exist unless opcoes.substitui. A failure
+    // or a cancel removes a database it created; one it was to replace may be gone.
+    bool Restaura(const QString& arquivoFbk, const QString& novoBanco, const std::function<bool()>& cancelado = {},
+                  const AndamentoServico& andamento = {}, OpcoesRestauracao opcoes = {});
+    // The same from a backup file of the engine's own disk.
+    bool RestauraDoMotor(const QString& arquivoNoMotor, const QString& banco, OpcoesRestauracao opcoes,
+                         const AndamentoServico& andamento = {});
+    // Drops the database (through a server, as its owner); one that is not there counts
+    // as dropped.
+    bool Remove(const QString& banco);
+    // When the database was created, in ms since 2000-01-01 (a restore creates it anew);
+    // -1 when it cannot be attached.
+    qint64 MarcaCriacao(const QString& banco);
+
     QString erro() const { return erro_; }
+    FalhaServico falha() const { return falha_; }
     QStringList saida() const { return saida_; }
+    const AcessoServico& acesso() const { return acesso_; }
 
 private:
-    bool executa(const QByteArray& pedido, const std::function<bool()>& cancelado);
+    bool embutido() const { return acesso_.servidor.trimmed().isEmpty(); }
+    // Starts the service and follows it to its end: its lines into saida_, the data it
+    // sends into `dados`, the data it asks for from `entrada`.
+    bool executa(const QByteArray& pedido, const std::function<bool()>& cancelado, const AndamentoServico& andamento,
+                 QFile* dados = nullptr, QFile* entrada = nullptr);
+    bool restaura(const QString& origem, bool daqui, const QString& banco, const std::function<bool()>& cancelado,
+                  const AndamentoServico& andamento, OpcoesRestauracao opcoes);
+    void falhou(const intptr_t* status);
+
     AcessoServico acesso_;
     QString erro_;
+    FalhaServico falha_ = FalhaServico::Nenhuma;
     QStringList saida_;
 };
 
-// Checks a restored file before it may replace the live database, attached with the
-// database triggers off: its structure version is not newer than versaoPrograma
-// ("001.000.000"), and it declares no external function and no database trigger.
-bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, QString* erro = nullptr);
+// Checks a restored database before it may replace the live one, attached with the
+// database triggers off (through a server when acesso names one): its structure version
+// is not newer than versaoPrograma ("001.000.000"), and it declares no external function
+// and no database trigger.
+bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, QString* erro = nullptr,
+                        const AcessoServico& acesso = {});
 
 // Attachments to the database other than this connection's (user attachments only).
 qint64 OutrasConexoes(QSqlDatabase db);

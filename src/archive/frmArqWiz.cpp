@@ -8,7 +8,7 @@
 #include "Globais.h"
 #include "ModelosEquipamento.h"
 #include "Relogio.h"
-#include "ServicosBanco.h"
+#include "CopiaBanco.h"
 #include "Textos.h"
 
 #include <QApplication>
@@ -389,21 +389,23 @@ bool frmArqWiz::criaArquivo()
     bool ok = false, semDados = false, cancelado = false;
     QString arquivo, erro;  // the file at the destination, or why there is none
     if (tipo() == TipoArquivo::Backup) {
-        const QString pasta = CriaPastaPrivada(Caminhos::trabalho(), QStringLiteral("bkp-"));
-        const QString base = NomeBase(TipoArquivo::Backup, agora);
-        const QString fbk = QDir(pasta).filePath(base + QStringLiteral(".fbk"));
-        const QString cab = QDir(pasta).filePath(base + Extensao(TipoArquivo::Backup));
-        ServicosBanco s;
-        QString e;
+        // The backup, its cabinet and the copy into the destination run on a thread of
+        // their own: the window shows where they stand and Cancel reaches them.
+        const AcessoServico acesso = AcessoDaConexao(modData::vgConexao());
+        const QString banco = modData::CaminhoBanco();
+        const QString pastaTrabalho = Caminhos::trabalho();
+        const QString nome = NomeBase(TipoArquivo::Backup, agora) + Extensao(TipoArquivo::Backup);
+        const QString destino = pasta_.caminho();
         lbStatus_->setText(TextoRes(99));
-        lbProgresso_->setText(TextoRes(99));
-        ok = !pasta.isEmpty() && s.Backup(modData::CaminhoBanco(), fbk, amb.cancelado);
-        e = s.erro();
-        ok = ok && Cabine::Cria(cab, {fbk}, &e) && CopiaParaDestino(cab, pasta_.caminho(), amb, &e);
-        QDir(pasta).removeRecursively();
-        arquivo = QDir(pasta_.caminho()).filePath(QFileInfo(cab).fileName());
-        erro = e;
-        cancelado = !ok && (cancelar_ || Dialogos::encerramentoPedido());
+        Andamento andamento;
+        DesfechoCopia d;
+        executaAoFundo([&](const std::atomic<bool>& parar) {
+            d = BackupEmCabine(acesso, banco, pastaTrabalho, nome, destino, andamento, parar);
+        }, andamento, lbProgresso_, pbCopia_);
+        ok = d.ok;
+        arquivo = QDir(destino).filePath(nome);
+        cancelado = !ok && (d.falha == FalhaServico::Cancelado || cancelar_ || Dialogos::encerramentoPedido());
+        erro = TextoDesfecho(d, acesso);
     } else {
         run_ = std::make_unique<Arquivamento>(modData::vgConexao(), escolha(), amb);
         const auto r = run_->CriaArquivo(pasta_.caminho(), agora);

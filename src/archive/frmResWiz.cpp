@@ -5,6 +5,7 @@
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "Periodos.h"
+#include "CopiaBanco.h"
 #include "ServicosBanco.h"
 #include "Sistema.h"
 #include "TabelasFixas.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStorageInfo>
@@ -66,6 +68,16 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     lbResumo_->setObjectName(QStringLiteral("lbResumo"));
     lbResumo_->setWordWrap(true);
     p3->layout()->addWidget(lbResumo_);
+    // a backup's restore shows here where it stands while it runs
+    lbProgresso_ = new QLabel;
+    lbProgresso_->setObjectName(QStringLiteral("lbProgresso"));
+    lbProgresso_->setWordWrap(true);
+    pbCopia_ = new QProgressBar;
+    pbCopia_->setObjectName(QStringLiteral("pbCopia"));
+    p3->layout()->addWidget(lbProgresso_);
+    p3->layout()->addWidget(pbCopia_);
+    lbProgresso_->hide();
+    pbCopia_->hide();
     setPage(PgResumo, p3);
 
     auto* p4 = PaginaAssistente(TextoRes(5780), QString());
@@ -155,6 +167,7 @@ bool frmResWiz::validateCurrentPage()
         if (!espacoAceito_ && !espacoConfirmado()) {
             cancelar_ = true;
         } else if (tipo() == TipoArquivo::Backup) {
+            motivoBackup_.clear();
             ok = restauraBackup();
         } else if (res_) {
             ok = res_->Descompacta();
@@ -178,7 +191,7 @@ bool frmResWiz::validateCurrentPage()
             return false;
         }
         if (!ok && tipo() == TipoArquivo::Backup)
-            Dialogos::atual().erro(TextoRes(574), TextoRes(44));
+            Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + motivoBackup_, TextoRes(44));
         else if (!ok && res_)
             // the merge stopped: what failed is said, not counted as refused rows
             Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + res_->erro(), TextoRes(44));
@@ -217,35 +230,40 @@ void frmResWiz::cancela()
 
 bool frmResWiz::restauraBackup()
 {
-    if (!modData::BancoEmbutido()) {
-        // on a server the file belongs to the server: the settings would have to move
-        Dialogos::atual().erro(TextoRes(20603), TextoRes(44));
-        return false;
-    }
-    const QString pasta = CriaPastaPrivada(Caminhos::trabalho(), QStringLiteral("res-"));
-    if (pasta.isEmpty())
-        return false;
-    Cabine::Extracao ex;
-    QString erro;
-    QList<ItemCabine> itens;
-    bool ok = Cabine::Lista(arquivo_.caminho(), &itens, &erro) && itens.size() == 1
-              && Cabine::Extrai(arquivo_.caminho(), {itens[0].nome}, pasta, &ex, &erro);
-    const QString vivo = modData::CaminhoBanco();
-    const QString novo = vivo + QStringLiteral(".restaurando");
-    QFile::remove(novo);
-    ServicosBanco s;
-    ok = ok && s.Restaura(ex.arquivos.first(), novo, [this] { return paraPedido(); });
-    ok = ok && VerificaRestaurado(novo, modData::VersaoPrograma(), &erro);
-    if (ok) {
+    // Embedded or through the server, as the main connection goes; the steps that leave
+    // the live database as it is run first, with it attached and Cancel heard, then the
+    // database is put in place with no attachment of this program open.
+    const AcessoServico acesso = AcessoDaConexao(modData::vgConexao());
+    const QString cabine = arquivo_.caminho();
+    const QString pastaTrabalho = Caminhos::trabalho();
+    Andamento andamento;
+    RestauracaoBackup restauracao(acesso, modData::CaminhoBanco(), modData::VersaoPrograma(), andamento);
+    lbProgresso_->show();
+    pbCopia_->show();
+    bool ok = false;
+    executaAoFundo([&](const std::atomic<bool>& parar) { ok = restauracao.prepara(cabine, pastaTrabalho, parar); },
+                   andamento, lbProgresso_, pbCopia_);
+    if (ok && !cancelar_ && !Dialogos::encerramentoPedido()) {
         FechaBanco();
-        ok = TrocaBanco(vivo, novo, nullptr, &erro);
+        executaAoFundo([&](const std::atomic<bool>&) { ok = restauracao.substitui(); }, andamento, lbProgresso_, pbCopia_,
+                       false);
         bancoSubstituido_ = bancoSubstituido_ || ok;
         if (!AbreBanco(false, true, true, true, 3, false, false, false))
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
+    } else if (ok) {
+        ok = false;  // stopped between the steps: nothing was changed
     }
-    QFile::remove(novo);
-    QDir(pasta).removeRecursively();
-    lbResultado_->setText(ok ? TextoRes(644) + lbResumo_->text() : erro + s.erro());
+    lbProgresso_->hide();
+    pbCopia_->hide();
+    if (ok) {
+        QString t = TextoRes(644) + lbResumo_->text();
+        if (!acesso.servidor.trimmed().isEmpty())
+            t += QStringLiteral("\n\n") + TextoRes(22027).arg(restauracao.anterior());
+        lbResultado_->setText(t);
+    } else {
+        motivoBackup_ = restauracao.texto();
+        lbResultado_->setText(motivoBackup_);
+    }
     return ok;
 }
 

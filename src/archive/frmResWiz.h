@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 
 class frmResWiz : public AssistenteArquivo
 {
@@ -30,6 +31,9 @@ private:
     LinhaCaminho arquivo_;  // the archive to restore
     QLabel* lbResumo_ = nullptr;
     QLabel* lbResultado_ = nullptr;
+    QLabel* lbProgresso_ = nullptr;  // a backup's restore: where it stands
+    QProgressBar* pbCopia_ = nullptr;
+    QString motivoBackup_;           // why a backup's restore failed, and what became of the database
     std::unique_ptr<modArquivo::Restauracao> res_;
     bool espacoAceito_ = false;  // asked about the room for the copy, and answered Yes
     qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks

@@ -9,6 +9,7 @@
 #include "EstacaoPrograma.h"
 
 #include "BancoTeste.h"
+#include "UsuarioDoSite.h"
 #include "Banco.h"
 #include "Dialeto.h"
 #include "DialogosRoteiro.h"
@@ -72,60 +73,6 @@ std::string Diferenca(const QSet<QDateTime>& obtidos, const QSet<QDateTime>& esp
             r += "; e.g. " + std::min_element(s->begin(), s->end())->toString(Qt::ISODate).toStdString();
     return r;
 }
-
-// The Firebird user a site makes for Quelmar: no administrator, allowed to create a
-// database (the first start creates Quelmar's, which it then owns). Made through SYSDBA's
-// attachment to the server, dropped with the object; its password is the test's own.
-class UsuarioDoSite {
-public:
-    explicit UsuarioDoSite(const QSqlDatabase& sysdba)
-        : nome(QStringLiteral("QUELMAR_T%1").arg(QCoreApplication::applicationPid()))
-    {
-        static const char letras[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-        for (int i = 0; i < 16; ++i)
-            senha += QLatin1Char(letras[QRandomGenerator::system()->bounded(int(sizeof letras) - 1)]);
-        conexao_ = QSqlDatabase::cloneDatabase(sysdba, nomeConexao_);
-        if (!conexao_.open()) {
-            erro = conexao_.lastError().text();
-            return;
-        }
-        // the name and the password are the test's own letters: nothing from outside
-        executa(QStringLiteral("DROP USER %1").arg(nome), true);  // left by a run that was killed
-        feito_ = executa(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(nome, senha))
-                 && executa(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(nome));
-    }
-    ~UsuarioDoSite()
-    {
-        if (feito_) {
-            executa(QStringLiteral("REVOKE CREATE DATABASE FROM USER %1").arg(nome));
-            executa(QStringLiteral("DROP USER %1").arg(nome));
-        }
-        conexao_.close();
-        conexao_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(nomeConexao_);
-    }
-    UsuarioDoSite(const UsuarioDoSite&) = delete;
-    UsuarioDoSite& operator=(const UsuarioDoSite&) = delete;
-    bool ok() const { return feito_; }
-
-    const QString nome;
-    QString senha;
-    QString erro;
-
-private:
-    bool executa(const QString& sql, bool podeFalhar = false)
-    {
-        QSqlQuery q(conexao_);
-        if (q.exec(sql))
-            return true;
-        if (!podeFalhar)
-            erro = q.lastError().text();
-        return false;
-    }
-    const QString nomeConexao_ = QStringLiteral("sysdba-do-site");
-    QSqlDatabase conexao_;
-    bool feito_ = false;
-};
 
 class Postos : public ::testing::Test {
 protected:

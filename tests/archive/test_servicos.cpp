@@ -28,8 +28,9 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << " " << q.lastError().text().toStdString();
     }
     QString Em(const char* nome) { return QDir(banco->pasta()).filePath(QString::fromUtf8(nome)); }
-    // One value read from a database file on a connection of its own.
-    QVariant Valor(const QString& arquivo, const QString& sql)
+    // One value read from a database file on a connection of its own (through the server
+    // when told).
+    QVariant Valor(const QString& arquivo, const QString& sql, bool peloServidor = false)
     {
         const QString nome = QUuid::createUuid().toString();
         QVariant v;
@@ -37,6 +38,13 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", nome);
             db.setDatabaseName(arquivo);
             db.setUserName("SYSDBA");
+            if (peloServidor) {
+                QString usuario, senha;
+                EXPECT_TRUE(ServidorFirebird::Credenciais(usuario, senha));
+                db.setHostName("localhost");
+                db.setUserName(usuario);
+                db.setPassword(senha);
+            }
             db.setConnectOptions("ISC_DPB_LC_CTYPE=WIN1252");
             EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
             QSqlQuery q(db);
@@ -49,11 +57,23 @@ protected:
     }
 };
 
-TEST_F(Servicos, BackupIsRestoredByGbakAndByUs)
+// The backup is a file of this computer whichever engine made it (through the server,
+// sent here by the server's service): Debian's gbak reads it, and it restores into a new
+// database of the same engine, never over one that is there.
+class ServicosNasVias : public Servicos, public ::testing::WithParamInterface<BancoTeste::Via>
 {
+protected:
+    BancoTeste::Via via() const override { return GetParam(); }
+};
+
+TEST_P(ServicosNasVias, BackupIsRestoredByGbakAndByUs)
+{
+    const bool servidor = GetParam() == BancoTeste::Via::Servidor;
     Exec(QString::fromUtf8("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Ana D''Ávila')"));
     Exec("ALTER SEQUENCE GEN_EQUIP RESTART WITH 41");
-    ServicosBanco s;
+    const AcessoServico acesso = AcessoDaConexao(banco->db());
+    EXPECT_EQ(acesso.servidor.isEmpty(), !servidor);
+    ServicosBanco s(acesso);
     ASSERT_TRUE(s.Backup(banco->caminho(), Em("b.fbk"))) << s.erro().toStdString();
 
     QProcess gbak;
@@ -62,15 +82,28 @@ TEST_F(Servicos, BackupIsRestoredByGbakAndByUs)
     EXPECT_EQ(gbak.exitCode(), 0) << gbak.readAllStandardError().toStdString();
     EXPECT_EQ(Valor(Em("gbak.fdb"), "SELECT NOME FROM CLIENTES WHERE CODIGO='001'").toString(), QString::fromUtf8("Ana D'Ávila"));
 
-    ASSERT_TRUE(s.Restaura(Em("b.fbk"), Em("novo.fdb"))) << s.erro().toStdString();
+    const QString novo = servidor ? QDir(ServidorFirebird::PastaDados())
+                                        .filePath(QStringLiteral("quelmar-teste-novo-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)))
+                                  : Em("novo.fdb");
+    struct Remove {
+        QString arquivo;
+        ~Remove() { QFile::remove(arquivo); }
+    } remove{novo};
+    ASSERT_TRUE(s.Restaura(Em("b.fbk"), novo)) << s.erro().toStdString();
     QString erro;
-    EXPECT_TRUE(VerificaRestaurado(Em("novo.fdb"), "001.000.000", &erro)) << erro.toStdString();
-    EXPECT_EQ(Valor(Em("novo.fdb"), "SELECT NOME FROM CLIENTES WHERE CODIGO='001'").toString(), QString::fromUtf8("Ana D'Ávila"));
-    EXPECT_EQ(Valor(Em("novo.fdb"), "SELECT GEN_ID(GEN_EQUIP,0) FROM RDB$DATABASE").toLongLong(), 41);
-    EXPECT_FALSE(Valor(Em("novo.fdb"), "SELECT VER_CON FROM O_T2_VERSAO").toString().isEmpty());
-    // a restore never writes over an existing file
-    EXPECT_FALSE(s.Restaura(Em("b.fbk"), Em("novo.fdb")));
+    EXPECT_TRUE(VerificaRestaurado(novo, "001.000.000", &erro, acesso)) << erro.toStdString();
+    EXPECT_EQ(Valor(novo, "SELECT NOME FROM CLIENTES WHERE CODIGO='001'", servidor).toString(), QString::fromUtf8("Ana D'Ávila"));
+    EXPECT_EQ(Valor(novo, "SELECT GEN_ID(GEN_EQUIP,0) FROM RDB$DATABASE", servidor).toLongLong(), 41);
+    EXPECT_FALSE(Valor(novo, "SELECT VER_CON FROM O_T2_VERSAO", servidor).toString().isEmpty());
+    // a restore never writes over an existing database, nor removes it
+    EXPECT_FALSE(s.Restaura(Em("b.fbk"), novo));
+    EXPECT_EQ(Valor(novo, "SELECT NOME FROM CLIENTES WHERE CODIGO='001'", servidor).toString(), QString::fromUtf8("Ana D'Ávila"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Vias, ServicosNasVias, ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const ::testing::TestParamInfo<BancoTeste::Via>& i) {
+                             return std::string(i.param == BancoTeste::Via::Servidor ? "Servidor" : "Embutido");
+                         });
 
 TEST_F(Servicos, DamagedBackupRefusedAndLiveFileUntouched)
 {

@@ -1,0 +1,340 @@
+#include "CopiaBanco.h"
+
+#include "Arquivamento.h"
+#include "Cabine.h"
+#include "Relogio.h"
+#include "Textos.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace modArquivo {
+
+namespace {
+
+constexpr int kTxtBackup = 22020;
+constexpr int kTxtCompacta = 22021;
+constexpr int kTxtCopia = 22022;
+constexpr int kTxtDescompacta = 22023;
+constexpr int kTxtConfere = 22024;
+constexpr int kTxtGuardaAnterior = 22025;
+constexpr int kTxtRestaura = 22026;
+constexpr int kTxtSemCriacao = 22028;
+constexpr int kTxtNaoAlterado = 22029;
+constexpr int kTxtRecolocado = 22030;
+constexpr int kTxtPerdido = 22031;
+constexpr int kTxtRecoloca = 22032;
+constexpr int kTxtCancelado = 790;
+constexpr int kTxtUsoExclusivo = 410;
+constexpr int kTxtUsuarioRecusado = 22400;
+constexpr int kTxtServidorNaoResponde = 22401;
+
+// The copy into the destination in blocks, each one told and a cancel seen between them.
+constexpr qint64 kBlocoCopia = qint64(4) << 20;
+
+qint64 Tamanho(const QString& caminho)
+{
+    const QFileInfo fi(caminho);
+    if (!fi.isDir())
+        return fi.exists() ? fi.size() : 0;
+    qint64 n = 0;
+    QDirIterator it(caminho, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        n += it.fileInfo().size();
+    }
+    return n;
+}
+
+QString Mb(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+}  // namespace
+
+void Andamento::etapa(int texto, qint64 total, const QString& observado)
+{
+    QMutexLocker trava(&mutex_);
+    quadro_ = Quadro{texto, 0, total, QString()};
+    observado_ = observado;
+}
+
+void Andamento::feito(qint64 bytes)
+{
+    QMutexLocker trava(&mutex_);
+    quadro_.feito = bytes;
+}
+
+void Andamento::linha(const QString& linha)
+{
+    QMutexLocker trava(&mutex_);
+    quadro_.linha = linha;
+}
+
+Andamento::Quadro Andamento::quadro() const
+{
+    Quadro q;
+    QString observado;
+    {
+        QMutexLocker trava(&mutex_);
+        q = quadro_;
+        observado = observado_;
+    }
+    if (!observado.isEmpty())
+        q.feito = Tamanho(observado);
+    return q;
+}
+
+QString Andamento::Texto(const Quadro& q)
+{
+    if (q.texto == 0)
+        return QString();
+    QString t = TextoRes(q.texto);
+    if (t.contains(QLatin1String("%2")))
+        t = t.arg(Mb(q.feito), Mb(q.total));
+    else if (t.contains(QLatin1String("%1")))
+        t = t.arg(Mb(q.feito));
+    if (!q.linha.isEmpty())
+        t += QLatin1Char('\n') + q.linha;
+    return t;
+}
+
+QString TextoDesfecho(const DesfechoCopia& d, const AcessoServico& acesso)
+{
+    switch (d.falha) {
+    case FalhaServico::Recusado:
+        return TextoRes(kTxtUsuarioRecusado).arg(acesso.servidor, acesso.usuario);
+    case FalhaServico::Inacessivel:
+        return TextoRes(kTxtServidorNaoResponde).arg(acesso.servidor);
+    case FalhaServico::SemCriacao:
+        return TextoRes(kTxtSemCriacao).arg(acesso.usuario, acesso.servidor);
+    case FalhaServico::EmUso:
+        return TextoRes(kTxtUsoExclusivo);
+    case FalhaServico::Cancelado:
+        return TextoRes(kTxtCancelado);
+    default:
+        return d.erro;
+    }
+}
+
+DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, const QString& pastaTrabalho,
+                        const QString& nomeCabine, const QString& pastaDestino, Andamento& andamento,
+                        const std::atomic<bool>& parar)
+{
+    DesfechoCopia d;
+    const auto cancelado = [&parar] { return parar.load(); };
+    auto falha = [&d, &parar](FalhaServico f, const QString& erro) {
+        d.falha = parar.load() ? FalhaServico::Cancelado : f;
+        d.erro = erro;
+        return d;
+    };
+    const QString pasta = CriaPastaPrivada(pastaTrabalho, QStringLiteral("bkp-"));
+    if (pasta.isEmpty())
+        return falha(FalhaServico::Outra, QStringLiteral("cannot create a working folder in '%1'").arg(pastaTrabalho));
+    struct Remove {
+        QString pasta;
+        ~Remove() { QDir(pasta).removeRecursively(); }
+    } remove{pasta};
+    // the backup is kept in the cabinet under the cabinet's own name
+    const QString fbk = QDir(pasta).filePath(QFileInfo(nomeCabine).completeBaseName() + QStringLiteral(".fbk"));
+    const QString cab = QDir(pasta).filePath(nomeCabine);
+
+    andamento.etapa(kTxtBackup, 0, fbk);
+    ServicosBanco s(acesso);
+    if (!s.Backup(banco, fbk, cancelado, [&andamento](qint64, const QString& linha) {
+            if (!linha.isEmpty())
+                andamento.linha(linha);
+        }))
+        return falha(s.falha(), s.erro());
+    if (parar)
+        return falha(FalhaServico::Cancelado, QString());
+
+    andamento.etapa(kTxtCompacta, 0, cab);
+    QString erro;
+    const bool compactado = Cabine::Cria(cab, {fbk}, &erro, Cabine::LimiteTamanho, cancelado);
+    QFile::remove(fbk);
+    if (!compactado)
+        return falha(FalhaServico::Outra, erro);
+    if (parar)
+        return falha(FalhaServico::Cancelado, QString());
+
+    andamento.etapa(kTxtCopia, QFileInfo(cab).size());
+    AmbienteArquivo amb;
+    amb.copia = [&andamento, &parar](const QString& origem, const QString& destino) {
+        QFile de(origem), para(destino);
+        if (!de.open(QIODevice::ReadOnly) || !para.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        qint64 feito = 0;
+        while (!de.atEnd()) {
+            if (parar)
+                return false;
+            const QByteArray bloco = de.read(kBlocoCopia);
+            if (bloco.isEmpty() || para.write(bloco) != bloco.size())
+                return false;
+            feito += bloco.size();
+            andamento.feito(feito);
+        }
+        return para.flush();
+    };
+    if (!CopiaParaDestino(cab, pastaDestino, amb, &erro))
+        return falha(FalhaServico::Outra, erro);
+    d.ok = true;
+    return d;
+}
+
+RestauracaoBackup::RestauracaoBackup(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
+                                     Andamento& andamento)
+    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma), novo_(vivo + QStringLiteral(".restaurando")),
+      andamento_(andamento)
+{
+    if (!embutido())
+        anterior_ = vivo + QStringLiteral(".anterior-")
+                    + Relogio::atual().agora().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".fbk");
+}
+
+RestauracaoBackup::~RestauracaoBackup()
+{
+    if (embutido())
+        QFile::remove(novo_);
+    if (!pasta_.isEmpty())
+        QDir(pasta_).removeRecursively();
+}
+
+bool RestauracaoBackup::falha(const ServicosBanco& s)
+{
+    desfecho_.ok = false;
+    desfecho_.falha = s.falha();
+    desfecho_.erro = s.erro();
+    return false;
+}
+
+bool RestauracaoBackup::falha(const QString& erro)
+{
+    desfecho_.ok = false;
+    desfecho_.falha = FalhaServico::Outra;
+    desfecho_.erro = erro;
+    return false;
+}
+
+bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTrabalho, const std::atomic<bool>& parar)
+{
+    const auto cancelado = [&parar] { return parar.load(); };
+    const auto mostra = [this](qint64 bytes, const QString& linha) {
+        andamento_.feito(bytes);
+        if (!linha.isEmpty())
+            andamento_.linha(linha);
+    };
+    pasta_ = CriaPastaPrivada(pastaTrabalho, QStringLiteral("res-"));
+    if (pasta_.isEmpty())
+        return falha(QStringLiteral("cannot create a working folder in '%1'").arg(pastaTrabalho));
+    QList<ItemCabine> itens;
+    QString erro;
+    if (!Cabine::Lista(cabine, &itens, &erro) || itens.size() != 1)
+        return falha(erro.isEmpty() ? TextoRes(529) : erro);
+    andamento_.etapa(kTxtDescompacta, itens[0].tamanho, pasta_);
+    Cabine::Extracao ex;
+    if (!Cabine::Extrai(cabine, {itens[0].nome}, pasta_, &ex, &erro, Cabine::LimiteTamanho, cancelado)) {
+        falha(erro);
+        if (parar)
+            desfecho_.falha = FalhaServico::Cancelado;
+        return false;
+    }
+    fbk_ = ex.arquivos.first();
+    const qint64 tamanho = QFileInfo(fbk_).size();
+    ServicosBanco s(acesso_);
+    if (embutido()) {
+        QFile::remove(novo_);
+        andamento_.etapa(kTxtRestaura, tamanho);
+        if (!s.Restaura(fbk_, novo_, cancelado, mostra))
+            return falha(s);
+        if (!VerificaRestaurado(novo_, versao_, &erro)) {
+            QFile::remove(novo_);
+            return falha(erro);
+        }
+        return true;
+    }
+    // The structure alone beside the live database: the backup reads whole, this user may
+    // create a database there, and nothing in it runs on the server or is newer than us.
+    if (!s.Remove(novo_))
+        return falha(s);  // one a killed run left, that cannot go
+    andamento_.etapa(kTxtConfere, tamanho);
+    if (!s.Restaura(fbk_, novo_, cancelado, mostra, OpcoesRestauracao{false, true}))
+        return falha(s);
+    const bool aceito = VerificaRestaurado(novo_, versao_, &erro, acesso_);
+    s.Remove(novo_);
+    if (!aceito)
+        return falha(erro);
+    if (parar) {
+        desfecho_ = {false, FalhaServico::Cancelado, QString()};
+        return false;
+    }
+    andamento_.etapa(kTxtGuardaAnterior);
+    if (!s.BackupNoMotor(vivo_, anterior_, cancelado, mostra))
+        return falha(s);
+    marcaVivo_ = s.MarcaCriacao(vivo_);
+    if (marcaVivo_ < 0)
+        return falha(s);
+    return true;
+}
+
+bool RestauracaoBackup::substitui()
+{
+    desfecho_ = {};
+    if (embutido()) {
+        QString erro;
+        if (!TrocaBanco(vivo_, novo_, &anterior_, &erro))
+            return falha(erro);
+        desfecho_.ok = true;
+        return true;
+    }
+    const auto mostra = [this](qint64 bytes, const QString& linha) {
+        andamento_.feito(bytes);
+        if (!linha.isEmpty())
+            andamento_.linha(linha);
+    };
+    ServicosBanco s(acesso_);
+    andamento_.etapa(kTxtRestaura, QFileInfo(fbk_).size());
+    QString erro;
+    if (!s.Restaura(fbk_, vivo_, {}, mostra, OpcoesRestauracao{true, false}))
+        falha(s);
+    else if (!VerificaRestaurado(vivo_, versao_, &erro, acesso_))
+        falha(erro);
+    else {
+        desfecho_.ok = true;
+        return true;
+    }
+    // Refused before the engine dropped it (another attachment), the live database is
+    // the one it was; otherwise its kept backup goes back in its place.
+    ServicosBanco outro(acesso_);
+    if (outro.MarcaCriacao(vivo_) == marcaVivo_)
+        return false;
+    andamento_.etapa(kTxtRecoloca);
+    situacao_ = outro.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false}, mostra) ? Situacao::Recolocada
+                                                                                               : Situacao::Perdida;
+    return false;
+}
+
+QString RestauracaoBackup::texto() const
+{
+    if (desfecho_.ok)
+        return QString();
+    const QString t = TextoDesfecho(desfecho_, acesso_);
+    if (desfecho_.falha == FalhaServico::Cancelado)
+        return t;
+    switch (situacao_) {
+    case Situacao::Intacta:
+        return t + QStringLiteral("\n\n") + TextoRes(kTxtNaoAlterado);
+    case Situacao::Recolocada:
+        return t + QStringLiteral("\n\n") + TextoRes(kTxtRecolocado);
+    case Situacao::Perdida:
+        break;
+    }
+    return t + QStringLiteral("\n\n") + TextoRes(kTxtPerdido).arg(anterior_);
+}
+
+}  // namespace modArquivo

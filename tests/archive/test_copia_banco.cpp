@@ -1,0 +1,728 @@
+// The whole database's backup through the archive wizard and its restore through the
+// restore wizard, opened from the real main window: embedded, and through the Firebird
+// server as the site's own user (the database's owner, no administrator). What comes back
+// is every row of the register tables as it was; the window keeps handling its events
+// while they run and shows where they stand; Cancel stops a backup with nothing left
+// behind; a changed password, a server that no longer answers, a user who may not create
+// databases and a workstation that attaches meanwhile are said as such, and the live
+// database stays as it was.
+#include "Arquivamento.h"
+#include "Banco.h"
+#include "Caminhos.h"
+#include "Dialogos.h"
+#include "PrincipalTeste.h"
+#include "ServicosBanco.h"
+#include "UsuarioDoSite.h"
+#include "OutraEstacao.h"
+#include "Filhos.h"
+#include "frmArqWiz.h"
+#include "frmResWiz.h"
+
+#include "shell/Globais.h"
+#include "shell/Textos.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <QWizard>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+
+using namespace modArquivo;
+
+namespace {
+
+QStringList Conteudo(const QString& pasta)
+{
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// Each register table's row count and a hash of every value of every row (the rows in
+// an order of their own, so that the engine's order does not count).
+using Retrato = QMap<QString, QPair<qint64, QByteArray>>;
+
+Retrato Tira(const QSqlDatabase& db)
+{
+    Retrato r;
+    for (const QString& t : TabelasRegistro()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM ") + t)) << q.lastError().text().toStdString();
+        QStringList linhas;
+        const int colunas = q.record().count();
+        while (q.next()) {
+            QStringList v;
+            for (int i = 0; i < colunas; ++i)
+                v << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            linhas << v.join(QLatin1Char('|'));
+        }
+        linhas.sort();
+        r[t] = {linhas.size(), QCryptographicHash::hash(linhas.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha256)};
+    }
+    return r;
+}
+
+std::string Descreve(const Retrato& r)
+{
+    std::string s;
+    for (auto it = r.begin(); it != r.end(); ++it)
+        s += it.key().toStdString() + "=" + std::to_string(it.value().first) + " " + it.value().second.toHex().left(8).toStdString() + "; ";
+    return s;
+}
+
+// What the user saw while a run lasted: the longest the window's events waited (a timer
+// of 25 ms on the window's thread) and each text its progress line showed, in order.
+class VigiaJanela
+{
+public:
+    VigiaJanela()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tique(); });
+    }
+    void inicia(QLabel* rotulo)
+    {
+        rotulo_ = rotulo;
+        textos_.clear();
+        maior_ = ultimo_ = 0;
+        relogio_.start();
+        timer_.start(25);
+    }
+    void para()
+    {
+        tique();
+        timer_.stop();
+        duracao_ = relogio_.elapsed();
+    }
+    qint64 maiorPausa() const { return maior_; }
+    qint64 duracao() const { return duracao_; }
+    const QStringList& textos() const { return textos_; }
+
+private:
+    void tique()
+    {
+        const qint64 agora = relogio_.elapsed();
+        maior_ = std::max(maior_, agora - ultimo_);
+        ultimo_ = agora;
+        if (rotulo_ && rotulo_->isVisible() && !rotulo_->text().isEmpty()
+            && (textos_.isEmpty() || textos_.constLast() != rotulo_->text()))
+            textos_ << rotulo_->text();
+    }
+    QTimer timer_;
+    QElapsedTimer relogio_;
+    QLabel* rotulo_ = nullptr;
+    QStringList textos_;
+    qint64 maior_ = 0, ultimo_ = 0, duracao_ = 0;
+};
+
+// A way to the server that takes one connection through and then listens no more: the
+// program's connection made through it works on, and anything the program asks of the
+// server afterwards finds nobody at that port, as when the network fails after the start.
+class CaminhoUnico
+{
+public:
+    CaminhoUnico()
+    {
+        QTcpServer livre;
+        if (!livre.listen(QHostAddress::LocalHost))
+            return;
+        porta = livre.serverPort();
+        livre.close();
+        socat_.setProgram(QStringLiteral("socat"));
+        socat_.setArguments({QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(porta),
+                             QStringLiteral("TCP:127.0.0.1:3050")});
+        MorreComOTeste(socat_);
+        socat_.start();
+        if (!socat_.waitForStarted(5000))
+            return;
+        // listening once the system lists the port so (a probe would take the one connection)
+        const QString local = QStringLiteral(":%1 ").arg(porta, 4, 16, QLatin1Char('0')).toUpper();
+        for (int i = 0; i < 100 && !ok; ++i) {
+            QFile tcp(QStringLiteral("/proc/net/tcp"));
+            if (tcp.open(QIODevice::ReadOnly))
+                for (const QByteArray& l : tcp.readAll().split('\n'))
+                    ok = ok || (l.contains(local.toLatin1()) && l.simplified().split(' ').value(3) == "0A");
+            if (!ok)
+                QThread::msleep(50);
+        }
+    }
+    ~CaminhoUnico()
+    {
+        socat_.kill();
+        socat_.waitForFinished(5000);
+    }
+    bool ok = false;
+    quint16 porta = 0;
+
+private:
+    QProcess socat_;
+};
+
+struct CasoCopia {
+    const char* nome;
+    BancoTeste::Via via;
+};
+
+void PrintTo(const CasoCopia& c, std::ostream* os) { *os << c.nome; }
+
+// The test database with rows, the main window over it and, through the server, the
+// site's own database and user in place of the administrator's.
+class BaseCopia : public TesteComPrincipal
+{
+protected:
+    bool servidor() const { return via() == BancoTeste::Via::Servidor; }
+
+    void SetUp() override
+    {
+        TesteComPrincipal::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        destino = QDir(dir.path()).filePath(QStringLiteral("destino"));
+        QDir(Caminhos::trabalho()).removeRecursively();
+        if (servidor()) {
+            ASSERT_NO_FATAL_FAILURE(PassaAoSite());
+        }
+    }
+    void TearDown() override
+    {
+        principal.reset();
+        if (!caminhoSite.isEmpty()) {
+            FechaBanco();
+            const QFileInfo vivo(caminhoSite);
+            for (const QString& f : QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral("*")}, QDir::Files))
+                QFile::remove(QDir(vivo.path()).filePath(f));
+        }
+        usuario.reset();
+        TesteComPrincipal::TearDown();
+    }
+
+    // The site's database: made by the site's own user (who then owns it) from the test
+    // database's backup, and the program's connection made as that user, the way a
+    // workstation's settings name the server (through `servidorVisto` when given).
+    void PassaAoSite(const QString& servidorVisto = {})
+    {
+        usuario = std::make_unique<UsuarioDoSite>(banco->db());
+        ASSERT_TRUE(usuario->ok()) << usuario->erro.toStdString();
+        const QString fbk = QDir(dir.path()).filePath(QStringLiteral("modelo.fbk"));
+        ServicosBanco administrador(AcessoDaConexao(banco->db()));
+        ASSERT_TRUE(administrador.Backup(banco->caminho(), fbk)) << administrador.erro().toStdString();
+        caminhoSite = QDir(ServidorFirebird::PastaDados())
+                          .filePath(QStringLiteral("quelmar-site-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        ServicosBanco site(AcessoServico{QStringLiteral("localhost"), usuario->nome, usuario->senha});
+        ASSERT_TRUE(site.Restaura(fbk, caminhoSite)) << site.erro().toStdString();
+        QFile::remove(fbk);
+        FechaBanco();
+        modGeral::vgServidorBanco = servidorVisto.isEmpty() ? QStringLiteral("localhost") : servidorVisto;
+        modGeral::vgCaminhoBanco = caminhoSite;
+        modGeral::vgUsuarioBanco = usuario->nome;
+        modGeral::vgSenhaBanco = usuario->senha;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+        modData::ConfiguraConexao(db);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")) && q.next());
+        ASSERT_EQ(q.value(0).toString().trimmed(), usuario->nome);
+    }
+
+    // The program's connection made again, the settings naming the server so.
+    void Reconecta(const QString& servidor)
+    {
+        FechaBanco();
+        modGeral::vgServidorBanco = servidor;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+        modData::ConfiguraConexao(db);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+
+    QSqlDatabase db() const { return modData::vgConexao(); }
+
+    void Exec(const QString& sql)
+    {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << "\n" << q.lastError().text().toStdString();
+    }
+
+    // Rows in every register table, `medidas` of them in MEDIDAS (a quarter of an hour
+    // apart for four meters) and the others in proportion, with every kind of value.
+    void Preenche(int medidas)
+    {
+        Exec(QString::fromUtf8("INSERT INTO CLIENTES (CODIGO,NOME,CIDADE) VALUES ('001','Ana D''Ávila','São Paulo')"));
+        Exec(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002','JOSE')"));
+        for (int e = 1; e <= 4; ++e)
+            Exec(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (%1,'KM4100T','%2')").arg(e).arg(100 + e));
+        ASSERT_TRUE(db().transaction());
+        Exec(QStringLiteral(
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D TIMESTAMP; DECLARE E INTEGER; DECLARE C VARCHAR(3); "
+                 "BEGIN WHILE (I < %1) DO BEGIN "
+                 "E = MOD(I, 4) + 1; C = '00' || (MOD(I / 1000, 2) + 1); "
+                 "D = DATEADD(MILLISECOND, MOD(I, 7) * 125, DATEADD(15 * (I / 4) MINUTE TO TIMESTAMP '2025-01-01 00:00:00')); "
+                 "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,GERAC_R,TP,FREQ,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,"
+                 "DEM_ATIVA,DEM_REATIVA,CONS_ATIVO,CONS_REATIVO,CARGAS1,CARGAS2,TN,LIGACAO,MODO) VALUES "
+                 "(:E,:C,:D,'01',MOD(:I,2),1.5,60,MOD(:I,997)/7.0,MOD(:I,131)/3.0,0.987,221.1,5.25,-0.5,"
+                 "IIF(MOD(:I,5)=0,NULL,219.99),4.75,0.333,123456789012.345+:I,-987.654,:I*1.001,0,'x''y','ÑÇ',:I,'E',MOD(:I,3)); "
+                 "IF (MOD(I, 8) = 0) THEN INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHV_TR,CHV_1R,CHV_3S,CHV_13S) VALUES "
+                 "(:E,:C,:D,MOD(:I,100)/10.0,99.99,IIF(MOD(:I,3)=0,NULL,1.25),-0.01); "
+                 "IF (MOD(I, 8) = 1) THEN INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VAZAO_1,VOLUME_4) VALUES "
+                 "(:E,:C,:D,:I*0.125,0.000001*MOD(:I,1000),NULL); "
+                 "IF (MOD(I, 4) = 2) THEN INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CODIGO,CONS_ATIVO,DEM_ATIVA) "
+                 "VALUES (:E,:C,:D,MOD(:I,8)/4,'02',:I*3.5,-1.125); "
+                 "I = I + 1; END END")
+                 .arg(medidas));
+        Exec(QString::fromUtf8("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) VALUES "
+                               "(3,'001','Posto Ñ',TIMESTAMP '2025-01-01 08:00:00.5',TIMESTAMP '2025-01-01 18:00:00','E')"));
+        Exec(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA) VALUES (4,'002',NULL,TIMESTAMP '2025-02-01 00:00:00')"));
+        ASSERT_TRUE(db().commit());
+    }
+    // Rows changed after a backup, so that its restore shows.
+    void Muda()
+    {
+        Exec(QStringLiteral("DELETE FROM MEDIDAS WHERE COD_EQUIP = 2"));
+        Exec(QStringLiteral("UPDATE CH SET CHV_TR = 0"));
+        Exec(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA) VALUES (1,'001',TIMESTAMP '2026-01-01 00:00:00')"));
+    }
+
+    // Opens a wizard from the menu and runs the script on it while it is shown; the wizard
+    // is closed afterwards if the script left it open.
+    void Abre(const char* menu, const std::function<void(QWizard*)>& roteiro)
+    {
+        bool visto = false;
+        QTimer::singleShot(0, principal.get(), [&] {
+            // what the wizard does as it opens (the restore's check of the attachments) is
+            // over before the user acts
+            QTest::qWait(100);
+            auto* w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            visto = true;
+            roteiro(w);
+            for (int i = 0; i < 100 && w->isVisible() && !fica; ++i)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            if (w->isVisible())
+                static_cast<QDialog*>(w)->done(QDialog::Rejected);
+        });
+        principal->acao(QString::fromLatin1(menu))->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(visto) << menu;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(Conteudo(Caminhos::trabalho()).isEmpty()) << Conteudo(Caminhos::trabalho()).join(' ').toStdString();
+    }
+    // The backup through the archive wizard up to its last page (the run as the
+    // destination page is left, watched by `vigia` when given); the last page's texts.
+    QString FazBackup(VigiaJanela* vigia = nullptr, const std::function<void(QWizard*)>& durante = {},
+                      QString* explicacao = nullptr)
+    {
+        QString status;
+        Abre("mnuArqTransp", [&](QWizard* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("opTipo0"))->click();
+            w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+            w->next();
+            ASSERT_EQ(w->currentId(), frmArqWiz::PgDestino);
+            w->findChild<QLineEdit*>(QStringLiteral("edPasta"))->setText(destino);
+            if (durante)
+                durante(w);
+            if (vigia)
+                vigia->inicia(w->findChild<QLabel*>(QStringLiteral("lbProgresso")));
+            w->next();
+            if (vigia)
+                vigia->para();
+            if (w->currentId() == frmArqWiz::PgCriacao) {
+                status = w->findChild<QLabel*>(QStringLiteral("lbStatus"))->text();
+                if (explicacao)
+                    *explicacao = w->currentPage()->findChild<QLabel*>(QStringLiteral("lbExplicacao"))->text();
+                if (w->nextId() == -1 && w->button(QWizard::FinishButton)->isEnabled())
+                    w->button(QWizard::FinishButton)->click();
+            }
+        });
+        return status;
+    }
+    // The cabinet the backup left at the destination.
+    QString Cabine()
+    {
+        const QStringList feitos = QDir(destino).entryList(QDir::Files);
+        EXPECT_EQ(feitos.size(), 1) << feitos.join(' ').toStdString();
+        return feitos.size() == 1 ? QDir(destino).filePath(feitos.first()) : QString();
+    }
+    // The backup's restore through the restore wizard; what its last page says (empty
+    // when it did not get there).
+    QString Restaura(const QString& cabine, VigiaJanela* vigia = nullptr, const std::function<void(QWizard*)>& antes = {})
+    {
+        QString resultado;
+        Abre("mnuRestaura", [&](QWizard* w) {
+            w->findChild<QRadioButton*>(QStringLiteral("opTipo0"))->click();
+            w->next();
+            w->findChild<QLineEdit*>(QStringLiteral("edArquivo"))->setText(cabine);
+            w->next();
+            ASSERT_EQ(w->currentId(), frmResWiz::PgResumo);
+            if (antes)
+                antes(w);
+            if (vigia)
+                vigia->inicia(w->findChild<QLabel*>(QStringLiteral("lbProgresso")));
+            w->next();
+            if (vigia)
+                vigia->para();
+            if (w->currentId() == frmResWiz::PgResultado) {
+                for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+                    resultado += l->text();
+                w->button(QWizard::FinishButton)->click();
+            }
+        });
+        return resultado;
+    }
+    // The messages shown since the last look, other than the one every restore shows as
+    // it opens.
+    QStringList Mensagens()
+    {
+        QStringList r;
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto != TextoRes(484))
+                r << m.texto;
+        dialogos->limpa();
+        return r;
+    }
+    QStringList NoServidor()
+    {
+        if (caminhoSite.isEmpty())
+            return {};
+        const QFileInfo vivo(caminhoSite);
+        QStringList l = QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral(".*")}, QDir::Files);
+        l.sort();
+        return l;
+    }
+
+    QTemporaryDir dir;
+    QString destino;
+    QString caminhoSite;
+    std::unique_ptr<UsuarioDoSite> usuario;
+    bool fica = false;
+};
+
+// Rows enough for a backup that takes a few seconds (its file some 50 MB).
+constexpr int kMedidasGrande = 300000;
+
+class CopiaDoBanco : public BaseCopia, public ::testing::WithParamInterface<CasoCopia>
+{
+protected:
+    BancoTeste::Via via() const override { return GetParam().via; }
+};
+
+TEST_P(CopiaDoBanco, BackupRestauradoDevolveAsMesmasLinhas)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(20000));
+    const Retrato antes = Tira(db());
+    AbrePrincipal();
+    const QString status = FazBackup();
+    EXPECT_TRUE(status.startsWith(TextoRes(525))) << status.toStdString();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    ASSERT_NE(Tira(db()), antes);
+
+    const QString resultado = Restaura(cabine);
+    EXPECT_TRUE(resultado.startsWith(TextoRes(644))) << resultado.toStdString() << "\n"
+                                                     << Mensagens().join('\n').toStdString();
+    ASSERT_TRUE(db().isOpen());
+    const Retrato depois = Tira(db());
+    EXPECT_EQ(depois, antes) << Descreve(depois) << "\n" << Descreve(antes);
+    if (servidor()) {
+        // the database is still the site user's, and its former contents are kept beside it
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT MON$OWNER, CURRENT_USER FROM MON$DATABASE")) && q.next());
+        EXPECT_EQ(q.value(0).toString().trimmed(), usuario->nome);
+        EXPECT_EQ(q.value(1).toString().trimmed(), usuario->nome);
+        const QStringList ao = NoServidor();
+        ASSERT_EQ(ao.size(), 1) << ao.join(' ').toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.anterior-\\d{8}-\\d{6}\\.fbk$")).match(ao.first()).hasMatch());
+        EXPECT_TRUE(resultado.contains(TextoRes(22027).arg(QFileInfo(caminhoSite).dir().filePath(ao.first()))))
+            << resultado.toStdString();
+    }
+    EXPECT_TRUE(Mensagens().isEmpty());
+}
+
+// While the backup and its restore run, the window handles its events at least every
+// second, and its progress line moves: the backup's megabytes grow, then the restore's.
+TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande));
+    const Retrato antes = Tira(db());
+    AbrePrincipal();
+    VigiaJanela backup, restauro;
+    FazBackup(&backup);
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    const QString resultado = Restaura(cabine, &restauro);
+    EXPECT_TRUE(resultado.startsWith(TextoRes(644))) << resultado.toStdString();
+    EXPECT_EQ(Tira(db()), antes);
+    std::cout << "[ backup " << backup.duracao() << " ms, longest pause " << backup.maiorPausa() << " ms; restore "
+              << restauro.duracao() << " ms, longest pause " << restauro.maiorPausa() << " ms ]" << std::endl;
+
+    for (const VigiaJanela* v : {&backup, &restauro}) {
+        SCOPED_TRACE(v == &backup ? "backup" : "restore");
+        // the case means something only if the run takes a while
+        ASSERT_GE(v->duracao(), 1500) << "the database is too small to take a while";
+        EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
+    }
+    // the backup's step with its megabytes growing (the engine's last line below them), then
+    // the cabinet's and the copy's
+    const QStringList partes = TextoRes(22020).split(QStringLiteral("%1"));
+    const QRegularExpression mb(QStringLiteral("^") + QRegularExpression::escape(partes.value(0)) + QStringLiteral("(\\d+),\\d")
+                                + QRegularExpression::escape(partes.value(1)) + QStringLiteral("$"));
+    ASSERT_TRUE(mb.isValid());
+    QList<int> megas;
+    for (const QString& t : backup.textos()) {
+        if (const auto m = mb.match(t.section(QLatin1Char('\n'), 0, 0)); m.hasMatch())
+            megas << m.captured(1).toInt();
+    }
+    ASSERT_GE(megas.size(), 3) << backup.textos().join('\n').toStdString();
+    EXPECT_TRUE(std::is_sorted(megas.begin(), megas.end()));
+    EXPECT_GT(megas.last(), megas.first());
+    for (int texto : {22021, 22022}) {
+        const QString inicio = TextoRes(texto).section(QStringLiteral("%1"), 0, 0);
+        EXPECT_TRUE(std::any_of(backup.textos().begin(), backup.textos().end(), [&](const QString& t) { return t.startsWith(inicio); }))
+            << texto << "\n" << backup.textos().join('\n').toStdString();
+    }
+    const QString restaurando = TextoRes(22026).section(QStringLiteral("%1"), 0, 0);
+    const int passos = int(std::count_if(restauro.textos().begin(), restauro.textos().end(),
+                                         [&](const QString& t) { return t.startsWith(restaurando); }));
+    EXPECT_GE(passos, 3) << restauro.textos().join('\n').toStdString();
+}
+
+// Cancel while the backup runs: asked and answered Yes, the run stops within seconds, the
+// wizard says it was interrupted and closes, and no file is left anywhere.
+TEST_P(CopiaDoBanco, CancelarParaOBackup)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande));
+    AbrePrincipal();
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    QElapsedTimer desdeCancelar;
+    QTimer cancela;
+    VigiaJanela vigia;
+    FazBackup(&vigia, [&](QWizard* w) {
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        const QString backup = TextoRes(22020).section(QStringLiteral("%1"), 0, 0);
+        QObject::connect(&cancela, &QTimer::timeout, w, [&, w, rotulo, backup] {
+            // once the backup has written something
+            if (!desdeCancelar.isValid() && rotulo->text().startsWith(backup) && !rotulo->text().startsWith(backup + QStringLiteral("0,0"))) {
+                desdeCancelar.start();
+                w->reject();
+            }
+        });
+        cancela.start(20);
+    });
+    cancela.stop();
+    ASSERT_TRUE(desdeCancelar.isValid()) << vigia.textos().join('\n').toStdString();
+    // the run saw it within a few seconds, and the wizard closed after its message
+    EXPECT_LE(desdeCancelar.elapsed(), 10000);
+    EXPECT_TRUE(Conteudo(destino).isEmpty()) << Conteudo(destino).join(' ').toStdString();
+    const QStringList vistas = Mensagens();
+    EXPECT_TRUE(vistas.contains(TextoRes(475))) << vistas.join('\n').toStdString();
+    EXPECT_TRUE(vistas.contains(TextoRes(20605))) << vistas.join('\n').toStdString();
+}
+
+// Cancel while the restore reads the backup (embedded, into its new file; through the
+// server, its structure beside the live database): the restore stops, says so, and the
+// database keeps its rows, with nothing left beside it on either side.
+TEST_P(CopiaDoBanco, CancelarParaORestauro)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande));
+    AbrePrincipal();
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    const Retrato antes = Tira(db());
+    dialogos->limpa();
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    QElapsedTimer desdeCancelar;
+    QTimer cancela;
+    VigiaJanela vigia;
+    const QString resultado = Restaura(cabine, &vigia, [&](QWizard* w) {
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        const QString lendo = TextoRes(servidor() ? 22024 : 22026).section(QStringLiteral("%1"), 0, 0);
+        QObject::connect(&cancela, &QTimer::timeout, w, [&, w, rotulo, lendo] {
+            if (!desdeCancelar.isValid() && rotulo->text().startsWith(lendo) && !rotulo->text().startsWith(lendo + QStringLiteral("0,0"))) {
+                desdeCancelar.start();
+                w->reject();
+            }
+        });
+        cancela.start(20);
+    });
+    cancela.stop();
+    ASSERT_TRUE(desdeCancelar.isValid()) << vigia.textos().join('\n').toStdString();
+    EXPECT_LE(desdeCancelar.elapsed(), 10000);
+    EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
+    const QStringList vistas = Mensagens();
+    EXPECT_TRUE(vistas.contains(TextoRes(475))) << vistas.join('\n').toStdString();
+    EXPECT_TRUE(vistas.contains(TextoRes(1080))) << vistas.join('\n').toStdString();
+    ASSERT_TRUE(db().isOpen());
+    EXPECT_EQ(Tira(db()), antes);
+    if (servidor()) {
+        EXPECT_TRUE(NoServidor().isEmpty()) << NoServidor().join(' ').toStdString();
+    } else {
+        const QFileInfo vivo(banco->caminho());
+        EXPECT_EQ(Conteudo(vivo.path()).filter(vivo.fileName() + QLatin1Char('.')), QStringList())
+            << Conteudo(vivo.path()).join(' ').toStdString();
+    }
+}
+
+// A backup of a later program's structure never stays in the database's place: embedded
+// it is refused before the swap; through the server, where only its structure is restored
+// beforehand (without rows, its version unknown), it is found once restored over the
+// database, and the database's former contents go back in its place.
+TEST_P(CopiaDoBanco, BackupMaisNovoNaoFica)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(2000));
+    QString versao;
+    {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")) && q.next());
+        versao = q.value(0).toString();
+    }
+    AbrePrincipal();
+    ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '999.000.000'")));
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '%1'").arg(versao)));
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    const Retrato antes = Tira(db());
+    dialogos->limpa();
+
+    EXPECT_TRUE(Restaura(cabine).isEmpty());
+    const QString esperada = TextoRes(574) + QStringLiteral("\n\nthe backup's structure is newer than this program\n\n")
+                             + TextoRes(servidor() ? 22030 : 22029);
+    EXPECT_EQ(Mensagens().join('|').toStdString(), esperada.toStdString());
+    ASSERT_TRUE(db().isOpen());
+    EXPECT_EQ(Tira(db()), antes);
+    QSqlQuery depois(db());
+    ASSERT_TRUE(depois.exec(QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")) && depois.next());
+    EXPECT_EQ(depois.value(0).toString(), versao);
+    if (servidor()) {
+        QSqlQuery dono(db());
+        ASSERT_TRUE(dono.exec(QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")) && dono.next());
+        EXPECT_EQ(dono.value(0).toString().trimmed(), usuario->nome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, CopiaDoBanco,
+                         ::testing::Values(CasoCopia{"Embutido", BancoTeste::Via::Embutido},
+                                           CasoCopia{"Servidor", BancoTeste::Via::Servidor}),
+                         [](const ::testing::TestParamInfo<CasoCopia>& i) { return std::string(i.param.nome); });
+
+// Through the server, what goes wrong is said as such and never as a copy made: the user's
+// password changed on the server since the program started, the server no longer answering
+// at its name and port, the site's user without the right to create databases (a restore
+// makes one), another workstation attached as the restore is to replace the database.
+// Nothing is left at the destination, and the live database keeps the rows it had.
+enum class Avaria { SenhaTrocada, ServidorMudo, SemCriarBancos, OutraEstacao };
+enum class Operacao { Backup, Restauro };
+
+struct CasoAvaria {
+    const char* nome;
+    Operacao operacao;
+    Avaria avaria;
+};
+
+void PrintTo(const CasoAvaria& c, std::ostream* os) { *os << c.nome; }
+
+class AvariasNoServidor : public BaseCopia, public ::testing::WithParamInterface<CasoAvaria>
+{
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Servidor; }
+};
+
+TEST_P(AvariasNoServidor, DitaComoTalEOBancoFicaComoEstava)
+{
+    const CasoAvaria& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Preenche(2000));
+    AbrePrincipal();
+    QString cabine;
+    if (c.operacao == Operacao::Restauro) {
+        FazBackup();
+        cabine = Cabine();
+        ASSERT_FALSE(cabine.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(Muda());
+    }
+    const Retrato antes = Tira(db());
+    std::unique_ptr<CaminhoUnico> caminho;
+    QString servidor = QStringLiteral("localhost");
+    switch (c.avaria) {
+    case Avaria::SenhaTrocada:
+        ASSERT_TRUE(usuario->trocaSenha()) << usuario->erro.toStdString();
+        break;
+    case Avaria::ServidorMudo:
+        caminho = std::make_unique<CaminhoUnico>();
+        ASSERT_TRUE(caminho->ok);
+        servidor = QStringLiteral("localhost/%1").arg(caminho->porta);
+        ASSERT_NO_FATAL_FAILURE(Reconecta(servidor));
+        break;
+    case Avaria::SemCriarBancos:
+        ASSERT_TRUE(usuario->retiraCriacao()) << usuario->erro.toStdString();
+        break;
+    case Avaria::OutraEstacao:
+        break;
+    }
+    const QString motivo = c.avaria == Avaria::SenhaTrocada     ? TextoRes(22400).arg(servidor, usuario->nome)
+                           : c.avaria == Avaria::ServidorMudo   ? TextoRes(22401).arg(servidor)
+                           : c.avaria == Avaria::SemCriarBancos ? TextoRes(22028).arg(usuario->nome, servidor)
+                                                                : TextoRes(410);
+    dialogos->limpa();
+    if (c.operacao == Operacao::Backup) {
+        QString explicacao;
+        const QString status = FazBackup(nullptr, {}, &explicacao);
+        EXPECT_EQ(explicacao.toStdString(), TextoRes(20641).toStdString());
+        EXPECT_EQ(status.toStdString(), motivo.toStdString());
+        EXPECT_TRUE(Conteudo(destino).isEmpty()) << Conteudo(destino).join(' ').toStdString();
+        EXPECT_EQ(Mensagens(), QStringList{TextoRes(20605)});
+    } else {
+        std::unique_ptr<OutraEstacao> outra;
+        const QString resultado = Restaura(cabine, nullptr, [&](QWizard*) {
+            // attached after the restore's own check at its opening
+            if (c.avaria == Avaria::OutraEstacao) {
+                outra = std::make_unique<OutraEstacao>(caminhoSite, QStringList{}, false, -1);
+                ASSERT_TRUE(outra->ok());
+            }
+        });
+        outra.reset();
+        EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
+        const QStringList esperadas{TextoRes(574) + QStringLiteral("\n\n") + motivo + QStringLiteral("\n\n") + TextoRes(22029)};
+        EXPECT_EQ(Mensagens().join('|').toStdString(), esperadas.join('|').toStdString());
+        // nothing beside the live database but, once the restore got that far, the backup
+        // of it it kept before it tried
+        const QStringList ao = NoServidor();
+        EXPECT_EQ(ao.size(), c.avaria == Avaria::OutraEstacao ? 1 : 0) << ao.join(' ').toStdString();
+    }
+    ASSERT_TRUE(db().isOpen());
+    EXPECT_EQ(Tira(db()), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servidor, AvariasNoServidor,
+    ::testing::Values(CasoAvaria{"SenhaTrocadaBackup", Operacao::Backup, Avaria::SenhaTrocada},
+                      CasoAvaria{"SenhaTrocadaRestauro", Operacao::Restauro, Avaria::SenhaTrocada},
+                      CasoAvaria{"ServidorMudoBackup", Operacao::Backup, Avaria::ServidorMudo},
+                      CasoAvaria{"ServidorMudoRestauro", Operacao::Restauro, Avaria::ServidorMudo},
+                      CasoAvaria{"SemCriarBancosRestauro", Operacao::Restauro, Avaria::SemCriarBancos},
+                      CasoAvaria{"OutraEstacaoRestauro", Operacao::Restauro, Avaria::OutraEstacao}),
+    [](const ::testing::TestParamInfo<CasoAvaria>& i) { return std::string(i.param.nome); });
+
+}  // namespace
