@@ -28,6 +28,7 @@ XSQLVAR* Comando::Dados::var(int i)
     p.motivoRecusa = 0;
     p.blob = false;
     p.direto = false;
+    p.mudou();
     return &entrada->sqlvar[i];
 }
 
@@ -48,25 +49,11 @@ XSQLVAR* Comando::Dados::fixa(int i, short tipo, short tamanho, short escala)
 
 bool Comando::Dados::GuardaInteiro(Parametro& p, qint64 x)
 {
-    // x as T in the buffer, when T holds it
-    auto guarda = [&p, x](auto tipo) {
-        using T = decltype(tipo);
-        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
-            return false;
-        const T w = T(x);
-        std::memcpy(p.fixo, &w, sizeof w);
-        return true;
-    };
-    bool guardado = false;
-    switch (p.tipo) {
-    case SQL_INT64: guardado = guarda(qint64()); break;
-    case SQL_LONG: guardado = guarda(qint32()); break;
-    case SQL_SHORT: guardado = guarda(qint16()); break;
-    default: break;
-    }
-    if (guardado)
-        p.nulo = 0;
-    return guardado;
+    if (!GuardaInteiro(p.tipo, x, p.fixo))
+        return false;
+    p.nulo = 0;
+    p.mudou();
+    return true;
 }
 
 void Comando::Dados::poeDouble(int i, double x)
@@ -75,6 +62,7 @@ void Comando::Dados::poeDouble(int i, double x)
         Parametro& p = params[size_t(i)];
         std::memcpy(p.fixo, &x, sizeof x);
         p.nulo = 0;
+        p.mudou();
         return;
     }
     if (fixa(i, SQL_DOUBLE, sizeof(double)))
@@ -257,6 +245,8 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
         }
         if (isc_close_blob(st, &h))
             return falha("Unable to write BLOB", QSqlError::StatementError);
+        // a new BLOB each run: its id goes into the message again
+        p.mudou();
         XSQLVAR& v = entrada->sqlvar[k];
         v.sqltype = SQL_BLOB | 1;
         v.sqllen = sizeof(ISC_QUAD);
@@ -268,11 +258,8 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
     return true;
 }
 
-void Comando::Dados::poeDezMilesimos(int i, qint64 t)
+bool Comando::Dados::Instante(qint64 t, ISC_TIMESTAMP* ts)
 {
-    if (i < 0 || i >= int(params.size()))
-        return;
-    Parametro& p = params[size_t(i)];
     constexpr qint64 porDia = kMsDia * 10;
     qint64 dia = t / porDia;
     qint64 resto = t % porDia;
@@ -282,13 +269,24 @@ void Comando::Dados::poeDezMilesimos(int i, qint64 t)
     }
     // a day the engine's 32-bit day count cannot hold would wrap into another date
     if (dia + kDiaEpoca < std::numeric_limits<ISC_DATE>::min() || dia + kDiaEpoca > std::numeric_limits<ISC_DATE>::max())
-        return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
+        return false;
+    ts->timestamp_date = ISC_DATE(dia + kDiaEpoca);
+    ts->timestamp_time = ISC_TIME(resto);
+    return true;
+}
+
+void Comando::Dados::poeDezMilesimos(int i, qint64 t)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
     ISC_TIMESTAMP ts;
-    ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
-    ts.timestamp_time = ISC_TIME(resto);
+    if (!Instante(t, &ts))
+        return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
     if (p.direto && p.tipo == SQL_TIMESTAMP) {
         std::memcpy(p.fixo, &ts, sizeof ts);
         p.nulo = 0;
+        p.mudou();
     } else if (p.tipo == SQL_TYPE_DATE) {
         if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
             std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
@@ -417,21 +415,88 @@ void Comando::liga(int i, const QVariant& v)
     }
 }
 
+inline bool Comando::Dados::poeNaMensagem(int i, const ValorLinha& v)
+{
+    using F = ValorLinha::Forma;
+    Parametro& p = params[size_t(i)];
+    const FormaParametro& f = formas[size_t(i)];
+    // the parameter and its place in the message both of its own type
+    if (!p.direto || !f.propria)
+        return false;
+    char* msg = mensagem.data();
+    short nulo = 0;
+    switch (v.forma) {
+    case F::Nulo:
+        if (!p.anulavel)
+            return false;
+        nulo = -1;
+        break;
+    case F::Inteiro:
+        if (p.escala != 0 || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+            return false;
+        break;
+    case F::Escalado:
+        if (p.escala != -short(v.decimais) || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+            return false;
+        break;
+    case F::Real:
+        // NaN is NULL, which the single binding describes anew
+        if (p.tipo != SQL_DOUBLE || std::isnan(v.real))
+            return false;
+        std::memcpy(msg + f.valor, &v.real, sizeof v.real);
+        break;
+    case F::Instante: {
+        ISC_TIMESTAMP ts;
+        if (p.tipo != SQL_TIMESTAMP || !Instante(v.numero, &ts))
+            return false;
+        std::memcpy(msg + f.valor, &ts, sizeof ts);
+        break;
+    }
+    default: return false;
+    }
+    std::memcpy(msg + f.nulo, &nulo, sizeof nulo);
+    p.naMensagem = true;
+    p.soNaMensagem = true;
+    return true;
+}
+
+void Comando::Dados::devolveDaMensagem()
+{
+    const size_t n = std::min(params.size(), formas.size());
+    for (size_t k = 0; k < n; ++k) {
+        Parametro& p = params[k];
+        if (p.soNaMensagem) {
+            const FormaParametro& f = formas[k];
+            std::memcpy(&p.nulo, mensagem.data() + f.nulo, sizeof p.nulo);
+            if (!p.nulo)
+                std::memcpy(p.fixo, mensagem.data() + f.valor, size_t(f.tamanho));
+        }
+        p.mudou();
+    }
+}
+
 void Comando::ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes)
 {
     using F = ValorLinha::Forma;
     n = std::min(n, int(d->params.size()));
+    // a writer on an attachment of its own whose message is described: each value of a
+    // parameter's own type goes straight into its place there, no other copy on the way
+    const bool mensagem = d->escritaPropria() && d->formato && d->formas.size() == d->params.size();
     for (int i = 0; i < n; ++i) {
         const ValorLinha& v = valores[i];
+        if (v.forma == F::Mantem || (mensagem && d->poeNaMensagem(i, v)))
+            continue;
         Parametro& p = d->params[size_t(i)];
         switch (v.forma) {
         case F::Mantem: break;
         case F::Nulo:
             // only the indicator changes: the description stays for the next value
-            if (p.direto && p.anulavel)
+            if (p.direto && p.anulavel) {
                 p.nulo = -1;
-            else
+                p.mudou();
+            } else {
                 ligaNulo(i);
+            }
             break;
         case F::Inteiro:
             if (!(p.direto && p.escala == 0 && Dados::GuardaInteiro(p, v.numero)))
