@@ -263,7 +263,10 @@ public:
             const Campo& c = campos_[size_t(i)];
             short* nulo = reinterpret_cast<short*>(msg + c.posicaoNulo);
             unsigned char* dado = msg + c.posicao;
-            const int tipo = sqlite3_column_type(leitura_, i);
+            // the column's value read once, each of its forms from it (the connection is
+            // this thread's alone: SQLITE_OPEN_NOMUTEX)
+            sqlite3_value* valor = sqlite3_column_value(leitura_, i);
+            const int tipo = sqlite3_value_type(valor);
             if (tipo == SQLITE_NULL) {
                 *nulo = -1;
                 continue;
@@ -275,12 +278,12 @@ public:
             case SQL_LONG:
             case SQL_INT64:
                 if (tipo == SQLITE_INTEGER) {
-                    v = sqlite3_column_int64(leitura_, i);
+                    v = sqlite3_value_int64(valor);
                     for (int k = 0; k < -c.escala; ++k)
                         v *= 10;
                 } else {
-                    const unsigned char* t = sqlite3_column_text(leitura_, i);
-                    if (!Decimal(t, sqlite3_column_bytes(leitura_, i), -c.escala, &v))
+                    const unsigned char* t = sqlite3_value_text(valor);
+                    if (!Decimal(t, sqlite3_value_bytes(valor), -c.escala, &v))
                         Sai("decimal", reinterpret_cast<const char*>(t));
                 }
                 if (c.tipo == SQL_SHORT) {
@@ -294,20 +297,20 @@ public:
                 }
                 break;
             case SQL_DOUBLE: {
-                const double d = sqlite3_column_double(leitura_, i);
+                const double d = sqlite3_value_double(valor);
                 std::memcpy(dado, &d, sizeof d);
                 break;
             }
             case SQL_TIMESTAMP: {
                 ISC_TIMESTAMP ts;
-                if (!Instante(sqlite3_column_text(leitura_, i), sqlite3_column_bytes(leitura_, i), &ts))
-                    Sai("instant", reinterpret_cast<const char*>(sqlite3_column_text(leitura_, i)));
+                if (!Instante(sqlite3_value_text(valor), sqlite3_value_bytes(valor), &ts))
+                    Sai("instant", reinterpret_cast<const char*>(sqlite3_value_text(valor)));
                 std::memcpy(dado, &ts, sizeof ts);
                 break;
             }
             case SQL_VARYING: {
-                const unsigned char* t = sqlite3_column_text(leitura_, i);
-                const unsigned short n = static_cast<unsigned short>(sqlite3_column_bytes(leitura_, i));
+                const unsigned char* t = sqlite3_value_text(valor);
+                const unsigned short n = static_cast<unsigned short>(sqlite3_value_bytes(valor));
                 if (n > c.tamanho)
                     Sai("text", reinterpret_cast<const char*>(t));
                 std::memcpy(dado, &n, sizeof n);

@@ -170,11 +170,14 @@ std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& ori
             v.forma = F::Mantem;
             continue;
         }
-        const int tipo = sqlite3_column_type(st, col.posicao);
+        // the value once, its kind and text from it: the copy's connection is this thread's
+        // alone (opened SQLITE_OPEN_NOMUTEX), so no lock is taken per call
+        sqlite3_value* valor = sqlite3_column_value(st, col.posicao);
+        const int tipo = sqlite3_value_type(valor);
         // nearly every value of a copy: a decimal's text, read at the column's scale
         if (col.modo == ModoRestauroArq::Decimal && tipo == SQLITE_TEXT) {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col.posicao));
-            const int n = sqlite3_column_bytes(st, col.posicao);
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
+            const int n = sqlite3_value_bytes(valor);
             qint64 w = 0;
             const int escala = col.coluna.escala;
             switch (DecimalRes(p ? p : "", n, escala, &w)) {

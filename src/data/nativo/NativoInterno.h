@@ -141,6 +141,11 @@ struct Comando::Dados {
     XSQLDA* entrada = nullptr;
     XSQLDA* saida = nullptr;
     std::vector<Parametro> params;
+    // Whether a parameter may hold a refused value or a BLOB's (set with each such value,
+    // cleared when a look over every parameter finds none): a row of neither is not looked
+    // over for them.
+    bool comRecusa = true;
+    bool comBlob = true;
     std::vector<Saida> cols;
     std::vector<char> buf;  // the row: every value, then every null indicator
     size_t tamanhoLinha = 0;

@@ -99,6 +99,7 @@ void Comando::Dados::foraDaFaixa(int i, const QString& valor, long motivo)
     if (foraNulo)
         return;
     p.recusa = QStringLiteral("Parameter %1: %2 is past the range of its column").arg(i + 1).arg(valor);
+    comRecusa = true;
     p.motivoRecusa = motivo;
 }
 
@@ -200,6 +201,7 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
         // longer than a text parameter: the BLOB itself, written when the statement runs
         p.texto = QByteArray(bytes, n);
         p.blob = true;
+        comBlob = true;
         return;
     }
     if (n > kTextoMaximo) {
@@ -208,6 +210,7 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
                        .arg(i + 1)
                        .arg(n)
                        .arg(kTextoMaximo);
+        comRecusa = true;
         p.motivoRecusa = isc_string_truncation;
         p.nulo = -1;
         return;
@@ -226,8 +229,12 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
 
 bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
 {
+    if (!comBlob)
+        return true;
+    bool algum = false;
     for (size_t k = 0; k < params.size(); ++k) {
         Parametro& p = params[k];
+        algum = algum || p.blob;
         if (!p.blob || p.nulo)
             continue;
         isc_blob_handle h = 0;
@@ -255,6 +262,7 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
         v.sqldata = p.fixo;
         std::memcpy(p.fixo, &id, sizeof id);
     }
+    comBlob = algum;
     return true;
 }
 
@@ -331,6 +339,7 @@ void Comando::ligaEscalado(int i, qint64 inteiro, int decimais)
     if (decimais < 0 || decimais > 18) {
         d->var(i);
         d->params[size_t(i)].recusa = QStringLiteral("Parameter %1: %2 decimals").arg(i + 1).arg(decimais);
+        d->comRecusa = true;
         d->params[size_t(i)].nulo = -1;
         return;
     }
