@@ -6,7 +6,7 @@
 // on that display (Return on the database settings dialog's OK, then on "Sim" to creating
 // the database), the prescribed waits are slept as the program sleeps them, and the time
 // runs from exec until the X server maps the main window. Then, as the same real program:
-//   - second starts in that home (the database exists);
+//   - later starts in that home (the database exists);
 //   - starts on an empty database and on a year of one-minute measurements, alternated.
 //
 // Secondary, as before: the start-up run again inside this process, which has already
@@ -16,7 +16,7 @@
 //   3. the same cold starts once it holds a year of one-minute measurements.
 // Every step of the start-up that touches the database is timed there, so a step whose
 // time grows with the data shows in the table.
-//   bench_app_arranque [passes] [rows]      (5 passes, 525600 rows by default)
+//   bench_app_arranque [passes] [rows]      (20 passes, 525600 rows by default)
 #include "Aplicacao.h"
 #include "Principal.h"
 #include "TelaX.h"
@@ -283,12 +283,40 @@ struct Faixa {
     void soma(double x) { v.push_back(x); }
     double min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
     double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-    double mediana() const { return MedianaAlta(v); }
+    double mediana() const { return Mediana(v); }
+    // the runs that took more than twice the median: a wait that is not the program's work
+    std::vector<size_t> paradas() const
+    {
+        std::vector<size_t> r;
+        for (size_t i = 0; i < v.size(); ++i)
+            if (v[i] > 2 * mediana())
+                r.push_back(i);
+        return r;
+    }
 };
 
 void Linha(const char* oque, const Faixa& f)
 {
     std::printf("  %-44s %8.0f %8.0f %8.0f\n", oque, f.min(), f.mediana(), f.max());
+}
+
+// The goal beside the figures, and every stalled run with its phases so the place of the
+// wait shows.
+void Meta(const char* oque, const Faixa& f, double metaMs, const std::vector<PartidaReal>& partidas)
+{
+    const std::vector<size_t> p = f.paradas();
+    std::printf("  goal, %s: median <= %.0f ms (quiet machine) and no stall (a start over twice the median) in "
+                "%zu: median %.0f, worst %.0f, %zu stalled -> %s\n",
+                oque, metaMs, f.v.size(), f.mediana(), f.max(), p.size(),
+                f.mediana() <= metaMs && p.empty() ? "met" : "NOT met");
+    for (size_t i : p) {
+        const PartidaReal& r = partidas[i];
+        std::printf("    stall: run %zu took %.0f ms", i + 1, f.v[i]);
+        if (r.pergunta > 0)
+            std::printf(" (settings dialog at %.0f, creation question at %.0f, \"Sim\" typed at %.0f)", r.configuracao,
+                        r.pergunta, r.respondida);
+        std::printf("\n");
+    }
 }
 
 }  // namespace
@@ -307,7 +335,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     CarregaTextos(ArquivosDeTexto());
 
-    const int passadas = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int passadas = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     const int linhas = argc > 2 ? std::max(1, atoi(argv[2])) : 525600;
     CargaDaMaquina();
 
@@ -316,17 +344,19 @@ int main(int argc, char** argv)
     std::unique_ptr<Casa> casa0;  // the home of the first real start, kept for the later ones
     Faixa primeiraTotal, primeiraConfig, primeiraPergunta, primeiraDepois, primeiraReacao, primeiraCpu, segunda,
         segundaCpu;
+    std::vector<PartidaReal> primeiras, segundas;
     if (!tela.ok()) {
         std::printf("\nthe real program is not measured: %s\n", qPrintable(tela.erro()));
     } else {
         std::printf("\nHEADLINE: the real program (%s), exec to its main window mapped on an X display of its own\n"
                     "(%s), a fresh home each first start, the questions answered by keys typed on the display,\n"
-                    "the prescribed waits slept. ms over %d runs:\n",
+                    "the prescribed waits slept. ms over %d runs of each (max: the worst):\n",
                     QUELMAR_PROGRAMA, qPrintable(tela.nome()), passadas);
         std::printf("  %-44s %8s %8s %8s\n", "", "min", "median", "max");
         for (int i = 0; i < passadas; ++i) {
             auto casa = std::make_unique<Casa>(tela.nome());
             const PartidaReal r = ExecutaReal(tela, *casa, true);
+            primeiras.push_back(r);
             primeiraTotal.soma(r.principal);
             primeiraConfig.soma(r.configuracao);
             primeiraPergunta.soma(r.pergunta);
@@ -336,20 +366,24 @@ int main(int argc, char** argv)
             if (!casa0)
                 casa0 = std::move(casa);
         }
-        Linha("first start, exec to the main window", primeiraTotal);
+        Linha("first start (creates the database)", primeiraTotal);
         Linha("  exec to the database settings dialog", primeiraConfig);
         Linha("  exec to the creation question", primeiraPergunta);
         Linha("  \"Sim\" typed to the main window", primeiraDepois);
         Linha("  of which the benchmark's own answering", primeiraReacao);
         Linha("  CPU the program (and isql) used meanwhile", primeiraCpu);
-        std::printf("  goal: 10000 ms\n");
+        Meta("first start", primeiraTotal, 3000, primeiras);
+        CargaDaMaquina();
         for (int i = 0; i < passadas; ++i) {
             const PartidaReal r = ExecutaReal(tela, *casa0, false);
+            segundas.push_back(r);
             segunda.soma(r.principal);
             segundaCpu.soma(r.cpu);
         }
-        Linha("second start (the database exists)", segunda);
+        Linha("later start (the database exists)", segunda);
         Linha("  CPU the program used meanwhile", segundaCpu);
+        Meta("later start", segunda, 1500, segundas);
+        CargaDaMaquina();
     }
 
     // ---- secondary: the start-up inside this process ----

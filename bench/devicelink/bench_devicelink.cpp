@@ -1,10 +1,16 @@
 // Timed runs of the device link against the simulator; prints its figures.
-//  - transactions per second over loopback TCP (both framings) and over a pty;
-//  - the link's own time per transaction beyond the prescribed pauses and the wire;
+//  - transactions per second over loopback TCP (both framings) and over a pty, the
+//    simulator answering from a process of its own;
+//  - the link's own time per transaction beyond the prescribed pauses and the wire, and
+//    over ModBus TCP beside libmodbus's client reading the same registers of the same
+//    simulator (the reference: the same wire and the same server's time);
 //  - CPU used while waiting for an answer that never comes, over TCP and over the bridge
 //    (silent device, failing read, unplugged);
 //  - requests over the USB bridge on the fake backend: time each, and how often the
 //    bridge was enumerated, opened and configured for them.
+//   bench_devicelink [transactions] [--tcp]   (--tcp: the ModBus TCP pair alone, for
+//   counting instructions: valgrind --tool=callgrind, then the inclusive counts of
+//   PortaLink::troca and modbus_read_registers over the transactions)
 #include "Simuladores.h"
 #include "PortasSeriais.h"
 #include "PortaLink.h"
@@ -12,8 +18,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
+#include <modbus.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -29,6 +39,69 @@ struct PortaUnica : CatalogoPortas {
     QString c;
     QList<PortaSistema> portas() const override { return {{QStringLiteral("ttyUSB0"), c, {}, {}}}; }
 };
+
+// The simulator program (a process of its own, so that its work is not timed here) on
+// 127.0.0.1 or a pty end.
+class SimuladorPrograma {
+public:
+    explicit SimuladorPrograma(const QStringList& argumentos)
+    {
+        p_.setProcessChannelMode(QProcess::SeparateChannels);
+        p_.start(QStringLiteral(QUELMAR_SIMULADOR), argumentos);
+        if (!p_.waitForStarted(5000))
+            return;
+        if (!argumentos.contains(QStringLiteral("--tcp"))) {
+            pronto_ = true;
+            return;
+        }
+        static const QRegularExpression escuta(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QByteArray saida;
+        while (p_.waitForReadyRead(5000)) {
+            saida += p_.readAllStandardOutput();
+            const auto m = escuta.match(QString::fromLatin1(saida));
+            if (m.hasMatch()) {
+                porta_ = quint16(m.captured(1).toUInt());
+                pronto_ = true;
+                return;
+            }
+        }
+    }
+    ~SimuladorPrograma()
+    {
+        p_.kill();
+        p_.waitForFinished(3000);
+    }
+    bool pronto() const { return pronto_; }
+    quint16 porta() const { return porta_; }
+
+private:
+    QProcess p_;
+    quint16 porta_ = 0;
+    bool pronto_ = false;
+};
+
+// libmodbus's client: n reads of the same 10 registers; ms per transaction.
+std::optional<double> medeLibModbus(quint16 porta, int n, int* falhas)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", porta);
+    if (!ctx)
+        return std::nullopt;
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return std::nullopt;
+    }
+    uint16_t regs[10];
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        if (modbus_read_registers(ctx, 0, 10, regs) != 10)
+            ++*falhas;
+    const double ms = double(t.nsecsElapsed()) / 1e6 / n;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ms;
+}
 
 // Runs n reads of 10 registers; returns ms per transaction.
 double mede(const std::shared_ptr<ContextoLink>& enlace, int n, int* falhas)
@@ -89,14 +162,27 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const auto enlace = std::make_shared<ContextoLink>();
-    const int n = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool soTcp = args.contains(QStringLiteral("--tcp"));
+    int n = 2000;
+    for (const QString& a : args)
+        if (a.toInt() > 0)
+            n = a.toInt();
     ContextoLink& l = *enlace;
     l.servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };  // unlogged, as without a log folder
     DispositivoSimulado dev(0, 1);
 
     for (bool rtu : {false, true}) {
-        SimuladorTcp sim(&dev, rtu ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
-        sim.escuta();
+        if (rtu && soTcp)
+            continue;
+        QStringList argumentos{QStringLiteral("--tcp"), QStringLiteral("0")};
+        if (rtu)
+            argumentos << QStringLiteral("--rtu-tcp");
+        SimuladorPrograma sim(argumentos);
+        if (!sim.pronto()) {
+            std::printf("%s: the simulator did not start\n", rtu ? "RTU over TCP" : "ModBus TCP");
+            continue;
+        }
         l.vgMeio = QStringLiteral("T");
         l.vgIP = QStringLiteral("127.0.0.1");
         l.vgPorta = sim.porta();
@@ -106,15 +192,35 @@ int main(int argc, char** argv)
         falhas = 0;
         const double ms = mede(enlace, n, &falhas);
         // Prescribed: 1 ms after each send, 10 ms more with RTU framing.
-        relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, rtu ? 11.0 : 1.0, falhas);
+        const double pausas = rtu ? 11.0 : 1.0;
+        relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, pausas, falhas);
         l.Wsk().fecha();
+        if (rtu)
+            continue;
+        int falhasRef = 0;
+        if (const auto ref = medeLibModbus(sim.porta(), n, &falhasRef)) {
+            relata("ModBus TCP, libmodbus", n, *ref, 0.0, falhasRef);
+            // How long the pause after sending takes on this machine now: what a loaded
+            // machine's late wake-ups add is not the link's doing.
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < 200; ++i)
+                Pausa(std::chrono::milliseconds(1), {});
+            const double pausaReal = double(t.nsecsElapsed()) / 1e6 / 200;
+            std::printf("ModBus TCP: the link's own time beside libmodbus %.3f ms a transaction; its 1 ms pause takes "
+                        "%.3f ms on this machine now\n",
+                        ms - pausas - *ref, pausaReal);
+        }
     }
+    if (soTcp)
+        return 0;
 
     {
         ParPty par;
-        if (par.pronto()) {
-            SimuladorSerial sim(&dev);
-            sim.abre(par.lado(1));
+        std::optional<SimuladorPrograma> sim;
+        if (par.pronto())
+            sim.emplace(QStringList{QStringLiteral("--serial"), par.lado(1)});
+        if (sim && sim->pronto()) {
             auto p = std::make_shared<PortaUnica>();
             p->c = par.lado(0);
             l.servicos.portas = p;
@@ -122,13 +228,16 @@ int main(int argc, char** argv)
             l.vgPortaSerial = 1;
             AbrePorta(*enlace);
             int falhas = 0;
+            // The program may still be opening its end.
+            for (int i = 0; i < 50 && PortaLink(enlace).troca(PedidoModBus{1, 3, 0, 1, {}}, false).falhou(); ++i)
+                ;
             const int ns = std::max(20, n / 50);
             const double ms = mede(enlace, ns, &falhas);
             // Prescribed: 10 ms before and 50 ms after each send (RS-485 turn-around).
             relata("serial (pty)", ns, ms, 60.0, falhas);
             FechaPorta(*enlace);
         } else {
-            std::printf("serial (pty): socat not available\n");
+            std::printf("serial (pty): socat or the simulator not available\n");
         }
     }
 

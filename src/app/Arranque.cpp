@@ -70,9 +70,46 @@ Arranque::Fim Arranque::executa()
     if (p_.outraInstancia())
         return Fim::OutraInstancia;
     const bool primeira = !vgIniciado;
-    bool splash = false;
 
     passoSilencioso([&] { p_.ponteiroOcupado(true); });
+    iniciaGlobais();
+    if (!formatoNumericoAceito()) {
+        p_.encerra();
+        return Fim::Encerrado;
+    }
+    const bool splash = mostraSplash(primeira);
+    if (!conectaBanco(primeira))
+        return Fim::Encerrado;
+    preparaPrincipal(primeira, splash);
+    passo(21, [&] {
+        p_.legendaPrincipal(vgAplicativo + QStringLiteral(" - ") + vgEmpresa + QChar(0x00A0));
+        p_.processaEventos();
+    });
+    passo(22, [&] { p_.estadoInicialMenus(vgModoTeste, vgModoCalibra, vgModoInter); });
+    passo(23, [&] { p_.recalcPeriodos(); });
+    passoSilencioso([&] { p_.apagaTemporarios(); });
+    passo(25, [&] {
+        if (p_.splashCarregado())
+            p_.descarregaSplash();
+    });
+    passo(26, [&] {
+        p_.habilitaMenus();
+        p_.ponteiroOcupado(false);
+    });
+    passo(27, [&] {
+        if (primeira && p_.autoColeta()) {
+            vgIniciado = true;
+            p_.abreColetaAutomatica();
+        }
+    });
+    vgIniciado = true;
+    passo(28, [&] { p_.mostraPrincipal(); });
+    return Fim::Mostrado;
+}
+
+// 3 to 7: the language, the program's names, the switches and the decimal separator.
+void Arranque::iniciaGlobais()
+{
     passo(3, [&] { vgLingua = p_.leLingua(); });
     passo(4, [&] {
         vgEmpresa = QStringLiteral("Kestrom");
@@ -93,7 +130,12 @@ Arranque::Fim Arranque::executa()
         vgSepDecimal = s.isEmpty() ? QStringLiteral(",") : s;
     });
 
-    // 8. The number format must read back what it wrote.
+}
+
+// 8. The number format must read back what it wrote; false when the user goes to fix it
+// (the program then ends).
+bool Arranque::formatoNumericoAceito()
+{
     bool encerrar = false;
     passo(8, [&] {
         if (p_.formatoNumericoOk())
@@ -109,11 +151,13 @@ Arranque::Fim Arranque::executa()
             encerrar = true;
         }
     });
-    if (encerrar) {
-        p_.encerra();
-        return Fim::Encerrado;
-    }
+    return !encerrar;
+}
 
+// 9 to 11: the splash (on the first start) with the company's name; whether it is shown.
+bool Arranque::mostraSplash(bool primeira)
+{
+    bool splash = false;
     passo(9, [&] {
         p_.ponteiroOcupado(true);
         if (primeira) {
@@ -140,7 +184,13 @@ Arranque::Fim Arranque::executa()
         }
     });
 
-    // 12. Connection loop: ends only by an opening or by the user's No.
+    return splash;
+}
+
+// 12. The connection loop: ends only by an opening (true) or by the user's No (false, the
+// program ends).
+bool Arranque::conectaBanco(bool primeira)
+{
     vgTipoBanco = 2;
     for (;;) {
         vgBancoAberto = false;
@@ -166,11 +216,17 @@ Arranque::Fim Arranque::executa()
         if (!verificar) {
             passoSilencioso([&] { p_.fechaBanco(); });
             p_.encerra();
-            return Fim::Encerrado;
+            return false;
         }
         passo(12, [&] { p_.configuracaoSoBanco(); });
     }
 
+    return true;
+}
+
+// 13 to 20: the settings, the printer, the update check, the tables and the main window.
+void Arranque::preparaPrincipal(bool primeira, bool splash)
+{
     vgBancoAberto = true;
     passo(13, [&] {
         p_.leConfiguracao();
@@ -213,28 +269,4 @@ Arranque::Fim Arranque::executa()
             p_.espera(std::chrono::milliseconds(50));
     });
     passo(20, [&] { p_.aguarda(std::chrono::milliseconds(500)); });
-    passo(21, [&] {
-        p_.legendaPrincipal(vgAplicativo + QStringLiteral(" - ") + vgEmpresa + QChar(0x00A0));
-        p_.processaEventos();
-    });
-    passo(22, [&] { p_.estadoInicialMenus(vgModoTeste, vgModoCalibra, vgModoInter); });
-    passo(23, [&] { p_.recalcPeriodos(); });
-    passoSilencioso([&] { p_.apagaTemporarios(); });
-    passo(25, [&] {
-        if (p_.splashCarregado())
-            p_.descarregaSplash();
-    });
-    passo(26, [&] {
-        p_.habilitaMenus();
-        p_.ponteiroOcupado(false);
-    });
-    passo(27, [&] {
-        if (primeira && p_.autoColeta()) {
-            vgIniciado = true;
-            p_.abreColetaAutomatica();
-        }
-    });
-    vgIniciado = true;
-    passo(28, [&] { p_.mostraPrincipal(); });
-    return Fim::Mostrado;
 }

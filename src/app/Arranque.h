@@ -80,6 +80,11 @@ public:
     static bool LigaChave(const QString& palavra, Chaves& c);
 
 private:
+    void iniciaGlobais();
+    bool formatoNumericoAceito();
+    bool mostraSplash(bool primeira);
+    bool conectaBanco(bool primeira);
+    void preparaPrincipal(bool primeira, bool splash);
     // A failing step is reported with its number; start-up then goes on.
     template <typename F>
     void passo(int numero, F&& f);

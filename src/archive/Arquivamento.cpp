@@ -22,6 +22,7 @@
 #include <QStorageInfo>
 #include <QUuid>
 #include <algorithm>
+#include <limits>
 
 namespace modArquivo {
 
@@ -226,6 +227,52 @@ bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const 
     return true;
 }
 
+namespace {
+
+// At most this many equipment in one IN list (the engine takes up to 1500).
+constexpr int EquipamentosPorLeitura = 1000;
+
+// The equipment with rows in any register table, in order: each found after the one
+// before through the index that starts with COD_EQUIP (one short walk of it per equipment
+// and table, never a read of the table).
+bool EquipamentosComRegistros(QSqlDatabase banco, QList<qint32>* codigos, QString* erro)
+{
+    QSet<qint32> achados;
+    for (const QString& t : TabelasRegistro()) {
+        QSqlQuery primeiro(banco), proximo(banco);
+        primeiro.setForwardOnly(true);
+        proximo.setForwardOnly(true);
+        if (!primeiro.prepare(QStringLiteral("SELECT MIN(COD_EQUIP) FROM ") + t)
+            || !proximo.prepare(QStringLiteral("SELECT MIN(COD_EQUIP) FROM ") + t + QStringLiteral(" WHERE COD_EQUIP>=?"))) {
+            Define(erro, QStringLiteral("%1: %2").arg(t, (primeiro.lastError().isValid() ? primeiro : proximo).lastError().text()));
+            return false;
+        }
+        QSqlQuery* q = &primeiro;
+        for (;;) {
+            if (!q->exec() || !q->next()) {
+                Define(erro, QStringLiteral("%1: %2").arg(t, q->lastError().text()));
+                return false;
+            }
+            if (q->value(0).isNull())
+                break;
+            const qint32 c = q->value(0).toInt();
+            q->finish();
+            achados.insert(c);
+            // ">= the next" starts the walk at the next equipment; "> this one" would walk
+            // this one's every entry first
+            if (c == std::numeric_limits<qint32>::max())
+                break;
+            q = &proximo;
+            q->bindValue(0, c + 1);
+        }
+    }
+    *codigos = QList<qint32>(achados.begin(), achados.end());
+    std::sort(codigos->begin(), codigos->end());
+    return true;
+}
+
+}  // namespace
+
 Arquivamento::Arquivamento(QSqlDatabase banco, const EscolhaArquivo& escolha, const AmbienteArquivo& ambiente)
     : banco_(banco), escolha_(escolha), amb_(ambiente)
 {
@@ -268,9 +315,43 @@ Arquivamento::Resultado Arquivamento::falha(const QString& texto)
     return Resultado::Falha;
 }
 
+bool Arquivamento::selecoesPorEquipamento()
+{
+    selecoes_ = MontaSelecoes(escolha_);
+    if (!escolha_.todos || escolha_.tipo == TipoArquivo::Transporte || !escolha_.coletas.isEmpty())
+        return true;
+    // Every equipment's rows before the cut, each through its key, in one read of at most
+    // EquipamentosPorLeitura of them: the engine walks one range of each equipment's index
+    // and reads the rows in the order they are stored, as a read of the whole table would.
+    QList<qint32> codigos;
+    if (!EquipamentosComRegistros(banco_, &codigos, &erro_))
+        return false;
+    const QVariant corte = selecoes_.value(0).registros.valores.value(0);
+    selecoes_.clear();
+    for (qsizetype i = 0; i < codigos.size(); i += EquipamentosPorLeitura) {
+        const QList<qint32> parte = codigos.mid(i, EquipamentosPorLeitura);
+        QStringList marcas;
+        QVariantList valores;
+        for (qint32 c : parte) {
+            marcas << QStringLiteral("?");
+            valores << c;
+        }
+        const QString lista = QStringLiteral(" WHERE COD_EQUIP IN (") + marcas.join(QLatin1Char(',')) + u')';
+        Selecao s;
+        s.registros.sql = lista + QStringLiteral(" AND DATA<?");
+        s.registros.valores = valores + QVariantList{corte};
+        s.coletas.sql = lista + QStringLiteral(" AND DATA2<?");
+        s.coletas.valores = s.registros.valores;
+        selecoes_ << s;
+    }
+    return true;
+}
+
 bool Arquivamento::Totais()
 {
     totais_.clear();
+    if (!selecoesPorEquipamento())
+        return false;
     for (const QString& t : TabelasRegistro())
         totais_[t] = 0;
     for (const Selecao& s : selecoes_) {

@@ -58,7 +58,8 @@ const QStringList& TabelasRegistro();
 
 // The selections of a run: one, or one per chosen collection. A period ends before the
 // day after its last day, so every instant of that day (23:59:59.999 too) is in it;
-// the collection headers of a dead archive are those that end before that cut.
+// the collection headers of a dead archive are those that end before that cut. The run
+// reads a dead archive of every equipment ("DATA<?") equipment by equipment instead.
 QList<Selecao> MontaSelecoes(const EscolhaArquivo& e);
 const Clausula& ClausulaDe(const Selecao& s, const QString& tabela);
 
@@ -146,6 +147,9 @@ public:
     QString destino() const { return destino_; }          // full path of the cabinet at the destination
 
 private:
+    // The selections of the run; a dead archive of every equipment is read equipment by
+    // equipment through the key (the equipment found in the register tables now).
+    bool selecoesPorEquipamento();
     bool cancelado() const;
     void status(const QString& t) const;
     void passo(PassoExclusao p) const;

@@ -7,6 +7,7 @@
 #include "SQLite.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
+#include "Transacoes.h"
 #include "TrataErro.h"
 
 #include <QDir>
@@ -96,7 +97,13 @@ bool Arquivamento::ExcluiRegistros()
         erro_ = QStringLiteral("cannot read the archived copy");
         return false;
     }
-    bool ok = banco_.transaction();
+    // Read committed: the periods' marks at its end meet the rows that a workstation
+    // collecting the same equipment keeps writing, and run again once it has committed.
+    bool ok = false;
+    {
+        modData::LeituraConfirmada confirmada;
+        ok = banco_.transaction();
+    }
     if (!ok)
         erro_ = banco_.lastError().text();
     ContagemExclusao cont;

@@ -488,6 +488,8 @@ bool Restauracao::Descompacta()
     if (ok && cancelado())
         ok = false;
     try {
+        // rows of an older copy may need the repairs the database had already had
+        ReparosDevidos(banco_);
         for (qint32 cod : tocados)
             MarcaRecalculo(cod);
         RecalcPeriodos(banco_);

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -116,11 +117,18 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     dtFim_ = new QDateEdit(Relogio::atual().hoje().addDays(-60));
     dtInicio_->setObjectName(QStringLiteral("dtInicio"));
     dtFim_->setObjectName(QStringLiteral("dtFim"));
-    for (QDateEdit* d : {dtInicio_, dtFim_}) {
+    // each date named beside it: the start is asked for a transport only
+    periodo_ = new QFormLayout;
+    const std::pair<QDateEdit*, int> datas[] = {{dtInicio_, 22610}, {dtFim_, 22611}};
+    for (const auto& [d, texto] : datas) {
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        p3->layout()->addWidget(d);
+        auto* rotulo = new QLabel(TextoRes(texto));
+        rotulo->setObjectName(QStringLiteral("lb") + d->objectName().mid(2));
+        rotulo->setBuddy(d);
+        periodo_->addRow(rotulo, d);
     }
+    static_cast<QVBoxLayout*>(p3->layout())->addLayout(periodo_);
     setPage(PgPeriodo, p3);
 
     auto* p4 = NovaPagina(TextoRes(175), TextoRes(170));
@@ -242,7 +250,7 @@ void frmArqWiz::initializePage(int id)
     if (id == PgSelecao)
         listaEquip();
     if (id == PgPeriodo)
-        dtInicio_->setVisible(tipo() == TipoArquivo::Transporte);
+        periodo_->setRowVisible(dtInicio_, tipo() == TipoArquivo::Transporte);
     if (id == PgDestino && pasta_.caminho().isEmpty())
         pasta_.mostra(LeConfig(Secao(tipo()), QStringLiteral("Pasta"), Caminhos::dados()));
     if (id == PgDestino && automatico())

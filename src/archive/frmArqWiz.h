@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +44,7 @@ private:
     QCheckBox* ckTdEquip_ = nullptr;
     QCheckBox* ckConfig_ = nullptr;
     QListWidget* lsColetas_ = nullptr;
+    QFormLayout* periodo_ = nullptr;
     QDateEdit* dtInicio_ = nullptr;
     QDateEdit* dtFim_ = nullptr;
     LinhaCaminho pasta_;  // the destination folder

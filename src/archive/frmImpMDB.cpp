@@ -1,6 +1,7 @@
 #include "frmImpMDB.h"
 
 #include "Banco.h"
+#include "data/edicao/Layouts.h"
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "ImportacaoMDB.h"
@@ -129,6 +130,8 @@ void frmImpMDB::carregaEquipamentos()
         }
     }
     cbEquip_->setCurrentIndex(-1);
+    // as wide as its longest equipment: the list is filled once the window is on screen
+    ListaCabeOsItens(cbEquip_);
     QApplication::restoreOverrideCursor();
 }
 

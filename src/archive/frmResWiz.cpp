@@ -27,12 +27,20 @@
 using namespace modArquivo;
 
 namespace {
+// The page's explanation is a label of the page itself, wrapped to the wizard's width (as
+// the archive wizard's), so that it is shown whole whatever the wizard's style and the
+// screen's fonts make of a subtitle.
 QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 {
     auto* p = new QWizardPage;
     p->setTitle(titulo);
-    p->setSubTitle(texto);
-    new QVBoxLayout(p);
+    auto* l = new QVBoxLayout(p);
+    if (!texto.isEmpty()) {
+        auto* explicacao = new QLabel(texto);
+        explicacao->setObjectName(QStringLiteral("lbExplicacao"));
+        explicacao->setWordWrap(true);
+        l->addWidget(explicacao);
+    }
     return p;
 }
 }  // namespace
@@ -231,6 +239,7 @@ bool frmResWiz::restauraBackup()
     if (ok) {
         FechaBanco();
         ok = TrocaBanco(vivo, novo, nullptr, &erro);
+        bancoSubstituido_ = bancoSubstituido_ || ok;
         if (!AbreBanco(false, true, true, true, 3, false, false, false))
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
     }
@@ -243,9 +252,12 @@ bool frmResWiz::restauraBackup()
 void frmResWiz::done(int r)
 {
     res_.reset();
-    // the derived data follow what came in, whatever the path out
+    // The derived data follow what came in, whatever the path out: a merge marks the
+    // equipment it touched (Restauracao), a backup put in the database's place marks them
+    // all; what is marked is recalculated here.
     try {
-        MarcaRecalculo(0);
+        if (bancoSubstituido_)
+            MarcaRecalculo(0);
         RecalcPeriodos();
     } catch (const ErroQuelmar&) {
     }

@@ -33,4 +33,5 @@ private:
     std::unique_ptr<modArquivo::Restauracao> res_;
     bool espacoAceito_ = false;  // asked about the room for the copy, and answered Yes
     qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks
+    bool bancoSubstituido_ = false;  // a backup took the database's place
 };

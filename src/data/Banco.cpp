@@ -120,7 +120,15 @@ namespace {
 
 const QString kVersaoZero = QStringLiteral("000.000.000");
 
-enum class FalhaAbertura { Ausente, Inacessivel, EntradaSaida, Outra };
+// Why an attachment failed: the file is not there, the server does not answer, the server
+// refused the user or the password (no try can change that), the file cannot be read.
+enum class FalhaAbertura { Ausente, Inacessivel, Recusada, EntradaSaida, Outra };
+
+// Texts of the opening's messages.
+constexpr int kTxtAtencao = 44;
+constexpr int kTxtUsuarioRecusado = 22400;
+constexpr int kTxtServidorNaoResponde = 22401;
+constexpr int kTxtCriarNovo = 22402;
 
 // The driver gives only the SQL code, which is the same for a missing file, refused
 // credentials and an unreachable server; the client library's own attachment tells
@@ -165,11 +173,15 @@ FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
     case isc_network_error:
     case isc_unavailable:
     case isc_net_connect_err:
+    case isc_net_lookup_err:
     case isc_net_read_err:
     case isc_net_write_err:
         return FalhaAbertura::Inacessivel;
+    case isc_login:
+    case isc_login_error:
+        return FalhaAbertura::Recusada;
     default:
-        return FalhaAbertura::Outra;  // refused credentials among them: nothing to create
+        return FalhaAbertura::Outra;
     }
 }
 
@@ -234,6 +246,91 @@ private:
     bool armada_ = false;
 };
 
+// The missing database, created after the user's Yes (with isql, when the caller allows
+// it); false when it was not (a failed creation is said with the tool's own report).
+bool CriaBancoPedido(Dialogos& dlg, bool usaIsql, EscritaForcadaAoFim& religa, const std::function<void(int)>& status)
+{
+    const auto resposta = dlg.pergunta(TextoRes(9061) + QStringLiteral("\r\n\r\n") + Local()
+                                           + QStringLiteral(".\r\n\r\n") + TextoRes(kTxtCriarNovo),
+                                       Dialogos::SimNao, Dialogos::Pergunta, Titulo());
+    if (resposta != Dialogos::Sim || !usaIsql)
+        return false;
+    status(9063);
+    QString motivo;
+    if (!CriaBancoFDB(&motivo)) {
+        // the tool's own report, so the user learns why no database came
+        dlg.pergunta(TextoRes(9092) + QStringLiteral("\r\n\r\n") + motivo, Dialogos::SoOk, Dialogos::Critico,
+                     Titulo());
+        return false;
+    }
+    // refused (a server user who may not change them): they stay as created
+    if (DefineEscritaForcada(false))
+        religa.arma();
+    status(9066);
+    return true;
+}
+
+enum class Adaptacao {
+    Feita,      // the structure is at the program's version (or as far as it went)
+    Encerrada,  // said to the user (or the program ends): the opening gives up
+    Falhou      // the forced writes could not be put back: erro says why
+};
+
+// The structure brought from version D up to P, alone on the database.
+Adaptacao AdaptaEstrutura(QSqlDatabase& db, const QString& D, const QString& P, bool silencioso, bool reservado,
+                          EscritaForcadaAoFim& religa, QSqlError* erro)
+{
+    Dialogos& dlg = Dialogos::atual();
+    // the adaptation changes the structure under every attachment: it runs alone
+    if (OutrasConexoes(db) > 0) {
+        dlg.pergunta(TextoRes(9093), Dialogos::SoOk, Dialogos::Exclamacao, Titulo());
+        db.close();
+        return Adaptacao::Encerrada;
+    }
+    // Through a server the run is paused before and after, as it always was; the
+    // embedded engine is this process on a local file, with nothing to wait for.
+    const bool comPausas = !BancoEmbutido();
+    std::unique_ptr<frmAdapta> janela;
+    if (!silencioso) {
+        janela = AbreProgresso();
+        if (comPausas)
+            Pausa(800);
+    }
+    // A run from the start over a database without forced writes is a creation cut
+    // short (or a database that never had them): they are on once it has run.
+    if (D == kVersaoZero && EscritaForcada(db) == false)
+        religa.arma();
+    if (!silencioso)
+        MostraStatus(9086);
+    const ResultadoAdaptacao r = ExecutaAdaptacao(db, CaminhoScriptEstrutura(), D, silencioso, janela.get());
+    if (!r.ok) {
+        db.close();
+        religa.liga();
+        // the version stays where every block up to it ran: the next start goes on from there
+        GravaVersaoBD(r.versaoAlcancada);
+        janela.reset();
+        Encerra();
+        return Adaptacao::Encerrada;
+    }
+    try {
+        CorrigeBanco(db, D, reservado);
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QStringLiteral("modData2a, AbreBanco"), {}, silencioso);
+    }
+    db.close();
+    QString motivo;
+    if (!religa.liga(&motivo)) {
+        *erro = QSqlError(QString(), motivo, QSqlError::ConnectionError);
+        return Adaptacao::Falhou;
+    }
+    GravaVersaoBD(r.completo ? P : r.versaoAlcancada);
+    if (comPausas)
+        Pausa(500);
+    return Adaptacao::Feita;
+}
+
+
 bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
                  bool reservado, bool ofereceCriar, bool usaIsql)
 {
@@ -245,13 +342,17 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         if (!silencioso)
             MostraStatus(texto);
     };
+    const QString servidor = modGeral::vgServidorBanco.trimmed();
     QSqlDatabase db = vgConexao();
     QSqlError erro;
     FalhaAbertura falha = FalhaAbertura::Outra;
     auto falhar = [&] {
         if (!silencioso) {
             if (falha == FalhaAbertura::Inacessivel)
-                dlg.pergunta(TextoRes(9088) + modGeral::vgServidorBanco + QStringLiteral("'."), Dialogos::SoOk,
+                dlg.pergunta(TextoRes(9088) + servidor + QStringLiteral("'."), Dialogos::SoOk, Dialogos::Critico,
+                             Titulo());
+            else if (falha == FalhaAbertura::Recusada)
+                dlg.pergunta(TextoRes(kTxtUsuarioRecusado).arg(servidor, db.userName()), Dialogos::SoOk,
                              Dialogos::Critico, Titulo());
             else
                 dlg.pergunta(TextoRes(9089) + QStringLiteral("\r\n\r\n") + TextoRes(5620) + erro.nativeErrorCode()
@@ -279,28 +380,18 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
                 return falhar();
             }
             if (falha == FalhaAbertura::Ausente) {
-                const auto resposta = dlg.pergunta(TextoRes(9061) + QStringLiteral("\r\n\r\n") + Local()
-                                                       + QStringLiteral(".\r\n\r\nDeseja criar um novo?"),
-                                                   Dialogos::SimNao, Dialogos::Pergunta, Titulo());
-                if (resposta != Dialogos::Sim || !usaIsql)
+                if (!CriaBancoPedido(dlg, usaIsql, religa, status))
                     return falhar();
-                status(9063);
-                QString motivo;
-                if (!CriaBancoFDB(&motivo)) {
-                    // the tool's own report, so the user learns why no database came
-                    dlg.pergunta(TextoRes(9092) + QStringLiteral("\r\n\r\n") + motivo, Dialogos::SoOk,
-                                 Dialogos::Critico, Titulo());
-                    return falhar();
-                }
-                // refused (a server user who may not change them): they stay as created
-                if (DefineEscritaForcada(false))
-                    religa.arma();
-                status(9066);
                 continue;  // a creation costs no try
             }
-            status(9069);
-            if (falha == FalhaAbertura::EntradaSaida)
+            // A refused user or password is refused again at every try: the settings must
+            // change first.
+            if (falha == FalhaAbertura::EntradaSaida || falha == FalhaAbertura::Recusada)
                 return falhar();
+            if (falha == FalhaAbertura::Inacessivel && !silencioso && avisos().status)
+                avisos().status(TextoRes(kTxtServidorNaoResponde).arg(servidor));
+            else
+                status(9069);
             if (++tentativa < limiteTentativas) {
                 Pausa(1000);
                 Pausa(1000);
@@ -319,13 +410,14 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         if (P < D) {
             if (recusaMaisNovo) {
                 dlg.pergunta(TextoRes(8980), Dialogos::SoOk, Dialogos::Exclamacao,
-                             QStringLiteral("Atenção: ") + Titulo());
+                             TextoRes(kTxtAtencao) + QStringLiteral(": ") + Titulo());
                 db.close();
                 return false;
             }
             if (adapta) {
                 const auto r = dlg.pergunta(TextoRes(9073) + QStringLiteral("\r\n\r\n") + TextoRes(745),
-                                            Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Atenção: ") + Titulo());
+                                            Dialogos::SimNao, Dialogos::Pergunta,
+                                            TextoRes(kTxtAtencao) + QStringLiteral(": ") + Titulo());
                 if (r == Dialogos::Nao) {
                     Encerra();
                     return false;
@@ -343,53 +435,17 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
                 return false;
             }
         }
-        // the adaptation changes the structure under every attachment: it runs alone
-        if (OutrasConexoes(db) > 0) {
-            dlg.pergunta(TextoRes(9093), Dialogos::SoOk, Dialogos::Exclamacao, Titulo());
-            db.close();
-            return false;
+        switch (AdaptaEstrutura(db, D, P, silencioso, reservado, religa, &erro)) {
+        case Adaptacao::Feita: break;
+        case Adaptacao::Encerrada: return false;
+        case Adaptacao::Falhou: falha = FalhaAbertura::Outra; return falhar();
         }
-        std::unique_ptr<frmAdapta> janela;
-        if (!silencioso) {
-            janela = AbreProgresso();
-            Pausa(800);
-        }
-        // A run from the start over a database without forced writes is a creation cut
-        // short (or a database that never had them): they are on once it has run.
-        if (D == kVersaoZero && EscritaForcada() == false)
-            religa.arma();
-        status(9086);
-        const ResultadoAdaptacao r = ExecutaAdaptacao(db, CaminhoScriptEstrutura(), D, silencioso, janela.get());
-        if (!r.ok) {
-            db.close();
-            religa.liga();
-            // the version stays where every block up to it ran: the next start goes on from there
-            GravaVersaoBD(r.versaoAlcancada);
-            janela.reset();
-            Encerra();
-            return false;
-        }
-        try {
-            CorrigeBanco(db, D, reservado);
-        } catch (const ErroQuelmar& e) {
-            DefineErro(e.numero, e.descricao, e.origem);
-            TrataErro(QStringLiteral("modData2a, AbreBanco"), {}, silencioso);
-        }
-        db.close();
-        QString motivo;
-        if (!religa.liga(&motivo)) {
-            erro = QSqlError(QString(), motivo, QSqlError::ConnectionError);
-            falha = FalhaAbertura::Outra;
-            return falhar();
-        }
-        GravaVersaoBD(r.completo ? P : r.versaoAlcancada);
         adaptou = true;
-        Pausa(500);
     }
 
-    // final open
-    db.close();
-    if (!db.open()) {
+    // final open: the attachment the version was read on serves (the engine gives no
+    // exclusive one to ask for)
+    if (!db.isOpen() && !db.open()) {
         erro = db.lastError();
         falha = ClassificaFalhaAbertura(erro);
         return falhar();

@@ -23,6 +23,24 @@ void ExecutaOuLanca(QSqlQuery& q, const QString& sql)
         throw ErroBanco(q.lastError());
 }
 
+bool ExecutaInsistindo(QSqlQuery& q, int vezes)
+{
+    for (int i = 1;; ++i) {
+        if (q.exec())
+            return true;
+        if (i >= vezes || ClassificaErro(q.lastError()) != TipoErroBanco::Bloqueio)
+            return false;
+        // Prepared again: outside a transaction of the connection the driver keeps the
+        // failed statement's own transaction, a snapshot that would meet the same conflict
+        // again; preparing ends it, and the next run begins a fresh one.
+        const QVariantList valores = q.boundValues();
+        if (!q.prepare(q.lastQuery()))
+            return false;
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+    }
+}
+
 void PreparaOuLanca(QSqlQuery& q, const QString& sql)
 {
     if (!q.prepare(sql))

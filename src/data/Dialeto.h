@@ -40,6 +40,11 @@ ErroQuelmar ErroBanco(const QSqlError& erro);
 void ExecutaOuLanca(QSqlQuery& q);
 void ExecutaOuLanca(QSqlQuery& q, const QString& sql);
 void ExecutaOuLanca(modData::Gravacao& q);
+// Runs a prepared statement (positional markers) that belongs to a transaction of its own
+// or to one that reads committed rows (modData::LeituraConfirmada): one that met a row
+// another workstation held and changed (a lock or update conflict) runs again, up to
+// `vezes` times in all. In a snapshot transaction it would meet the same conflict again.
+bool ExecutaInsistindo(QSqlQuery& q, int vezes = 3);
 // Prepares a statement; a failure (a lost connection, a wrong statement) is thrown as
 // ErroBanco, so nothing runs a statement that was never prepared.
 void PreparaOuLanca(QSqlQuery& q, const QString& sql);

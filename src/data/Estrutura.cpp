@@ -8,6 +8,7 @@
 #include "Globais.h"
 #include "ModelosEquipamento.h"
 #include "Textos.h"
+#include "Transacoes.h"
 #include "TrataErro.h"
 #include "frmAdapta.h"
 
@@ -544,6 +545,11 @@ std::optional<bool> EscritaForcada()
 {
     AnexoNativo anexo;
     return LeEscritaForcada(anexo.anexo());
+}
+
+std::optional<bool> EscritaForcada(const QSqlDatabase& db)
+{
+    return LeEscritaForcada(isc_db_handle(modData::HandleDaConexao(db)));
 }
 
 bool CriaTabelaVersao(QSqlDatabase db)

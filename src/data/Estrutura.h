@@ -70,6 +70,8 @@ bool CriaBancoFDB(QString* erro = nullptr);
 bool DefineEscritaForcada(bool ligada, QString* erro = nullptr);
 // Whether the database of the settings has forced writes on; empty when unreadable.
 std::optional<bool> EscritaForcada();
+// The same, asked on an open connection's own attachment (no attachment of its own).
+std::optional<bool> EscritaForcada(const QSqlDatabase& db);
 bool CriaTabelaVersao(QSqlDatabase db);
 bool CriaTabelaVersao();
 QString LeVersaoBD(QSqlDatabase db);

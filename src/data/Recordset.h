@@ -8,7 +8,9 @@
 // order, or by place for a jump), a fixed number of them is kept (the least used goes
 // first), bookmarks encode the row's key and stay valid after its page is gone,
 // RecordCount is one SELECT COUNT(*) asked when first needed, MoveLast reads the last
-// page in the reversed order and Sort asks the server again.
+// page in the reversed order and Sort asks the server again. A page is read by walking
+// the index that holds the order from where the page starts (the engine is told which),
+// so it costs the same wherever it lies in the table.
 #include "Dialeto.h"
 
 #include <QHash>
@@ -70,8 +72,7 @@ public:
     bool OpenPaginado(QSqlDatabase db, const QString& tabela, const QString& condicao,
                       const QVariantList& parametros, const QString& ordem = {});
     bool Paginado() const;
-    // Paged mode: rows per page and pages kept; takes effect on the next read.
-    void DefinePaginas(int linhasPorPagina, int paginasGuardadas);
+    // Paged mode: rows per page and pages kept.
     static constexpr int kLinhasPorPagina = 200;
     static constexpr int kPaginasGuardadas = 12;
     // Rows a grid may show without asking the count: plain mode, the count; paged mode,

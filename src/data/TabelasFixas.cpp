@@ -4,6 +4,7 @@
 #include "Dialeto.h"
 #include "Globais.h"
 #include "ModelosEquipamento.h"
+#include "Textos.h"
 #include "TrataErro.h"
 
 #include <QHash>
@@ -30,34 +31,22 @@ const QList<LinhaPonteira>& TabelaPonteiras()
 
 const QList<LinhaOcorrencia>& TabelaOcorrencias()
 {
+    // the descriptions are texts of the table, written in the language of the program that
+    // seeds them
     static const QList<LinhaOcorrencia> t = {
-        {"01", "Registro Normal"}, {"02", "Tensão Alta Fase R"}, {"03", "Tensão Alta Fase S"},
-        {"04", "Tensão Alta Fase T"}, {"05", "Tensão Baixa Fase R"}, {"06", "Tensão Baixa Fase S"},
-        {"07", "Tensão Baixa Fase T"}, {"08", "Conteúdo Harmônico Total de Corrente Alto Fase R"},
-        {"09", "Conteúdo Harmônico Total de Corrente Alto Fase S"},
-        {"10", "Conteúdo Harmônico Total de Corrente Alto Fase T"}, {"11", "Corrente Alta Fase R"},
-        {"12", "Corrente Alta Fase S"}, {"13", "Corrente Alta Fase T"}, {"14", "Fator de Potência Indutivo"},
-        {"15", "Fator de Potência Capacitivo"}, {"16", "Falta de Capacitores"}, {"17", "TC Invertido Fase R"},
-        {"18", "TC Invertido Fase S"}, {"19", "TC Invertido Fase T"}, {"20", "Seqüência de Fases Invertida"},
-        {"21", "Temperatura Alta"}, {"22", "Transmissão de Registros"}, {"23", "Transmissão de Ocorrências"},
-        {"24", "Retorno de Energia"}, {"25", "Reset"}, {"26", "Início de Registro"}, {"27", "Final de Registro"},
-        {"28", "Ajuste de Calendário"}, {"29", "Apagamento"}, {"30", "Programação Teclado"},
-        {"31", "Programação Não Autorizada"}, {"32", "Falta de Energia"},
-        {"33", "Apagamento de Conteúdo Harmônico"}, {"34", "Transmissão de Conteúdo Harmônico"},
-        {"35", "Conteúdo Harmônico Total de Tensão Alto"}, {"36", "Conteúdo Harmônico Total de Corrente Alto"},
-        {"37", "Reset do Alarme"}, {"38", "Tensão Alta"}, {"39", "Tensão Baixa"}, {"40", "Corrente Alta"},
-        {"41", "Falta de Fase R"}, {"42", "Falta de Fase S"}, {"43", "Falta de Fase T"}, {"44", "Falta de Fases"},
-        {"45", "Corrente Baixa Fase R"}, {"46", "Corrente Baixa Fase S"}, {"47", "Corrente Baixa Fase T"},
-        {"48", "Corrente Baixa"}, {"49", "Troca de Tensão"}, {"50", "Potência Alta"},
-        {"51", "Potência Alta Fase R"}, {"52", "Potência Alta Fase S"}, {"53", "Potência Alta Fase T"},
-        {"54", "Código Local"}, {"55", "Demanda Ativa Alta"}, {"56", "Programação Automática"},
-        {"57", "Em Situação de Banco Mínimo"}, {"58", "Troca Período Fatura/Ponta"},
-        {"60", "Troca Período Fatura/Fora de Ponta"}, {"62", "Pulsos REP - Falha"},
-        {"63", "Pulsos REP - Retorno"}, {"64", "Desligamento: Tensão Alta"}, {"65", "Desligamento: Tensão Baixa"},
-        {"66", "Ajuste Amplificador Corrente: Faixa 01"}, {"67", "Ajuste Amplificador Corrente: Faixa 02"},
-        {"68", "Ajuste Amplificador Corrente: Faixa 03"}, {"69", "Fatura REP"}, {"70", "Virada de Dia"},
-        {"71", "Programação de Defasagem"}, {"72", "Consumo"}, {"73", "Tarifa REP"},
-        {"74", "Registro de Corrente de Neutro Alta"}, {"99", "Teste"},
+        {"01", 22301}, {"02", 22302}, {"03", 22303}, {"04", 22304}, {"05", 22305}, {"06", 22306},
+        {"07", 22307}, {"08", 22308}, {"09", 22309}, {"10", 22310}, {"11", 22311}, {"12", 22312},
+        {"13", 22313}, {"14", 22314}, {"15", 22315}, {"16", 22316}, {"17", 22317}, {"18", 22318},
+        {"19", 22319}, {"20", 22320}, {"21", 22321}, {"22", 22322}, {"23", 22323}, {"24", 22324},
+        {"25", 22325}, {"26", 22326}, {"27", 22327}, {"28", 22328}, {"29", 22329}, {"30", 22330},
+        {"31", 22331}, {"32", 22332}, {"33", 22333}, {"34", 22334}, {"35", 22335}, {"36", 22336},
+        {"37", 22337}, {"38", 22338}, {"39", 22339}, {"40", 22340}, {"41", 22341}, {"42", 22342},
+        {"43", 22343}, {"44", 22344}, {"45", 22345}, {"46", 22346}, {"47", 22347}, {"48", 22348},
+        {"49", 22349}, {"50", 22350}, {"51", 22351}, {"52", 22352}, {"53", 22353}, {"54", 22354},
+        {"55", 22355}, {"56", 22356}, {"57", 22357}, {"58", 22358}, {"60", 22359}, {"62", 22360},
+        {"63", 22361}, {"64", 22362}, {"65", 22363}, {"66", 22364}, {"67", 22365}, {"68", 22366},
+        {"69", 22367}, {"70", 22368}, {"71", 22369}, {"72", 22370}, {"73", 22371}, {"74", 22372},
+        {"99", 22373},
     };
     return t;
 }
@@ -131,7 +120,7 @@ void GravaOcorrencias(QSqlDatabase db)
             continue;
         QSqlError erro;
         if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
-                        {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
+                        {QString::fromUtf8(o.codigo), TextoRes(o.texto)}, false, &erro)
             && ClassificaErro(erro) != TipoErroBanco::Duplicado)
             throw ErroBanco(erro);
     }
@@ -272,11 +261,76 @@ void MarcaRecalculo(qint32 codEquip)
     }
     PreparaOuLanca(q, QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=?"));
     q.addBindValue(codEquip);
-    ExecutaOuLanca(q);
+    // the row of an equipment being collected at another workstation is held by it for
+    // moments at a time
+    if (!ExecutaInsistindo(q))
+        throw ErroBanco(q.lastError());
     if (q.numRowsAffected() > 0)
         return;
     PreparaOuLanca(q, QStringLiteral("INSERT INTO REG_POS (COD_EQUIP,RECALC,GRAND_L,OCORRE_L,CH_L,BGRAND_L) VALUES (?,1,-1,-1,-1,-1)"));
     q.addBindValue(codEquip);
+    ExecutaOuLanca(q);
+}
+
+namespace {
+
+// A repair of rows older versions wrote: its name in O_T2_REPAROS, the version it is made
+// for, its table and the statement, which touches only the rows that need it. A database
+// whose O_T2_REPAROS holds the repair at that version has had it: the rows this program
+// writes never need it. A repair changed for a later version runs once more, and a restore
+// (which may bring rows of older copies) makes every repair due again.
+struct Reparo {
+    const char* nome;
+    const char* versao;
+    const char* tabela;
+    const char* sql;
+};
+
+const Reparo kReparos[] = {
+    {"MEDIDAS_GERAC", "001.000.000", "MEDIDAS",
+     "UPDATE MEDIDAS SET GERAC_R=COALESCE(GERAC_R,0),GERAC_S=COALESCE(GERAC_S,0),GERAC_T=COALESCE(GERAC_T,0)"
+     " WHERE GERAC_R IS NULL OR GERAC_S IS NULL OR GERAC_T IS NULL"},
+    {"MED_CONSUMO_FORNECIDO", "001.000.000", "MED_CONSUMO",
+     "UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO) WHERE CONS_ATIVO_FORNECIDO<0"},
+};
+
+const QString kTabelaReparos = QStringLiteral("O_T2_REPAROS");
+
+// The repair and its mark in one transaction: a mark never stands for rows left unrepaired.
+void FazReparo(QSqlDatabase db, const Reparo& r, bool marca)
+{
+    // within the caller's transaction when one is open: they commit together then
+    const bool propria = db.transaction();
+    try {
+        QSqlQuery q(db);
+        PreparaOuLanca(q, QString::fromLatin1(r.sql));
+        ExecutaOuLanca(q);
+        if (marca) {
+            PreparaOuLanca(q, QStringLiteral("UPDATE OR INSERT INTO O_T2_REPAROS (REPARO,VERSAO) VALUES (?,?) MATCHING (REPARO)"));
+            q.addBindValue(QString::fromLatin1(r.nome));
+            q.addBindValue(QString::fromLatin1(r.versao));
+            ExecutaOuLanca(q);
+        }
+    } catch (...) {
+        if (propria)
+            db.rollback();
+        throw;
+    }
+    if (propria && !db.commit()) {
+        const QSqlError erro = db.lastError();
+        db.rollback();
+        throw ErroBanco(erro);
+    }
+}
+
+}  // namespace
+
+void ReparosDevidos(QSqlDatabase db)
+{
+    if (!db.tables().contains(kTabelaReparos, Qt::CaseInsensitive))
+        return;
+    QSqlQuery q(db);
+    PreparaOuLanca(q, QStringLiteral("DELETE FROM O_T2_REPAROS"));
     ExecutaOuLanca(q);
 }
 
@@ -286,10 +340,11 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
     Q_UNUSED(reservado);
     // a database without these tables has nothing of theirs to repair
     const QStringList tabelas = db.tables();
-    auto tem = [&tabelas](const char* t) { return tabelas.contains(QLatin1String(t), Qt::CaseInsensitive); };
+    auto tem = [&tabelas](const QString& t) { return tabelas.contains(t, Qt::CaseInsensitive); };
     // A catalogue row with an empty column is filled, never deleted: equipment rows
-    // refer to their model.
-    const QSqlRecord rec = tem("DET_EQUIP") ? db.record(QStringLiteral("DET_EQUIP")) : QSqlRecord();
+    // refer to their model. The structure script brings model rows on every run, and the
+    // catalogue is a few dozen rows: this one runs every time.
+    const QSqlRecord rec = tem(QStringLiteral("DET_EQUIP")) ? db.record(QStringLiteral("DET_EQUIP")) : QSqlRecord();
     for (int i = 0; i < rec.count(); ++i) {
         const QString coluna = rec.fieldName(i);
         QVariant padrao;
@@ -310,16 +365,23 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)
         ExecutaOuLanca(q);
     }
     Modelos::Releia(db);
-    QSqlQuery q(db);
-    for (const char* c : {"GERAC_R", "GERAC_S", "GERAC_T"}) {
-        if (!tem("MEDIDAS"))
-            break;
-        PreparaOuLanca(q, QStringLiteral("UPDATE MEDIDAS SET %1=0 WHERE %1 IS NULL").arg(QLatin1String(c)));
-        ExecutaOuLanca(q);
+    // the register repairs: each once for its version (without the table of marks, as the
+    // structure of an older program has it, every time)
+    const bool marca = tem(kTabelaReparos);
+    QHash<QString, QString> feitos;
+    if (marca) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecutaOuLanca(q, QStringLiteral("SELECT REPARO,VERSAO FROM O_T2_REPAROS"));
+        while (q.next())
+            feitos.insert(q.value(0).toString().trimmed(), q.value(1).toString().trimmed());
     }
-    if (!tem("MED_CONSUMO"))
-        return;
-    PreparaOuLanca(q, QStringLiteral("UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO)"
-                             " WHERE CONS_ATIVO_FORNECIDO IS NOT NULL"));
-    ExecutaOuLanca(q);
+    for (const Reparo& r : kReparos) {
+        if (!tem(QString::fromLatin1(r.tabela)))
+            continue;
+        const auto feito = feitos.constFind(QString::fromLatin1(r.nome));
+        if (feito != feitos.cend() && *feito >= QLatin1String(r.versao))
+            continue;
+        FazReparo(db, r, marca);
+    }
 }

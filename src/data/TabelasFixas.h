@@ -13,7 +13,7 @@ struct LinhaPonteira {
 };
 struct LinhaOcorrencia {
     const char* codigo;
-    const char* descricao;
+    int texto;  // its description in the text table
 };
 const QList<LinhaPonteira>& TabelaPonteiras();
 const QList<LinhaOcorrencia>& TabelaOcorrencias();
@@ -31,5 +31,10 @@ qint32 ProximoCodigoEquip();
 // highest numeric code, else the lowest free one; throws ErroQuelmar when none is left.
 QString NovoCodigoCliente(const QString& proposto);
 void MarcaRecalculo(qint32 codEquip);  // throws ErroQuelmar
-// Repairs after an adaptation or a restore; throws ErroQuelmar when a step fails.
+// Repairs after an adaptation: each repair of the register rows once for the version it
+// is made for (the database keeps the mark), touching only the rows that need it; throws
+// ErroQuelmar when a step fails.
 void CorrigeBanco(QSqlDatabase db, const QString& versao = {}, bool reservado = false);
+// Rows a restore brought may be of older copies: the next adaptation repairs them again.
+// Throws ErroQuelmar when the marks cannot be cleared.
+void ReparosDevidos(QSqlDatabase db);

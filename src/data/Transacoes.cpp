@@ -17,6 +17,7 @@
 namespace {
 
 std::atomic<int> espera{modGeral::kEsperaBloqueioPadrao};
+thread_local int leituraConfirmada = 0;
 
 // The engine's transaction element (database, parameter block) for isc_start_multiple.
 struct ElementoTransacao {
@@ -109,13 +110,55 @@ quint64 AnexoDaConexao(const QSqlDatabase& db)
     return 0;
 }
 
+// Left to the client library's own list of providers, a database name the embedded engine
+// cannot open (a missing database, a folder in its place) is offered to this machine's
+// server as well, with the caller's credentials; the server refuses the login and, after a
+// few refusals from this machine (every program and test on it counts), answers only 8 s
+// later, which stalled the first start before its question to create the database. A
+// name with a server or a protocol in it ("host:path", "host/port:path", "inet://…")
+// holds a colon; a block of another version, or one that sets the providers itself, is
+// left as it is.
+QByteArray ParametrosDeAnexo(const QByteArray& nome, const QByteArray& dpb)
+{
+    if (nome.isEmpty() || nome.contains(':'))
+        return dpb;
+    QByteArray r = dpb.isEmpty() ? QByteArray(1, char(isc_dpb_version1)) : dpb;
+    if (r.at(0) != char(isc_dpb_version1))
+        return dpb;
+    for (qsizetype i = 1; i + 1 < r.size(); i += 2 + quint8(r.at(i + 1)))
+        if (r.at(i) == char(isc_dpb_config))
+            return dpb;
+    static const QByteArray kSoEmbutido = QByteArrayLiteral("Providers=Engine12");
+    r += char(isc_dpb_config);
+    r += char(kSoEmbutido.size());
+    r += kSoEmbutido;
+    return r;
+}
+
 void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
 int EsperaBloqueio() { return espera; }
 
+LeituraConfirmada::LeituraConfirmada() { ++leituraConfirmada; }
+LeituraConfirmada::~LeituraConfirmada() { --leituraConfirmada; }
+
 QByteArray ParametrosTransacao()
 {
     const quint32 segundos = quint32(espera.load());
+    if (leituraConfirmada > 0) {
+        const char tpb[] = {isc_tpb_version3,
+                            isc_tpb_write,
+                            isc_tpb_read_committed,
+                            isc_tpb_rec_version,
+                            isc_tpb_wait,
+                            isc_tpb_lock_timeout,
+                            4,
+                            char(segundos & 0xff),
+                            char((segundos >> 8) & 0xff),
+                            char((segundos >> 16) & 0xff),
+                            char((segundos >> 24) & 0xff)};
+        return QByteArray(tpb, sizeof tpb);
+    }
     const char tpb[] = {isc_tpb_version3,
                         isc_tpb_write,
                         isc_tpb_concurrency,
@@ -177,13 +220,18 @@ extern "C" ISC_STATUS isc_rollback_transaction(ISC_STATUS* situacao, isc_tr_hand
 }
 
 // The client library's attach and detach, through which the program learns where a
-// driver keeps its attachment (see TransacaoDoDriver).
+// driver keeps its attachment (see TransacaoDoDriver); a database on this machine's files
+// is attached by the embedded engine alone (see ParametrosDeAnexo).
 extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, const ISC_SCHAR* nome,
                                           isc_db_handle* banco, short tamanhoDpb, const ISC_SCHAR* dpb)
 {
     using Funcao = ISC_STATUS (*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short, const ISC_SCHAR*);
     static const Funcao original = Proxima<Funcao>("isc_attach_database");
-    const ISC_STATUS r = original(situacao, tamanho, nome, banco, tamanhoDpb, dpb);
+    const QByteArray parametros = modData::ParametrosDeAnexo(
+        nome ? QByteArray(nome, tamanho > 0 ? tamanho : qsizetype(std::strlen(nome))) : QByteArray(),
+        dpb && tamanhoDpb > 0 ? QByteArray(dpb, tamanhoDpb) : QByteArray());
+    const ISC_STATUS r = original(situacao, tamanho, nome, banco, short(parametros.size()),
+                                  parametros.isEmpty() ? nullptr : parametros.constData());
     if (r == 0 && banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         auto& v = anexos();

@@ -18,8 +18,28 @@ namespace modData {
 void DefineEsperaBloqueio(int segundos);
 int EsperaBloqueio();
 // The parameters every transaction begun with the engine's defaults gets: concurrency,
-// write, wait, and the wait above as its lock time-out.
+// write, wait, and the wait above as its lock time-out (read committed instead while a
+// LeituraConfirmada lives on the calling thread).
 QByteArray ParametrosTransacao();
+// The attachment parameters (an isc_dpb_version1 block) for the database `nome`: a
+// database on this machine's files (a name with no server in it) is attached by the
+// embedded engine alone, never offered to a server; any other name keeps them as they are.
+// The program's attach routine applies it to every attachment made through it.
+QByteArray ParametrosDeAnexo(const QByteArray& nome, const QByteArray& dpb);
+
+// While one lives, the transactions this thread begins with the engine's defaults read
+// committed rows instead of a snapshot. A statement of such a transaction that met a row
+// another workstation changed and committed meanwhile (an update conflict once the wait
+// ends) succeeds when run again in the same transaction; in a snapshot it never would. For
+// the bookkeeping rows several workstations write at once (a collection's positions, the
+// periods' marks), in transactions that read nothing they must see as of their start.
+class LeituraConfirmada {
+public:
+    LeituraConfirmada();
+    ~LeituraConfirmada();
+    LeituraConfirmada(const LeituraConfirmada&) = delete;
+    LeituraConfirmada& operator=(const LeituraConfirmada&) = delete;
+};
 
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when

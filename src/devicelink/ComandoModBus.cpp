@@ -130,7 +130,7 @@ RespostaModBus ramoSerial(ContextoLink& l, const PedidoModBus& p, bool sensivel)
 // The socket: ModBus TCP, RTU over TCP or the active server's relay, each its engine.
 RespostaModBus ramoTcp(ContextoLink& l, JanelaLink* form, PedidoModBus p, const ComoTroca& como)
 {
-    const bool ativo = l.vgMeio == QLatin1String("A");
+    const bool ativo = l.vgMeio.tipo() == MeioLink::Tipo::ServAtivo;
     const bool rtu = ativo || (!como.mbap && l.vgTcpDireto);
     TransporteTcp& w = l.Wsk();
     MotorModBus& m = l.Motor(ativo ? ContextoLink::MotorLink::ServAtivo
@@ -169,23 +169,32 @@ RespostaModBus ramoTcp(ContextoLink& l, JanelaLink* form, PedidoModBus p, const 
         l.vgHoraUltimoTcp = l.agoraMs();
     }
 
-    return m.pedido(p, como.sensivel, [&](int) {
-        w.fecha();
-        if (ativo) {
-            QString serie = l.vgSerieSel, extra;
-            ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
-        } else {
-            conectaTcp(l, form, nullptr);
+    // Before try 2 and 3: a new connection (a new relay session). Small enough to be handed
+    // over without an allocation.
+    struct Renova {
+        ContextoLink& l;
+        JanelaLink* form;
+        bool ativo;
+        bool operator()(int) const
+        {
+            l.Wsk().fecha();
+            if (ativo) {
+                QString serie = l.vgSerieSel, extra;
+                ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
+            } else {
+                conectaTcp(l, form, nullptr);
+            }
+            return !l.abortado();
         }
-        return !l.abortado();
-    });
+    };
+    return m.pedido(p, como.sensivel, Renova{l, form, ativo});
 }
 
 } // namespace
 
 RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
 {
-    return l.vgMeio == QLatin1String("S") ? ramoSerial(l, p, como.sensivel) : ramoTcp(l, form, p, como);
+    return l.vgMeio.tipo() == MeioLink::Tipo::Serial ? ramoSerial(l, p, como.sensivel) : ramoTcp(l, form, p, como);
 }
 
 RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)

@@ -115,7 +115,7 @@ TransporteSerial& ContextoLink::Serial()
 TransporteHid& ContextoLink::Hid()
 {
     if (!hid_)
-        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle);
+        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle, &vgHidSerial);
     return *hid_;
 }
 
@@ -143,6 +143,7 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
     motor = std::make_unique<MotorModBus>();
     MotorModBus& m = *motor;
     m.registra = [this](const QString& s) { GravaMLog(*this, s); };
+    m.registrando = [this] { return MLogAtivo(*this); };
     m.texto = [this](int n) { return texto(n); };
     m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
     m.ajustes.abortado = [this] { return abortado(); };

@@ -107,6 +107,32 @@ struct ComunicacaoLink {
 struct EstadoLinkT {
     QString RefSessao, SerieSessao;
     int LinhasLog = 0;
+    // The last look at the log folder (steady-clock ms, -1: none yet) and what it found.
+    qint64 MLogVistoMs = -1;
+    bool MLogAtivo = false;
+};
+
+// The medium of the device the link is pointed at, as the equipment table keeps it: "S"
+// serial, "A" the active server's relay, anything else the socket. Which engine serves the
+// link's requests is told here, once, when the medium is set.
+class MeioLink {
+public:
+    enum class Tipo { Serial, Socket, ServAtivo };
+    MeioLink(const QString& letra = QStringLiteral("S")) { *this = letra; }
+    MeioLink& operator=(const QString& letra)
+    {
+        letra_ = letra;
+        tipo_ = letra == QLatin1String("S") ? Tipo::Serial : letra == QLatin1String("A") ? Tipo::ServAtivo : Tipo::Socket;
+        return *this;
+    }
+    operator const QString&() const { return letra_; }
+    bool operator==(QLatin1String letra) const { return letra_ == letra; }
+    bool operator!=(QLatin1String letra) const { return letra_ != letra; }
+    Tipo tipo() const { return tipo_; }
+
+private:
+    QString letra_;
+    Tipo tipo_ = Tipo::Serial;
 };
 
 // The variables of the link, apart so that a reset is one assignment.
@@ -127,7 +153,7 @@ struct VariaveisLink {
     QString vgServAtivo;
     qint32 vgPortaAtivo = 31000;
     ComunicacaoLink comunicacao;
-    QString vgMeio = QStringLiteral("S");
+    MeioLink vgMeio;
     int vgEnder = 1;
     QString vgIP;
     int vgPorta = 502;

@@ -10,9 +10,27 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 constexpr int kSondagemPadraoMs = 10;
+
+// Sleeps this long and not the kernel's timer slack more (50 µs unless set): the pause of a
+// millisecond after each frame sent would otherwise grow by a twentieth.
+void dormeExato(std::chrono::nanoseconds duracao)
+{
+#ifdef __linux__
+    const int antes = prctl(PR_GET_TIMERSLACK);
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    std::this_thread::sleep_for(duracao);
+    if (antes > 0)
+        prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(antes));
+#else
+    std::this_thread::sleep_for(duracao);
+#endif
+}
 } // namespace
 
 qint64 MonotonicoMs()
@@ -94,5 +112,5 @@ void Pausa(std::chrono::milliseconds duracao, const std::function<bool()>& parad
         return;
     const qint64 resta = qint64(ms) * 1000000 - relogio.nsecsElapsed();
     if (resta > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(resta));
+        dormeExato(std::chrono::nanoseconds(resta));
 }

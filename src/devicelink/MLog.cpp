@@ -9,6 +9,7 @@
 namespace {
 constexpr qint64 kTamanhoMaximo = 9994000;
 constexpr int kLinhasEntreVerificacoes = 49;
+constexpr qint64 kOlharPastaMs = 1000;
 }
 
 QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto)
@@ -49,4 +50,16 @@ void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao)
             QFile::rename(nome, antigo);
         }
     }
+}
+
+bool MLogAtivo(ContextoLink& l)
+{
+    EstadoLinkT& e = l.EstadoLink;
+    const qint64 agora = MonotonicoMs();
+    if (e.MLogVistoMs < 0 || agora - e.MLogVistoMs >= kOlharPastaMs) {
+        // The folder GravaMLog writes in.
+        e.MLogAtivo = QDir(QFileInfo(ArquivoMLog(l, QDate::currentDate(), false)).absolutePath()).exists();
+        e.MLogVistoMs = agora;
+    }
+    return e.MLogAtivo;
 }

@@ -4,7 +4,16 @@
 
 #include <QPair>
 
+#include <algorithm>
+
 namespace {
+
+// An owed answer is awaited this many answer windows after its try at most: past that, a
+// later answer is taken for a newer try (a device that was away, a frame the line lost).
+constexpr int kHorizonteDevidas = 8;
+constexpr size_t kMaisDevidas = 32;
+// The longest RTU frame.
+constexpr int kMaiorQuadro = 256;
 
 constexpr int kTxtMotorSemResposta = 6920;
 constexpr int kTxtMotorFuncaoDiferente = 6925;
@@ -93,12 +102,6 @@ QByteArray RespostaModBus::texto() const
 
 QString MotorModBus::txt(int n) const { return texto ? texto(n) : QString(); }
 
-void MotorModBus::log(const QString& s) const
-{
-    if (registra)
-        registra(s);
-}
-
 void MotorModBus::erro(int codigo, int numeroTexto)
 {
     codigoErro_ = codigo;
@@ -123,13 +126,15 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
         erro(0, 0);
     if (q.isEmpty()) {
         erro(kErroSemResposta, kTxtMotorSemResposta);
-        log(txt(kTxtMotorSemResposta));
+        log([&] { return txt(kTxtMotorSemResposta); });
         return a;
     }
     if (q.size() < 2 || quint8(q[0]) != quint8(p.endereco)) {
         if (completa) {
-            log(txt(kTxtMotorEquipDiferente) + HexZeros(p.endereco, 2) + QStringLiteral("<-")
-                + HexZeros(quint8(q[0]), 2) + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorEquipDiferente) + HexZeros(p.endereco, 2) + QStringLiteral("<-")
+                       + HexZeros(quint8(q[0]), 2) + QStringLiteral(")");
+            });
             erro(kErroRespostaInvalida, kTxtMotorRespostaInvalida);
         }
         return a;
@@ -137,8 +142,10 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
     const int fn = quint8(q[1]);
     if (fn != p.funcao && fn != fe1 && fn != fe2) {
         if (completa) {
-            log(txt(kTxtMotorFuncaoDiferente) + HexZeros(p.funcao, 2) + QStringLiteral("<-") + HexZeros(fn, 2)
-                + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorFuncaoDiferente) + HexZeros(p.funcao, 2) + QStringLiteral("<-") + HexZeros(fn, 2)
+                       + QStringLiteral(")");
+            });
             erro(kErroRespostaInvalida, kTxtMotorRespostaInvalida);
         }
         return a;
@@ -156,8 +163,10 @@ MotorModBus::Conferencia MotorModBus::confere(const QByteArray& q, const PedidoM
             return true;
         if (completa) {
             erro(kErroCrc, kTxtMotorErroCrc);
-            log(txt(kTxtMotorCrcDiferente) + HexZeros(crc, 4) + QStringLiteral("<-") + HexZeros(b1, 2)
-                + HexZeros(b2, 2) + QStringLiteral(")"));
+            log([&] {
+                return txt(kTxtMotorCrcDiferente) + HexZeros(crc, 4) + QStringLiteral("<-") + HexZeros(b1, 2)
+                       + HexZeros(b2, 2) + QStringLiteral(")");
+            });
         }
         return false;
     };
@@ -229,11 +238,112 @@ RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel, const s
         return RespostaModBus{};
     codigoErro_ = 0;
     textoErro_.clear();
+    registrando_ = registra && (!registrando || registrando());
     RespostaModBus r = ajustes.modo == AjustesMotor::Modo::Linha ? pedidoLinha(p, sensivel)
                                                                   : pedidoSocket(p, sensivel, renovar);
     r.codigoErro = codigoErro_;
     r.textoErro = textoErro_;
     return r;
+}
+
+void MotorModBus::anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
+                                 bool respondida, qint64 agora)
+{
+    Devidas& d = devidas_;
+    if (d.envios.empty()) {
+        d.movimento = agora;
+        if (respondida)
+            return;  // its own answer: nothing is owed
+        d.quadro = quadro;
+        d.funcao = funcao;
+        d.linha = t->linha();
+        d.atrasoMaior = 0;
+        d.sobra.clear();
+    }
+    d.envios.push_back(enviadaEm);
+    if (d.envios.size() > kMaisDevidas)
+        d.envios.pop_front();
+    if (respondida)
+        anotaResposta(agora);
+    else
+        d.movimento = agora;
+}
+
+// A whole answer came: it is the oldest owed try's, and tells how late the device is.
+void MotorModBus::anotaResposta(qint64 instante)
+{
+    Devidas& d = devidas_;
+    d.movimento = instante;
+    const qint64 horizonte = kHorizonteDevidas * qint64(ajustes.espera.count());
+    while (d.envios.size() > 1 && instante - d.envios.front() > horizonte)
+        d.envios.pop_front();
+    if (d.envios.empty())
+        return;
+    d.atrasoMaior = std::max(d.atrasoMaior, instante - d.envios.front());
+    d.envios.pop_front();
+    if (d.envios.empty())
+        d.esquece(instante);
+}
+
+// What came on the line outside a try's wait: its whole answers to the owed frame (a good
+// CRC) are counted; a byte that starts none is dropped.
+void MotorModBus::recolhe(const QByteArray& novos, qint64 instante)
+{
+    Devidas& d = devidas_;
+    if (novos.isEmpty() || d.envios.empty())
+        return;
+    d.movimento = instante;
+    d.sobra += novos;
+    const EnquadramentoModBus& e = *enquadramento_;
+    while (!d.envios.empty()) {
+        const int n = e.tamanho(d.sobra, d.funcao, 0, {});
+        if (n == 0 || (n >= 5 && n <= kMaiorQuadro && d.sobra.size() < n))
+            break;
+        const QByteArray q = d.sobra.left(n);
+        const long crc = CalculaCRC16(q.left(n - 2));
+        const bool inteira = n >= 5 && n <= kMaiorQuadro && quint8(q[0]) == quint8(d.quadro[0])
+                             && (!e.comCrc() || (quint8(q[n - 2]) == ((crc >> 8) & 0xFF) && quint8(q[n - 1]) == (crc & 0xFF)));
+        d.sobra.remove(0, inteira ? n : 1);
+        if (inteira)
+            anotaResposta(instante);
+    }
+}
+
+void MotorModBus::recolheDisponivel(Transporte* t)
+{
+    // A bridge hands its input a report at a time.
+    for (int i = 0; i < 64 && !devidas_.envios.empty(); ++i) {
+        const QByteArray novos = t->leDisponivel(std::chrono::milliseconds(0));
+        if (novos.isEmpty())
+            break;
+        recolhe(novos, agoraMs());
+    }
+}
+
+// Before a different frame goes out: the owed answers are taken off the line until all
+// came, or until the line has been quiet for the answer window past the last movement (the
+// longer of the wait and the delay the device has shown, and half a wait more).
+FimEspera MotorModBus::drena(Transporte* t)
+{
+    Devidas& d = devidas_;
+    const qint64 espera = ajustes.espera.count();
+    while (!d.envios.empty()) {
+        const qint64 janela = std::max(espera, d.atrasoMaior) + espera / 2;
+        const qint64 resta = d.movimento + janela - agoraMs();
+        if (resta <= 0)
+            break;
+        const FimEspera fim = Espera(
+            std::chrono::milliseconds(resta),
+            [&] {
+                recolhe(t->leDisponivel(ajustes.leitura), agoraMs());
+                return d.envios.empty();
+            },
+            ajustes.abortado, t, std::chrono::milliseconds(10));
+        if (fim == FimEspera::Abortado)
+            return fim;
+    }
+    d.esquece(agoraMs());
+    return FimEspera::Pronto;
 }
 
 RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
@@ -253,6 +363,13 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
     auto hexRecebido = [&](const QByteArray& q, bool inteira) {
         return dadosSensiveis ? hexMascarado(q, 3, int(q.size()) - (inteira ? 2 : 0)) : hexMascarado(q);
     };
+    // Answers still owed to another line are never coming here; to a different frame on
+    // this line, they must not be taken for this one's.
+    Devidas& devidas = devidas_;
+    if (!devidas.envios.empty() && devidas.linha != t->linha())
+        devidas.esquece(0);
+    if (!devidas.envios.empty() && devidas.quadro != quadro && t->aberto() && drena(t) == FimEspera::Abortado)
+        return RespostaModBus{};
     RespostaModBus r;
     QByteArray recebidoNoFim;
     for (int tentativa = 1; tentativa <= ajustes.tentativas; ++tentativa) {
@@ -261,13 +378,17 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             return RespostaModBus{};
         if (tentativa == 2 && ajustes.bombeiaNaSegunda)
             Bombeia();
-        // Stale input of an earlier exchange would be taken for this answer.
+        // Stale input of an earlier exchange would be taken for this answer; the owed
+        // answers in it are counted first.
+        if (!devidas.envios.empty())
+            recolheDisponivel(t);
         buf.clear();
         pronto = false;
         t->descartaEntrada();
-        t->envia(quadro);
+        const bool enviada = t->envia(quadro);
+        const qint64 enviadaEm = enviada ? agoraMs() : 0;
         contaTx();
-        log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
+        log([&] { return QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second); });
         if (completa)
             codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
         Pausa(ajustes.pausaVirada, ajustes.abortado);
@@ -286,6 +407,13 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 return pronto;
             },
             ajustes.abortado, t, std::chrono::milliseconds(10));
+        if (enviada) {
+            // An answer cut short is no answer: the rest of it, or a whole one, may come.
+            const bool respondida = pronto && tamanho >= 5;
+            anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, agoraMs());
+            if (respondida && !devidas.envios.empty())
+                devidas.sobra = buf.mid(tamanho);
+        }
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         if (!completa) {
@@ -293,7 +421,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             if (!pronto || tamanho < 5)
                 continue;
             const QByteArray q = buf.left(tamanho);
-            log(QStringLiteral("Rcv: ") + hexRecebido(q, true));
+            log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
             Conferencia a = confere(e.unidade(q), p, pdu, e.comCrc(), false);
             r = a.r;
             if (r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok)
@@ -304,11 +432,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         }
         if (buf.isEmpty()) {
             erro(kErroSemResposta, kTxtMotorSemResposta);
-            log(txt(kTxtMotorSemResposta));
+            log([&] { return txt(kTxtMotorSemResposta); });
             continue;
         }
         if (!ajustes.registraNoFim)
-            log(QStringLiteral("Rcv: ") + hexRecebido(buf, pronto && buf.size() == tamanho));
+            log([&] { return QStringLiteral("Rcv: ") + hexRecebido(buf, pronto && buf.size() == tamanho); });
         if (!pronto && !ajustes.registraNoFim)
             continue;
         const QByteArray q = pronto ? buf.left(tamanho) : buf;
@@ -320,9 +448,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             break;
     }
     if (ajustes.registraNoFim && !recebidoNoFim.isEmpty())
-        log(QStringLiteral("Rcv: ")
-            + hexRecebido(recebidoNoFim, pronto && recebidoNoFim == buf
-                                             && recebidoNoFim.size() == e.tamanho(recebidoNoFim, p.funcao, 0, {})));
+        log([&] {
+            return QStringLiteral("Rcv: ")
+                   + hexRecebido(recebidoNoFim, pronto && recebidoNoFim == buf
+                                                    && recebidoNoFim.size() == e.tamanho(recebidoNoFim, p.funcao, 0, {}));
+        });
     return r;
 }
 
@@ -347,6 +477,25 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
     const bool rtu = e.comCrc();
 
     QByteArray pdu, resposta;
+    // Answers of other transactions are logged once each.
+    const std::function<void(const QByteArray&, int)> alheio = [&](const QByteArray& outro, int recebido) {
+        if (outro != ultimo) {
+            log([&] {
+                return QStringLiteral("TI Diferente (") + HexZeros(id, 4) + QStringLiteral("<-") + HexZeros(recebido, 4)
+                       + QStringLiteral(")");
+            });
+            ultimo = outro;
+        }
+    };
+    const std::function<bool()> inteiraJa = [&] {
+        buf += w->leDisponivel(std::chrono::milliseconds(0));
+        const int n = e.tamanho(buf, p.funcao, id, alheio);
+        if (n > 0 && buf.size() >= n) {
+            resposta = buf.left(n);
+            return true;
+        }
+        return false;
+    };
     bool inteira = false;
     for (int tentativa = 1; tentativa <= ajustes.tentativas && !inteira; ++tentativa) {
         if (tentativa > 1) {
@@ -360,30 +509,14 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
         buf.clear();
         w->descartaEntrada();
         w->envia(quadro);
-        const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
-                                      : QPair<int, int>{0, 0};
-        log(QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second));
+        log([&] {
+            const auto mascara = sensivel ? faixaDosValores(p, pdu, ajustes.fabricante16, e.cabecalho())
+                                          : QPair<int, int>{0, 0};
+            return QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second);
+        });
         Pausa(ajustes.pausaEnvioSocket, ajustes.abortado);
         Bombeia();
-        const FimEspera fim = Espera(
-            ajustes.espera,
-            [&] {
-                buf += w->leDisponivel(std::chrono::milliseconds(0));
-                const int n = e.tamanho(buf, p.funcao, id, [&](const QByteArray& outro, int recebido) {
-                    // Answers of other transactions are logged once each.
-                    if (outro != ultimo) {
-                        log(QStringLiteral("TI Diferente (") + HexZeros(id, 4) + QStringLiteral("<-")
-                            + HexZeros(recebido, 4) + QStringLiteral(")"));
-                        ultimo = outro;
-                    }
-                });
-                if (n > 0 && buf.size() >= n) {
-                    resposta = buf.left(n);
-                    return true;
-                }
-                return false;
-            },
-            ajustes.abortado, w, std::chrono::milliseconds(10));
+        const FimEspera fim = Espera(ajustes.espera, inteiraJa, ajustes.abortado, w, std::chrono::milliseconds(10));
         if (fim == FimEspera::Abortado)
             return RespostaModBus{};
         inteira = fim == FimEspera::Pronto;
@@ -395,7 +528,7 @@ RespostaModBus MotorModBus::pedidoSocket(const PedidoModBus& p, bool sensivel, c
     const int fimMascara = !dadosSensiveis ? 0
                            : inteira       ? int(resposta.size()) - (rtu ? 2 : 0)
                                            : int(buf.size());
-    log(QStringLiteral("Rcv: ") + hexMascarado(buf, dadosSensiveis ? cab : 0, fimMascara));
+    log([&] { return QStringLiteral("Rcv: ") + hexMascarado(buf, dadosSensiveis ? cab : 0, fimMascara); });
     if (!inteira) {
         if (buf.isEmpty())
             Bombeia();

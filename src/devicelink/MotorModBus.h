@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <functional>
 
 class Transporte;
@@ -126,8 +127,11 @@ public:
     void defineEnquadramento(const EnquadramentoModBus* e) { enquadramento_ = e; }
     AjustesMotor ajustes;
 
-    // Out of the engine: log lines and the texts of the checks (by number).
+    // Out of the engine: log lines and the texts of the checks (by number). registrando
+    // tells whether registra keeps lines now (null: whenever it is set); a request that
+    // nobody logs builds no line.
     std::function<void(const QString&)> registra;
+    std::function<bool()> registrando;
     std::function<QString(int)> texto;
     // A valid answer came through the socket (the link's idle clock).
     std::function<void()> aoTrafegoSocket;
@@ -170,10 +174,42 @@ public:
                         bool socket);
 
 private:
+    // Line mode: the tries whose answer has not come. A slow device still answers each of
+    // them, in the order they went out, and such an answer is as good as any to a try of
+    // the same frame; a different frame waits until the line has brought them all or has
+    // stayed quiet past the time the next one was due.
+    struct Devidas {
+        std::deque<qint64> envios;  // when each went out (monotonic ms), oldest first
+        QByteArray quadro;          // the frame they carried
+        int funcao = 0;
+        QString linha;              // the line they went out on
+        qint64 atrasoMaior = 0;     // the longest an answer of theirs has taken
+        qint64 movimento = 0;       // when the line last moved: an answer, or a wait that ended
+        QByteArray sobra;           // bytes that came since, not yet told apart into answers
+        void esquece(qint64 agora)
+        {
+            *this = Devidas();
+            movimento = agora;
+        }
+    };
+    void anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
+                        bool respondida, qint64 agora);
+    void anotaResposta(qint64 instante);
+    void recolhe(const QByteArray& novos, qint64 instante);
+    void recolheDisponivel(Transporte* t);
+    FimEspera drena(Transporte* t);
+    qint64 agoraMs() const { return ajustes.monotonicoMs ? ajustes.monotonicoMs() : MonotonicoMs(); }
+
     RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
     RespostaModBus pedidoSocket(const PedidoModBus& p, bool sensivel, const std::function<bool(int)>& renovar);
     void erro(int codigo, int numeroTexto);
-    void log(const QString& s) const;
+    // A log line, built only when the log keeps it.
+    template <typename Texto>
+    void log(const Texto& texto) const
+    {
+        if (registrando_)
+            registra(texto());
+    }
     QString txt(int n) const;
     bool parado() const { return ajustes.abortado && ajustes.abortado(); }
     void contaTx();
@@ -188,7 +224,9 @@ private:
     bool reservada_ = false;
     // The last foreign transaction logged, so that a late answer is logged once.
     QByteArray ultimoAlheio_;
-    // The error code and text of the request under way.
+    // The error code and text of the request under way, and whether it is logged.
     int codigoErro_ = 0;
     QString textoErro_;
+    bool registrando_ = true;
+    Devidas devidas_;
 };

@@ -1,5 +1,6 @@
 #include "Quadros.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -24,12 +25,6 @@ const TabelasCrc& tabelas()
 {
     static const TabelasCrc t;
     return t;
-}
-
-void poePalavra(QByteArray& q, long v)
-{
-    q.append(char((v >> 8) & 0xFF));
-    q.append(char(v & 0xFF));
 }
 
 } // namespace
@@ -98,39 +93,49 @@ int FuncaoExcecao2(int funcao) { return (funcao | 0x80) & 0xFF; }
 
 QByteArray MontaPdu(const PedidoModBus& p, bool formaFabricante16)
 {
-    QByteArray q;
-    q.append(char(p.endereco & 0xFF));
-    q.append(char(p.funcao & 0xFF));
-    if (p.inicio >= 0)
-        poePalavra(q, p.inicio);
-    if (p.quantidade > 0)
-        poePalavra(q, p.quantidade);
     const bool conta16 = p.funcao == 16 && p.quantidade > 0 && !p.valores.isEmpty();
+    const qsizetype tamanho = 2 + (p.inicio >= 0 ? 2 : 0) + (p.quantidade > 0 ? 2 : 0) + (conta16 ? 1 : 0)
+                              + 2 * p.valores.size();
+    QByteArray q(tamanho, Qt::Uninitialized);
+    char* c = q.data();
+    const auto palavra = [&c](long v) {
+        *c++ = char((v >> 8) & 0xFF);
+        *c++ = char(v & 0xFF);
+    };
+    *c++ = char(p.endereco & 0xFF);
+    *c++ = char(p.funcao & 0xFF);
+    if (p.inicio >= 0)
+        palavra(p.inicio);
+    if (p.quantidade > 0)
+        palavra(p.quantidade);
     if (conta16 && !formaFabricante16)
-        q.append(char((2 * p.valores.size()) & 0xFF));
+        *c++ = char((2 * p.valores.size()) & 0xFF);
     for (long v : p.valores)
-        poePalavra(q, v);
+        palavra(v);
     if (conta16 && formaFabricante16)
-        q.append(char(p.valores.size() & 0xFF));
+        *c++ = char(p.valores.size() & 0xFF);
     return q;
 }
 
 QByteArray MontaRtu(const QByteArray& pdu)
 {
     const long crc = CalculaCRC16(pdu);
-    QByteArray q = pdu;
-    q.append(char((crc >> 8) & 0xFF));
-    q.append(char(crc & 0xFF));
+    QByteArray q(pdu.size() + 2, Qt::Uninitialized);
+    std::copy(pdu.begin(), pdu.end(), q.begin());
+    q[pdu.size()] = char((crc >> 8) & 0xFF);
+    q[pdu.size() + 1] = char(crc & 0xFF);
     return q;
 }
 
 QByteArray MontaMbap(quint16 idTransacao, const QByteArray& pdu)
 {
-    QByteArray q;
-    poePalavra(q, idTransacao);
-    poePalavra(q, 0);
-    poePalavra(q, pdu.size());
-    return q + pdu;
+    QByteArray q(6 + pdu.size(), Qt::Uninitialized);
+    const quint16 tamanho = quint16(pdu.size());
+    const char cabeca[6] = {char(idTransacao >> 8), char(idTransacao & 0xFF), 0, 0, char(tamanho >> 8),
+                            char(tamanho & 0xFF)};
+    std::copy(cabeca, cabeca + 6, q.begin());
+    std::copy(pdu.begin(), pdu.end(), q.begin() + 6);
+    return q;
 }
 
 int TamanhoRespostaRtu(const QByteArray& recebido, int funcao)

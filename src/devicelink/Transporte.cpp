@@ -5,6 +5,9 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <sys/socket.h>
+
 Transporte::~Transporte() = default;
 
 TransporteSerial::TransporteSerial(QObject* pai)
@@ -115,10 +118,30 @@ bool TransporteTcp::envia(const QByteArray& bytes)
 {
     if (!conectado())
         return false;
-    return socket_->write(bytes) == bytes.size();
+    // Out now, not at the event loop's next turn: the pause after sending and the wait
+    // run from the frame's departure. While the socket's buffer holds nothing back the frame
+    // goes straight to the socket; what it does not take now follows through the buffer.
+    qsizetype feito = 0;
+    if (socket_->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(socket_->socketDescriptor()), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        feito = n > 0 ? qsizetype(n) : 0;
+    }
+    if (feito == bytes.size())
+        return true;
+    const QByteArray resto = bytes.mid(feito);
+    if (socket_->write(resto) != resto.size())
+        return false;
+    socket_->flush();
+    return true;
 }
 
-QByteArray TransporteTcp::leDisponivel(std::chrono::milliseconds) { return socket_->readAll(); }
+QByteArray TransporteTcp::leDisponivel(std::chrono::milliseconds)
+{
+    const qint64 n = socket_->bytesAvailable();
+    return n > 0 ? socket_->read(n) : QByteArray();
+}
 
 void TransporteTcp::fecha()
 {
@@ -127,8 +150,9 @@ void TransporteTcp::fecha()
     }
 }
 
-TransporteHid::TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, QObject* pai)
-    : Transporte(pai), backend_(backend), handle_(handle)
+TransporteHid::TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, const QString* serial,
+                             QObject* pai)
+    : Transporte(pai), backend_(backend), handle_(handle), serial_(serial)
 {
 }
 

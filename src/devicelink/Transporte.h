@@ -28,6 +28,9 @@ public:
     virtual void fecha() = 0;
     // True when input wakes waits through chegou(); otherwise the waits poll.
     virtual bool sinalizaChegada() const { return true; }
+    // The line the carrier is on (a serial port's name): answers owed on one line never
+    // come on another. Empty: one line only.
+    virtual QString linha() const { return {}; }
 signals:
     void chegou();
 };
@@ -47,6 +50,7 @@ public:
     bool envia(const QByteArray& bytes) override;
     QByteArray leDisponivel(std::chrono::milliseconds espera) override;
     void fecha() override;
+    QString linha() const override { return nome(); }
 
 private:
     QSerialPort* porta_;
@@ -74,20 +78,24 @@ private:
     quint16 porta_ = 0;
 };
 
-// The bridge as a carrier: the handle of an open bridge on a backend.
+// The bridge as a carrier: the handle of an open bridge on a backend; serial, when given,
+// is the bridge's serial string (the line it is on).
 class TransporteHid : public Transporte {
     Q_OBJECT
 public:
-    TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, QObject* pai = nullptr);
+    TransporteHid(const std::shared_ptr<BackendHid>* backend, const long* handle, const QString* serial = nullptr,
+                  QObject* pai = nullptr);
     bool aberto() const override;
     void descartaEntrada() override;
     bool envia(const QByteArray& bytes) override;
     QByteArray leDisponivel(std::chrono::milliseconds espera) override;
     void fecha() override;
     bool sinalizaChegada() const override { return false; }
+    QString linha() const override { return serial_ ? *serial_ : QString(); }
 
 private:
     BackendHid* backend() const { return backend_->get(); }
     const std::shared_ptr<BackendHid>* backend_;
     const long* handle_;
+    const QString* serial_;
 };

@@ -119,6 +119,9 @@ bool FechaHid(ContextoLink& l, long handle);
 
 // One line of the communication log (or of the calibration log).
 void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao = false);
+// Whether the communication log keeps lines: its folder exists (looked at once a second at
+// most, so that an exchange nobody logs costs no look).
+bool MLogAtivo(ContextoLink& l);
 QString LinhaMLog(const QTime& hora, QChar separador, const QString& texto);
 QString ArquivoMLog(ContextoLink& l, const QDate& dia, bool calibracao);
 

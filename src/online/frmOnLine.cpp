@@ -42,6 +42,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimeEdit>
@@ -92,20 +93,25 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     topo->addWidget(cbEquip_, 1);
     topo->addWidget(ckComm_);
     topo->addWidget(ckSalvar_);
+    topo->addWidget(botFechar_);
+    geral->addLayout(topo);
+    // The readings' files and pictures on a row of their own: on the first row with the
+    // meter's settings the window grew past a 1280-pixel screen in Spanish.
+    auto* arquivos = new QHBoxLayout;
     botSalvar_ = new QPushButton(TextoRes(20760), this);
     botSalvar_->setObjectName(QStringLiteral("botSalvar"));
     botCarregar_ = new QPushButton(TextoRes(20761), this);
     botCarregar_->setObjectName(QStringLiteral("botCarregar"));
-    topo->addWidget(botSalvar_);
+    arquivos->addWidget(botSalvar_);
+    arquivos->addWidget(botCarregar_);
     for (int k = 0; k < 2; ++k) {
         botFoto_[k] = new QPushButton(TextoRes(20767 + k), this);
         botFoto_[k]->setObjectName(QStringLiteral("botFoto%1").arg(k));
         connect(botFoto_[k], &QPushButton::clicked, this, [this, k] { botFoto_Click(k == 1); });
-        topo->addWidget(botFoto_[k]);
+        arquivos->addWidget(botFoto_[k]);
     }
-    topo->addWidget(botCarregar_);
-    topo->addWidget(botFechar_);
-    geral->addLayout(topo);
+    arquivos->addStretch();
+    geral->addLayout(arquivos);
     tabStrip1_ = new QTabBar(this);
     tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
     paginas_ = new QStackedWidget(this);
@@ -160,7 +166,60 @@ static QLabel* NovoRotulo(QWidget* pai, QMap<QString, QLabel*>& mapa, const QStr
 
 void frmOnLine::montaPaginas()
 {
-    // Page 1: the quantities, phases in columns.
+    QWidget* p1 = montaGrandezas();
+    QWidget* p2 = montaOndas();
+    // Pages 3, 5, 6: the grids.
+    const auto grade = [this](QAbstractTableModel* m) {
+        auto* v = new QTableView(paginas_);
+        v->setModel(m);
+        v->verticalHeader()->hide();
+        // each column at least as wide as its heading, in the screen's font
+        QHeaderView* h = v->horizontalHeader();
+        for (int c = 0; c < m->columnCount(); ++c)
+            h->resizeSection(c, std::max(h->sectionSize(c), h->sectionSizeHint(c)));
+        return v;
+    };
+    // A grid with the button that clears the device's record under it.
+    const auto gradeApagavel = [this, &grade](QAbstractTableModel* m, QPushButton*& bot, const char* nome) {
+        auto* pagina = new QWidget(paginas_);
+        auto* l = new QVBoxLayout(pagina);
+        l->addWidget(grade(m), 1);
+        bot = new QPushButton(TextoRes(4415), pagina);
+        bot->setObjectName(QLatin1String(nome));
+        l->addWidget(bot, 0, Qt::AlignLeft);
+        return pagina;
+    };
+    harmonicos_ = new ModeloHarmonicos(*ciclo_, this);
+    ocorrencias_ = new ModeloOcorrencias(*ciclo_, this);
+    manutencao_ = new ModeloManutencao(*ciclo_, this);
+
+    QWidget* p4 = montaMonitor();
+    QWidget* p7 = montaEntradas();
+    const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
+                                            {20712, p4},
+                                            {20713, gradeApagavel(ocorrencias_, botApagaOco_, "botApagaOco")},
+                                            {20714, gradeApagavel(manutencao_, botApagaManu_, "botApagaManu")},
+                                            {20715, p7}};
+    connect(botApagaOco_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaOco(); });
+    connect(botApagaManu_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaManut(); });
+    for (int k = 0; k < ordem.size(); ++k) {
+        tabStrip1_->addTab(TextoRes(ordem[k].first));
+        tabStrip1_->setTabData(k, k + 1);  // the page number the cycle knows
+        paginas_->addWidget(ordem[k].second);
+    }
+}
+
+// One setting changed: the others stay as the cycle has them.
+void frmOnLine::ajusta(const std::function<void(AjustesOnLine&)>& muda)
+{
+    AjustesOnLine a = ciclo_->ajustes();
+    muda(a);
+    ciclo_->defineAjustes(a);
+}
+
+// Page 1: the quantities, phases in columns, the alarm and the banks.
+QWidget* frmOnLine::montaGrandezas()
+{
     auto* p1 = new QWidget(paginas_);
     auto* g = new QGridLayout(p1);
     const char* fases[] = {"R", "S", "T", "TOT"};
@@ -194,8 +253,13 @@ void frmOnLine::montaPaginas()
     frmCap_ = new QGroupBox(TextoRes(4145), p1);
     frmCap_->setObjectName(QStringLiteral("frm_Cap"));
     auto* gc = new QGridLayout(frmCap_);
+    // A bank's button as wide as its number asks: at the style's usual button width the two
+    // rows of eight took the window past a 1280-pixel screen.
+    const int larguraBanco = fontMetrics().horizontalAdvance(QStringLiteral("16"))
+                             + 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin) + style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
     for (int i = 1; i <= 16; ++i) {
         botSD_[size_t(i)] = new QPushButton(QString::number(i), frmCap_);
+        botSD_[size_t(i)]->setFixedWidth(larguraBanco);
         botSD_[size_t(i)]->setObjectName(QStringLiteral("botSD(%1)").arg(i));
         botSD_[size_t(i)]->setEnabled(false);
         connect(botSD_[size_t(i)], &QPushButton::clicked, this, [this, i] { ciclo_->pedeBanco(i); });
@@ -204,7 +268,12 @@ void frmOnLine::montaPaginas()
     frmCap_->hide();
     g->addWidget(frmCap_, 1, 6, 8, 1);
 
-    // Page 2: six wave charts, voltages above and currents below, each under its caption.
+    return p1;
+}
+
+// Page 2: six wave charts, voltages above and currents below, each under its caption.
+QWidget* frmOnLine::montaOndas()
+{
     auto* p2 = new QWidget(paginas_);
     auto* g2 = new QVBoxLayout(p2);
     for (int f = 0; f < 2; ++f) {
@@ -227,28 +296,12 @@ void frmOnLine::montaPaginas()
         g2->addWidget(quadroFase, 1);
     }
 
-    // Pages 3, 5, 6: the grids.
-    const auto grade = [this](QAbstractTableModel* m) {
-        auto* v = new QTableView(paginas_);
-        v->setModel(m);
-        v->verticalHeader()->hide();
-        return v;
-    };
-    // A grid with the button that clears the device's record under it.
-    const auto gradeApagavel = [this, &grade](QAbstractTableModel* m, QPushButton*& bot, const char* nome) {
-        auto* pagina = new QWidget(paginas_);
-        auto* l = new QVBoxLayout(pagina);
-        l->addWidget(grade(m), 1);
-        bot = new QPushButton(TextoRes(4415), pagina);
-        bot->setObjectName(QLatin1String(nome));
-        l->addWidget(bot, 0, Qt::AlignLeft);
-        return pagina;
-    };
-    harmonicos_ = new ModeloHarmonicos(*ciclo_, this);
-    ocorrencias_ = new ModeloOcorrencias(*ciclo_, this);
-    manutencao_ = new ModeloManutencao(*ciclo_, this);
+    return p2;
+}
 
-    // Page 4: the monitor.
+// Page 4: the monitor of the peak and off-peak demand and the month's consumption.
+QWidget* frmOnLine::montaMonitor()
+{
     auto* p4 = new QWidget(paginas_);
     auto* g4 = new QGridLayout(p4);
     dtPick0_ = new QTimeEdit(QTime(18, 0), p4);
@@ -334,25 +387,24 @@ void frmOnLine::montaPaginas()
     };
     for (QLineEdit* e : {edTarifa_, edMetaPonta_, edMetaFora_})
         connect(e, &QLineEdit::editingFinished, this, tarifaEMetas);
-    // One setting changed: the others stay as the cycle has them.
-    const auto ajusta = [this](const auto& muda) {
-        AjustesOnLine a = ciclo_->ajustes();
-        muda(a);
-        ciclo_->defineAjustes(a);
-    };
-    const auto horario = [this, ajusta] {
+    const auto horario = [this] {
         ajusta([this](AjustesOnLine& a) { a.horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); });
     };
     connect(dtPick0_, &QTimeEdit::editingFinished, this, horario);
     connect(dtPick1_, &QTimeEdit::editingFinished, this, horario);
     for (int k : {1, 2})
-        connect(k == 1 ? upd1_ : upd2_, &QSpinBox::valueChanged, this, [this, ajusta, k](int v) {
+        connect(k == 1 ? upd1_ : upd2_, &QSpinBox::valueChanged, this, [this, k](int v) {
             ajusta([k, v](AjustesOnLine& a) { a.vgDemContrato[size_t(k)] = v; });
             contratoMostrado_[size_t(k)] = v;
         });
     connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->pedeMonitor(v); });
 
-    // Page 7: the digital inputs.
+    return p4;
+}
+
+// Page 7: the digital inputs and the recording of their pulses.
+QWidget* frmOnLine::montaEntradas()
+{
     auto* p7 = new QWidget(paginas_);
     auto* g7 = new QGridLayout(p7);
     for (int k = 0; k < 4; ++k) {
@@ -381,7 +433,7 @@ void frmOnLine::montaPaginas()
     intervalo->addWidget(upd4_);
     g7->addLayout(intervalo, 5, 1);
     connect(upd4_, &QSpinBox::valueChanged, this, [this](int v) { edBox4_->setText(QString::number(v)); });
-    connect(edBox4_, &QLineEdit::textChanged, this, [ajusta](const QString& t) {
+    connect(edBox4_, &QLineEdit::textChanged, this, [this](const QString& t) {
         ajusta([&t](AjustesOnLine& a) { a.IntervaloPulsos = t.toInt(); });
     });
     connect(edBox4_, &QLineEdit::editingFinished, this, [this] {
@@ -400,18 +452,7 @@ void frmOnLine::montaPaginas()
             ciclo_->desligaGravacaoPulsos();
     });
 
-    const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
-                                            {20712, p4},
-                                            {20713, gradeApagavel(ocorrencias_, botApagaOco_, "botApagaOco")},
-                                            {20714, gradeApagavel(manutencao_, botApagaManu_, "botApagaManu")},
-                                            {20715, p7}};
-    connect(botApagaOco_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaOco(); });
-    connect(botApagaManu_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaManut(); });
-    for (int k = 0; k < ordem.size(); ++k) {
-        tabStrip1_->addTab(TextoRes(ordem[k].first));
-        tabStrip1_->setTabData(k, k + 1);  // the page number the cycle knows
-        paginas_->addWidget(ordem[k].second);
-    }
+    return p7;
 }
 
 void frmOnLine::preencheEquipamentos()

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -58,6 +59,11 @@ protected:
 
 private:
     void montaPaginas();
+    QWidget* montaGrandezas();
+    QWidget* montaOndas();
+    QWidget* montaMonitor();
+    QWidget* montaEntradas();
+    void ajusta(const std::function<void(AjustesOnLine&)>& muda);
     void preencheEquipamentos();
     void cbEquip_Click(int indice);
     void TabStrip1_Click(int indice);

@@ -33,7 +33,7 @@ bool Valida(const RespostaModBus& r, int bytes)
 EnlaceCalibrador::EnlaceCalibrador(TrocaDispositivo& link, PonteDoLink& ponte)
     : link_(link),
       ponteLink_(ponte),
-      serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_))
+      serial_(std::make_unique<TransporteSerial>()), hid_(std::make_unique<TransporteHid>(&backend_, &hidHandle_, &ponte_))
 {
     // A ModBus engine of its own: RTU in the maker's layout, three tries of a second each;
     // the calibration log keeps the frames sent and the complete answers.

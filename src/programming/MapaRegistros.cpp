@@ -169,14 +169,11 @@ RespostaModBus TrocaPrograma(PortaDispositivo& porta, int funcao, long inicio, l
     return r;
 }
 
-ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d, const EstadoForma& f,
-                                       ValoresForma& v, const QDate& hoje, const Tentativas& t)
-{
-    Passos p(c, t);
-    c.status(TextoRes(1775));
-    const int ano = hoje.year();
+namespace {
 
-    // The Tag rule.
+// The fields of the Tag rule, each from its own register.
+bool LeCamposTag(Passos& p, PortaDispositivo& c, const EstadoForma& f, ValoresForma& v)
+{
     for (const CampoTag& campo : CamposTag()) {
         if (!Participa(campo, f))
             continue;
@@ -185,13 +182,13 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
         if (EhHora(campo)) {
             const auto w = p.le(reg, 2);
             if (!w)
-                return p.res;
+                return false;
             v.txbox[campo.indice] = HoraMinuto(w->at(0), w->at(1));
             continue;
         }
         const auto w = p.le(reg, 1);
         if (!w)
-            return p.res;
+            return false;
         const qint32 bruto = w->at(0);
         if (campo.edBox) {
             v.updn[campo.indice] = bruto;
@@ -201,65 +198,75 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
             v.txbox[campo.indice] = TextoDoValor(campo.indice, bruto);
         }
     }
+    return true;
+}
 
-    if (f.abas[0]) {
-        // cbMed and the wiring type: a device without them goes on.
-        const std::pair<int, const char*> semTentativas[] = {{2144, "cbMed"}, {41, "cbTipoLigacao"}};
-        for (const auto& [reg, lista] : semTentativas) {
-            if (!Mostrado(f, QLatin1String(lista)))
-                continue;
-            RespostaModBus r = TrocaPrograma(c, 3, reg, 1);
-            if (c.parar())
-                return p.res.parada = true, p.res;
-            if (r.estado == RespostaModBus::Dados && r.dados.size() == 2)
-                v.listas[QLatin1String(lista)] = PalavrasDe(r.dados).at(0);
-            else
-                c.mostraFalha();
+// The first tab: the measurement, wiring, rate, probe, language and the "F" ratio.
+bool LeAbaGeral(Passos& p, PortaDispositivo& c, const DadosModelo& d, const EstadoForma& f, ValoresForma& v)
+{
+    // cbMed and the wiring type: a device without them goes on.
+    const std::pair<int, const char*> semTentativas[] = {{2144, "cbMed"}, {41, "cbTipoLigacao"}};
+    for (const auto& [reg, lista] : semTentativas) {
+        if (!Mostrado(f, QLatin1String(lista)))
+            continue;
+        RespostaModBus r = TrocaPrograma(c, 3, reg, 1);
+        if (c.parar()) {
+            p.res.parada = true;
+            return false;
         }
-        if (Mostrado(f, QStringLiteral("cbBaudRate"))) {
-            const auto w = p.le(18, 1);
-            if (!w)
-                return p.res;
-            const int i = VelocidadesSerie().indexOf(w->at(0));
-            if (i >= 0)
-                v.listas[QStringLiteral("cbBaudRate")] = i;
-        }
-        const std::pair<int, const char*> listas[] = {{2, "cbTpPont"}, {47, "cbIdioma"}};
-        for (const auto& [reg, lista] : listas) {
-            if (!Mostrado(f, QLatin1String(lista)))
-                continue;
-            const auto w = p.le(reg, 1);
-            if (!w)
-                return p.res;
-            v.listas[QLatin1String(lista)] = w->at(0);
-        }
-        if (d.serieF() && Mostrado(f, N("Upd1", 50))) {
-            const auto w = p.le(58, 1);
-            if (!w)
-                return p.res;
-            v.upd1[50] = w->at(0);
-            v.txbox[50] = QString::number(w->at(0));
-        }
-        if (d.serieF() && Mostrado(f, N("Upd1", 55))) {
-            const auto w = p.le(59, 2);
-            if (!w)
-                return p.res;
-            v.upd1[55] = qint32((quint32(w->at(0)) << 16) | w->at(1));
-            v.txbox[55] = QString::number(v.upd1[55]);
-        }
+        if (r.estado == RespostaModBus::Dados && r.dados.size() == 2)
+            v.listas[QLatin1String(lista)] = PalavrasDe(r.dados).at(0);
+        else
+            c.mostraFalha();
     }
+    if (Mostrado(f, QStringLiteral("cbBaudRate"))) {
+        const auto w = p.le(18, 1);
+        if (!w)
+            return false;
+        const int i = VelocidadesSerie().indexOf(w->at(0));
+        if (i >= 0)
+            v.listas[QStringLiteral("cbBaudRate")] = i;
+    }
+    const std::pair<int, const char*> listas[] = {{2, "cbTpPont"}, {47, "cbIdioma"}};
+    for (const auto& [reg, lista] : listas) {
+        if (!Mostrado(f, QLatin1String(lista)))
+            continue;
+        const auto w = p.le(reg, 1);
+        if (!w)
+            return false;
+        v.listas[QLatin1String(lista)] = w->at(0);
+    }
+    if (d.serieF() && Mostrado(f, N("Upd1", 50))) {
+        const auto w = p.le(58, 1);
+        if (!w)
+            return false;
+        v.upd1[50] = w->at(0);
+        v.txbox[50] = QString::number(w->at(0));
+    }
+    if (d.serieF() && Mostrado(f, N("Upd1", 55))) {
+        const auto w = p.le(59, 2);
+        if (!w)
+            return false;
+        v.upd1[55] = qint32((quint32(w->at(0)) << 16) | w->at(1));
+        v.txbox[55] = QString::number(v.upd1[55]);
+    }
+    return true;
+}
 
+// The memory tab: the mode, what is recorded, the peak times and the holidays of the year.
+bool LeAbaMemoria(Passos& p, PortaDispositivo& c, const DadosModelo& d, const EstadoForma& f, ValoresForma& v, int ano)
+{
     if (f.abas[1] && f.visivel(QStringLiteral("FrameA"))) {
         if (d.qtdModos > 1) {
             const auto w = p.le(45, 1, 1);
             if (!w)
-                return p.res;
+                return false;
             v.listas[QStringLiteral("cbModo")] = w->at(0) <= 1 ? 0 : w->at(0) - 1;
         }
         if (f.visivel(QStringLiteral("ckColCH(0)"))) {
             const auto w = p.le(16, 1, 1);
             if (!w)
-                return p.res;
+                return false;
             if (w->at(0) <= 3) {
                 v.checks[QStringLiteral("ckColCH(0)")] = w->at(0) & 1;
                 v.checks[QStringLiteral("ckColCH(1)")] = (w->at(0) >> 1) & 1;
@@ -268,7 +275,7 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
         if (f.visivel(QStringLiteral("ckColCirc")) || f.visivel(QStringLiteral("ckRegHor"))) {
             const auto w = p.le(35, 2);
             if (!w)
-                return p.res;
+                return false;
             v.checks[QStringLiteral("ckRegHor")] = w->at(0) != 0;
             v.checks[QStringLiteral("ckColCirc")] = w->at(1) != 0;
         }
@@ -277,7 +284,7 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
         c.status(TextoRes(1775));
         const auto w = p.le(37, 4);
         if (!w)
-            return p.res;
+            return false;
         v.datas[QStringLiteral("DtPick(0)")] = v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(w->at(0), w->at(1));
         v.datas[QStringLiteral("DtPick(1)")] = v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(w->at(2), w->at(3));
     }
@@ -285,7 +292,7 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
         c.status(TextoRes(1775));
         const auto w = p.le(69, 15, 1);
         if (!w)
-            return p.res;
+            return false;
         for (int k = 0; k < 15; ++k) {
             const Feriado fe = DecodificaFeriado(w->at(k), ano);
             v.checks[N("ckFer", k)] = fe.marcado;
@@ -293,79 +300,105 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
                 v.datas[N("DtPickFer", k)] = Data(fe.data);
         }
     }
+    return true;
+}
 
-    if (f.abas[2] || f.abas[3]) {
-        const auto a = p.le(2100, 66);
-        if (!a)
-            return p.res;
-        const int n = std::clamp<int>(a->at(0), 0, 16);
-        CompletaCargas(v.cargas, n);
-        v.updn[7] = a->at(0);
-        v.updn[8] = a->at(1);
-        v.updn[9] = a->at(4);
-        for (int k = 1; k <= n; ++k) {
-            Carga& cg = v.cargas[k - 1];
-            cg.carga = a->at(9 + k);
-            cg.repouso = a->at(25 + k);
-            cg.controle = QChar(a->at(49 + k) & 0xFF);
-        }
-        v.updn[10] = a->at(42);
-        const auto b = p.le(2170, 76);
-        if (!b)
-            return p.res;
-        for (int k = 1; k <= n; ++k) {
-            v.cargas[k - 1].hLigar = HoraMinuto(b->at(k - 1), b->at(19 + k));
-            v.cargas[k - 1].hDesligar = HoraMinuto(b->at(39 + k), b->at(59 + k));
-        }
-        const auto e = p.le(2250, 10);
-        if (!e)
-            return p.res;
-        v.listas[QStringLiteral("Cmb(0)")] = e->at(0);
-        for (int i = 0; i < 4; ++i)
-            v.updn[3 + i] = e->at(1 + i);
-        v.updn[0] = e->at(5);
-        v.datas[QStringLiteral("DtPick(2)")] = Data(QDate(ano, e->at(7), e->at(6)));
-        v.datas[QStringLiteral("DtPick(3)")] = Data(QDate(ano, e->at(9), e->at(8)));
-        const auto h = p.le(37, 4);
-        if (!h)
-            return p.res;
-        v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(h->at(0), h->at(1));
-        v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(h->at(2), h->at(3));
-        const auto m = p.le(2260, 24);
-        if (!m)
-            return p.res;
-        for (int i = 0; i < 24; ++i)
-            v.updn[17 + i] = m->at(i);
+// The loads and their programme of the controllers.
+bool LeCargas(Passos& p, ValoresForma& v, int ano)
+{
+    const auto a = p.le(2100, 66);
+    if (!a)
+        return false;
+    const int n = std::clamp<int>(a->at(0), 0, 16);
+    CompletaCargas(v.cargas, n);
+    v.updn[7] = a->at(0);
+    v.updn[8] = a->at(1);
+    v.updn[9] = a->at(4);
+    for (int k = 1; k <= n; ++k) {
+        Carga& cg = v.cargas[k - 1];
+        cg.carga = a->at(9 + k);
+        cg.repouso = a->at(25 + k);
+        cg.controle = QChar(a->at(49 + k) & 0xFF);
     }
+    v.updn[10] = a->at(42);
+    const auto b = p.le(2170, 76);
+    if (!b)
+        return false;
+    for (int k = 1; k <= n; ++k) {
+        v.cargas[k - 1].hLigar = HoraMinuto(b->at(k - 1), b->at(19 + k));
+        v.cargas[k - 1].hDesligar = HoraMinuto(b->at(39 + k), b->at(59 + k));
+    }
+    const auto e = p.le(2250, 10);
+    if (!e)
+        return false;
+    v.listas[QStringLiteral("Cmb(0)")] = e->at(0);
+    for (int i = 0; i < 4; ++i)
+        v.updn[3 + i] = e->at(1 + i);
+    v.updn[0] = e->at(5);
+    v.datas[QStringLiteral("DtPick(2)")] = Data(QDate(ano, e->at(7), e->at(6)));
+    v.datas[QStringLiteral("DtPick(3)")] = Data(QDate(ano, e->at(9), e->at(8)));
+    const auto h = p.le(37, 4);
+    if (!h)
+        return false;
+    v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(h->at(0), h->at(1));
+    v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(h->at(2), h->at(3));
+    const auto m = p.le(2260, 24);
+    if (!m)
+        return false;
+    for (int i = 0; i < 24; ++i)
+        v.updn[17 + i] = m->at(i);
+    return true;
+}
 
+// The channels' scales (and, on the four-channel series, their types and units).
+bool LeAbaCanais(Passos& p, const DadosModelo& d, ValoresForma& v)
+{
+    if (d.km4800()) {
+        const auto w = p.le(57, 12);
+        if (!w)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            v.upd1[91 + i] = w->at(i);
+            v.txbox[91 + i] = QString::number(w->at(i));
+            v.listas[N("cbTipoCh", i)] = w->at(4 + i);
+            v.listas[N("cbUnidadeCh", i)] = w->at(8 + i);
+        }
+    } else {
+        const auto w = p.le(55, 2);
+        if (!w)
+            return false;
+        for (int i = 0; i < 2; ++i) {
+            v.upd1[91 + i] = w->at(i);
+            v.txbox[91 + i] = QString::number(w->at(i));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d, const EstadoForma& f,
+                                       ValoresForma& v, const QDate& hoje, const Tentativas& t)
+{
+    Passos p(c, t);
+    c.status(TextoRes(1775));
+    const int ano = hoje.year();
+    if (!LeCamposTag(p, c, f, v))
+        return p.res;
+    if (f.abas[0] && !LeAbaGeral(p, c, d, f, v))
+        return p.res;
+    if (!LeAbaMemoria(p, c, d, f, v, ano))
+        return p.res;
+    if ((f.abas[2] || f.abas[3]) && !LeCargas(p, v, ano))
+        return p.res;
     if (f.abas[4]) {
         const auto w = p.le(2103, 1);
         if (!w)
             return p.res;
         v.listas[QStringLiteral("cbSeq")] = w->at(0);
     }
-
-    if (f.abas[7]) {
-        if (d.km4800()) {
-            const auto w = p.le(57, 12);
-            if (!w)
-                return p.res;
-            for (int i = 0; i < 4; ++i) {
-                v.upd1[91 + i] = w->at(i);
-                v.txbox[91 + i] = QString::number(w->at(i));
-                v.listas[N("cbTipoCh", i)] = w->at(4 + i);
-                v.listas[N("cbUnidadeCh", i)] = w->at(8 + i);
-            }
-        } else {
-            const auto w = p.le(55, 2);
-            if (!w)
-                return p.res;
-            for (int i = 0; i < 2; ++i) {
-                v.upd1[91 + i] = w->at(i);
-                v.txbox[91 + i] = QString::number(w->at(i));
-            }
-        }
-    }
+    if (f.abas[7] && !LeAbaCanais(p, d, v))
+        return p.res;
     c.status(TextoRes(5210));
     p.res.concluida = true;
     return p.res;

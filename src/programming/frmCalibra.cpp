@@ -66,7 +66,11 @@ void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
         p.insert(QStringLiteral("Mask") + n, mascara);
         p.insert(QStringLiteral("BrowseVisible") + n, 0);
     };
-    poe(0, QStringLiteral("Legenda"), QString(), 0, QString(), 300);
+    // the legend column holds "R:", "S:" and "T:" whole, whatever the screen's font
+    int legenda = 300;
+    for (const char* l : {"R:", "S:", "T:"})
+        legenda = std::max(legenda, 15 * (g->fontMetrics().horizontalAdvance(QLatin1String(l)) + 8));
+    poe(0, QStringLiteral("Legenda"), QString(), 0, QString(), legenda);
     for (int i = 0; i < colunas.size(); ++i) {
         const Coluna& k = colunas.at(i);
         const QString m = QString::fromLatin1(k.mascara);
@@ -150,6 +154,30 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     });
 
     auto* raiz = new QVBoxLayout(this);
+    montaLinhas(raiz);
+    auto* abas = SSTab1 = new QTabWidget(this);
+    raiz->addWidget(abas);
+    montaComandos(abas);
+    montaLogs(abas);
+    montaAcionamentos(abas);
+    botFechar = new QPushButton(TextoRes(21255), this);
+    raiz->addWidget(botFechar, 0, Qt::AlignRight);
+    ligaSinais();
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &frmCalibra::tick);
+    TimerTX = new QTimer(this);
+    TimerTX->setInterval(900);
+    connect(TimerTX, &QTimer::timeout, this, &frmCalibra::mostraContadores);
+    desativaPadrao();  // the first tick connects
+    Timer1->start(CicloCalibrador::kIntervaloMs);
+}
+
+// The two devices' rows: port, rate, address, detection and identity; the communication
+// switch, its light and the frame counters.
+void frmCalibra::montaLinhas(QVBoxLayout* raiz)
+{
     auto* linhas = new QGridLayout;
     const QStringList velocidades{QStringLiteral("    2.400 bps"), QStringLiteral("    4.800 bps"),
                                   QStringLiteral("    9.600 bps"), QStringLiteral("  19.200 bps"),
@@ -197,13 +225,14 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     contadores->addWidget(new QLabel(QStringLiteral("RX:"), this));
     contadores->addWidget(lblRX);
     contadores->addWidget(btnClearLog[2]);
-    linhas->addLayout(contadores, 1, 6, 1, 2);
+    // beside the relay light's column, clear of the detect buttons' own
+    linhas->addLayout(contadores, 1, 6);
     raiz->addLayout(linhas);
+}
 
-    auto* abas = SSTab1 = new QTabWidget(this);
-    raiz->addWidget(abas);
-
-    // "Comandos": the manual panel and the measurement grids.
+// "Comandos": the manual panel and the measurement grids.
+void frmCalibra::montaComandos(QTabWidget* abas)
+{
     auto* comandos = new QWidget(abas);
     auto* lc = new QVBoxLayout(comandos);
     auto* painel = new QHBoxLayout;
@@ -294,10 +323,12 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         gGrid2[i]->setDataSource(tab2_[i].get());
     }
     lc->addWidget(medicoes);
-    const QStringList nomesAbas = ItensTexto(kTxtAbas);
-    abas->addTab(comandos, nomesAbas.value(0));
+    abas->addTab(comandos, ItensTexto(kTxtAbas).value(0));
+}
 
-    // "LOGs".
+// "LOGs": the frames of each device.
+void frmCalibra::montaLogs(QTabWidget* abas)
+{
     auto* logs = new QWidget(abas);
     auto* lo = new QVBoxLayout(logs);
     for (int i : {1, 0}) {
@@ -308,9 +339,12 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         lo->addWidget(txtLog[i]);
         lo->addWidget(btnClearLog[i]);
     }
-    abas->addTab(logs, nomesAbas.value(1));
+    abas->addTab(logs, ItensTexto(kTxtAbas).value(1));
+}
 
-    // "Acionamentos".
+// "Acionamentos": the banks and the alarm.
+void frmCalibra::montaAcionamentos(QTabWidget* abas)
+{
     auto* acion = new QWidget(abas);
     auto* la = new QGridLayout(acion);
     const QStringList acionamentos = ItensTexto(kTxtAcionamentos);
@@ -328,11 +362,11 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     la->addWidget(botDesligarAlarme, 8, 1);
     connect(botLigarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(true); });
     connect(botDesligarAlarme, &QPushButton::clicked, this, [this] { ciclo_->pedeAlarme(false); });
-    abas->addTab(acion, nomesAbas.value(2));
+    abas->addTab(acion, ItensTexto(kTxtAbas).value(2));
+}
 
-    botFechar = new QPushButton(TextoRes(21255), this);
-    raiz->addWidget(botFechar, 0, Qt::AlignRight);
-
+void frmCalibra::ligaSinais()
+{
     // Requests.
     const int codigos[] = {CicloCalibrador::LeBits, CicloCalibrador::LeParametros, CicloCalibrador::LeVariaveis};
     for (int i = 0; i < 3; ++i)
@@ -392,15 +426,6 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
             c.insertText(t + QLatin1Char('\n'));
         }
     });
-
-    Timer1 = new QTimer(this);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &frmCalibra::tick);
-    TimerTX = new QTimer(this);
-    TimerTX->setInterval(900);
-    connect(TimerTX, &QTimer::timeout, this, &frmCalibra::mostraContadores);
-    desativaPadrao();  // the first tick connects
-    Timer1->start(CicloCalibrador::kIntervaloMs);
 }
 
 frmCalibra::~frmCalibra()

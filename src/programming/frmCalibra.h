@@ -19,6 +19,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class QVBoxLayout;
 class gGrid;
 
 // Rows "R:", "S:" and "T:" of one calibrator grid, held in memory.
@@ -90,6 +91,11 @@ public:
     QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
 
 private:
+    void montaLinhas(QVBoxLayout* raiz);
+    void montaComandos(QTabWidget* abas);
+    void montaLogs(QTabWidget* abas);
+    void montaAcionamentos(QTabWidget* abas);
+    void ligaSinais();
     void tick();
     void leCampos();
     void mostraMedicoes();

@@ -14,6 +14,7 @@
 #include "BancosJanela.h"
 #include "Textos.h"
 #include "Vocabulario.h"
+#include "data/edicao/Layouts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,6 +190,9 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     porta_.defineParar(false);
     mostraForma();
     carregaEquipamentos();
+    // Its own size hint (the tabs whole, within nine tenths of the screen): the toolkit's
+    // first size holds a window to two thirds of the screen and hid the last tabs.
+    resize(sizeHint());
     tmComm->start();
 }
 
@@ -486,8 +490,9 @@ QSize frmProgram::sizeHint() const
     }
     dw = std::max(dw, SSTabCtl->tabBar()->sizeHint().width() - SSTabCtl->sizeHint().width());
     h += QSize(std::max(0, dw), std::max(0, dh));
+    // within the screen, the desktop's frame and title bar around it
     if (const QScreen* tela = screen())
-        h = h.boundedTo(tela->availableGeometry().size() * 0.9);
+        h = h.boundedTo(tela->availableGeometry().size() - QSize(8, 36));
     return h;
 }
 
@@ -764,6 +769,9 @@ void frmProgram::mostraForma()
     botCarregar->setEnabled(!ciclo_ || forma_.botCarregar);
     botSalvar->setEnabled(ciclo_ && forma_.botSalvar);
     botClock->setEnabled(forma_.temRelogio);
+    // The model's tabs and fields, once shown, in the window whole as far as the screen allows.
+    if (isVisible())
+        CabeOConteudo(this);
 }
 
 void frmProgram::mostraValores()

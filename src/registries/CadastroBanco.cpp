@@ -81,16 +81,30 @@ QString NovoCliente(QSqlDatabase db, const PedeTexto& pede, Dialogos& dialogos)
     return codigo + QLatin1Char(')');
 }
 
-qint64 UsoDoCliente(QSqlDatabase db, const QString& codigo)
+std::optional<bool> ClienteEmUso(QSqlDatabase db, const QString& codigo, QString* erro)
 {
-    qint64 total = 0;
     for (const char* tabela : {"COLETAS", "MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO"}) {
+        // the first row in the order of the table's index on CLIENTE: the engine walks that
+        // index from the code and stops at the first row it may see, however many rows the
+        // table or the client have
         QSqlQuery q(db);
-        if (PreparaExecuta(q, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CLIENTE=?").arg(QLatin1String(tabela)), {codigo})
-            && q.next())
-            total += q.value(0).toLongLong();
+        q.setForwardOnly(true);
+        if (!PreparaExecuta(q, QStringLiteral("SELECT FIRST 1 CLIENTE FROM %1 WHERE CLIENTE=? ORDER BY CLIENTE")
+                                   .arg(QLatin1String(tabela)),
+                            {codigo})) {
+            if (erro)
+                *erro = TextoErro(q.lastError());
+            return std::nullopt;
+        }
+        if (q.next())
+            return true;
+        if (q.lastError().isValid()) {
+            if (erro)
+                *erro = TextoErro(q.lastError());
+            return std::nullopt;
+        }
     }
-    return total;
+    return false;
 }
 
 bool ExisteRefSerie(QSqlDatabase db, const QString& ref, const QString& serie, qint32 codigo)

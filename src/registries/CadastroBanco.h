@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Dialogos;
 
@@ -24,8 +25,9 @@ using PedeTexto = std::function<QString(const QString& prompt, const QString& ti
 // gave up or the client could not be added (the reason is shown).
 QString NovoCliente(QSqlDatabase db, const PedeTexto& pede, Dialogos& dialogos);
 
-// Rows of the recordings and registers that carry the client's code.
-qint64 UsoDoCliente(QSqlDatabase db, const QString& codigo);
+// Whether a recording or register carries the client's code; nullopt (erro says why)
+// when the tables could not be read.
+std::optional<bool> ClienteEmUso(QSqlDatabase db, const QString& codigo, QString* erro = nullptr);
 
 // Another equipment (CODIGO other than codigo) with the same model and serial.
 bool ExisteRefSerie(QSqlDatabase db, const QString& ref, const QString& serie, qint32 codigo);

@@ -7,7 +7,11 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QHeaderView>
 #include <QSqlError>
+#include <QTableView>
 #include <QVBoxLayout>
 
 DialogoListaEquip::DialogoListaEquip(QWidget* pai, const QString& nome, const QString& titulo,
@@ -22,6 +26,10 @@ DialogoListaEquip::DialogoListaEquip(QWidget* pai, const QString& nome, const QS
     grid->setObjectName(QStringLiteral("grid"));
     auto* lq = new QVBoxLayout(m_quadro);
     lq->addWidget(grid);
+    // Escape cancels wherever the focus is: the grid's cell editor keeps the key for itself.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { cancela(); });
 }
 
 void DialogoListaEquip::soltaGrade()
@@ -55,6 +63,25 @@ void DialogoListaEquip::primeiraAtivacao()
     Dialogos::atual().pergunta(TextoRes(9981), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1460));
     pOk = false;
     reject();
+}
+
+void DialogoListaEquip::colunasInteiras()
+{
+    QTableView* v = grid->Grid();
+    QAbstractItemModel* m = v->model();
+    if (!m)
+        return;
+    // the cell's grid line is part of its column
+    const int linha = v->showGrid() ? 1 : 0;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c))
+            continue;
+        int precisa = v->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < m->rowCount(); ++r)
+            precisa = std::max(precisa, v->sizeHintForIndex(m->index(r, c)).width() + linha);
+        if (v->columnWidth(c) < precisa)
+            grid->setColumnWidth(c, precisa);
+    }
 }
 
 void DialogoListaEquip::avisaFalhaAoGravar(const QSqlError& erro)

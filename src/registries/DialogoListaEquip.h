@@ -29,6 +29,10 @@ protected:
     // calls it before its list goes.
     void soltaGrade();
 
+    // Each column as wide as its heading and the values it shows, whatever the language and
+    // the fonts: after the rows are in the grid.
+    void colunasInteiras();
+
     // Under the hour-glass: the rows could not be written.
     void avisaFalhaAoGravar(const QSqlError& erro);
 

@@ -79,6 +79,8 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
     cbEquip = new QComboBox(Frame1);
     cbEquip->setObjectName(QStringLiteral("cbEquip"));
     cbEquip->setFont(fixa);
+    // as wide as its longest equipment: the list is filled once the window is on screen
+    cbEquip->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lbLocal = new QLabel(Frame1);
     lbLocal->setObjectName(QStringLiteral("lbLocal"));
     lbLocal->setAlignment(Qt::AlignCenter);
@@ -278,6 +280,7 @@ void JanelaConsulta::primeiraAtivacao()
             escolhido = i;
     }
     cbEquip->setCurrentIndex(escolhido);
+    ListaCabeOsItens(cbEquip);
     ocupada_ = false;
     escolheEquip();
 }
@@ -302,6 +305,7 @@ void JanelaConsulta::AtualizaEquipamentos()
             escolhido = i;
     }
     cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : (cbEquip->count() > 0 ? 0 : -1));
+    ListaCabeOsItens(cbEquip);
     ocupada_ = false;
     if (escolhido < 0 && cbEquip->count() > 0)
         escolheEquip();

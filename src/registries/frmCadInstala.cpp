@@ -13,17 +13,11 @@
 #include <QPushButton>
 
 namespace {
-Cadastro::PedeTexto g_pede;
-
 QString Pede(QWidget* pai, const QString& prompt, const QString& titulo, const QString& padrao)
 {
-    if (g_pede)
-        return g_pede(prompt, titulo, padrao);
     return QInputDialog::getText(pai, titulo, prompt, QLineEdit::Normal, padrao);
 }
 } // namespace
-
-void frmCadInstala::definePedeTexto(Cadastro::PedeTexto f) { g_pede = std::move(f); }
 
 frmCadInstala::frmCadInstala(QWidget* pai) : QDialog(pai), dados_(modData::vgConexao())
 {

@@ -19,9 +19,6 @@ public:
     QPushButton *botIncluir, *botModif, *botExcluir, *botMove[2], *botFechar;
     QLabel *lbTitulo[3], *lbObs;
 
-    // Asks a description (prompt, title, default); empty when cancelled. Tests answer it.
-    static void definePedeTexto(Cadastro::PedeTexto f);
-
     void CarregaInstalacoes();
     void escolhe(int linha);
     void nova();

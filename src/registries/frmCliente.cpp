@@ -57,10 +57,14 @@ QString frmCliente::valida()
 QString frmCliente::antesExcluir()
 {
     leCampos(false);
-    // A client whose code recordings or registers carry stays: they would lose it.
-    const qint64 uso = Cadastro::UsoDoCliente(modData::vgConexao(), codigo_);
-    if (uso > 0)
-        return TextoRes(3163) + QString::number(uso);
+    // A client whose code recordings or registers carry stays: they would lose it. Nor
+    // does one go whose use could not be read.
+    QString erro;
+    const std::optional<bool> uso = Cadastro::ClienteEmUso(modData::vgConexao(), codigo_, &erro);
+    if (!uso)
+        return erro;
+    if (*uso)
+        return TextoRes(22300);
     return {};
 }
 

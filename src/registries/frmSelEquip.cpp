@@ -125,6 +125,7 @@ void frmSelEquip::montaGrade()
     grid->setDataSource(&m_plano.lista());
     grid->ReBind();
     grid->Refresh();
+    colunasInteiras();
 }
 
 void frmSelEquip::atualizaCopiar(const QVariantList& colunas)

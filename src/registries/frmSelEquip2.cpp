@@ -77,6 +77,7 @@ void frmSelEquip2::montaGrade()
     grid->setDataSource(&m_demandas->lista());
     grid->ReBind();
     grid->Refresh();
+    colunasInteiras();
 }
 
 void frmSelEquip2::confirma()

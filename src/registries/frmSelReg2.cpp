@@ -33,6 +33,10 @@ frmSelReg2::frmSelReg2(QWidget* pai) : QDialog(pai)
     botNenhum = new QPushButton(TextoRes(472), this);
     botNovoReg = new QPushButton(TextoRes(6215), this);
     botCancelar = new QPushButton(TextoRes(3050), this);
+    for (auto [b, nome] : {std::pair{botSelecionar, "botSelecionar"}, std::pair{botTodos, "botTodos"},
+                           std::pair{botNenhum, "botNenhum"}, std::pair{botNovoReg, "botNovoReg"},
+                           std::pair{botCancelar, "botCancelar"}})
+        b->setObjectName(QLatin1String(nome));
     botSelecionar->setDefault(true);
     botTodos->setVisible(false);
     botNenhum->setVisible(false);

@@ -95,7 +95,7 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
         col("CLIENTE", QString());
         col("CLASSIF", g);
         col("COD_EQUIP", 0);
-        col("LOCALIZACAO", QStringLiteral("INSTALAÇÃO: ") + p.descInstala + QStringLiteral(" - TOTALIZADOR"));
+        col("LOCALIZACAO", TextoRes(22609).arg(p.descInstala));
         ColunasTarifa(l, t, g);
         col("DEMANDA_PT", g == 3 ? R(s(10), 2) : 0.0);
         col("EX_DEMANDA_FP", s(7));

@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSqlQuery>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -74,6 +76,20 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
 
 namespace {
 QLabel* Rotulo(QWidget* pai, const char* nome) { return Nomeado(new QLabel(pai), nome); }
+
+// A box never narrower than its longest value (as many figures as it takes), whatever its
+// panel gives it: a demand or a tariff must show whole as it is typed.
+void LarguraDosAlgarismos(QLineEdit* e)
+{
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e) : 0;
+    const QMargins m = e->textMargins();
+    // QLineEdit keeps two pixels each side of its text
+    const int texto = e->fontMetrics().horizontalAdvance(QString(e->maxLength(), u'0')) + 4 + m.left() + m.right();
+    const QSize caixa = e->style()->sizeFromContents(QStyle::CT_LineEdit, &o, QSize(texto, e->sizeHint().height()), e);
+    e->setMinimumWidth(caixa.width());
+}
 QGroupBox* Quadro(QWidget* pai, const char* nome) { return Nomeado(new QGroupBox(pai), nome); }
 }  // namespace
 
@@ -321,6 +337,7 @@ void frmRelatorio::iniciaCaixas()
                                  : n == 0 || n == 4                          ? 2
                                  : n == 1                                    ? 5
                                                                              : 8);
+        LarguraDosAlgarismos(it.value());
         it.value()->installEventFilter(this);
     }
     CarregaLegendasRelatorio();

@@ -19,6 +19,7 @@
 #include "platform/Dialogos.h"
 #include "registries/frmCliente.h"
 #include "registries/frmEquip.h"
+#include "shell/Configuracao.h"
 #include "shell/Globais.h"
 #include "shell/Textos.h"
 
@@ -319,6 +320,30 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
     EXPECT_EQ(p->geometry(), geometria);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS")), 40);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 1);
+    p->fechaPorCodigo();
+}
+
+// A new user whose program speaks Spanish: the database its first start creates describes
+// the occurrence codes in Spanish (the event table shows those texts).
+TEST_F(PrimeiroDia, BancoCriadoEmEspanholDescreveAsOcorrenciasEmEspanhol)
+{
+    GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("30000"));
+    auto app = Arranca(true);
+    Principal* p = app->principal();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(modGeral::vgLingua, 30000);
+    const struct {
+        const char* codigo;
+        const char* descricao;
+    } casos[] = {{"02", "Tensión Alta Fase R"}, {"20", "Secuencia de Fases Invertida"}, {"32", "Falta de Energía"},
+                 {"99", "Prueba"}};
+    for (const auto& c : casos) {
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO=?"));
+        q.addBindValue(QLatin1String(c.codigo));
+        ASSERT_TRUE(q.exec() && q.next()) << c.codigo;
+        EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(c.descricao)) << c.codigo;
+    }
     p->fechaPorCodigo();
 }
 

@@ -4,6 +4,7 @@
 #include "Arquivamento.h"
 #include "BancoTeste.h"
 #include "Caminhos.h"
+#include "ContagemMotor.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
@@ -284,6 +285,69 @@ TEST_F(Arquivo, DeadArchiveHoldsTheSelectionAndDeletesExactlyIt)
         EXPECT_EQ(depois[t], restam) << t.toStdString();
     }
     EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+// The dead archive of every equipment reads only the rows it takes (through each
+// equipment's key), however many rows the tables hold after the cut, and its copy holds
+// them in the order the engine stores them, as a read of the whole table gave them: an
+// older row stored last, and a row of an equipment the registry no longer has, among them.
+TEST_F(Arquivo, DeadArchiveOfEveryEquipmentReadsOnlyWhatItTakes)
+{
+    Medida(9, "003", Em(10, 3));
+    Medida(1, "001", Em(10, 20));
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D TIMESTAMP; BEGIN WHILE (I < 400) DO BEGIN "
+         "D = DATEADD(15 * I MINUTE TO TIMESTAMP '2026-11-02 00:00:00'); "
+         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (1,'001',:D,'01'); "
+         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'002',:D,'01'); "
+         "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (1,'001',:D); "
+         "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA) VALUES (1,'001',:D); "
+         "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (1,'001',:D,0); "
+         "I = I + 1; END END",
+         {});
+    RecalculaEstatisticas(banco->db());
+    const QDateTime corte = Em(11, 1);
+    QStringList guardadas;  // the rows taken, in the order the engine keeps them
+    {
+        QSqlQuery q(banco->db());
+        q.prepare("SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS WHERE DATA<?");
+        q.addBindValue(corte);
+        ASSERT_TRUE(q.exec());
+        while (q.next())
+            guardadas << QStringLiteral("%1|%2|%3").arg(q.value(0).toString(),
+                                                       q.value(1).toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz"),
+                                                       q.value(2).toString());
+    }
+    ASSERT_EQ(guardadas.size(), 11);
+
+    const ContagemMotor antes(banco->db());
+    Arquivamento a(banco->db(), MortoTodos());
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    const QMap<QString, qint64> tomadas{{"MEDIDAS", 11}, {"CH", 1}, {"MOV_ED", 1}, {"MED_CONSUMO", 1}, {"COLETAS", 3}};
+    for (const QString& t : TabelasRegistro()) {
+        EXPECT_EQ(a.totais().value(t), tomadas.value(t)) << t.toStdString();
+        const LeiturasTabela l = antes.desde(t);
+        EXPECT_EQ(l.naturais, 0) << t.toStdString() << ": " << l;
+        // counted and copied once each; a short walk of the index to find each equipment
+        // (four of them, and the end); a collection header is read with its equipment's
+        EXPECT_LE(l.porIndice, 2 * (t == "COLETAS" ? 5 : tomadas.value(t)) + 10) << t.toStdString() << ": " << l;
+    }
+
+    QDir().mkpath(dir.filePath("x"));
+    QProcess gcab;
+    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    QProcess sqlite;
+    sqlite.start("sqlite3", {"-separator", "|", dir.filePath("x/WD_101226-173005.db"),
+                             "SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS ORDER BY rowid"});
+    ASSERT_TRUE(sqlite.waitForFinished(60000));
+    QStringList copiadas;
+    for (const QString& l : QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        QStringList c = l.split('|');
+        for (QString& v : c)
+            v = Canonico(v);
+        copiadas << c.join('|');
+    }
+    EXPECT_EQ(copiadas, guardadas);
 }
 
 TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)

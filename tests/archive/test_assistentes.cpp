@@ -10,6 +10,7 @@
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
 #include "LinhasBancoTeste.h"
+#include "MedidasJanela.h"
 #include "PrincipalTeste.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
@@ -1075,6 +1076,67 @@ TEST_F(Assistentes, FirstPageWholeLabelsOfPageTwoAndEndDateToday)
         EXPECT_EQ(Filho<QDateEdit>(w, "dtFim")->date(), QDate(2026, 12, 10));
     });
 }
+
+// The period page as a user reaches it, for a transport and a dead archive, in each
+// language: each date it asks for is named beside it, every text and date is shown whole
+// and no control lies over another.
+struct CasoPeriodo {
+    const char* nome;
+    TipoArquivo tipo;
+    int lingua;
+    QStringList datas;  // the date boxes shown, in order
+};
+void PrintTo(const CasoPeriodo& c, std::ostream* os) { *os << c.nome; }
+
+class PaginaDoPeriodo : public Assistentes, public ::testing::WithParamInterface<CasoPeriodo> {};
+
+TEST_P(PaginaDoPeriodo, CadaDataComSeuNomeEInteira)
+{
+    const CasoPeriodo& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        auto* tipo = w->findChild<QRadioButton*>(QStringLiteral("opTipo%1").arg(int(c.tipo)));
+        ASSERT_NE(tipo, nullptr);
+        tipo->setFocus();
+        QTest::keyClick(tipo, Qt::Key_Space);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgSelecao);
+        auto* cb = Filho<QComboBox>(w, "cbEquip");
+        cb->setFocus();
+        QTest::keyClick(cb, Qt::Key_Home);
+        w->next();
+        ASSERT_EQ(w->currentId(), frmArqWiz::PgPeriodo);
+        QCoreApplication::processEvents();
+        QStringList datas;
+        for (QDateEdit* d : w->currentPage()->findChildren<QDateEdit*>()) {
+            if (!d->isVisible())
+                continue;
+            datas << d->objectName();
+            QLabel* nome = nullptr;
+            for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+                if (l->buddy() == d && l->isVisible() && !l->text().trimmed().isEmpty())
+                    nome = l;
+            ASSERT_NE(nome, nullptr) << d->objectName().toStdString() << " has no name beside it";
+            // the name before its box on the same line
+            EXPECT_LT(nome->mapTo(w, QPoint(nome->width(), 0)).x(), d->mapTo(w, QPoint(0, 0)).x() + 1)
+                << nome->text().toStdString();
+        }
+        EXPECT_EQ(datas, c.datas);
+        const QStringList cortados = MedidasJanela::TextosCortados(w);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
+        const QStringList sobrepostos = MedidasJanela::ControlesSobrepostos(w);
+        EXPECT_TRUE(sobrepostos.isEmpty()) << sobrepostos.join(QLatin1Char('\n')).toStdString();
+    });
+    modGeral::vgLingua = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArqWiz, PaginaDoPeriodo,
+    ::testing::Values(CasoPeriodo{"Transporte", TipoArquivo::Transporte, 0, {"dtInicio", "dtFim"}},
+                      CasoPeriodo{"TransporteEspanhol", TipoArquivo::Transporte, 30000, {"dtInicio", "dtFim"}},
+                      CasoPeriodo{"Morto", TipoArquivo::Morto, 0, {"dtFim"}},
+                      CasoPeriodo{"MortoEspanhol", TipoArquivo::Morto, 30000, {"dtFim"}}),
+    [](const ::testing::TestParamInfo<CasoPeriodo>& i) { return std::string(i.param.nome); });
 
 // The program must end (a signal) while the wizard copies, deletes or restores: the
 // question the closing meets is answered "stop", the run stops at its next check, the

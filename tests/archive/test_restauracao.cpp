@@ -9,6 +9,7 @@
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
 #include "Restauracao.h"
+#include "TabelasFixas.h"
 #include "OutraEstacao.h"
 #include "Textos.h"
 #include "Transacoes.h"
@@ -577,6 +578,23 @@ TEST_F(ArquivoAlterado, RealOfAnOlderCopyRoundedInDecimal)
     EXPECT_EQ(q.value(0).toString().toStdString(), "-0.13");
     EXPECT_EQ(q.value(1).toString().toStdString(), "1.001");
     EXPECT_EQ(q.value(2).toString().toStdString(), "281470681677825.000");
+}
+
+// Rows of an older copy that the repairs after an adaptation would have mended (a Null
+// generation flag, a negative supplied energy) come back as they are, and the next
+// adaptation's repairs mend them, in a database those repairs had been made in already.
+TEST_F(ArquivoAlterado, RowsOfAnOlderCopyAreRepairedByTheNextAdaptation)
+{
+    const QString cab = Altera(ArquivoMortoDeTudo(), {"UPDATE MEDIDAS SET GERAC_R=NULL WHERE CLIENTE='002'",
+                                                      "UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=-3.5"});
+    CorrigeBanco(banco->db());
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R IS NULL"), 2);
+    CorrigeBanco(banco->db());
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R IS NULL"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO WHERE CONS_ATIVO_FORNECIDO=3.5"), 1);
 }
 
 // Every number of a copy reaches its column exactly: a REAL (older copies), a text or a

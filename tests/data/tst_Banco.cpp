@@ -2,11 +2,31 @@
 
 #include "Configuracao.h"
 #include "ConfigTeste.h"
+#include "Nativo.h"
 #include "Transacoes.h"
 #include "frmAdapta.h"
 
 #include <QFile>
 #include <QLabel>
+
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+namespace {
+// Network connections the process opened, from any thread: the test exports its own
+// connect (see CMakeLists.txt), which the client library's calls reach first.
+std::atomic<int> conexoesDeRede{0};
+}  // namespace
+
+extern "C" int connect(int descritor, const struct sockaddr* endereco, socklen_t tamanho)
+{
+    using Funcao = int (*)(int, const struct sockaddr*, socklen_t);
+    static const Funcao original = reinterpret_cast<Funcao>(dlsym(RTLD_NEXT, "connect"));
+    if (endereco && (endereco->sa_family == AF_INET || endereco->sa_family == AF_INET6))
+        ++conexoesDeRede;
+    return original(descritor, endereco, tamanho);
+}
 
 TEST_F(AberturaTeste, BancoAusenteECriadoAdaptadoEReaberto)
 {
@@ -120,6 +140,53 @@ TEST_F(AberturaTeste, ArquivoIlegivelFalhaNaPrimeiraTentativa)
     EXPECT_FALSE(status.contains(TextoRes(9058)));
     EXPECT_EQ(Mostrou(9089), 1);
     EXPECT_EQ(dialogos.mostradas().size(), 1);  // never offered for creation
+}
+
+// The embedded database is this machine's file: an attachment that fails there asks no
+// server, not even this machine's own (which, refusing the login, made every few of
+// them wait 8 s), whether the opening of start-up or the program's own attachment of a
+// restore makes it. Through a server the connections are made, as the control.
+TEST_F(AberturaTeste, BancoEmbutidoNaoPassaAoServidor)
+{
+    enum class Via { Abertura, AnexoProprio };
+    struct Caso {
+        const char* nome;
+        Via via;
+        const char* servidor;
+        bool pastaNoLugar;  // a folder where the database file should be
+        bool conecta;
+    } casos[] = {
+        {"start-up, missing database, creation declined", Via::Abertura, "", false, false},
+        {"start-up, a folder in the database's place", Via::Abertura, "", true, false},
+        {"own attachment, missing database", Via::AnexoProprio, "", false, false},
+        {"start-up, a server configured", Via::Abertura, "127.0.0.1/1", false, true},
+        {"own attachment, a server configured", Via::AnexoProprio, "127.0.0.1/1", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgServidorBanco = QLatin1String(c.servidor);
+        modGeral::vgCaminhoBanco = pasta.filePath(QStringLiteral("ausente.fdb"));
+        if (c.pastaNoLugar) {
+            ASSERT_TRUE(QDir().mkpath(modGeral::vgCaminhoBanco));
+        }
+        dialogos.limpa();
+        dialogos.responde({Dialogos::Nao, Dialogos::Ok});
+        conexoesDeRede = 0;
+        if (c.via == Via::Abertura) {
+            EXPECT_FALSE(AbreBanco(false, false, true, true, 2, false, true, true));
+        } else {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("proprio"));
+                modData::ConfiguraConexao(db);
+                nativo::AnexoProprio proprio(db);
+                EXPECT_FALSE(proprio.inicia());
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("proprio"));
+        }
+        EXPECT_EQ(conexoesDeRede > 0, c.conecta) << conexoesDeRede;
+        FechaBanco();
+        QDir(modGeral::vgCaminhoBanco).removeRecursively();
+    }
 }
 
 TEST_F(AberturaTeste, ServidorInacessivelTentaOLimite)

@@ -1,5 +1,7 @@
 #include "BancoTeste.h"
+#include "ContagemMotor.h"
 #include "Dialeto.h"
+#include "OutraEstacao.h"
 #include "Periodos.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
@@ -88,5 +90,63 @@ TEST_F(PeriodosTeste, SoOsMarcadosERodarDuasVezesNadaMuda)
     EXPECT_EQ(q.value(0).toInt(), 4);
     EXPECT_EQ(q.value(1).toInt(), 0);
 }
+
+// The stored period of a meter costs the engine the same however long the meter's history:
+// its first and last instant in each register table through one walk of the key's index,
+// the pages the engine fetches for a meter with years of rows no more than for a meter with
+// a day of them, with the engine planning by a site's statistics.
+TEST_F(PeriodosTeste, PeriodoNaoCustaOHistorico)
+{
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
+        "WHILE (E <= 100) DO BEGIN I = 0; WHILE (I < IIF(E = 1, 20000, 48)) DO BEGIN "
+        "D = DATEADD(-30 * :I MINUTE TO TIMESTAMP '2024-06-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'',:D,'01'); "
+        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
+        "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
+        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (:E,'',:D,0); "
+        "I = I + 1; END E = E + 1; END END")));
+    RecalculaEstatisticas(banco->db());
+    auto buscas = [&](int equip) {
+        Insere(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,RECALC) VALUES (?,1) MATCHING (COD_EQUIP)"), {equip});
+        const qint64 antes = PaginasBuscadas(banco->db());
+        RecalcPeriodos(banco->db());
+        return PaginasBuscadas(banco->db()) - antes;
+    };
+    buscas(2);  // the statements' first preparation aside
+    const qint64 curto = buscas(2);
+    const qint64 longo = buscas(1);
+    EXPECT_LE(longo, curto + 16) << "a meter of 20000 rows: " << longo << " pages, one of 48: " << curto;
+    EXPECT_EQ(std::get<2>(Periodo(1)), 0);
+}
+
+// Another workstation stores a later record of a marked equipment and moves its position
+// (as a collection does) while the period is being worked out: the period waits for it,
+// takes the record, and no error reaches the user. Embedded and through a server.
+class PeriodoComOutraEstacao : public PeriodosTeste, public ::testing::WithParamInterface<BancoTeste::Via> {
+protected:
+    BancoTeste::Via via() const override { return GetParam(); }
+};
+
+TEST_P(PeriodoComOutraEstacao, EsperaATerminarELevaSeusRegistros)
+{
+    Registro("MEDIDAS", 3, Em(2024, 5, 5));
+    RecalcPeriodos();
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP=3")));
+    OutraEstacao outra(banco->caminho(),
+                       {QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (3,'','2024-06-01 08:00:00','01')"),
+                        QStringLiteral("UPDATE REG_POS SET GRAND_L=7 WHERE COD_EQUIP=3")},
+                       true, 1500);
+    ASSERT_TRUE(outra.ok());
+    RecalcPeriodos();
+    outra.termina();
+    EXPECT_EQ(Periodo(3), std::make_tuple(Em(2024, 5, 5), Em(2024, 6, 1, 8), 0));
+    for (const auto& m : dialogos->mostradas())
+        ADD_FAILURE() << "box shown: " << m.texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, PeriodoComOutraEstacao,
+                         ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const auto& i) { return NomeNaVia("caso", i.param); });
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Paged recordsets over register tables of a real embedded database: navigation with a
-// tiny page size and cache (so pages are dropped and read again), bookmarks after that,
-// server-side sorting, the count, searches, an empty result, refused writes, rows added
-// by another attachment and two equipment in one table.
+// Paged recordsets over register tables of a real embedded database: navigation over more
+// rows than the pages kept hold (so pages are dropped and read again), bookmarks after
+// that, server-side sorting, the count, searches, an empty result, refused writes, rows
+// added by another attachment, two equipment in one table, and what a page costs the
+// engine wherever it lies in an equipment's history.
 #include "BancoTeste.h"
+#include "ContagemMotor.h"
 #include "PaginasGuardadas.h"
 #include "Dialeto.h"
 #include "OutraEstacao.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
-constexpr int kPagina = 7;
-constexpr int kPaginas = 3;
-constexpr int kInstantes = 150;  // two codes each: 300 rows of equipment 1
+constexpr int kPagina = Recordset::kLinhasPorPagina;
+constexpr int kPaginas = Recordset::kPaginasGuardadas;
+constexpr int kInstantes = 1500;  // two codes each: 3000 rows of equipment 1, more than the pages kept hold
+constexpr int kLinhas = 2 * kInstantes;
 
 QString ChaveLinha(const QVariant& eq, const QVariant& data, const QVariant& codigo)
 {
@@ -35,29 +38,16 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
-        QSqlDatabase db = banco->db();
-        ASSERT_TRUE(db.transaction());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP, VR) VALUES (?,?,?,?,?,?)"));
-        const QDateTime inicio(QDate(2024, 3, 1), QTime(22, 0));
-        auto insere = [&](int eq, int instantes) {
-            for (int k = 0; k < instantes; ++k) {
-                for (int c = 1; c <= 2; ++c) {
-                    const int n = 2 * k + c - 1;
-                    q.addBindValue(eq);
-                    q.addBindValue(QStringLiteral("C1"));
-                    q.addBindValue(inicio.addSecs(900LL * k));
-                    q.addBindValue(QStringLiteral("0%1").arg(c));
-                    q.addBindValue(n);
-                    // repeated values and Nulls, so a sort by VR has ties and Nulls to place
-                    q.addBindValue(n % 50 == 0 ? QVariant(QMetaType(QMetaType::Double)) : QVariant((n * 37) % 101));
-                    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
-                }
-            }
-        };
-        insere(1, kInstantes);
-        insere(2, 25);
-        ASSERT_TRUE(db.commit());
+        // two codes an instant, every 15 minutes from 2024-03-01 22:00; TP the row's place;
+        // VR with repeated values and Nulls, so a sort by VR has ties and Nulls to place
+        for (const auto& [eq, instantes] : {std::pair{1, kInstantes}, std::pair{2, 25}})
+            ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE K INTEGER = 0; DECLARE C INTEGER; DECLARE N INTEGER; BEGIN "
+                "WHILE (K < %2) DO BEGIN C = 1; WHILE (C <= 2) DO BEGIN N = 2 * K + C - 1; "
+                "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP, VR) VALUES (%1, 'C1', "
+                "DATEADD(15 * :K MINUTE TO TIMESTAMP '2024-03-01 22:00:00'), '0' || :C, :N, "
+                "IIF(MOD(:N, 50) = 0, NULL, MOD(:N * 37, 101))); "
+                "C = C + 1; END K = K + 1; END END").arg(eq).arg(instantes)));
     }
 
     // The keys in an order, as the engine gives them.
@@ -78,7 +68,6 @@ protected:
         ASSERT_TRUE(rs.OpenPaginado(banco->db(), QStringLiteral("MEDIDAS"), QStringLiteral("COD_EQUIP = ?"),
                                     QVariantList{eq}, ordem))
             << rs.UltimoErro().text().toStdString();
-        rs.DefinePaginas(kPagina, kPaginas);
     }
 
     static QStringList Frente(Recordset& rs)
@@ -112,7 +101,7 @@ class NavegacaoPaginada : public RecordsetPaginado, public ::testing::WithParamI
 TEST_P(NavegacaoPaginada, ChegaNaLinhaCerta)
 {
     const QStringList ref = Referencia(1);
-    ASSERT_EQ(ref.size(), 2 * kInstantes);
+    ASSERT_EQ(ref.size(), kLinhas);
     Recordset rs;
     Abre(rs);
     GetParam().passos(rs);
@@ -123,26 +112,30 @@ TEST_P(NavegacaoPaginada, ChegaNaLinhaCerta)
     EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
 }
 
+// Steps across more pages than are kept, so the page a bookmark names has left memory.
+void AtravessaPaginas(Recordset& rs, int direcao)
+{
+    for (int i = 0; i <= kPaginas; ++i)
+        rs.Move(direcao * kPagina);
+}
+
 const CasoNavegacao kNavegacao[] = {
     {"Primeira", [](Recordset& rs) { rs.MoveFirst(); }, 1},
-    {"Ultima", [](Recordset& rs) { rs.MoveLast(); }, 300},
-    {"ProximaAtravessaPagina", [](Recordset& rs) { rs.MoveFirst(); rs.Move(6); rs.MoveNext(); }, 8},
+    {"Ultima", [](Recordset& rs) { rs.MoveLast(); }, kLinhas},
+    {"ProximaAtravessaPagina", [](Recordset& rs) { rs.MoveFirst(); rs.Move(kPagina - 1); rs.MoveNext(); }, kPagina + 1},
     {"AnterioresDesdeAUltima",
-     [](Recordset& rs) { rs.MoveLast(); for (int i = 0; i < 10; ++i) rs.MovePrevious(); }, 290},
-    {"SaltoAdianteEVolta", [](Recordset& rs) { rs.MoveFirst(); rs.Move(250); rs.Move(-100); }, 151},
-    {"DaUltimaAtePrimeira", [](Recordset& rs) { rs.MoveLast(); rs.Move(-299); }, 1},
-    {"EofEVolta", [](Recordset& rs) { rs.MoveLast(); rs.MoveNext(); rs.MovePrevious(); }, 300},
+     [](Recordset& rs) { rs.MoveLast(); for (int i = 0; i < kPagina + 10; ++i) rs.MovePrevious(); }, kLinhas - kPagina - 10},
+    {"SaltoAdianteEVolta", [](Recordset& rs) { rs.MoveFirst(); rs.Move(2500); rs.Move(-1000); }, 1501},
+    {"DaUltimaAtePrimeira", [](Recordset& rs) { rs.MoveLast(); rs.Move(-(kLinhas - 1)); }, 1},
+    {"EofEVolta", [](Recordset& rs) { rs.MoveLast(); rs.MoveNext(); rs.MovePrevious(); }, kLinhas},
     {"BofEAdiante", [](Recordset& rs) { rs.MoveFirst(); rs.MovePrevious(); rs.MoveNext(); }, 1},
-    {"SaltoDoBofPeloMeio", [](Recordset& rs) { rs.MoveFirst(); rs.MovePrevious(); rs.Move(200); }, 200},
+    {"SaltoDoBofPeloMeio", [](Recordset& rs) { rs.MoveFirst(); rs.MovePrevious(); rs.Move(2000); }, 2000},
     {"MarcaDepoisDeSairDaMemoria",
      [](Recordset& rs) {
          rs.MoveFirst();
          rs.Move(41);
          const Recordset::Bookmark m = rs.bookmark();
-         rs.MoveLast();
-         rs.Move(-100);
-         rs.MoveFirst();
-         rs.Move(120);
+         AtravessaPaginas(rs, +1);
          ASSERT_TRUE(rs.IrPara(m));
      },
      42},
@@ -151,20 +144,18 @@ const CasoNavegacao kNavegacao[] = {
          rs.MoveLast();
          rs.Move(-3);
          const Recordset::Bookmark m = rs.bookmark();
-         rs.MoveFirst();
-         rs.Move(150);
-         rs.Move(20);
+         AtravessaPaginas(rs, -1);
          ASSERT_TRUE(rs.IrPara(m));
      },
-     297},
+     kLinhas - 3},
     {"ContagemDepoisDoFim",
      [](Recordset& rs) {
          rs.MoveLast();
          rs.Move(-10);
-         ASSERT_EQ(rs.RecordCount(), 300);
+         ASSERT_EQ(rs.RecordCount(), kLinhas);
          rs.Move(5);
      },
-     295},
+     kLinhas - 5},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, NavegacaoPaginada, ::testing::ValuesIn(kNavegacao),
@@ -192,16 +183,17 @@ TEST_F(RecordsetPaginado, MarcaDaLinhaEValorDaMarcaSemMover)
     const int data = rs.IndiceCampo(QStringLiteral("DATA"));
     const int codigo = rs.IndiceCampo(QStringLiteral("CODIGO"));
     QList<Recordset::Bookmark> marcas;
-    for (qint64 linha : {0, 150, 299, 6, 7, 298}) {
+    const QList<qint64> linhas{0, 1500, kLinhas - 1, kPagina - 1, kPagina, kLinhas - 2};
+    for (qint64 linha : linhas) {
         const Recordset::Bookmark m = rs.MarcaDaLinha(linha);
         ASSERT_GE(m, 0) << linha;
         marcas << m;
         EXPECT_EQ(ChaveLinha(1, rs.ValorDaMarca(m, data), rs.ValorDaMarca(m, codigo)), ref[int(linha)]) << linha;
     }
-    EXPECT_EQ(rs.MarcaDaLinha(300), -1);
+    EXPECT_EQ(rs.MarcaDaLinha(kLinhas), -1);
     EXPECT_EQ(rs.AbsolutePosition(), 4);  // painting rows never moves
     // every bookmark still names its row after its page went
-    const QList<qint64> linhas{0, 150, 299, 6, 7, 298};
+    AtravessaPaginas(rs, +1);
     for (int i = 0; i < marcas.size(); ++i)
         EXPECT_EQ(ChaveLinha(1, rs.ValorDaMarca(marcas[i], data), rs.ValorDaMarca(marcas[i], codigo)),
                   ref[int(linhas[i])]);
@@ -267,10 +259,10 @@ TEST_F(RecordsetPaginado, ContagemSoQuandoPedida)
     Abre(rs);
     // the first rows show without the count
     EXPECT_FALSE(rs.FimConhecido());
-    EXPECT_LT(rs.LinhasConhecidas(), 300);
-    EXPECT_EQ(rs.RecordCount(), 300);
+    EXPECT_LT(rs.LinhasConhecidas(), kLinhas);
+    EXPECT_EQ(rs.RecordCount(), kLinhas);
     EXPECT_TRUE(rs.FimConhecido());
-    EXPECT_EQ(rs.LinhasConhecidas(), 300);
+    EXPECT_EQ(rs.LinhasConhecidas(), kLinhas);
 }
 
 struct CasoBusca {
@@ -309,7 +301,7 @@ const CasoBusca kBuscas[] = {
     {"AdianteDoInicio", true, [](Recordset& rs) { rs.MoveFirst(); }, Recordset::Operador::Igual, 250, 250},
     {"AdianteDoMeio", true, [](Recordset& rs) { rs.MoveFirst(); rs.Move(100); }, Recordset::Operador::Menor, 50, -1},
     {"AtrasDoEof", false, [](Recordset& rs) { rs.MoveLast(); rs.MoveNext(); }, Recordset::Operador::Menor, 10, 9},
-    {"AtrasDoFim", false, [](Recordset& rs) { rs.MoveLast(); }, Recordset::Operador::Maior, 400, -1},
+    {"AtrasDoFim", false, [](Recordset& rs) { rs.MoveLast(); }, Recordset::Operador::Maior, 4000, -1},
     {"AtrasDoMeio", false, [](Recordset& rs) { rs.MoveFirst(); rs.Move(200); }, Recordset::Operador::MenorIgual, 33, 33},
 };
 
@@ -353,8 +345,8 @@ TEST_F(RecordsetPaginado, EscritasRecusadas)
     EXPECT_EQ(ChaveAtual(rs), antes);
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TP) FROM MEDIDAS WHERE COD_EQUIP = 1")) && q.next());
-    EXPECT_EQ(q.value(0).toInt(), 300);
-    EXPECT_EQ(q.value(1).toInt(), 299 * 300 / 2);
+    EXPECT_EQ(q.value(0).toInt(), kLinhas);
+    EXPECT_EQ(q.value(1).toInt(), (kLinhas - 1) * kLinhas / 2);
 }
 
 TEST_F(RecordsetPaginado, LinhaDeOutraEstacaoDepoisDeAbrir)
@@ -371,9 +363,9 @@ TEST_F(RecordsetPaginado, LinhaDeOutraEstacaoDepoisDeAbrir)
     }
     // a later page shows it, and the count is what the engine counts now
     const QStringList todas = Frente(rs);
-    EXPECT_EQ(todas.size(), 301);
+    EXPECT_EQ(todas.size(), kLinhas + 1);
     EXPECT_EQ(todas.last(), ChaveLinha(1, QDateTime(QDate(2030, 1, 1), QTime(0, 0)), QStringLiteral("01")));
-    EXPECT_EQ(rs.RecordCount(), 301);
+    EXPECT_EQ(rs.RecordCount(), kLinhas + 1);
 }
 
 TEST_F(RecordsetPaginado, SoAsLinhasDoEquipamentoEscolhido)
@@ -382,7 +374,7 @@ TEST_F(RecordsetPaginado, SoAsLinhasDoEquipamentoEscolhido)
         Recordset rs;
         Abre(rs, eq, QStringLiteral("DATA DESC"));
         const QStringList ref = Referencia(eq, QStringLiteral("DATA DESC, COD_EQUIP, CODIGO"));
-        EXPECT_EQ(ref.size(), eq == 1 ? 300 : 50);
+        EXPECT_EQ(ref.size(), eq == 1 ? kLinhas : 50);
         EXPECT_EQ(Frente(rs), ref) << eq;
         EXPECT_EQ(Tras(rs), ref) << eq;
         EXPECT_EQ(rs.RecordCount(), ref.size());
@@ -393,7 +385,7 @@ TEST_F(RecordsetPaginado, SoAsLinhasDoEquipamentoEscolhido)
 // same column, and every row of the period must still come, in both directions.
 TEST_F(RecordsetPaginado, PeriodoNaCondicao)
 {
-    const QDateTime de(QDate(2024, 3, 2), QTime(1, 30)), ate(QDate(2024, 3, 2), QTime(20, 15));
+    const QDateTime de(QDate(2024, 3, 2), QTime(1, 30)), ate(QDate(2024, 3, 5), QTime(20, 15));
     QSqlQuery q(banco->db());
     q.prepare(QStringLiteral("SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS WHERE COD_EQUIP = ? AND DATA BETWEEN ? AND ? "
                              "ORDER BY DATA DESC, CODIGO DESC"));
@@ -404,26 +396,25 @@ TEST_F(RecordsetPaginado, PeriodoNaCondicao)
     QStringList ref;
     while (q.next())
         ref << ChaveLinha(q.value(0), q.value(1), q.value(2));
-    ASSERT_EQ(ref.size(), 2 * (18 * 4 + 4));
+    ASSERT_EQ(ref.size(), 2 * (3 * 96 + 18 * 4 + 4));
     for (const QString& ordem : {QStringLiteral("DATA DESC, CODIGO DESC"), QString()}) {
         Recordset rs;
         ASSERT_TRUE(rs.OpenPaginado(banco->db(), QStringLiteral("MEDIDAS"),
                                     QStringLiteral("COD_EQUIP = ? AND DATA BETWEEN ? AND ?"), QVariantList{1, de, ate},
                                     ordem));
-        rs.DefinePaginas(kPagina, kPaginas);
         QStringList esperado = ref;
         if (ordem.isEmpty())
             std::reverse(esperado.begin(), esperado.end());
         EXPECT_EQ(Frente(rs), esperado) << ordem.toStdString();
         EXPECT_EQ(Tras(rs), esperado) << ordem.toStdString();
         rs.MoveFirst();
-        rs.Move(40);
+        rs.Move(kPagina + 40);
         const Recordset::Bookmark m = rs.bookmark();
         rs.MoveLast();
         rs.MoveFirst();
         ASSERT_TRUE(rs.IrPara(m));
-        EXPECT_EQ(rs.AbsolutePosition(), 41);
-        EXPECT_EQ(ChaveAtual(rs), esperado[40]);
+        EXPECT_EQ(rs.AbsolutePosition(), kPagina + 41);
+        EXPECT_EQ(ChaveAtual(rs), esperado[kPagina + 40]);
     }
 }
 
@@ -442,7 +433,7 @@ TEST_F(RecordsetPaginado, FiltroGuardaMarcasNaoLinhas)
               ref.last());
     EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
     rs.Filter({});
-    EXPECT_EQ(rs.RecordCount(), 300);
+    EXPECT_EQ(rs.RecordCount(), kLinhas);
 }
 
 // The grid tools' walk (total, export) over the pages: every row from the first, in
@@ -466,5 +457,65 @@ TEST_F(RecordsetPaginado, PercursoDaGradeVoltaALinha)
     EXPECT_EQ(ChaveAtual(rs), ref[2]);
     EXPECT_EQ(rs.AbsolutePosition(), 3);
 }
+
+// A page of a query window's rows (the equipment and a period, as the window asks them)
+// costs the engine the same wherever the period lies in the equipment's history: the rows
+// of the pages read, through an index walked from where each page starts. The engine's own
+// plan of every statement the recordset prepared reads no table through and gathers no
+// second index beside the one it walks (one on the equipment alone would bring every
+// entry of the equipment's history).
+struct CasoPagina {
+    const char* nome;
+    QDateTime de;   // two days from here
+    QString ordem;  // as the window opens them
+};
+void PrintTo(const CasoPagina& c, std::ostream* os) { *os << c.nome; }
+
+class PaginaNoHistorico : public RecordsetPaginado, public ::testing::WithParamInterface<CasoPagina>
+{
+};
+
+TEST_P(PaginaNoHistorico, LeSoAsLinhasDasPaginas)
+{
+    const CasoPagina& c = GetParam();
+    QSqlDatabase db = banco->db();
+    RecalculaEstatisticas(db);
+    Recordset rs;
+    ASSERT_TRUE(rs.OpenPaginado(db, QStringLiteral("MEDIDAS"), QStringLiteral("COD_EQUIP=? AND DATA>=? AND DATA<=?"),
+                                {1, c.de, c.de.addDays(2).addMSecs(-1)}, c.ordem))
+        << rs.UltimoErro().text().toStdString();
+    const ContagemMotor antes(db);
+    // the last page, and the page before it
+    rs.MoveLast();
+    for (int i = 0; i < kPagina + 1; ++i)
+        rs.MovePrevious();
+    ASSERT_FALSE(rs.Bof());
+    const LeiturasTabela l = antes.desde(QStringLiteral("MEDIDAS"));
+    EXPECT_EQ(rs.AbsolutePosition(), 2 * 192 - kPagina - 1);  // (the count, asked now, reads the period)
+    EXPECT_EQ(l.naturais, 0) << l;
+    // an order no index walks in full reads a page's rows twice: to find its last row, then sorted
+    EXPECT_LE(l.porIndice, 2 * 2 * kPagina + 8) << l;
+    int vistos = 0;
+    for (const QString& sql : ComandosPreparados(db)) {
+        if (!sql.contains(QLatin1String("FROM MEDIDAS")))
+            continue;
+        ++vistos;
+        const QString plano = PlanoDoMotor(db, sql);
+        EXPECT_FALSE(plano.contains(QLatin1String("NATURAL"))) << plano.toStdString() << "\n" << sql.toStdString();
+        EXPECT_FALSE(plano.contains(QLatin1String("IX_MEDIDAS_EQ_CLIENTE"))) << plano.toStdString() << "\n"
+                                                                           << sql.toStdString();
+    }
+    EXPECT_GT(vistos, 0);
+}
+
+const CasoPagina kPaginasNoHistorico[] = {
+    {"DoInicio", QDateTime(QDate(2024, 3, 2), QTime(0, 0)), {}},
+    {"DoFim", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), {}},
+    {"DoInicioDescendo", QDateTime(QDate(2024, 3, 2), QTime(0, 0)), QStringLiteral("DATA DESC, CODIGO DESC")},
+    {"DoInicioDataDescendoCodigoSubindo", QDateTime(QDate(2024, 3, 2), QTime(0, 0)), QStringLiteral("DATA DESC")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, PaginaNoHistorico, ::testing::ValuesIn(kPaginasNoHistorico),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace

@@ -66,14 +66,17 @@ TEST_F(ServidorTeste, AdaptacaoPausaEntreComandos)
     EXPECT_GE(r.msPausas, 200 * r.executados);
 }
 
-// A wrong password is no missing database: nothing is offered for creation.
+// A wrong password is no missing database: nothing is offered for creation. It is said as
+// a refusal of that server, and not tried again: no try can change it.
 TEST_F(ServidorTeste, SenhaRecusadaNaoOfereceCriacao)
 {
     modGeral::vgSenhaBanco = senha + QStringLiteral("-errada");
     EXPECT_FALSE(AbreBanco(false, false, true, true, 3, false, true, true));
-    for (const auto& m : dialogos.mostradas())
-        EXPECT_FALSE(m.texto.contains(QStringLiteral("Deseja criar um novo?"))) << m.texto.toStdString();
-    EXPECT_EQ(Mostrou(9089), 1);
+    ASSERT_EQ(dialogos.mostradas().size(), 1);
+    EXPECT_EQ(dialogos.mostradas()[0].texto.toStdString(),
+              "O servidor Firebird em 'localhost' recusou o usuário '" + modGeral::vgUsuarioBanco.toStdString()
+                  + "' ou a sua senha.");
+    EXPECT_FALSE(status.contains(TextoRes(9058)));
     EXPECT_FALSE(QFile::exists(arquivo));
 }
 

@@ -3,6 +3,8 @@
 #include "Dialeto.h"
 #include "Globais.h"
 #include "TabelasFixas.h"
+#include "Textos.h"
+#include "ContagemMotor.h"
 #include "TrataErro.h"
 #include "DialogosRoteiro.h"
 
@@ -61,7 +63,7 @@ void OcorrenciasUmaAUma()
     for (const LinhaOcorrencia& o : TabelaOcorrencias()) {
         QSqlError erro;
         if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
-                        {QString::fromUtf8(o.codigo), QString::fromUtf8(o.descricao)}, false, &erro)
+                        {QString::fromUtf8(o.codigo), TextoRes(o.texto)}, false, &erro)
             && ClassificaErro(erro) != TipoErroBanco::Duplicado)
             throw ErroBanco(erro);
     }
@@ -310,6 +312,147 @@ TEST_F(TabelasFixasTeste, CorrigeBancoPreencheSemApagar)
     EXPECT_EQ(Um(QStringLiteral("SELECT GERAC_R||','||GERAC_S||','||GERAC_T FROM MEDIDAS")).toString(),
               QStringLiteral("0,0,5"));
     EXPECT_DOUBLE_EQ(Um(QStringLiteral("SELECT CONS_ATIVO_FORNECIDO FROM MED_CONSUMO")).toDouble(), 12.5);
+}
+
+// The register repairs on the optimisation command's path (the version set back, the
+// structure run again, the repairs), from a database holding faulty rows among right
+// ones: the faulty rows are repaired and no other row is written; a database repaired
+// already is neither read nor written again; a restore makes the repairs due again.
+struct CasoReparos {
+    const char* nome;
+    const char* marca;  // the repairs' version the database held before; null: none
+};
+
+class ReparosDosRegistros : public TabelasFixasTeste, public ::testing::WithParamInterface<CasoReparos>
+{
+protected:
+    // the optimisation command's opening, as the main window runs it
+    void Otimiza()
+    {
+        Executa(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='000.000.000'"));
+        FechaBanco();
+        ASSERT_TRUE(AbreBanco(false, false, true, true, 11, false, false, false));
+    }
+    void Faltosas(const QDateTime& d)
+    {
+        Executa(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,GERAC_R,GERAC_S,GERAC_T) "
+                               "VALUES (1,'',?,'01',NULL,NULL,5)"), {d});
+        Executa(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,GERAC_R,GERAC_S,GERAC_T) "
+                               "VALUES (1,'',?,'02',2,1,NULL)"), {d});
+        Executa(QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO_FORNECIDO) "
+                               "VALUES (1,'',?,1,-12.5)"), {d});
+    }
+    // Each row's key with the transaction that wrote it last.
+    QMap<QString, qint64> Versoes(const char* tabela)
+    {
+        QMap<QString, qint64> v;
+        QSqlQuery q(banco->db());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COD_EQUIP||'|'||DATA||'|'||%1, RDB$RECORD_VERSION FROM %2")
+                               .arg(QLatin1String(tabela) == QLatin1String("MEDIDAS") ? "CODIGO" : "PORTA",
+                                    QLatin1String(tabela))))
+            << q.lastError().text().toStdString();
+        while (q.next())
+            v.insert(q.value(0).toString(), q.value(1).toLongLong());
+        return v;
+    }
+    // The faulty rows are right now, and the rows that were right kept their writing.
+    void Certas(const QMap<QString, qint64>& medidas, const QMap<QString, qint64>& consumo, const QStringList& reparadas)
+    {
+        EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R IS NULL OR GERAC_S IS NULL "
+                                    "OR GERAC_T IS NULL")).toInt(), 0);
+        EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE CONS_ATIVO_FORNECIDO<0")).toInt(), 0);
+        for (const auto& [antes, depois] : {std::pair{medidas, Versoes("MEDIDAS")}, std::pair{consumo, Versoes("MED_CONSUMO")}}) {
+            for (auto it = antes.cbegin(); it != antes.cend(); ++it) {
+                if (!reparadas.contains(it.key())) {
+                    EXPECT_EQ(depois.value(it.key()), it.value()) << it.key().toStdString() << " was written";
+                }
+            }
+        }
+    }
+};
+
+TEST_P(ReparosDosRegistros, SoAsLinhasFaltosasUmaVezPorVersao)
+{
+    Executa(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D TIMESTAMP; BEGIN WHILE (I < 50) DO BEGIN "
+        "D = DATEADD(15 * I MINUTE TO TIMESTAMP '2024-02-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,GERAC_R,GERAC_S,GERAC_T) VALUES (1,'',:D,'01',0,1,0); "
+        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA,CONS_ATIVO_FORNECIDO) "
+        "VALUES (1,'',:D,1,IIF(MOD(:I,5)=0,NULL,:I*1.5)); "
+        "I = I + 1; END END"));
+    Faltosas(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+    if (GetParam().marca)
+        for (const char* r : {"MEDIDAS_GERAC", "MED_CONSUMO_FORNECIDO"})
+            Executa(QStringLiteral("INSERT INTO O_T2_REPAROS (REPARO,VERSAO) VALUES (?,?)"),
+                    {QLatin1String(r), QLatin1String(GetParam().marca)});
+    const QStringList faltosas{QStringLiteral("1|2024-01-01 00:00:00.0000|01"), QStringLiteral("1|2024-01-01 00:00:00.0000|02"),
+                               QStringLiteral("1|2024-01-01 00:00:00.0000|1")};
+    auto medidas = Versoes("MEDIDAS");
+    auto consumo = Versoes("MED_CONSUMO");
+    ASSERT_EQ(medidas.size(), 52);
+    ASSERT_TRUE(medidas.contains(faltosas[0]));
+
+    // the first run repairs the faulty rows alone
+    Otimiza();
+    Certas(medidas, consumo, faltosas);
+    EXPECT_EQ(Um(QStringLiteral("SELECT GERAC_R||','||GERAC_S||','||GERAC_T FROM MEDIDAS WHERE CODIGO='02' "
+                                "AND DATA='2024-01-01'")).toString(), QStringLiteral("2,1,0"));
+    EXPECT_DOUBLE_EQ(Um(QStringLiteral("SELECT CONS_ATIVO_FORNECIDO FROM MED_CONSUMO WHERE DATA='2024-01-01'")).toDouble(),
+                     12.5);
+    EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM O_T2_REPAROS WHERE VERSAO='001.000.000'")).toInt(), 2);
+
+    // repaired already: the next runs write no row, and read none of either table
+    medidas = Versoes("MEDIDAS");
+    consumo = Versoes("MED_CONSUMO");
+    Otimiza();
+    Certas(medidas, consumo, {});
+    {
+        const ContagemMotor antes(banco->db());
+        CorrigeBanco(banco->db());
+        for (const char* t : {"MEDIDAS", "MED_CONSUMO"}) {
+            const LeiturasTabela l = antes.desde(QLatin1String(t));
+            EXPECT_EQ(l.naturais + l.porIndice + l.atualizadas, 0) << t << ": " << l;
+        }
+    }
+
+    // rows a restore brought: the next run repairs them
+    Faltosas(QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
+    ReparosDevidos(banco->db());
+    medidas = Versoes("MEDIDAS");
+    consumo = Versoes("MED_CONSUMO");
+    Otimiza();
+    Certas(medidas, consumo,
+           {QStringLiteral("1|2024-01-02 00:00:00.0000|01"), QStringLiteral("1|2024-01-02 00:00:00.0000|02"),
+            QStringLiteral("1|2024-01-02 00:00:00.0000|1")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ReparosDosRegistros,
+                         ::testing::Values(CasoReparos{"NuncaReparado", nullptr},
+                                           CasoReparos{"ReparadoParaVersaoAnterior", "000.009.000"}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// The descriptions of the occurrence codes are seeded in the program's language.
+TEST_F(TabelasFixasTeste, OcorrenciasNaLinguaDoPrograma)
+{
+    struct {
+        int lingua;
+        const char* c02;
+        const char* c20;
+        const char* c99;
+    } casos[] = {{0, "Tensão Alta Fase R", "Seqüência de Fases Invertida", "Teste"},
+                 {30000, "Tensión Alta Fase R", "Secuencia de Fases Invertida", "Prueba"}};
+    const int antes = modGeral::vgLingua;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Executa(QStringLiteral("DELETE FROM TABOCORRE"));
+        modGeral::vgLingua = c.lingua;
+        CriaTabOcorre();
+        EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM TABOCORRE")).toInt(), 73);
+        EXPECT_EQ(Um(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO='02'")).toString(), QString::fromUtf8(c.c02));
+        EXPECT_EQ(Um(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO='20'")).toString(), QString::fromUtf8(c.c20));
+        EXPECT_EQ(Um(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO='99'")).toString(), QString::fromUtf8(c.c99));
+    }
+    modGeral::vgLingua = antes;
 }
 
 }  // namespace

@@ -166,6 +166,40 @@ TEST_F(PlanoAutomatico, MaisAntigoPrimeiro)
     EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString(), QStringLiteral("Coleta Terminada."));
 }
 
+// Two workstations run the same plan on one database and find the same equipment due:
+// the one that takes it first collects it; the other takes the attempt's date from the
+// register, goes on to the next due equipment, and then waits for the interval.
+TEST_F(PlanoAutomatico, OutraEstacaoLevouPrimeiro)
+{
+    Planeja(71, QStringLiteral("000071"), 15, QDateTime());
+    Planeja(72, QStringLiteral("000072"), 15, kAgora.addSecs(-3600));
+    ColetaAutomatica& a = carrega();
+    DispositivoFalso portaB;
+    DialogosRoteiro caixasB;
+    EstadoColeta estadoB(portaB, portaB, portaB, *relogio, caixasB, [] { return modData::vgConexao(); }, true);
+    ColetaAutomatica b(estadoB, [] { return modData::vgConexao(); }, false, [](std::chrono::milliseconds) {});
+    ASSERT_TRUE(b.CarregaPrograma());  // read while both were due
+
+    a.inicia();
+    ASSERT_EQ(a.codAtual(), 71);
+    relogio->avanca(5000);
+    b.inicia();
+    EXPECT_EQ(b.codAtual(), 72);
+    ASSERT_NE(b.linha(71), nullptr);
+    EXPECT_EQ(b.linha(71)->dtColeta, kAgora);
+    EXPECT_EQ(b.linha(71)->msg, TextoRes(20832));
+
+    // b's attempt ends; the first one is still a's for its interval
+    estadoB.definePainelStat(QStringLiteral("Coleta Terminada."));
+    estadoB.defineColetar(false);
+    b.AutoAnalise();
+    b.AutoAnalise();
+    EXPECT_EQ(b.iEstadoAuto(), 1);
+    EXPECT_EQ(b.codAtual(), 0);
+    EXPECT_EQ(b.lbLocal(), TextoRes(20831) + QStringLiteral("00:14:55"));
+    EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=71").toDateTime(), kAgora);
+}
+
 // Cancel during an attempt: its message is the equipment's result in EQUIP and REG_POS,
 // the list ends with the cancel and the end lines, and the cycle stays idle.
 TEST_F(PlanoAutomatico, CancelarDuranteTentativa)

@@ -5,6 +5,7 @@
 #include "Banco.h"
 #include "ColetaModBus.h"
 #include "ConsultasTeste.h"
+#include "ContagemMotor.h"
 #include "Dialeto.h"
 #include "Globais.h"
 #include "MedidorConsumo.h"
@@ -211,6 +212,37 @@ TEST_F(ColetaModBusTeste, ColetaCompletaESeguintes)
     for (const QDateTime& t : m.instantes(AreaMemoria::Medidas, 0, 100))
         EXPECT_TRUE(medidas.contains(t)) << t.toString().toStdString();
     EXPECT_EQ(medidas.size(), 150);
+}
+
+// A collection costs the engine what it stores, whatever the meter's history: with older
+// rows of the meter in every register table, the run reads no table through and, of each,
+// no more rows than it stores and reads back, besides a few index walks.
+TEST_F(ColetaModBusTeste, NaoLeOHistoricoDoEquipamento)
+{
+    // 20 meters (this one among them), 500 older rows each, and the engine's statistics of
+    // a site with them
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
+        "WHILE (E <= 20) DO BEGIN I = 0; WHILE (I < 500) DO BEGIN "
+        "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2023-12-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'',:D,'01'); "
+        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
+        "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VAZAO_1,VAZAO_2,VAZAO_3,VAZAO_4) VALUES (:E,'',:D,0,0,0,0); "
+        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (:E,'',:D,0); "
+        "I = I + 1; END E = E + 1; END END")));
+    RecalculaEstatisticas(modData::vgConexao());
+    Medidor m;
+    m.grava(60);
+    m.gravaConsumo(30);
+    DispositivoDireto d(m.dev);
+    const ContagemMotor antes(modData::vgConexao());
+    const ResultadoColeta r = Corre(m, d);
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+        const LeiturasTabela l = antes.desde(QLatin1String(t));
+        EXPECT_EQ(l.naturais, 0) << t << ": " << l;
+        EXPECT_LE(l.porIndice, 2 * (l.inseridas + l.atualizadas) + 20) << t << ": " << l;
+    }
 }
 
 // The consumption memory is read once, 4 records a request (1 over RTU frames on TCP),

@@ -2,6 +2,7 @@
 // batches and their clients, one COLETAS row per batch assigned, and the erase of the
 // memory (only once every batch was stored or discarded).
 #include "BancoTeste.h"
+#include "ContagemMotor.h"
 #include "Banco.h"
 #include "ColetaModBus.h"
 #include "ConsultasTeste.h"
@@ -169,6 +170,37 @@ TEST_F(ColetaPortatilTeste, LotesAtribuidosEApagados)
               1);
     EXPECT_EQ(Valor("SELECT GRAND_MDT FROM REG_POS WHERE COD_EQUIP=8").toDateTime(),
               QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+}
+
+// A portable collection costs the engine what it stores and assigns, whatever the meter's
+// history: with earlier collections of the meter (and of other meters) in the tables, its
+// batches are made, given their client and cleaned without reading any table through, nor
+// more rows of one than the run writes, besides a few index walks.
+TEST_F(ColetaPortatilTeste, LotesSemLerOHistoricoDoEquipamento)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
+        "WHILE (E <= 20) DO BEGIN I = 0; WHILE (I < 500) DO BEGIN "
+        "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2024-04-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'001',:D,'01'); "
+        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'001',:D); "
+        "I = I + 1; END "
+        "INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA,DATA2) VALUES (:E,'001',:D,'2024-04-01'); "
+        "E = E + 1; END END")));
+    RecalculaEstatisticas(modData::vgConexao());
+    Portatil p;
+    DispositivoDireto d(p.dev);
+    dialogos->responde(Dialogos::Sim);
+    const ContagemMotor antes(modData::vgConexao());
+    const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+    for (const char* t : {"MEDIDAS", "CH", "COLETAS"}) {
+        const LeiturasTabela l = antes.desde(QLatin1String(t));
+        EXPECT_EQ(l.naturais, 0) << t << ": " << l;
+        EXPECT_LE(l.porIndice, 3 * (l.inseridas + l.atualizadas + l.excluidas) + 20) << t << ": " << l;
+    }
+    // the batch given its client joined the client's earlier rows of the meter
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 500 + 5);
 }
 
 // What leaves the memory as it was: a cancelled assignment, automatic mode (no window, so

@@ -4,6 +4,7 @@
 #include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
 #include "ConsultasTeste.h"
+#include "DialogoTexto.h"
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
@@ -34,6 +35,8 @@
 #include <QTimer>
 
 void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
+
+void RegistraJanelasCadastro();
 
 namespace {
 
@@ -308,16 +311,12 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
     if (HasFatalFailure())
         return;
 
-    // The selection dialog: a new client for the first batch, none for the second; the
-    // input boxes: the client's name, then the place.
-    int escolhas = 0;
-    frmEspCol::defineSelecao([&](frmEspCol& janela, const QString&) -> std::optional<QString> {
-        return escolhas++ == 0 ? janela.NovoCliente() : QStringLiteral("***");
-    });
-    QStringList respostas{QStringLiteral("Construtora Alfa"), QStringLiteral("Obra 1")};
-    frmEspCol::definePedeTexto([&](const QString&, const QString&, const QString&) {
-        return respostas.isEmpty() ? QString() : respostas.takeFirst();
-    });
+    // The registries' selection dialog: a new client for the first batch, none for the
+    // second; the program's input boxes: the client's name, then the place.
+    RegistraJanelasCadastro();
+    const RespondeDialogos respostas({QStringLiteral("Construtora Alfa"), QStringLiteral("Obra 1")},
+                                     QStringLiteral("frmSelReg2"),
+                                     {QStringLiteral("botNovoReg"), QStringLiteral("botNenhum")});
     int linhasOferecidas = -1;
     QTimer vigia;
     vigia.setInterval(20);
@@ -340,7 +339,8 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
         conecta(f, m.dev.serie);
         if (HasFatalFailure())
             return;
-        dialogos->responde(Dialogos::Sim);  // erase the memory
+        // the selection dialog's one-time hint, then Yes: erase the memory
+        dialogos->responde({Dialogos::Ok, Dialogos::Sim});
         f->botColetar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
             << f->lbStatus()->text().toStdString();
@@ -348,8 +348,6 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
     });
     vigia.stop();
-    frmEspCol::defineSelecao({});
-    frmEspCol::definePedeTexto({});
 
     EXPECT_EQ(linhasOferecidas, 2);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='001' AND NOME='Construtora Alfa'")), 1);

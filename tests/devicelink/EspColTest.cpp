@@ -2,12 +2,14 @@
 // picked or created (the registries' code rule), the place asked and checked, the check on
 // OK, and the window closing itself when there is no batch.
 #include "BancoTeste.h"
+#include "DialogoTexto.h"
 #include "Banco.h"
 #include "Dialeto.h"
 #include "EspecificacaoColetas.h"
 #include "Textos.h"
 #include "frmEspCol.h"
 #include "frmSelReg2.h"
+#include "GradeTabela.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -293,6 +295,8 @@ TEST_F(EspCol, ClienteCriadoNoCaminho)
 // (kept inside the grid), commits the client being typed, and does not press OK.
 TEST_F(EspCol, TeclasDaGrade)
 {
+    RegistraJanelasCadastro();
+    clientes({QStringLiteral("010"), QStringLiteral("012"), QStringLiteral("020")});
     const auto r = naJanela(3, [&](frmEspCol& w) {
         QTableWidget* g = w.grid();
         const auto editor = [&] { return g->viewport()->findChild<QLineEdit*>(); };
@@ -305,24 +309,31 @@ TEST_F(EspCol, TeclasDaGrade)
         EXPECT_EQ(editor(), nullptr);
         QTest::keyClick(g, '0');
         ASSERT_NE(editor(), nullptr);
-        QTest::keyClicks(editor(), QStringLiteral("1{2|~3"));
-        EXPECT_EQ(editor()->text(), QStringLiteral("0123"));
+        QTest::keyClicks(editor(), QStringLiteral("1{2|~"));
+        EXPECT_EQ(editor()->text(), QStringLiteral("012"));
         QTest::keyClick(editor(), Qt::Key_Return);
         QTest::qWait(0);
-        EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("0123"));
+        EXPECT_EQ(g->item(0, 3)->text(), QStringLiteral("012"));
         EXPECT_EQ(g->currentRow(), 1);
         EXPECT_EQ(g->currentColumn(), 2);
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(dialogos->mostradas().isEmpty());
-        // the batch took the code typed: the client button looks it up
+        // the batch took the code typed: the client button's selection dialog comes up on it
         QString procurado;
-        frmEspCol::defineSelecao([&](frmEspCol&, const QString& atual) -> std::optional<QString> {
-            procurado = atual;
-            return std::nullopt;
+        QTimer olha;
+        olha.setInterval(20);
+        QObject::connect(&olha, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+            if (!d || !procurado.isNull())
+                return;
+            const QModelIndex atual = d->Grid()->currentIndex();
+            procurado = atual.isValid() ? atual.siblingAtColumn(0).data().toString() : QStringLiteral("(none)");
+            QTimer::singleShot(0, d->botCancelar, &QPushButton::click);
         });
+        olha.start();
         w.grid_ButtonClick(0);
-        frmEspCol::defineSelecao({});
-        EXPECT_EQ(procurado, QStringLiteral("0123"));
+        olha.stop();
+        EXPECT_EQ(procurado, QStringLiteral("012"));
 
         struct Caso {
             int linha, coluna;
@@ -363,11 +374,10 @@ TEST_F(EspCol, SelecaoDoCadastro)
         SCOPED_TRACE(c.nome);
         ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM CLIENTES"));
         clientes({QStringLiteral("042")});
-        QStringList perguntas;
-        frmEspCol::definePedeTexto([&](const QString& prompt, const QString&, const QString& padrao) {
-            perguntas.append(prompt);
-            return prompt == TextoRes(3305) ? QStringLiteral("Padaria Sol") : padrao + QStringLiteral("Forno");
-        });
+        // the program's input boxes: the new client's name where it is asked, then the place
+        RespondeDialogos caixas(c.pergunta == TextoRes(3305)
+                                    ? QList<std::optional<QString>>{QStringLiteral("Padaria Sol"), QStringLiteral("Forno")}
+                                    : QList<std::optional<QString>>{QStringLiteral("Forno")});
         bool visto = false, novoVisivel = false;
         QWidget* pai = nullptr;
         frmEspCol* janela = nullptr;
@@ -407,8 +417,7 @@ TEST_F(EspCol, SelecaoDoCadastro)
             EXPECT_EQ(r->at(0).escolhido, c.cliente);
             EXPECT_EQ(r->at(0).local, QStringLiteral("Forno"));
         }
-        EXPECT_EQ(perguntas.value(0), c.pergunta);
-        frmEspCol::definePedeTexto({});
+        EXPECT_EQ(caixas.caixas.value(0).pergunta, c.pergunta);
     }
 }
 

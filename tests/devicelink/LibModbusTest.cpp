@@ -2,66 +2,13 @@
 // 127.0.0.1 (ModBus TCP): functions 3, 4, 5, 6, 16 and a standard exception answer.
 #include "LinkFixture.h"
 #include "PortasSeriais.h"
+#include "ServidorLibModbus.h"
 
 #include <arpa/inet.h>
-#include <atomic>
-#include <modbus.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
-
-// A libmodbus server on its own thread, answering until stopped.
-class ServidorLibModbus {
-public:
-    // Registers 0-99 and coils 0-99; anything above is an illegal data address.
-    explicit ServidorLibModbus(modbus_t* ctx) : ctx_(ctx)
-    {
-        mapa_ = modbus_mapping_new(100, 0, 100, 100);
-        for (int i = 0; i < 100; ++i) {
-            mapa_->tab_registers[i] = quint16(0x1000 + i);
-            mapa_->tab_input_registers[i] = quint16(0x2000 + i);
-        }
-        modbus_set_indication_timeout(ctx_, 0, 100000);
-    }
-    ~ServidorLibModbus()
-    {
-        parar_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        modbus_mapping_free(mapa_);
-        if (escuta_ >= 0)
-            close(escuta_);
-        modbus_close(ctx_);
-        modbus_free(ctx_);
-    }
-    void inicia(bool tcp)
-    {
-        thread_ = std::thread([this, tcp] {
-            if (tcp) {
-                int s = escuta_;
-                modbus_tcp_accept(ctx_, &s);
-            }
-            uint8_t q[MODBUS_TCP_MAX_ADU_LENGTH];
-            while (!parar_) {
-                const int n = modbus_receive(ctx_, q);
-                if (n > 0)
-                    modbus_reply(ctx_, q, n, mapa_);
-                else if (n < 0 && errno != ETIMEDOUT && tcp)
-                    break;
-            }
-        });
-    }
-    modbus_mapping_t* mapa_;
-    modbus_t* ctx_;
-    int escuta_ = -1;
-
-private:
-    std::thread thread_;
-    std::atomic<bool> parar_{false};
-};
 
 void exercita(PortaLink& porta, modbus_mapping_t* mapa)
 {

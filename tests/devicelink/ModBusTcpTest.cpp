@@ -4,6 +4,7 @@
 #include "MemoriaSimulada.h"
 #include "Textos.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -166,6 +167,23 @@ TEST_P(LinkModBusTcp, AbortarTerminaDentroDeUmaSondagemSemLinhaRcv)
     EXPECT_EQ(r.codigoErro, 0);
     for (const QString& l : linhasLog())
         EXPECT_FALSE(l.startsWith("Rcv:")) << l.toStdString();
+}
+
+// The log is kept in its folder only: nothing while the folder is missing, and once it is
+// made (the link looks at it once a second) the frames of each exchange.
+TEST_P(LinkModBusTcp, RegistroComecaQuandoAPastaExiste)
+{
+    const QString pasta = logs.path() + QStringLiteral("/sub");
+    link().servicos.pastaLogs = [pasta] { return pasta; };
+    dev.holding[0] = 0x0102;
+    EXPECT_EQ(pede(1, 3, 0, 1).dados, hex("01 02"));
+    EXPECT_FALSE(QDir(pasta).exists());
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    PausaLink(link(), std::chrono::milliseconds(1100));
+    EXPECT_EQ(pede(1, 3, 0, 1).dados, hex("01 02"));
+    const QStringList linhas = linhasLog();
+    EXPECT_EQ(linhas.filter(QStringLiteral("Snd: ")).size(), 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(linhas.filter(QStringLiteral("Rcv: ")).size(), 1) << linhas.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Framing, LinkModBusTcp, ::testing::Values(false, true),

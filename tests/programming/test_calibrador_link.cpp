@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
+#include <cmath>
 
 using namespace Programacao;
 
@@ -391,6 +392,32 @@ INSTANTIATE_TEST_SUITE_P(Desvios, RelogioCalibrador,
                          ::testing::Values(CasoRelogio{100, Dialogos::Nenhuma, false},
                                            CasoRelogio{101, Dialogos::Nao, false},
                                            CasoRelogio{3600, Dialogos::Sim, true}));
+
+// A device under test that answers later than the calibrator waits for it (1.5 and 2.5
+// times its second): reads of one shape at the next addresses each get their own registers.
+class CalibradorAtrasado : public CalibradorLink, public ::testing::WithParamInterface<double> {};
+
+TEST_P(CalibradorAtrasado, CadaLeituraRecebeOsSeusRegistros)
+{
+    constexpr double kEsperaMs = 1000;
+    for (int r = 0; r < 100; ++r)
+        devs[0].holding[r] = quint16(0x1000 + r);
+    devs[0].falhas.atrasoMs = int(std::lround(GetParam() * kEsperaMs));
+    EnlaceCalibrador& teste = ciclo->enlace[0];
+    ASSERT_TRUE(teste.abre(pares[0]->lado(0)));
+    for (int inicio : {1, 3, 5}) {
+        SCOPED_TRACE(inicio);
+        const RespostaModBus r = teste.comando(3, inicio, 2);
+        ASSERT_EQ(r.estado, RespostaModBus::Dados) << r.codigoErro;
+        QByteArray esperado;
+        for (int reg : {inicio, inicio + 1})
+            esperado += char(0x10) + QByteArray(1, char(reg));
+        EXPECT_EQ(r.dados.toHex(' ').toStdString(), esperado.toHex(' ').toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Atrasos, CalibradorAtrasado, ::testing::Values(1.5, 2.5),
+                         [](const auto& i) { return i.param == 1.5 ? std::string("1_5") : std::string("2_5"); });
 
 struct CasoSerie {
     const char* resposta;

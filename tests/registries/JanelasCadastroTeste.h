@@ -51,7 +51,6 @@ protected:
     void TearDown() override
     {
         principal.reset();
-        frmCadInstala::definePedeTexto({});
         RegistroLocal::instala(nullptr);
         TesteComBanco::TearDown();
     }

@@ -181,6 +181,7 @@ public:
             QStringLiteral("possível"),   QStringLiteral("início"),      QStringLiteral("dia"),
             QStringLiteral("também"),     QStringLiteral("até"),         QStringLiteral("após"),
             QStringLiteral("progresso"),  QStringLiteral("ligar"),       QStringLiteral("desligar"),
+            QStringLiteral("processar"),  QStringLiteral("processando"), QStringLiteral("processo"),
         };
         static const QRegularExpression kPalavra(QStringLiteral("\\w+"), QRegularExpression::UseUnicodePropertiesOption);
         for (auto it = kPalavra.globalMatch(k); it.hasNext();) {

@@ -4,6 +4,7 @@
 // the record-selection dialog.
 #include "BaseCadastroTeste.h"
 #include "CadastroBanco.h"
+#include "ContagemMotor.h"
 #include "SelecaoRegistros.h"
 
 #include "RegistroLocal.h"
@@ -99,11 +100,62 @@ TEST_F(CadastroBancoTeste, NovoClienteAplicaAsRegrasDoNome)
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES")), 2);
 }
 
-TEST_F(CadastroBancoTeste, ClienteEmUsoContaRegistros)
+// A client's code in one table among rows of other clients in all of them: the check
+// finds it wherever it is, and the engine reads no table through, only the start of each
+// table's index on CLIENTE.
+struct CasoUsoCliente {
+    const char* tabela;  // the one table holding client 041's row; null: none
+    bool emUso;
+};
+
+class UsoDoCliente : public CadastroBancoTeste, public ::testing::WithParamInterface<CasoUsoCliente> {};
+
+TEST_P(UsoDoCliente, AchaPeloIndiceSemLerAsTabelas)
 {
-    registros(1);
-    EXPECT_EQ(UsoDoCliente(db(), QStringLiteral("001")), 5);
-    EXPECT_EQ(UsoDoCliente(db(), QStringLiteral("002")), 0);
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D TIMESTAMP; BEGIN WHILE (I < 300) DO BEGIN "
+        "D = DATEADD(15 * I MINUTE TO TIMESTAMP '2024-01-01 00:00:00'); "
+        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (1,IIF(MOD(:I,2)=0,'','040'),:D,'01'); "
+        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (1,IIF(MOD(:I,2)=0,'','042'),:D); "
+        "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA) VALUES (1,'',:D); "
+        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (1,'040',:D,0); "
+        "INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA) VALUES (1,'042',:D); "
+        "I = I + 1; END END")));
+    const CasoUsoCliente& c = GetParam();
+    if (c.tabela) {
+        const QString d = QStringLiteral("2030-01-01 00:00:00");
+        const QString sqlLinha = QLatin1String(c.tabela) == QLatin1String("MEDIDAS")
+                                     ? QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'041',?,'01')")
+                                 : QLatin1String(c.tabela) == QLatin1String("MED_CONSUMO")
+                                     ? QStringLiteral("INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (2,'041',?,0)")
+                                     : QStringLiteral("INSERT INTO %1 (COD_EQUIP,CLIENTE,DATA) VALUES (2,'041',?)")
+                                           .arg(QLatin1String(c.tabela));
+        sql(sqlLinha, {d});
+    }
+    RecalculaEstatisticas(db());
+    const ContagemMotor antes(db());
+    QString erro;
+    EXPECT_EQ(ClienteEmUso(db(), QStringLiteral("041"), &erro), std::optional<bool>(c.emUso)) << erro.toStdString();
+    for (const char* t : {"COLETAS", "MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO"}) {
+        const LeiturasTabela l = antes.desde(QLatin1String(t));
+        EXPECT_EQ(l.naturais, 0) << t << ": " << l;
+        EXPECT_LE(l.porIndice, 1) << t << ": " << l;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, UsoDoCliente,
+                         ::testing::Values(CasoUsoCliente{"COLETAS", true}, CasoUsoCliente{"MEDIDAS", true},
+                                           CasoUsoCliente{"CH", true}, CasoUsoCliente{"MOV_ED", true},
+                                           CasoUsoCliente{"MED_CONSUMO", true}, CasoUsoCliente{nullptr, false}),
+                         [](const auto& i) { return std::string(i.param.tabela ? i.param.tabela : "Nenhuma"); });
+
+TEST_F(CadastroBancoTeste, UsoDoClienteIlegivelNaoLibera)
+{
+    // a table the check cannot read: no answer, never "not in use"
+    sql(QStringLiteral("ALTER TABLE MOV_ED ALTER COLUMN CLIENTE TO CLIENTE_X"));
+    QString erro;
+    EXPECT_EQ(ClienteEmUso(db(), QStringLiteral("041"), &erro), std::nullopt);
+    EXPECT_FALSE(erro.isEmpty());
 }
 
 TEST_F(CadastroBancoTeste, ExclusaoDosRegistrosSoDesteEquipamento)

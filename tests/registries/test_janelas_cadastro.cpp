@@ -1,6 +1,7 @@
 // The registry windows from the real main window's "Cadastro" menu on a real embedded
 // database: single instances, the record toolbar's actions, their messages and what
 // reaches the tables; the record-selection dialog's results and the installations.
+#include "DialogoTexto.h"
 #include "JanelasCadastroTeste.h"
 #include "frmCliente.h"
 #include "frmFxTensao.h"
@@ -98,7 +99,7 @@ TEST_F(JanelasCadastroTeste, ClienteCodigoPropostoValidacaoEDuplicado)
     dialogos->limpa();
     dialogos->responde(Dialogos::Sim);
     menu("mnuExcluir");
-    EXPECT_TRUE(mostrou(3163));
+    EXPECT_TRUE(mostrou(22300));
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM CLIENTES WHERE CODIGO='041'")), 1);
 }
 
@@ -331,10 +332,8 @@ TEST_F(JanelasCadastroTeste, SelecaoDeRegistrosResultados)
 TEST_F(JanelasCadastroTeste, InstalacoesCriaRenomeiaExcluiEMove)
 {
     equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
-    QStringList respostas{QStringLiteral("x"), QStringLiteral("Fábrica D'Oeste")};
-    frmCadInstala::definePedeTexto([&](const QString&, const QString&, const QString&) {
-        return respostas.isEmpty() ? QString() : respostas.takeFirst();
-    });
+    // the description typed into the program's input box: one character, then a name
+    const RespondeDialogos caixas({QStringLiteral("x"), QStringLiteral("Fábrica D'Oeste")});
     frmCadInstala d(principal.get());
     d.nova();
     EXPECT_TRUE(mostrou(76));  // one character refused, asked again
@@ -360,10 +359,7 @@ TEST_F(JanelasCadastroTeste, InstalacoesModalPeloMenuCadastro)
 {
     equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
     equip(2, QStringLiteral("KM1"), QStringLiteral("B"));
-    QStringList respostas{QStringLiteral("Fábrica D'Oeste"), QStringLiteral("Galpão 2")};
-    frmCadInstala::definePedeTexto([&](const QString&, const QString&, const QString&) {
-        return respostas.isEmpty() ? QString() : respostas.takeFirst();
-    });
+    const RespondeDialogos caixas({QStringLiteral("Fábrica D'Oeste"), QStringLiteral("Galpão 2")});
     auto instalaDe = [&](int codigo) {
         return conta(QStringLiteral("SELECT COALESCE(COD_INSTALA,0) FROM EQUIP WHERE CODIGO=?"), {codigo});
     };
@@ -430,7 +426,9 @@ TEST_F(JanelasCadastroTeste, InstalacoesModalPeloMenuCadastro)
     EXPECT_TRUE(guarda.isActive()) << "closed by the guard";
     // The dialog is unloaded when it closes, and the menu opens a fresh one.
     EXPECT_TRUE(aberto.isNull());
-    EXPECT_TRUE(respostas.isEmpty());
+    // two input boxes: the new description, then the rename offering the one it had
+    ASSERT_EQ(caixas.caixas.size(), 2);
+    EXPECT_EQ(caixas.caixas[1].oferecido, QStringLiteral("Fábrica D'Oeste"));
 }
 
 TEST_F(JanelasCadastroTeste, TextosEmEspanhol)

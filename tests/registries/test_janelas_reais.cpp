@@ -20,6 +20,8 @@
 #include "registries/JanelaConsulta.h"
 #include "frmCnfRel.h"
 #include "frmRelatorio.h"
+#include "frmSelEquip.h"
+#include "gGrid.h"
 #include "Simuladores.h"
 #include "TelaGrafico.h"
 #include "TextosEspanhol.h"
@@ -35,6 +37,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSet>
@@ -252,6 +255,8 @@ protected:
     void abreComTamanhosGuardadosPequenos();
     // The settings dialog's serial port list, a stored port among its rows being gone.
     void listaSerialInteira();
+    // The collection plan from the automatic collection's window, edited with the keys.
+    void planoPeloTeclado();
     // The message boxes of the collection window: an answer from another meter, the
     // chosen meter deleted meanwhile, no meter left to collect. The boxes shown, in order.
     QList<Dialogos::Mensagem> mensagensDaColeta();
@@ -1048,6 +1053,94 @@ TEST_F(JanelasReais, TamanhoGuardadoMenorQueOConteudo)
 TEST_F(JanelasReaisEspanhol, TamanhoGuardadoMenorQueOConteudo)
 {
     abreComTamanhosGuardadosPequenos();
+}
+
+// The collection plan opened from the automatic collection's window, as a user edits it
+// with the keys: a day count typed into a row's cell, Down while the row is edited (it stays
+// in the cell's editor), a second figure typed into the same cell: the keys stay in the grid,
+// none reaches the check boxes below it; Escape closes the plan as Cancelar does, and
+// nothing is written.
+void JanelasReais::planoPeloTeclado()
+{
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, TAXA, COLETA_AUTO, "
+                                              "COLETA_INTER, COLETA_DIAS, COLETA_HORAS, COLETA_MINUTOS) "
+                                              "VALUES (%1, 'KM4100T', '12345%1', 'S', %1, 4, 0, 15, 0, 0, 15)")
+                                   .arg(i + 1)));
+    const auto plano = [this] {
+        QStringList r;
+        QSqlQuery q(banco->db());
+        q.exec(QStringLiteral("SELECT CODIGO, COLETA_AUTO, COLETA_INTER, COLETA_DIAS, COLETA_HORAS, COLETA_MINUTOS "
+                              "FROM EQUIP ORDER BY CODIGO"));
+        while (q.next())
+            r << QStringLiteral("%1,%2,%3,%4,%5,%6")
+                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString(), q.value(5).toString());
+        return r;
+    };
+    const QStringList antes = plano();
+    QStringList celulas, foco;
+    bool fechouComEscape = false, caixasIntactas = false, coletaFechada = false;
+    const AoAbrir<frmSelEquip> noPlano([&](frmSelEquip* d) {
+        QTableView* v = d->grid->Grid();
+        ASSERT_TRUE(QTest::qWaitFor([v] { return v->model() && v->model()->rowCount() == 2; }, 10000));
+        const bool caixas[] = {d->ckSomenteConsumo->isChecked(), d->ckConsED->isChecked(), d->ckAutoStart->isChecked()};
+        // the days of the first row: its cell clicked, the figure typed
+        constexpr int kDias = 4;
+        const QModelIndex primeira = v->model()->index(0, kDias);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(primeira).center());
+        QTest::qWait(50);
+        // the cell's figure rubbed out, then the new one typed
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        for (int i = 0; i < 2; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QWidget* f = QApplication::focusWidget();
+        foco << (f ? QString::fromLatin1(f->metaObject()->className()) + u' ' + f->objectName() : QStringLiteral("none"));
+        EXPECT_TRUE(f && d->grid->isAncestorOf(f)) << "the focus left the grid for " << foco.last().toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCoreApplication::processEvents();
+        for (int r = 0; r < 2; ++r)
+            celulas << v->model()->index(r, kDias).data().toString().trimmed();
+        caixasIntactas = caixas[0] == d->ckSomenteConsumo->isChecked() && caixas[1] == d->ckConsED->isChecked()
+                         && caixas[2] == d->ckAutoStart->isChecked();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        fechouComEscape = QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
+        if (!fechouComEscape)
+            d->botCancelar->click();
+    });
+    const AoAbrir<QDialog> naColeta([&](QDialog* f) {
+        // (no meter is in the plan yet: the window waits, its plan button usable)
+        auto* selecao = f->findChild<QPushButton*>(QStringLiteral("botSelEq"));
+        EXPECT_TRUE(selecao && selecao->isVisible() && selecao->isEnabled());
+        if (selecao)
+            selecao->click();
+        f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
+        EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+        coletaFechada = true;
+    });
+    menu("mnuColeAuto");
+    // the automatic collection's window opens beside the main window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coletaFechada; }, 60000));
+    ASSERT_TRUE(noPlano.correu());
+    EXPECT_EQ(celulas, (QStringList{QStringLiteral("35"), QStringLiteral("0")})) << foco.join(u' ').toStdString();
+    EXPECT_TRUE(caixasIntactas);
+    EXPECT_TRUE(fechouComEscape);
+    EXPECT_EQ(plano(), antes);
+}
+
+TEST_F(JanelasReais, PlanoEditadoPeloTeclado)
+{
+    planoPeloTeclado();
+}
+
+TEST_F(JanelasReaisEspanhol, PlanoEditadoPeloTeclado)
+{
+    planoPeloTeclado();
 }
 
 }  // namespace

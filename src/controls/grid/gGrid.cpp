@@ -1381,6 +1381,11 @@ void gGrid::teclaEditor(int n, int& KeyCode, int& Shift)
     }
     if (KeyCode != 13 && (k.Locked || (!m_modelo->ehLinhaNova(r) && !m_cfg.AllowUpdate) || m_helpId == -1 || k.DataType == TipoAcao))
         KeyCode = 0;
+    // Down and Up while a row is edited stay with the editor: left to it, they would take
+    // the focus along the window's chain to the control after the grid, and the keys
+    // typed next with it.
+    if (KeyCode == 38 || KeyCode == 40)
+        KeyCode = 0;
 }
 
 void gGrid::caractereEditor(int n, int& KeyAscii)

@@ -4,6 +4,7 @@
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/ContratoFormFilho.h"
 #include "data/edicao/FonteRegistros.h"
+#include "data/edicao/Layouts.h"
 
 #include <QAbstractItemView>
 #include <QWidget>
@@ -118,6 +119,7 @@ void AtualizaBotoes(ContratoFormFilho& janela, int situacao)
         if (d.filtrado && principal)
             legenda += principal->texto(183);
         janela.formulario()->setWindowTitle(legenda);
+        CabeOTitulo(janela.formulario());
     }
 
     if (principal) {

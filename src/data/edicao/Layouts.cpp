@@ -5,6 +5,8 @@
 #include "data/edicao/GradeDados.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionTitleBar>
 #include <QLocale>
 #include <QTableView>
@@ -279,7 +282,8 @@ int LarguraDoTitulo(const QWidget* janela)
     constexpr int kLargo = 2000;
     op.rect = QRect(0, 0, kLargo, janela->style()->pixelMetric(QStyle::PM_TitleBarHeight, &op, janela));
     const QRect rotulo = janela->style()->subControlRect(QStyle::CC_TitleBar, &op, QStyle::SC_TitleBarLabel, janela);
-    QFont negrito = janela->font();
+    // a sub-window draws its caption in the font the application gives its title bars
+    QFont negrito = qobject_cast<const QMdiSubWindow*>(janela) ? QApplication::font("QMdiSubWindowTitleBar") : janela->font();
     negrito.setBold(true);
     return QFontMetrics(negrito).horizontalAdvance(op.text) + (kLargo - rotulo.width());
 }
@@ -300,6 +304,52 @@ void CabeOConteudo(QWidget* janela)
     const QRect r = EncaixaNaArea(quer, lugar, AreaDoQuadro(janela, janela));
     janela->resize(r.size());
     janela->move(r.topLeft());
+}
+
+void ListaCabeOsItens(QComboBox* lista)
+{
+    if (!lista)
+        return;
+    const QFontMetrics fm = lista->fontMetrics();
+    int texto = 0;
+    for (int i = 0; i < lista->count(); ++i) {
+        // the box keeps a pixel each side of its text, and an icon with its margin
+        int w = fm.horizontalAdvance(lista->itemText(i)) + 2;
+        if (!lista->itemIcon(i).isNull())
+            w += lista->iconSize().width() + 4;
+        texto = std::max(texto, w);
+    }
+    QStyleOptionComboBox o;
+    o.initFrom(lista);
+    o.editable = lista->isEditable();
+    const int altura = std::max(lista->height(), lista->sizeHint().height());
+    int largura = std::max(lista->minimumSizeHint().width(), 1);
+    // The field the text is drawn in is the box less the style's arrow and frame, which
+    // need not grow one for one with the box: widened until the field holds the row.
+    for (int k = 0; k < 8; ++k) {
+        o.rect = QRect(0, 0, largura, altura);
+        const int campo =
+            lista->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, lista).width();
+        if (campo >= texto)
+            break;
+        largura += texto - campo;
+    }
+    lista->setMinimumWidth(largura);
+}
+
+void CabeOTitulo(QWidget* janela)
+{
+    if (!janela)
+        return;
+    QWidget* quadro = Moldura(janela);
+    if (!Normal(quadro))
+        return;
+    const int quer = LarguraDoTitulo(quadro);
+    if (quadro->width() >= quer)
+        return;
+    const QRect r = EncaixaNaArea(QSize(quer, quadro->height()), quadro->pos(), AreaDoQuadro(quadro, janela));
+    quadro->resize(r.size());
+    quadro->move(r.topLeft());
 }
 
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse)

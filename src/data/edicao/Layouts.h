@@ -9,6 +9,7 @@
 #include <optional>
 
 class ContratoFormFilho;
+class QComboBox;
 class QWidget;
 
 // Sizes are stored in twips, as the layouts always were.
@@ -52,6 +53,12 @@ int LarguraDoTitulo(const QWidget* janela);
 // A window sized before its contents were known (lists filled as it shows) grows, within
 // its screen, to what they ask for (its size hint) and to its caption's width.
 void CabeOConteudo(QWidget* janela);
+// A list never narrower than its widest row drawn whole in its box (the style's arrow and
+// frame aside), whatever the screen's fonts: its box is made as wide as that asks.
+void ListaCabeOsItens(QComboBox* lista);
+// A window whose caption grew (a data window's state added to its title) widens its frame
+// (the MDI sub-window, or the window) to the caption, within the area it opens in.
+void CabeOTitulo(QWidget* janela);
 
 void GravaJanela(ContratoFormFilho& janela);
 void RestauraJanela(ContratoFormFilho& janela, bool forcaBrowse);

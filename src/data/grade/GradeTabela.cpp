@@ -126,6 +126,7 @@ void GradeTabela::defineDados(Recordset* rs, QList<ColunaGrade> colunas)
         setColumnHidden(i, !colunas[i].visivel);
         if (colunas[i].largura > 0)
             setColumnWidth(i, colunas[i].largura);
+        cabeOTitulo(i);
     }
     selInicio_ = selFim_ = -1;
     ordemLinhas_.clear();
@@ -142,7 +143,20 @@ ColunaGrade GradeTabela::Coluna(int indice) const
 }
 
 void GradeTabela::DefineVisivel(int indice, bool visivel) { setColumnHidden(indice, !visivel); }
-void GradeTabela::DefineTitulo(int indice, const QString& titulo) { modelo_.defineTitulo(indice, titulo); }
+void GradeTabela::DefineTitulo(int indice, const QString& titulo)
+{
+    modelo_.defineTitulo(indice, titulo);
+    cabeOTitulo(indice);
+}
+
+void GradeTabela::cabeOTitulo(int indice)
+{
+    if (indice < 0 || indice >= modelo_.columnCount() || isColumnHidden(indice))
+        return;
+    const int precisa = horizontalHeader()->sectionSizeHint(indice);
+    if (columnWidth(indice) < precisa)
+        setColumnWidth(indice, precisa);
+}
 
 void GradeTabela::DefineSelecaoColunas(int inicio, int fim)
 {

@@ -69,5 +69,7 @@ private:
     int selInicio_ = -1;
     int selFim_ = -1;
     QList<int> ordemLinhas_;
+    // A column as designed is never narrower than its heading (in either language).
+    void cabeOTitulo(int indice);
     bool ajustando_ = false;
 };

@@ -3,6 +3,7 @@
 #include "Dialogos.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
+#include "data/edicao/Layouts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -55,6 +56,8 @@ frmPesquisa::frmPesquisa(GradeDados& grade, const QString& nomeJanela, const QSt
         connect(t, &QToolButton::clicked, this, [this, indice] { pesquisa(indice); });
     }
     grid->addLayout(botoes, 3, 0, 1, 2);
+    larguraTitulo_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    grid->addItem(larguraTitulo_, 4, 0, 1, 2);
     for (QWidget* w : {static_cast<QWidget*>(cbCampo), static_cast<QWidget*>(cbOpera), static_cast<QWidget*>(EdBox0)})
         w->installEventFilter(this);
     connect(cbCampo, &QComboBox::currentIndexChanged, this, [this] { escolheCampo(); });
@@ -75,6 +78,9 @@ void frmPesquisa::showEvent(QShowEvent* e)
 void frmPesquisa::primeiraAtivacao()
 {
     setWindowTitle(TextoRes(4890) + tituloJanela_);
+    const QMargins m = layout()->contentsMargins();
+    larguraTitulo_->changeSize(LarguraDoTitulo(this) - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
     const PesquisaGravada g = InterpretaPesquisaGravada(
         RegistroLocal::atual().le(SecaoPesquisa(), ChavePesquisa(nomeJanela_), QStringLiteral("000")));
     {

@@ -4,6 +4,7 @@
 #include "PesquisaRegistro.h"
 
 #include <QDialog>
+#include <QSpacerItem>
 #include <QStringList>
 
 class QComboBox;
@@ -40,6 +41,8 @@ private:
     TipoCampo tipoDoCampo(int indice) const;
 
     GradeDados& grade_;
+    // A row as wide as the caption asks: the dialog takes its own size from its layout.
+    QSpacerItem* larguraTitulo_ = nullptr;
     QString nomeJanela_;
     QString tituloJanela_;
     QStringList campos_;

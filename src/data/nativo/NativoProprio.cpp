@@ -143,6 +143,8 @@ AnexoProprio::AnexoProprio(const QSqlDatabase& db) : e_(std::make_shared<Estado>
         item(isc_dpb_sql_role_name, papel.toLocal8Bit());
     // texts in UTF-8 whatever the options say, as the Qt driver attaches (see Codifica)
     item(isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    // the newer interface does not pass through the program's attach routine
+    dpb = modData::ParametrosDeAnexo(alvo, dpb);
 }
 
 AnexoProprio::~AnexoProprio()

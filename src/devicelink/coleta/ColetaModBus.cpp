@@ -338,7 +338,7 @@ bool ColetaModBus::fatosMedidas()
     u.addBindValue(m_fatos.regra500 || Modelos::PelosSete(m_eq.ref).ponteira500() ? 1 : 0);
     u.addBindValue(m_fatos.hr17);
     u.addBindValue(m_eq.codigo);
-    if (!preparado || !u.exec()) {
+    if (!preparado || !ExecutaInsistindo(u)) {
         falha(u.lastError().text());
         return false;
     }

@@ -231,6 +231,8 @@ private:
     bool m_savepoint = false;  // the open block has a savepoint of its own
     static constexpr int kRegistrosPorGrupo = 1024;
     static constexpr qint64 kMsPorGrupo = 2000;
+    // Runs of a position update that met the row held by another workstation.
+    static constexpr int kTentativasPosicao = 3;
     bool m_grupoAberto = false;
     int m_grupoRegistros = 0;
     int m_grupoLinhas = 0;

@@ -11,6 +11,7 @@
 #include "Dialogos.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
+#include "Transacoes.h"
 #include "Vazao.h"
 
 #include <QSqlError>
@@ -95,7 +96,7 @@ bool ColetaModBus::preliminaresPortatil()
     u.addBindValue(temModos ? 1 : 0);
     u.addBindValue(*circular == 1 ? 1 : 0);
     u.addBindValue(m_eq.codigo);
-    if (!preparado || !u.exec()) {
+    if (!preparado || !ExecutaInsistindo(u)) {
         falha(u.lastError().text());
         return false;
     }
@@ -311,7 +312,11 @@ void ColetaModBus::fim()
 // then go with it).
 bool ColetaModBus::abreCurta()
 {
-    return !nativo::TransacaoAberta(m_db) && m_db.transaction();
+    if (nativo::TransacaoAberta(m_db))
+        return false;
+    // read committed, as the groups: a mark that met the row held runs again
+    modData::LeituraConfirmada confirmada;
+    return m_db.transaction();
 }
 
 void ColetaModBus::fechaCurta(bool abriu)

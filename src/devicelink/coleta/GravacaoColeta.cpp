@@ -9,6 +9,7 @@
 #include "Bytes.h"
 #include "Conversoes.h"
 #include "Dialeto.h"
+#include "Transacoes.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -173,11 +174,17 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
         u->ligaInteiro(k++, -1);
     }
     u->ligaInteiro(k, m_eq.codigo);
-    if (!u->executa()) {
-        m_res.motivo = u->erro().text();
-        return false;
+    // The row is also the periods' mark that other workstations set (an archive, a
+    // recalculation): one that met it held runs again once that one committed, which the
+    // group's read-committed transaction allows.
+    for (int tentativa = 1;; ++tentativa) {
+        if (u->executa())
+            return true;
+        if (tentativa >= kTentativasPosicao || ClassificaErro(u->erro()) != TipoErroBanco::Bloqueio)
+            break;
     }
-    return true;
+    m_res.motivo = u->erro().text();
+    return false;
 }
 
 // One block: its rows and the area's position after it commit together, so an
@@ -185,6 +192,7 @@ bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
 bool ColetaModBus::abreBloco()
 {
     if (!m_grupoAberto) {
+        modData::LeituraConfirmada confirmada;
         if (!m_db.transaction())
             return false;
         m_grupoAberto = true;

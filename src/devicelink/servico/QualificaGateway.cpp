@@ -282,18 +282,12 @@ void QualificaGateway::GeraLista()
     botoesHabilitados_ = false;
     encontrados_.clear();
     painel(kTxtGerar);
-    QString nome = escolheArquivo_
-                       ? escolheArquivo_(TextoRes(kTxtSalvar),
-                                         Caminhos::documentos(),
-                                         TextoRes(kTxtArquivosTexto).section(QLatin1Char('|'), 0, 0))
-                       : QString();
+    const QString nome = arquivoDaLista();
     if (nome.isEmpty()) {
         painel(kTxtAguardando);
         botoesHabilitados_ = true;
         return;
     }
-    if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
-        nome += QStringLiteral(".TXT");
     QFile f(nome);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         dialogos_.pergunta(TextoRes(kTxtErroArquivo) + nome + QStringLiteral("'."), Dialogos::SoOk,
@@ -427,17 +421,32 @@ void QualificaGateway::GeraLista()
     if (produziu && QFile::exists(nome))
         QDesktopServices::openUrl(QUrl::fromLocalFile(nome));
     encontrados_ = achados;
-    if (!achados.isEmpty() &&
-        dialogos_.pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta,
-                                   TextoRes(kTxtAtencao), Dialogos::Nenhuma, Dialogos::Nao) == Dialogos::Sim &&
-        registra(achados)) {
-        for (const Dispositivo& d : achados)
-            if (!d.serie.isEmpty())
-                dialogos_.pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref +
-                                               QStringLiteral(" - ") + d.serie,
-                                           Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
-    }
+    ofereceCadastro(achados);
     botoesHabilitados_ = true;
+}
+
+QString QualificaGateway::arquivoDaLista()
+{
+    QString nome = escolheArquivo_ ? escolheArquivo_(TextoRes(kTxtSalvar), Caminhos::documentos(),
+                                                     TextoRes(kTxtArquivosTexto).section(QLatin1Char('|'), 0, 0))
+                                   : QString();
+    if (!nome.isEmpty() && nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
+        nome += QStringLiteral(".TXT");
+    return nome;
+}
+
+// The devices found, registered after a Yes; each registered one is named.
+void QualificaGateway::ofereceCadastro(const QList<Dispositivo>& achados)
+{
+    if (achados.isEmpty()
+        || dialogos_.pergunta(TextoRes(kTxtCadastrar), Dialogos::SimNao, Dialogos::Pergunta, TextoRes(kTxtAtencao),
+                              Dialogos::Nenhuma, Dialogos::Nao) != Dialogos::Sim
+        || !registra(achados))
+        return;
+    for (const Dispositivo& d : achados)
+        if (!d.serie.isEmpty())
+            dialogos_.pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref + QStringLiteral(" - ") + d.serie,
+                               Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
 }
 
 bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)

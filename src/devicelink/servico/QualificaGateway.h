@@ -76,6 +76,9 @@ public:
     bool registra(const QList<Dispositivo>& dispositivos);
 
 private:
+    // The list's file as the operator names it (".TXT" added); empty when none was named.
+    QString arquivoDaLista();
+    void ofereceCadastro(const QList<Dispositivo>& achados);
     bool bExterno = false;
     bool bFechar = false;
     EscolheArquivo escolheArquivo_;

@@ -4,6 +4,7 @@
 #include "InterpretaMlog.h"
 #include "Textos.h"
 #include "TextosServico.h"
+#include "data/edicao/Layouts.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -17,6 +18,9 @@
 
 namespace {
 constexpr int kTxtStatusLeitura = 247, kTxtCancelar = 41;
+constexpr int kTxtArquivo = 22600, kTxtProcessar = 22601, kTxtTituloAbrir = 22602, kTxtFiltro = 22603,
+              kTxtSelecione = 22604, kTxtProcessando = 22605, kTxtCancelado = 22606, kTxtTerminado = 22607,
+              kTxtCriado = 22608;
 }
 
 frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) : QDialog(principal), link_(std::move(link))
@@ -26,7 +30,7 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     setWindowFlag(Qt::WindowCloseButtonHint, false);
     auto* v = new QVBoxLayout(this);
     auto* l1 = new QHBoxLayout;
-    l1->addWidget(new QLabel(QStringLiteral("Arq.MLOG :")));
+    l1->addWidget(new QLabel(TextoRes(kTxtArquivo)));
     m_lbArqMlog = new QLabel;
     l1->addWidget(m_lbArqMlog, 1);
     m_botSqlMlog = new QPushButton(QStringLiteral("..."));
@@ -46,16 +50,15 @@ frmIntMlog::frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal) :
     vf->addWidget(m_botCancelar);
     v->addWidget(frm);
     auto* lb = new QHBoxLayout;
-    m_botProcessar = new QPushButton(QStringLiteral("&Processar"));
+    m_botProcessar = new QPushButton(TextoRes(kTxtProcessar));
     m_botProcessar->setObjectName(QStringLiteral("botProcessar"));
     m_botFechar = new QPushButton(TextoRes(kTxtFechar));
     lb->addWidget(m_botProcessar);
     lb->addWidget(m_botFechar);
     v->addLayout(lb);
 
-    escolheArquivo = [this](const QString& titulo, const QString& pasta, const QString& filtro) {
-        return QFileDialog::getOpenFileName(this, titulo, pasta, filtro);
-    };
+    // the caption whole in its title bar
+    resize(sizeHint().expandedTo(QSize(LarguraDoTitulo(this), 0)));
     connect(m_botSqlMlog, &QPushButton::clicked, this, &frmIntMlog::botSqlMlog_Click);
     connect(m_botProcessar, &QPushButton::clicked, this, &frmIntMlog::botProcessar_Click);
     connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_bCancelar = true; });
@@ -72,6 +75,8 @@ void frmIntMlog::defineArquivo(const QString& caminho)
 {
     m_arquivo = caminho;
     m_lbArqMlog->setText(QFileInfo(caminho).fileName());
+    // the chosen log's name whole
+    CabeOConteudo(this);
 }
 
 void frmIntMlog::botSqlMlog_Click()
@@ -81,7 +86,8 @@ void frmIntMlog::botSqlMlog_Click()
     QString pasta = PastaDosLogs(*link_);
     if (!pasta.isEmpty() && !QFileInfo(pasta).isDir())
         pasta = QFileInfo(pasta).absolutePath();
-    QString nome = escolheArquivo(QStringLiteral("Arquivo MLOG"), pasta, QStringLiteral("Arquivos MLOG (*.TXT *.txt)"));
+    QString nome = QFileDialog::getOpenFileName(this, TextoRes(kTxtTituloAbrir), pasta,
+                                                TextoRes(kTxtFiltro) + QStringLiteral(" (*.TXT *.txt)"));
     if (nome.isEmpty())
         return;
     if (nome.right(4).compare(QLatin1String(".TXT"), Qt::CaseInsensitive) != 0)
@@ -101,16 +107,16 @@ void frmIntMlog::botProcessar_Click()
 {
     m_bCancelar = false;
     if (QFileInfo(m_arquivo).fileName().size() <= 3) {
-        Dialogos::atual().pergunta(QStringLiteral("Selecione um arquivo MLOG."), Dialogos::SoOk, Dialogos::Exclamacao,
+        Dialogos::atual().pergunta(TextoRes(kTxtSelecione), Dialogos::SoOk, Dialogos::Exclamacao,
                                    TextoRes(kTxtAtencao));
         return;
     }
     m_rodando = true;
     habilita(false);
     m_pb->setValue(0);
-    m_lbStatus->setText(QStringLiteral("Processando MLOG...Aguarde..."));
+    m_lbStatus->setText(TextoRes(kTxtProcessando));
     const ResultadoInterpretacao r = InterpretaArquivo(m_arquivo, [this](int pct) {
-        m_lbStatus->setText(QStringLiteral("Processando MLOG...Aguarde..."));
+        m_lbStatus->setText(TextoRes(kTxtProcessando));
         m_pb->setValue(pct);
         QCoreApplication::processEvents();
         return !m_bCancelar;
@@ -120,14 +126,13 @@ void frmIntMlog::botProcessar_Click()
     m_bCancelar = false;
     switch (r.estado) {
     case ResultadoInterpretacao::Cancelado:
-        m_lbStatus->setText(QStringLiteral("Processo cancelado!"));
+        m_lbStatus->setText(TextoRes(kTxtCancelado));
         break;
     case ResultadoInterpretacao::Terminado:
         m_pb->setValue(100);
-        m_lbStatus->setText(QStringLiteral("Processo terminado."));
-        Dialogos::atual().pergunta(QStringLiteral("Foi criado o arquivo '") + r.saida +
-                                       QStringLiteral("' com o resultado da interpretação."),
-                                   Dialogos::SoOk, Dialogos::Informacao, QStringLiteral("Ok"));
+        m_lbStatus->setText(TextoRes(kTxtTerminado));
+        Dialogos::atual().pergunta(TextoRes(kTxtCriado).arg(r.saida), Dialogos::SoOk, Dialogos::Informacao,
+                                   QStringLiteral("Ok"));
         break;
     case ResultadoInterpretacao::Erro:
         m_lbStatus->setText(TextoRes(kTxtAguardando));

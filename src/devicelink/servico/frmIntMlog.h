@@ -2,7 +2,6 @@
 // Interprets a communication log: picks the file (in the log folder), runs the
 // interpretation beside it and shows its progress. The work is InterpretaArquivo.
 #include <QDialog>
-#include <functional>
 #include <memory>
 
 class ContextoLink;
@@ -15,10 +14,6 @@ class frmIntMlog : public QDialog {
     Q_OBJECT
 public:
     explicit frmIntMlog(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr);
-
-    // The open dialog: title, starting folder, filter; an empty name when cancelled.
-    // Replaceable so that tests choose the file.
-    std::function<QString(const QString& titulo, const QString& pasta, const QString& filtro)> escolheArquivo;
 
     QString arquivo() const { return m_arquivo; }
     void defineArquivo(const QString& caminho);

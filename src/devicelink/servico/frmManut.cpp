@@ -3,6 +3,7 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
+#include "data/edicao/Layouts.h"
 #include "Relogio.h"
 #include "Textos.h"
 #include "TextosServico.h"
@@ -92,6 +93,7 @@ void frmManut::showEvent(QShowEvent* e)
     }
     for (const EstadoManut::Equip& eq : m_estado.equipamentos())
         m_cbEquip->addItem(EstadoManut::linhaEquip(eq));
+    ListaCabeOsItens(m_cbEquip);
     m_tmComm.start();
     // The equipment the user chose last.
     const EquipamentoEscolhido escolhido = EquipamentoDoPrograma();

@@ -1,10 +1,12 @@
 #include "ColetaAutomatica.h"
 
 #include "Conversoes.h"
+#include "Dialeto.h"
 #include "PlanoColeta.h"
 #include "Relogio.h"
 #include "Textos.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -223,6 +225,47 @@ void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
     GravaPrograma();
 }
 
+// Other workstations run the same plan on the same database: an equipment is this
+// workstation's to collect only when nobody attempted it since this plan read its date.
+// The attempt's date goes in only on that condition, so of several workstations that find
+// it due at once one takes it; the others take the date it wrote (or the one a
+// workstation collecting it now holds locked) and wait for the next interval.
+bool ColetaAutomatica::reserva(LinhaPrograma& l, const QDateTime& agora)
+{
+    QSqlDatabase db = m_db();
+    const bool propria = db.transaction();
+    QSqlQuery u(db);
+    bool ok = u.prepare(QStringLiteral("UPDATE EQUIP SET COLETA_DATA=?, COLETA_RESULT=? WHERE CODIGO=? AND "
+                                       "(COLETA_DATA IS NULL OR COLETA_DATA < ?)"));
+    u.addBindValue(agora);
+    u.addBindValue(TextoRes(kTxtColetaIniciada));
+    u.addBindValue(l.codEquip);
+    // the stored date may carry less than the plan's milliseconds
+    u.addBindValue(l.dtColeta.addMSecs(1));
+    ok = ok && u.exec();
+    const bool bloqueio = !ok && ClassificaErro(u.lastError()) == TipoErroBanco::Bloqueio;
+    const bool tomada = ok && u.numRowsAffected() == 1;
+    u.finish();
+    if (propria)
+        ok = tomada ? db.commit() : (db.rollback(), ok);
+    if (tomada && ok)
+        return true;
+    if (!ok && !bloqueio)
+        return true;  // the database failed otherwise: the attempt says so itself
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool lida = q.prepare(QStringLiteral("SELECT COLETA_DATA, COLETA_RESULT FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(l.codEquip);
+    if (lida && q.exec() && q.next() && !q.value(0).isNull()) {
+        l.dtColeta = q.value(0).toDateTime();
+        l.msg = q.value(1).toString();
+    } else {
+        l.dtColeta = agora;  // held by a workstation that has not committed it yet
+    }
+    l.alterada = false;
+    return false;
+}
+
 void ColetaAutomatica::analise()
 {
     if (m_programa.isEmpty())
@@ -235,7 +278,7 @@ void ColetaAutomatica::analise()
     for (LinhaPrograma& l : m_programa) {
         const qint64 intervalo = 60 * qint64(l.intervalo);
         // A date ahead of the clock (the clock was set back) counts as an attempt now.
-        const qint64 s = std::clamp<qint64>(l.dtColeta.secsTo(agora), 0, intervalo);
+        qint64 s = std::clamp<qint64>(l.dtColeta.secsTo(agora), 0, intervalo);
         if (s > intervalo - 1) {
             if (!elegivel(l.codEquip)) {
                 l.dtColeta = agora;
@@ -245,8 +288,11 @@ void ColetaAutomatica::analise()
                 GravaPrograma();
                 continue;
             }
-            inicioAtendido(l);
-            return;
+            if (reserva(l, agora)) {
+                inicioAtendido(l);
+                return;
+            }
+            s = std::clamp<qint64>(l.dtColeta.secsTo(agora), 0, intervalo);
         }
         const qint64 resta = intervalo - s;
         if (espera == 0 || resta < espera)

@@ -62,6 +62,7 @@ private:
     void analise();
     void inicioAtendido(LinhaPrograma& l);
     bool elegivel(qint32 codEquip);
+    bool reserva(LinhaPrograma& l, const QDateTime& agora);
     LinhaPrograma* linhaAtual();
     void fechaAposCancelar();
 

@@ -20,8 +20,6 @@
 #include <memory>
 
 namespace {
-Cadastro::PedeTexto g_pede;
-frmEspCol::Selecao g_selecao;
 constexpr int kColCliente = 3;
 
 // The cell editor passes its keys through the window first.
@@ -41,16 +39,11 @@ private:
 };
 }  // namespace
 
-void frmEspCol::definePedeTexto(Cadastro::PedeTexto f) { g_pede = std::move(f); }
-void frmEspCol::defineSelecao(Selecao f) { g_selecao = std::move(f); }
-
 frmEspCol::frmEspCol(QWidget* pai)
     : QDialog(pai, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_logica({[] { return modData::vgConexao(); },
                 [this](const QString& atual) { return selecionaCliente(atual); },
                 [this](const QString& prompt, const QString& titulo, const QString& padrao) {
-                    if (g_pede)
-                        return g_pede(prompt, titulo, padrao);
                     return QInputDialog::getText(this, titulo, prompt, QLineEdit::Normal, padrao);
                 }})
 {
@@ -158,8 +151,6 @@ void frmEspCol::mostraLinhas()
 
 std::optional<QString> frmEspCol::selecionaCliente(const QString& atual)
 {
-    if (g_selecao)
-        return g_selecao(*this, atual);
     // The registries' selection dialog; its new-record button creates the client with
     // this window's rules.
     const std::function<QString()> novo = [this] { return NovoCliente(); };

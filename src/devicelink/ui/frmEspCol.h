@@ -31,11 +31,6 @@ public:
     // itself for want of batches), else the batches with their clients and places.
     static std::optional<QList<Coleta::Lote>> Especifica(QWidget* pai, const QList<Coleta::Lote>& lotes);
 
-    // Tests replace the input box and the record-selection dialog.
-    static void definePedeTexto(Cadastro::PedeTexto f);
-    using Selecao = std::function<std::optional<QString>(frmEspCol& janela, const QString& atual)>;
-    static void defineSelecao(Selecao f);
-
     // The grid's keys (and those of its cell editor): see EspecificacaoColetas::TeclaAceita
     // and DepoisDoEnter.
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -18,8 +18,9 @@
 
 namespace {
 
-constexpr int kPagina = 9;
-constexpr int kPaginas = 3;
+constexpr int kPagina = Recordset::kLinhasPorPagina;
+constexpr int kPaginas = Recordset::kPaginasGuardadas;
+constexpr int kLinhas = 3000;  // of equipment 1: more than the pages kept hold
 
 class GradePaginada : public TesteComBanco
 {
@@ -28,18 +29,17 @@ protected:
     {
         TesteComBanco::SetUp();
         RegistroLocal::instala(&registro);
-        // rows made by the server: 400 of equipment 1, 30 of equipment 2
+        // rows made by the server: kLinhas of equipment 1, 30 of equipment 2
         ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral(
             "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER; BEGIN "
             "E = 1; WHILE (E <= 2) DO BEGIN I = 0; "
-            "WHILE (I < IIF(E = 1, 400, 30)) DO BEGIN "
+            "WHILE (I < IIF(E = 1, %1, 30)) DO BEGIN "
             "INSERT INTO MEDIDAS (COD_EQUIP, CLIENTE, DATA, CODIGO, TP, VR) VALUES (:E, 'C1', "
             "DATEADD(15 * :I MINUTE TO TIMESTAMP '2024-05-01 00:00:00'), '01', :I, IIF(MOD(:I, 40) = 0, NULL, MOD(:I * 37, 101))); "
-            "I = I + 1; END E = E + 1; END END")));
+            "I = I + 1; END E = E + 1; END END").arg(kLinhas)));
         ASSERT_TRUE(rs.OpenPaginado(banco->db(), QStringLiteral("MEDIDAS"), QStringLiteral("COD_EQUIP = ?"),
                                     QVariantList{1}))
             << rs.UltimoErro().text().toStdString();
-        rs.DefinePaginas(kPagina, kPaginas);
         grade.resize(600, 300);
         grade.defineDados(&rs);
     }
@@ -69,7 +69,7 @@ TEST_F(GradePaginada, PrimeirasLinhasSemContagemEAVistaCresce)
     QAbstractItemModel* m = grade.model();
     // the first screen shows before the count is known
     EXPECT_FALSE(rs.FimConhecido());
-    EXPECT_LT(m->rowCount(), 400);
+    EXPECT_LT(m->rowCount(), kLinhas);
     EXPECT_TRUE(m->canFetchMore({}));
     EXPECT_EQ(m->data(m->index(0, Coluna(QStringLiteral("TP")))).toInt(), 0);
     const int antes = m->rowCount();
@@ -79,8 +79,8 @@ TEST_F(GradePaginada, PrimeirasLinhasSemContagemEAVistaCresce)
     // going to the last row brings the whole extent
     rs.MoveLast();
     grade.MostraAtual();
-    EXPECT_EQ(m->rowCount(), 400);
-    EXPECT_EQ(grade.currentIndex().row(), 399);
+    EXPECT_EQ(m->rowCount(), kLinhas);
+    EXPECT_EQ(grade.currentIndex().row(), kLinhas - 1);
     EXPECT_FALSE(m->canFetchMore({}));
     EXPECT_EQ(m->data(m->index(250, Coluna(QStringLiteral("TP")))).toInt(), 250);
     EXPECT_TRUE(GuardaNoMaximo(rs, banco->db(), kPaginas, kPagina));
@@ -141,7 +141,8 @@ const CasoFerramenta kFerramentas[] = {
          const QList<QByteArray> linhas = saida.data().split('\n');
          // header, one line per row, and the empty piece after the last line end
          EXPECT_EQ(linhas.size(), r.gravados + 2);
-         EXPECT_TRUE(linhas.value(int(r.gravados)).startsWith("\"399\"")) << linhas.value(int(r.gravados)).toStdString();
+         EXPECT_TRUE(linhas.value(int(r.gravados)).startsWith(QByteArray::number(kLinhas - 1).prepend('"').append('"')))
+             << linhas.value(int(r.gravados)).toStdString();
          return QString::number(r.gravados);
      },
      QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP = 1")},
@@ -154,7 +155,7 @@ const CasoFerramenta kFerramentas[] = {
      QStringLiteral("SELECT MAX(TP) FROM MEDIDAS WHERE COD_EQUIP = 1 AND TP < 123")},
     {"PesquisaSemAchadoFicaNaLinha",
      [](GradeTabela&, Recordset& rs) {
-         const auto c = MontaCriterio(QStringLiteral("TP"), TipoCampo::Inteiro, 1, QStringLiteral("1000"));
+         const auto c = MontaCriterio(QStringLiteral("TP"), TipoCampo::Inteiro, 1, QString::number(kLinhas + 1000));
          EXPECT_FALSE(c && Pesquisa(rs, *c, BotaoPesquisa::Proximo));
          return rs.Valor(QStringLiteral("TP")).toString();
      },

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include <cctype>
 #include "Dialogos.h"
+#include "DialogoArquivo.h"
 #include "DialogosRoteiro.h"
 #include "InterpretaMlog.h"
 #include "LinkFixture.h"
@@ -11,6 +12,8 @@
 #include "frmIntMlog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,14 +234,16 @@ TEST_F(InterpretaArquivoGrande, Janela)
     ASSERT_EQ(d.mostradas().size(), 1);
     EXPECT_EQ(d.mostradas()[0].texto, "Selecione um arquivo MLOG.");
 
-    QString pastaVista;
-    w.escolheArquivo = [&](const QString&, const QString& p, const QString&) {
-        pastaVista = p;
-        return nome.left(nome.size() - 4);
-    };
-    w.botSqlMlog_Click();
-    EXPECT_EQ(pastaVista, pasta.path());
-    EXPECT_EQ(w.arquivo(), nome);
+    // a file of the name typed without ".TXT" (the open dialog takes existing files only)
+    const QString semExtensao = nome.left(nome.size() - 4);
+    QFile outro(semExtensao);
+    ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+    outro.close();
+    const RespostaArquivo r =
+        RespondeArquivo(pasta.path(), QFileInfo(semExtensao).fileName(), [&] { w.botSqlMlog_Click(); });
+    EXPECT_TRUE(r.aberto && r.fechou) << r.aviso.toStdString();
+    EXPECT_EQ(QDir(r.pastaOferecida).absolutePath(), QDir(pasta.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(w.arquivo()).absoluteFilePath(), QFileInfo(nome).absoluteFilePath());
     w.botProcessar_Click();
     ASSERT_EQ(d.mostradas().size(), 2);
     EXPECT_TRUE(d.mostradas()[1].texto.contains(NomeInterpretacao(nome)));
@@ -258,13 +263,11 @@ TEST_F(InterpretaArquivoGrande, SemPastaDosLogsAbreNaPastaQueATeria)
     const QString logs = QDir(pasta.path()).filePath(QStringLiteral("logs"));
     link().servicos.pastaLogs = [logs] { return logs; };
     frmIntMlog w{link_};
-    QString pastaVista = QStringLiteral("(not asked)");
-    w.escolheArquivo = [&](const QString&, const QString& p, const QString&) {
-        pastaVista = p;
-        return QString();
-    };
-    w.botSqlMlog_Click();
-    EXPECT_EQ(pastaVista, QDir(pasta.path()).absolutePath());
+    // the dialog is cancelled: only the folder it came up in is looked at
+    const RespostaArquivo r = RespondeArquivo(pasta.path(), QString(), [&] { w.botSqlMlog_Click(); });
+    EXPECT_TRUE(r.aberto);
+    EXPECT_EQ(QDir(r.pastaOferecida).absolutePath(), QDir(pasta.path()).absolutePath());
+    EXPECT_TRUE(w.arquivo().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(logs));
 }
 

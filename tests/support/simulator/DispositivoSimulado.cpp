@@ -31,9 +31,9 @@ void DispositivoSimulado::defineRelogio(const QDateTime& t)
 
 QDateTime DispositivoSimulado::relogio() const { return base_.addMSecs(desde_.elapsed()); }
 
-bool DispositivoSimulado::falhaAtiva()
+bool DispositivoSimulado::falhaAtiva(const QByteArray& pdu)
 {
-    if (falhas.vezes == 0)
+    if (falhas.vezes == 0 || (falhas.quais && !falhas.quais(pdu)))
         return false;
     if (falhas.vezes > 0)
         --falhas.vezes;
@@ -141,7 +141,7 @@ std::optional<QByteArray> DispositivoSimulado::respondePdu(const QByteArray& pdu
 {
     ++pedidos;
     recebidos.append(pdu);
-    falhaAgora_ = falhaAtiva();
+    falhaAgora_ = falhaAtiva(pdu);
     if (pdu.size() < 2 || quint8(pdu[0]) != endereco)
         return std::nullopt;
     if (falhaAgora_ && falhas.excecaoPadrao)

@@ -13,7 +13,7 @@
 #include <optional>
 
 // Faults the device injects into its answers. vezes: how many requests they still
-// apply to (-1: all).
+// apply to (-1: all); quais: the requests they apply to (none: every one).
 struct FalhasSimulador {
     int atrasoMs = 0;
     bool silencio = false;
@@ -30,6 +30,7 @@ struct FalhasSimulador {
     bool duplicataAtrasada = false;  // TCP: an answer of an older transaction first
     bool resetConexao = false;       // TCP: the connection is dropped on the request
     int vezes = -1;
+    std::function<bool(const QByteArray& pdu)> quais;
 };
 
 struct EscritaSimulada {
@@ -89,7 +90,7 @@ public:
     static std::optional<QByteArray> proximoPedidoRtu(QByteArray& buf);
 
 private:
-    bool falhaAtiva();
+    bool falhaAtiva(const QByteArray& pdu);
     quint16 leHolding(int reg) const;
     quint16 leInput(int reg) const;
     bool escreveRegistro(int reg, quint16 valor);

@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 void EntregaEm(QIODevice* destino, const EntregaSimulada& e)
 {
@@ -458,7 +459,10 @@ bool BackendHidFalso::escreve(long h, const QByteArray& bytes)
     qint64 t = relogio_.elapsed() + 2;  // the wire time of a short frame
     for (const auto& [atraso, bytes2] : e.partes) {
         t += atraso;
-        a.chegando.append({t, bytes2});
+        // In the order they reach the bridge: a late answer may come after a newer one.
+        auto depois = std::upper_bound(a.chegando.begin(), a.chegando.end(), t,
+                                       [](qint64 x, const QPair<qint64, QByteArray>& p) { return x < p.first; });
+        a.chegando.insert(depois, {t, bytes2});
     }
     return true;
 }
@@ -467,6 +471,10 @@ bool BackendHidFalso::limpaRecepcao(long h)
 {
     if (!abertos_.contains(h))
         return false;
-    abertos_[h].chegando.clear();
+    // What the bridge holds goes; what is still on its way arrives afterwards.
+    auto& chegando = abertos_[h].chegando;
+    const qint64 agora = relogio_.elapsed();
+    while (!chegando.isEmpty() && chegando.first().first <= agora)
+        chegando.removeFirst();
     return true;
 }
