@@ -399,16 +399,22 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         {QStringLiteral("msecs"), [](nativo::Comando& c, int i) { c.ligaMsecs(i, Q_INT64_C(1700000000250)); }},
         {QStringLiteral("bytes"), [](nativo::Comando& c, int i) { c.liga(i, QByteArray("bytes")); }},
     };
-    // The same values bound a row at once (ligaLinha), the row's ID with them; each must
-    // store what its single binding (the mode after "linha:") stores. On an attachment of
-    // its own, a row bound once the statement ran goes straight into the engine's message
-    // wherever a value is of its parameter's own type (the ID too).
+    // The same values bound a row at once (ligaLinha), the ID bound before and kept or
+    // (idNaLinha) bound with them; each must store what its single binding (the mode after
+    // "linha:") stores. On an attachment of its own, a row bound once the statement ran
+    // goes straight into the engine's message wherever a value is of its parameter's own
+    // type (the ID too).
     using F = nativo::ValorLinha::Forma;
-    auto naLinha = [](nativo::Comando& c, int id, nativo::ValorLinha v, const char* textos,
+    auto naLinha = [](nativo::Comando& c, int id, bool idNaLinha, nativo::ValorLinha v, const char* textos,
                       const QVariant* variantes) {
         nativo::ValorLinha linha[2];
-        linha[0].forma = F::Inteiro;
-        linha[0].numero = id;
+        if (idNaLinha) {
+            linha[0].forma = F::Inteiro;
+            linha[0].numero = id;
+        } else {
+            c.ligaInteiro(0, id);
+            linha[0].forma = F::Mantem;
+        }
         linha[1] = v;
         c.ligaLinha(linha, 2, textos, variantes);
     };
@@ -468,13 +474,14 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         const QByteArray utf8 = c.texto.toUtf8();
         const QVariant variante(c.texto);
         // the row `linha` with the value of a mode
-        auto liga = [&](nativo::Comando& w, const QString& modo, int linha) {
+        auto liga = [&](nativo::Comando& w, const QString& modo, int linha, bool idNaLinha = false) {
             if (modo == QLatin1String("linha:texto"))
-                return naLinha(w, linha, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(), nullptr);
+                return naLinha(w, linha, idNaLinha, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(),
+                               nullptr);
             if (modo == QLatin1String("linha:variante"))
-                return naLinha(w, linha, valor(F::Variante, 0), nullptr, &variante);
+                return naLinha(w, linha, idNaLinha, valor(F::Variante, 0), nullptr, &variante);
             if (modo.startsWith(QLatin1String("linha:")))
-                return naLinha(w, linha, linhas.value(modo), nullptr, nullptr);
+                return naLinha(w, linha, idNaLinha, linhas.value(modo), nullptr, nullptr);
             w.ligaInteiro(0, linha);
             if (modo == QLatin1String("texto"))
                 w.ligaTexto(1, c.texto);
@@ -491,7 +498,8 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
             referencia[modo] = id;
         }
         // every kind after every other kind, on the connection and on an attachment of its
-        // own: a kind twice (the second time, once the statement ran), then the other
+        // own: a kind twice (the second time once the statement ran, the ID in the row), then
+        // the other
         struct Par {
             QString antes, depois;
             int linhaAntes, deNovo, linhaDepois;
@@ -510,7 +518,7 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
                     Par p{antes, depois, ++id, ++id, ++id};
                     liga(*w, antes, p.linhaAntes);
                     EXPECT_TRUE(w->executa()) << antes.toStdString() << ": " << w->erro().text().toStdString();
-                    liga(*w, antes, p.deNovo);
+                    liga(*w, antes, p.deNovo, true);
                     EXPECT_TRUE(w->executa()) << antes.toStdString() << " twice: " << w->erro().text().toStdString();
                     liga(*w, depois, p.linhaDepois);
                     EXPECT_TRUE(w->executa()) << antes.toStdString() << " then " << depois.toStdString() << ": "
