@@ -233,6 +233,7 @@ void Comando::Dados::preparaEntrada()
 {
     const int n = entrada->sqld;
     params.assign(size_t(n), {});
+    foraDaMensagem = true;
     for (int i = 0; i < n; ++i) {
         XSQLVAR& v = entrada->sqlvar[i];
         Parametro& p = params[size_t(i)];

@@ -71,12 +71,6 @@ struct Parametro {
     // by Comando::ligaLinha), `fixo` and `nulo` hold an older one.
     bool naMensagem = false;
     bool soNaMensagem = false;
-    // A value set otherwise than into the message.
-    void mudou()
-    {
-        naMensagem = false;
-        soNaMensagem = false;
-    }
 };
 
 struct Saida {
@@ -146,6 +140,17 @@ struct Comando::Dados {
     // over for them.
     bool comRecusa = true;
     bool comBlob = true;
+    // Whether a parameter may hold a value the engine's message does not (set with each
+    // such value, cleared once the message holds them all): a row whose every value went
+    // straight into the message is not looked over again.
+    bool foraDaMensagem = true;
+    // Parameter p took a value otherwise than into the message.
+    void mudou(Parametro& p)
+    {
+        p.naMensagem = false;
+        p.soNaMensagem = false;
+        foraDaMensagem = true;
+    }
     std::vector<Saida> cols;
     std::vector<char> buf;  // the row: every value, then every null indicator
     size_t tamanhoLinha = 0;
@@ -184,10 +189,11 @@ struct Comando::Dados {
     bool executaProprio();
     bool montaMensagem();
     void liberaProprio();
-    // A value of parameter i's own type and scale into its place in the message as
+    // A value of parameter p's own type and scale into its place f in the message msg as
     // described, with the checks its single binding makes: false (nothing changed) for
     // any other value, a value past the type, or no such place.
-    [[gnu::always_inline]] inline bool poeNaMensagem(int i, const ValorLinha& v);
+    [[gnu::always_inline]] static inline bool PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg,
+                                                            const ValorLinha& v);
     // The values held in the message alone back into their parameters, and none held
     // there any more: before the message is described anew or let go.
     void devolveDaMensagem();
@@ -266,7 +272,7 @@ struct Comando::Dados {
     void poeInt64(int i, qint64 x, short escala);
     // x into parameter p described as its own whole-number type (p.direto): false, with
     // nothing changed, when it is no such parameter or x is past its type.
-    static bool GuardaInteiro(Parametro& p, qint64 x);
+    bool GuardaInteiro(Parametro& p, qint64 x);
     // x as the whole-number type `tipo` (SMALLINT, INTEGER or BIGINT) at destino; false,
     // with nothing written, for another type or x past it.
     static bool GuardaInteiro(short tipo, qint64 x, char* destino)

@@ -28,7 +28,7 @@ XSQLVAR* Comando::Dados::var(int i)
     p.motivoRecusa = 0;
     p.blob = false;
     p.direto = false;
-    p.mudou();
+    mudou(p);
     return &entrada->sqlvar[i];
 }
 
@@ -52,7 +52,7 @@ bool Comando::Dados::GuardaInteiro(Parametro& p, qint64 x)
     if (!GuardaInteiro(p.tipo, x, p.fixo))
         return false;
     p.nulo = 0;
-    p.mudou();
+    mudou(p);
     return true;
 }
 
@@ -62,7 +62,7 @@ void Comando::Dados::poeDouble(int i, double x)
         Parametro& p = params[size_t(i)];
         std::memcpy(p.fixo, &x, sizeof x);
         p.nulo = 0;
-        p.mudou();
+        mudou(p);
         return;
     }
     if (fixa(i, SQL_DOUBLE, sizeof(double)))
@@ -253,7 +253,7 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
         if (isc_close_blob(st, &h))
             return falha("Unable to write BLOB", QSqlError::StatementError);
         // a new BLOB each run: its id goes into the message again
-        p.mudou();
+        mudou(p);
         XSQLVAR& v = entrada->sqlvar[k];
         v.sqltype = SQL_BLOB | 1;
         v.sqllen = sizeof(ISC_QUAD);
@@ -294,7 +294,7 @@ void Comando::Dados::poeDezMilesimos(int i, qint64 t)
     if (p.direto && p.tipo == SQL_TIMESTAMP) {
         std::memcpy(p.fixo, &ts, sizeof ts);
         p.nulo = 0;
-        p.mudou();
+        mudou(p);
     } else if (p.tipo == SQL_TYPE_DATE) {
         if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
             std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
@@ -424,15 +424,12 @@ void Comando::liga(int i, const QVariant& v)
     }
 }
 
-inline bool Comando::Dados::poeNaMensagem(int i, const ValorLinha& v)
+inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg, const ValorLinha& v)
 {
     using F = ValorLinha::Forma;
-    Parametro& p = params[size_t(i)];
-    const FormaParametro& f = formas[size_t(i)];
     // the parameter and its place in the message both of its own type
     if (!p.direto || !f.propria)
         return false;
-    char* msg = mensagem.data();
     short nulo = 0;
     switch (v.forma) {
     case F::Nulo:
@@ -480,39 +477,45 @@ void Comando::Dados::devolveDaMensagem()
             if (!p.nulo)
                 std::memcpy(p.fixo, mensagem.data() + f.valor, size_t(f.tamanho));
         }
-        p.mudou();
+        mudou(p);
     }
 }
 
 void Comando::ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes)
 {
     using F = ValorLinha::Forma;
-    n = std::min(n, int(d->params.size()));
+    Dados& dd = *d;
+    n = std::min(n, int(dd.params.size()));
     // a writer on an attachment of its own whose message is described: each value of a
     // parameter's own type goes straight into its place there, no other copy on the way
-    const bool mensagem = d->escritaPropria() && d->formato && d->formas.size() == d->params.size();
+    const bool mensagem = dd.escritaPropria() && dd.formato && dd.formas.size() == dd.params.size();
+    // held here: a store into the message's bytes may alias anything, and the vectors would
+    // be read again for each value (no binding below reallocates them)
+    Parametro* const params = dd.params.data();
+    const Dados::FormaParametro* const formas = dd.formas.data();
+    char* const msg = dd.mensagem.data();
     for (int i = 0; i < n; ++i) {
         const ValorLinha& v = valores[i];
-        if (v.forma == F::Mantem || (mensagem && d->poeNaMensagem(i, v)))
+        if (v.forma == F::Mantem || (mensagem && Dados::PoeNaMensagem(params[i], formas[i], msg, v)))
             continue;
-        Parametro& p = d->params[size_t(i)];
+        Parametro& p = params[i];
         switch (v.forma) {
         case F::Mantem: break;
         case F::Nulo:
             // only the indicator changes: the description stays for the next value
             if (p.direto && p.anulavel) {
                 p.nulo = -1;
-                p.mudou();
+                dd.mudou(p);
             } else {
                 ligaNulo(i);
             }
             break;
         case F::Inteiro:
-            if (!(p.direto && p.escala == 0 && Dados::GuardaInteiro(p, v.numero)))
+            if (!(p.direto && p.escala == 0 && dd.GuardaInteiro(p, v.numero)))
                 d->poeInteiro(i, v.numero);
             break;
         case F::Escalado:
-            if (!(p.direto && p.escala == -short(v.decimais) && Dados::GuardaInteiro(p, v.numero)))
+            if (!(p.direto && p.escala == -short(v.decimais) && dd.GuardaInteiro(p, v.numero)))
                 ligaEscalado(i, v.numero, v.decimais);
             break;
         case F::Real: ligaReal(i, v.real); break;

@@ -11,7 +11,7 @@ namespace nativo {
 namespace {
 
 // The bytes of a value of the number and timestamp types a row's value goes into the
-// message as (see Comando::Dados::poeNaMensagem); 0 for any other type.
+// message as (see Comando::Dados::PoeNaMensagem); 0 for any other type.
 short TamanhoProprio(short tipo)
 {
     switch (tipo) {
@@ -290,6 +290,9 @@ bool Comando::Dados::preparaProprio(const QByteArray& texto)
 // longest so far, and a shorter one sends only its own bytes).
 bool Comando::Dados::montaMensagem()
 {
+    // every value went straight into the message, or was there already
+    if (formato && !foraDaMensagem)
+        return true;
     const size_t n = params.size();
     bool muda = formato == nullptr;
     for (size_t k = 0; k < n; ++k) {
@@ -378,6 +381,7 @@ bool Comando::Dados::montaMensagem()
         }
         std::memcpy(msg + f.valor, v.sqldata, bytes);
     }
+    foraDaMensagem = false;
     return true;
 }
 
