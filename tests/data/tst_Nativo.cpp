@@ -1558,6 +1558,90 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
     EXPECT_EQ(aqui.erro().text(), conexao.erro().text());
 }
 
+// A row's value that went straight into the engine's message and is kept there while
+// another parameter takes a value of another type (the message described anew) is the
+// value stored: it comes back from the message first. The earlier value differs, so
+// one read from the parameter's older buffers shows.
+TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
+{
+    using F = nativo::ValorLinha::Forma;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        nativo::ValorLinha antes, depois;
+        const char* textos;  // the texts both rows' values point into
+        const char* esperado;  // as CAST(... AS VARCHAR(40)) reads it; nullptr: NULL
+    };
+    auto texto = [](qint64 de, qint32 bytes) {
+        nativo::ValorLinha v{F::Texto};
+        v.numero = de;
+        v.tamanho = bytes;
+        return v;
+    };
+    auto inteiro = [](qint64 n) {
+        nativo::ValorLinha v{F::Inteiro};
+        v.numero = n;
+        return v;
+    };
+    auto escalado = [](qint64 n, int d) {
+        nativo::ValorLinha v{F::Escalado};
+        v.numero = n;
+        v.decimais = static_cast<unsigned char>(d);
+        return v;
+    };
+    auto instante = [](qint64 n) {
+        nativo::ValorLinha v{F::Instante};
+        v.numero = n;
+        return v;
+    };
+    const nativo::ValorLinha nulo{F::Nulo};
+    // "abcdef", then "Ñandu ção" in UTF-8
+    const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o";
+    const Caso casos[] = {
+        {"V", "a longer text", texto(0, 2), texto(0, 6), textos, "abcdef"},
+        {"V", "a shorter text", texto(0, 6), texto(6, 5), textos, "\xc3\x91" "and"},
+        {"V", "UTF-8", texto(0, 6), texto(6, 12), textos, "\xc3\x91" "andu \xc3\xa7\xc3\xa3o"},
+        {"V", "an empty text", texto(0, 6), texto(0, 0), textos, ""},
+        {"V", "NULL after a text", texto(0, 6), nulo, textos, nullptr},
+        {"C", "a text into a CHAR", texto(0, 2), texto(2, 3), textos, "cde  "},
+        {"C", "NULL into a CHAR", texto(0, 2), nulo, textos, nullptr},
+        {"I", "a whole number", inteiro(5), inteiro(-7), "", "-7"},
+        {"I", "NULL after a whole number", inteiro(5), nulo, "", nullptr},
+        {"N3", "a scaled number", escalado(1, 3), escalado(-123456789, 3), "", "-123456.789"},
+        {"T", "an instant", instante(0), instante(Q_INT64_C(17598732001234)), "", "2025-10-07 21:40:00.1234"},
+    };
+    nativo::AnexoProprio proprio(db());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        nativo::Escrita w(proprio);
+        ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna))))
+            << w.erro().text().toStdString();
+        ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
+        // the first row described the message; the second goes straight into it
+        for (const int id : {1, 2}) {
+            const nativo::ValorLinha linha[2] = {inteiro(id), id == 1 ? c.antes : c.depois};
+            w.ligaLinha(linha, 2, c.textos, nullptr);
+            ASSERT_TRUE(w.executa()) << id << ": " << w.erro().text().toStdString();
+        }
+        // the ID as a text: the message is described anew, the value kept
+        w.liga(0, QVariant(QStringLiteral("3")));
+        ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+        ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS WHERE ID > 1 ORDER BY ID")
+                               .arg(QLatin1String(c.coluna))));
+        for (const int id : {2, 3}) {
+            ASSERT_TRUE(q.next()) << id;
+            EXPECT_EQ(q.value(0).toInt(), id);
+            EXPECT_EQ(q.value(1).isNull(), c.esperado == nullptr) << id;
+            if (c.esperado) {
+                EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(c.esperado)) << id;
+            }
+        }
+    }
+}
+
 // The attachment's own transaction: a statement runs only inside it, the connection sees
 // its rows once committed, a refused row leaves it usable, and whatever is still open when
 // the attachment ends (its object first or its statements first) is undone.

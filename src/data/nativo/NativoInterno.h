@@ -68,7 +68,7 @@ struct Parametro {
     bool direto = false;
     // A writer on an attachment of its own: the engine's message holds the value set last,
     // so it is not copied there again; soNaMensagem: only the message holds it (put there
-    // by Comando::ligaLinha), `fixo` and `nulo` hold an older one.
+    // by Comando::ligaLinha), `fixo`, `texto` and `nulo` hold an older one.
     bool naMensagem = false;
     bool soNaMensagem = false;
 };
@@ -189,11 +189,12 @@ struct Comando::Dados {
     bool executaProprio();
     bool montaMensagem();
     void liberaProprio();
-    // A value of parameter p's own type and scale into its place f in the message msg as
-    // described, with the checks its single binding makes: false (nothing changed) for
-    // any other value, a value past the type, or no such place.
+    // A value of parameter p's own type and scale, a NULL, or a text of a text parameter,
+    // into its place f in the message msg as described, with the checks its single binding
+    // makes: false (nothing changed) for any other value, a value past the type, a place
+    // described otherwise, or one too short.
     [[gnu::always_inline]] static inline bool PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg,
-                                                            const ValorLinha& v);
+                                                            const ValorLinha& v, const char* textos);
     // The values held in the message alone back into their parameters, and none held
     // there any more: before the message is described anew or let go.
     void devolveDaMensagem();

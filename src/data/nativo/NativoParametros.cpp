@@ -424,41 +424,62 @@ void Comando::liga(int i, const QVariant& v)
     }
 }
 
-inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg, const ValorLinha& v)
+inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg, const ValorLinha& v,
+                                          const char* textos)
 {
     using F = ValorLinha::Forma;
-    // the parameter and its place in the message both of its own type
-    if (!p.direto || !f.propria)
-        return false;
     short nulo = 0;
-    switch (v.forma) {
-    case F::Nulo:
+    if (p.direto && f.propria) {
+        // the parameter and its place in the message both of its own type
+        switch (v.forma) {
+        case F::Nulo:
+            if (!p.anulavel)
+                return false;
+            nulo = -1;
+            break;
+        case F::Inteiro:
+            if (p.escala != 0 || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+                return false;
+            break;
+        case F::Escalado:
+            if (p.escala != -short(v.decimais) || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+                return false;
+            break;
+        case F::Real:
+            // NaN is NULL, which the single binding describes anew
+            if (p.tipo != SQL_DOUBLE || std::isnan(v.real))
+                return false;
+            std::memcpy(msg + f.valor, &v.real, sizeof v.real);
+            break;
+        case F::Instante: {
+            ISC_TIMESTAMP ts;
+            if (p.tipo != SQL_TIMESTAMP || !Instante(v.numero, &ts))
+                return false;
+            std::memcpy(msg + f.valor, &ts, sizeof ts);
+            break;
+        }
+        default: return false;
+        }
+    } else if (p.blob || !p.recusa.isEmpty()) {
+        // what was set before must go (the single binding clears it)
+        return false;
+    } else if (v.forma == F::Nulo) {
+        // only the indicator, whatever the place's type, as the single binding leaves it
         if (!p.anulavel)
             return false;
         nulo = -1;
-        break;
-    case F::Inteiro:
-        if (p.escala != 0 || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+    } else if (v.forma == F::Texto) {
+        // a text into a text parameter's place as the single binding describes it (its
+        // character set, no longer than the place)
+        if ((p.tipo != SQL_TEXT && p.tipo != SQL_VARYING) || f.tipo != SQL_VARYING || f.escala != 0
+            || f.subtipo != p.subtipo || v.tamanho < 0 || v.tamanho > f.tamanho || v.tamanho > kTextoMaximo)
             return false;
-        break;
-    case F::Escalado:
-        if (p.escala != -short(v.decimais) || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
-            return false;
-        break;
-    case F::Real:
-        // NaN is NULL, which the single binding describes anew
-        if (p.tipo != SQL_DOUBLE || std::isnan(v.real))
-            return false;
-        std::memcpy(msg + f.valor, &v.real, sizeof v.real);
-        break;
-    case F::Instante: {
-        ISC_TIMESTAMP ts;
-        if (p.tipo != SQL_TIMESTAMP || !Instante(v.numero, &ts))
-            return false;
-        std::memcpy(msg + f.valor, &ts, sizeof ts);
-        break;
-    }
-    default: return false;
+        const quint16 len = quint16(v.tamanho);
+        std::memcpy(msg + f.valor, &len, sizeof len);
+        if (len > 0)
+            std::memcpy(msg + f.valor + sizeof len, textos + v.numero, len);
+    } else {
+        return false;
     }
     std::memcpy(msg + f.nulo, &nulo, sizeof nulo);
     p.naMensagem = true;
@@ -473,9 +494,24 @@ void Comando::Dados::devolveDaMensagem()
         Parametro& p = params[k];
         if (p.soNaMensagem) {
             const FormaParametro& f = formas[k];
+            const char* lugar = mensagem.data() + f.valor;
             std::memcpy(&p.nulo, mensagem.data() + f.nulo, sizeof p.nulo);
-            if (!p.nulo)
-                std::memcpy(p.fixo, mensagem.data() + f.valor, size_t(f.tamanho));
+            if (p.nulo) {
+                // the description stays, as for a NULL bound alone
+            } else if (f.tipo == SQL_VARYING) {
+                // a text, described as poeTexto describes it
+                quint16 len = 0;
+                std::memcpy(&len, lugar, sizeof len);
+                p.texto = QByteArray(lugar, qsizetype(sizeof len) + len);
+                XSQLVAR& v = entrada->sqlvar[k];
+                v.sqltype = SQL_VARYING | 1;
+                v.sqlscale = 0;
+                v.sqllen = short(len);
+                v.sqldata = p.texto.data();
+                v.sqlsubtype = p.subtipo;
+            } else {
+                std::memcpy(p.fixo, lugar, size_t(f.tamanho));
+            }
         }
         mudou(p);
     }
@@ -496,7 +532,7 @@ void Comando::ligaLinha(const ValorLinha* valores, int n, const char* textos, co
     char* const msg = dd.mensagem.data();
     for (int i = 0; i < n; ++i) {
         const ValorLinha& v = valores[i];
-        if (v.forma == F::Mantem || (mensagem && Dados::PoeNaMensagem(params[i], formas[i], msg, v)))
+        if (v.forma == F::Mantem || (mensagem && Dados::PoeNaMensagem(params[i], formas[i], msg, v, textos)))
             continue;
         Parametro& p = params[i];
         switch (v.forma) {
