@@ -26,8 +26,9 @@
 //   bench_restauro [rows] [rounds]    (default 1000000 rows in each table, 3 rounds)
 //   bench_restauro rapido             (2,000 rows, 1 round: a smoke run)
 //
-// Each round restores into fresh copies of one empty database; the ratios are printed per
-// round, then their least and median.
+// Each round restores into fresh copies of one empty database, the program first in one
+// round and the reference first in the next (so that neither always meets the machine's
+// load first); the ratios are printed per round, then their least and median.
 #include "Arquivamento.h"
 #include "BancoBench.h"
 #include "Banco.h"
@@ -262,7 +263,10 @@ public:
             const Campo& c = campos_[size_t(i)];
             short* nulo = reinterpret_cast<short*>(msg + c.posicaoNulo);
             unsigned char* dado = msg + c.posicao;
-            const int tipo = sqlite3_column_type(leitura_, i);
+            // the column's value read once, each of its forms from it (the connection is
+            // this thread's alone: SQLITE_OPEN_NOMUTEX)
+            sqlite3_value* valor = sqlite3_column_value(leitura_, i);
+            const int tipo = sqlite3_value_type(valor);
             if (tipo == SQLITE_NULL) {
                 *nulo = -1;
                 continue;
@@ -274,12 +278,12 @@ public:
             case SQL_LONG:
             case SQL_INT64:
                 if (tipo == SQLITE_INTEGER) {
-                    v = sqlite3_column_int64(leitura_, i);
+                    v = sqlite3_value_int64(valor);
                     for (int k = 0; k < -c.escala; ++k)
                         v *= 10;
                 } else {
-                    const unsigned char* t = sqlite3_column_text(leitura_, i);
-                    if (!Decimal(t, sqlite3_column_bytes(leitura_, i), -c.escala, &v))
+                    const unsigned char* t = sqlite3_value_text(valor);
+                    if (!Decimal(t, sqlite3_value_bytes(valor), -c.escala, &v))
                         Sai("decimal", reinterpret_cast<const char*>(t));
                 }
                 if (c.tipo == SQL_SHORT) {
@@ -293,20 +297,20 @@ public:
                 }
                 break;
             case SQL_DOUBLE: {
-                const double d = sqlite3_column_double(leitura_, i);
+                const double d = sqlite3_value_double(valor);
                 std::memcpy(dado, &d, sizeof d);
                 break;
             }
             case SQL_TIMESTAMP: {
                 ISC_TIMESTAMP ts;
-                if (!Instante(sqlite3_column_text(leitura_, i), sqlite3_column_bytes(leitura_, i), &ts))
-                    Sai("instant", reinterpret_cast<const char*>(sqlite3_column_text(leitura_, i)));
+                if (!Instante(sqlite3_value_text(valor), sqlite3_value_bytes(valor), &ts))
+                    Sai("instant", reinterpret_cast<const char*>(sqlite3_value_text(valor)));
                 std::memcpy(dado, &ts, sizeof ts);
                 break;
             }
             case SQL_VARYING: {
-                const unsigned char* t = sqlite3_column_text(leitura_, i);
-                const unsigned short n = static_cast<unsigned short>(sqlite3_column_bytes(leitura_, i));
+                const unsigned char* t = sqlite3_value_text(valor);
+                const unsigned short n = static_cast<unsigned short>(sqlite3_value_bytes(valor));
                 if (n > c.tamanho)
                     Sai("text", reinterpret_cast<const char*>(t));
                 std::memcpy(dado, &n, sizeof n);
@@ -548,37 +552,97 @@ int main(int argc, char** argv)
 
     std::vector<double> razaoMedidas, razaoCh, razaoCpuMedidas, razaoCpuCh;
     for (int volta = 1; volta <= voltas; ++volta) {
-        // the program
-        const QString a = ambiente.arquivo(QStringLiteral("programa.fdb"));
-        QFile::remove(a);
-        QFile::copy(vazio, a);
+        // The program's restore of one round; false when it failed.
         QMap<QString, qint64> inicio, inicioCpu, inicioProcesso;
-        QElapsedTimer t;
         double msTotal = 0;
         qint64 medidas = 0, ch = 0;
         Soma progMedidas, progCh;
-        ::sync();
-        {
-            QSqlDatabase pa = ConectaBench(a);
-            AmbienteArquivo amb;
-            amb.status = [&](const QString& s) {
-                inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
-                inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
-                inicioProcesso.insert(s.section(QLatin1Char(' '), -1), NsProcesso());
-            };
-            t.start();
-            Restauracao res(pa, amb);
-            if (!res.ExtraiCab(cabine, TipoArquivo::Morto) || !res.Descompacta()) {
-                std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
-                return 1;
+        auto programa = [&] {
+            const QString a = ambiente.arquivo(QStringLiteral("programa.fdb"));
+            QFile::remove(a);
+            QFile::copy(vazio, a);
+            QElapsedTimer t;
+            ::sync();
+            {
+                QSqlDatabase pa = ConectaBench(a);
+                AmbienteArquivo amb;
+                amb.status = [&](const QString& s) {
+                    inicio.insert(s.section(QLatin1Char(' '), -1), t.nsecsElapsed());
+                    inicioCpu.insert(s.section(QLatin1Char(' '), -1), NsProcessador());
+                    inicioProcesso.insert(s.section(QLatin1Char(' '), -1), NsProcesso());
+                };
+                t.start();
+                Restauracao res(pa, amb);
+                if (!res.ExtraiCab(cabine, TipoArquivo::Morto) || !res.Descompacta()) {
+                    std::fprintf(stderr, "restore failed: %s\n", qPrintable(res.erro()));
+                    return false;
+                }
+                msTotal = Ms(t);
+                medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
+                ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
+                progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
+                progCh = SomaTabela(pa, QStringLiteral("CH"));
             }
-            msTotal = Ms(t);
-            medidas = res.resultado().value(QStringLiteral("MEDIDAS")).adicionadas;
-            ch = res.resultado().value(QStringLiteral("CH")).adicionadas;
-            progMedidas = SomaTabela(pa, QStringLiteral("MEDIDAS"));
-            progCh = SomaTabela(pa, QStringLiteral("CH"));
+            FechaBanco();
+            return true;
+        };
+
+        // The reference of one round, on one thread and on two, each into a fresh copy; the
+        // sums of what each wrote, compared with the program's once both have run.
+        double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0, rProcMedidas = 0, rProcCh = 0;
+        Soma refMedidas[2], refCh[2];
+        double dMedidas[2] = {}, dCh[2] = {};
+        QString cargaRef[2];
+        auto referencias = [&] {
+            for (const bool doisFios : {false, true}) {
+                const QString b = ambiente.arquivo(QStringLiteral("referencia.fdb"));
+                QFile::remove(b);
+                QFile::copy(vazio, b);
+                qint64 nMedidas = 0, nCh = 0;
+                double cMedidas = 0, cCh = 0, pcMedidas = 0, pcCh = 0;
+                ::sync();
+                Cabine::Extracao ex;
+                const QString copia = extraiCopia(&ex);
+                dCh[doisFios] = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh, &pcCh);
+                dMedidas[doisFios] = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas, &pcMedidas);
+                QDir(ex.pasta).removeRecursively();
+                if (doisFios) {
+                    rCpuMedidas = cMedidas;
+                    rCpuCh = cCh;
+                    rProcMedidas = pcMedidas;
+                    rProcCh = pcCh;
+                }
+                {
+                    QSqlDatabase pb = ConectaBench(b);
+                    refMedidas[doisFios] = SomaTabela(pb, QStringLiteral("MEDIDAS"));
+                    refCh[doisFios] = SomaTabela(pb, QStringLiteral("CH"));
+                }
+                FechaBanco();
+                cargaRef[doisFios] = Carga();
+                rMedidas = std::max(rMedidas, dMedidas[doisFios]);
+                rCh = std::max(rCh, dCh[doisFios]);
+            }
+        };
+
+        // The order alternates from round to round, so that neither side always meets the
+        // machine's load (or the disk's state) first.
+        const bool programaPrimeiro = volta % 2 == 1;
+        if (!programaPrimeiro)
+            referencias();
+        const QString cargaAntes = Carga();
+        if (!programa())
+            return 1;
+        const QString cargaPrograma = Carga();
+        if (programaPrimeiro)
+            referencias();
+        for (const bool doisFios : {false, true}) {
+            const bool iguais = refMedidas[doisFios] == progMedidas && refCh[doisFios] == progCh;
+            std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s; load %s\n",
+                        volta, doisFios ? "two threads" : "one thread", dMedidas[doisFios], dCh[doisFios],
+                        iguais ? "yes" : "NO", qPrintable(cargaRef[doisFios]));
+            if (!iguais)
+                return 1;
         }
-        FechaBanco();
         // the tables of an equipment go TAB_TARIFA, CH, COLETAS, MEDIDAS, MOV_ED
         const double pMedidas = medidas * 1e9 / std::max<qint64>(1, inicio.value("MOV_ED") - inicio.value("MEDIDAS"));
         const double pCh = ch * 1e9 / std::max<qint64>(1, inicio.value("COLETAS") - inicio.value("CH"));
@@ -587,44 +651,11 @@ int main(int argc, char** argv)
         const double procMedidas =
             medidas * 1e9 / std::max<qint64>(1, inicioProcesso.value("MOV_ED") - inicioProcesso.value("MEDIDAS"));
         const double procCh = ch * 1e9 / std::max<qint64>(1, inicioProcesso.value("COLETAS") - inicioProcesso.value("CH"));
-
-        // the reference, on one thread and on two, each into a fresh copy
-        double rMedidas = 0, rCh = 0, rCpuMedidas = 0, rCpuCh = 0, rProcMedidas = 0, rProcCh = 0;
-        for (const bool doisFios : {false, true}) {
-            const QString b = ambiente.arquivo(QStringLiteral("referencia.fdb"));
-            QFile::remove(b);
-            QFile::copy(vazio, b);
-            qint64 nMedidas = 0, nCh = 0;
-            double cMedidas = 0, cCh = 0, pcMedidas = 0, pcCh = 0;
-            ::sync();
-            Cabine::Extracao ex;
-            const QString copia = extraiCopia(&ex);
-            const double dCh = referencia::Restaura(b, copia, "CH", doisFios, &nCh, &cCh, &pcCh);
-            const double dMedidas = referencia::Restaura(b, copia, "MEDIDAS", doisFios, &nMedidas, &cMedidas, &pcMedidas);
-            QDir(ex.pasta).removeRecursively();
-            if (doisFios) {
-                rCpuMedidas = cMedidas;
-                rCpuCh = cCh;
-                rProcMedidas = pcMedidas;
-                rProcCh = pcCh;
-            }
-            bool iguais = false;
-            {
-                QSqlDatabase pb = ConectaBench(b);
-                iguais = SomaTabela(pb, QStringLiteral("MEDIDAS")) == progMedidas
-                         && SomaTabela(pb, QStringLiteral("CH")) == progCh;
-            }
-            FechaBanco();
-            std::printf("round %d, reference on %s: MEDIDAS %.0f rows/s, CH %.0f rows/s; databases equal: %s; load %s\n", volta,
-                        doisFios ? "two threads" : "one thread", dMedidas, dCh, iguais ? "yes" : "NO", qPrintable(Carga()));
-            if (!iguais)
-                return 1;
-            rMedidas = std::max(rMedidas, dMedidas);
-            rCh = std::max(rCh, dCh);
-        }
-        std::printf("round %d: program's restore %.1f s in all (MEDIDAS %lld, CH %lld rows; as archived: %s); load %s\n",
-                    volta, msTotal / 1000.0, static_cast<long long>(medidas), static_cast<long long>(ch),
-                    progMedidas == origemMedidas && progCh == origemCh ? "yes" : "NO", qPrintable(Carga()));
+        std::printf("round %d (%s first): program's restore %.1f s in all (MEDIDAS %lld, CH %lld rows; as archived: %s);"
+                    " load before %s, after %s\n",
+                    volta, programaPrimeiro ? "program" : "reference", msTotal / 1000.0, static_cast<long long>(medidas),
+                    static_cast<long long>(ch), progMedidas == origemMedidas && progCh == origemCh ? "yes" : "NO",
+                    qPrintable(cargaAntes), qPrintable(cargaPrograma));
         Razao("MEDIDAS", pMedidas, rMedidas);
         Razao("CH full rows", pCh, rCh);
         // per second of processor time, beside the reference on two threads

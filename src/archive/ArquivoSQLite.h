@@ -98,6 +98,8 @@ public:
     // The value as the Qt driver hands it: qint64, double, QString, QByteArray; NULL as
     // a null QString.
     QVariant valor(int i) const;
+    // The statement itself, for a reader of millions of values through SQLite's own calls.
+    sqlite3_stmt* handle() const { return st_; }
 
 private:
     ArquivoSQLite& arq_;

@@ -425,9 +425,16 @@ bool Restauracao::semEquipamento(ArquivoSQLite& copia, const QStringList& tabela
         if (!ExisteTabelaArq(copia, t))
             continue;
         QString filtro;
-        if (tabelasEquip.contains(t) && !codigosLidos.isEmpty())
+        if (tabelasEquip.contains(t) && !codigosLidos.isEmpty()) {
+            // each row of an equipment was read once with it: when they are all the table's
+            // rows, none is left to look for
+            const ContagemTabela lidas = resultado_.value(t);
+            if (copia.numero(QStringLiteral("SELECT COUNT(*) FROM ") + t)
+                == lidas.adicionadas + lidas.presentes + lidas.recusadas)
+                continue;
             filtro = QStringLiteral(" WHERE typeof(COD_EQUIP)<>'integer'"
                                     " OR COD_EQUIP NOT IN (SELECT CODIGO FROM EQUIP WHERE typeof(CODIGO)='integer')");
+        }
         ok = copiaLinhas(copia, t, {}, filtro, {}, {}, false, MotivoRecusa::SemEquipamento);
     }
     for (const QString& t : {QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")}) {

@@ -12,92 +12,113 @@ bool BrancoAsciiRes(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The bounds [*ini, *fim) of p[0, n) without the ASCII blanks around.
-inline void AparaAsciiRes(const char* p, int n, int* ini, int* fim)
-{
-    *ini = 0;
-    *fim = n;
-    while (*ini < *fim && BrancoAsciiRes(p[*ini]))
-        ++*ini;
-    while (*fim > *ini && BrancoAsciiRes(p[*fim - 1]))
-        --*fim;
-}
+// What a decimal's text of the copy gives its column.
+enum class LeituraDecimal {
+    Certo,    // the column's stored whole number
+    Fora,     // a plain decimal past 64 bits at the column's scale
+    Invalido  // no plain decimal: left to ConverteValor
+};
 
-// A decimal's text as ConverteValor takes it (plain ASCII: digits, an optional sign, one
-// point or comma, blanks around), as it gives it back (no blanks, a point); false for
-// anything else, which is left to ConverteValor.
-bool DecimalSimplesRes(const char* p, int n, QByteArray* saida)
+// A plain decimal's text (ASCII blanks around, an optional sign, digits, then at most one
+// point or comma and digits) as the whole number of `escala` decimals the column stores,
+// read straight from its bytes: digits past the scale rounded half away from zero, as
+// nativo::LeDecimal reads the same text and as the engine rounds it. The whole text is
+// checked before a number too large is told apart from a text that is none.
+LeituraDecimal DecimalGeralRes(const char* p, int n, int escala, qint64* saida)
 {
-    int ini, fim;
-    AparaAsciiRes(p, n, &ini, &fim);
-    int i = ini;
-    if (i < fim && (p[i] == '-' || p[i] == '+'))
-        ++i;
-    const int inicioDigitos = i;
-    while (i < fim && p[i] >= '0' && p[i] <= '9')
-        ++i;
-    if (i == inicioDigitos)
-        return false;
-    int virgula = -1;
-    if (i < fim && (p[i] == '.' || p[i] == ',')) {
-        if (p[i] == ',')
-            virgula = i;
-        ++i;
-        while (i < fim && p[i] >= '0' && p[i] <= '9')
-            ++i;
+    const char* q = p;
+    const char* fim = p + n;
+    while (q < fim && BrancoAsciiRes(*q))
+        ++q;
+    while (fim > q && BrancoAsciiRes(fim[-1]))
+        --fim;
+    bool negativo = false;
+    if (q < fim && (*q == '-' || *q == '+')) {
+        negativo = *q == '-';
+        ++q;
     }
-    if (i != fim)
-        return false;
-    *saida = QByteArray(p + ini, fim - ini);
-    if (virgula >= 0)
-        (*saida)[virgula - ini] = '.';
-    return true;
-}
-
-// A decimal's text as DecimalSimplesRes takes it, with no more decimals than the column's
-// scale and no more than 18 digits once scaled, as the column's stored whole number:
-// "-12.3" at scale 2 gives -1230. False for anything else, left to the engine as text.
-bool EscaladoRes(const char* p, int n, int escala, qint64* saida)
-{
-    int ini, fim;
-    AparaAsciiRes(p, n, &ini, &fim);
-    int i = ini;
-    const bool negativo = i < fim && p[i] == '-';
-    if (i < fim && (p[i] == '-' || p[i] == '+'))
-        ++i;
-    qint64 v = 0;
-    int digitos = 0, decimais = 0;
-    const int inicioDigitos = i;
-    for (; i < fim && p[i] >= '0' && p[i] <= '9'; ++i) {
-        if (v != 0 || p[i] != '0')
-            ++digitos;
-        // checked before the digit is taken: a 19th would overflow the whole number
-        if (digitos > 18)
-            return false;
-        v = v * 10 + (p[i] - '0');
-    }
-    if (i == inicioDigitos)
-        return false;
-    if (i < fim && (p[i] == '.' || p[i] == ',')) {
-        for (++i; i < fim && p[i] >= '0' && p[i] <= '9'; ++i) {
-            if (++decimais > escala)
-                return false;
-            if (v != 0 || p[i] != '0')
-                ++digitos;
-            if (digitos > 18)
-                return false;
-            v = v * 10 + (p[i] - '0');
+    const char* inicioDigitos = q;
+    quint64 m = 0;  // the magnitude, in units of the last decimal kept
+    bool estoura = false;
+    auto acrescenta = [&m, &estoura](unsigned d) {
+        estoura |= __builtin_mul_overflow(m, 10u, &m);
+        estoura |= __builtin_add_overflow(m, d, &m);
+    };
+    for (; q < fim && unsigned(*q - '0') <= 9; ++q)
+        acrescenta(unsigned(*q - '0'));
+    if (q == inicioDigitos)
+        return LeituraDecimal::Invalido;
+    int decimais = 0;
+    bool sobe = false;  // the first digit dropped is 5 or more
+    if (q < fim && (*q == '.' || *q == ',')) {
+        for (++q; q < fim && unsigned(*q - '0') <= 9; ++q) {
+            if (decimais < escala)
+                acrescenta(unsigned(*q - '0'));
+            else if (decimais == escala)
+                sobe = *q >= '5';
+            // past the first digit dropped only the count matters, and it stops there
+            decimais += decimais <= escala;
         }
     }
-    if (i != fim)
-        return false;
-    for (; decimais < escala; ++decimais) {
-        if (v != 0 && ++digitos > 18)
-            return false;
-        v *= 10;
+    if (q != fim)
+        return LeituraDecimal::Invalido;
+    for (; decimais < escala; ++decimais)
+        estoura |= __builtin_mul_overflow(m, 10u, &m);
+    if (sobe)
+        estoura |= __builtin_add_overflow(m, 1u, &m);
+    const quint64 limite = negativo ? quint64(1) << 63 : (quint64(1) << 63) - 1;
+    if (estoura || m > limite)
+        return LeituraDecimal::Fora;
+    *saida = negativo ? qint64(0 - m) : qint64(m);
+    return LeituraDecimal::Certo;
+}
+
+// The same, first as this program's copies write a decimal: an optional minus, digits, a
+// point and no more decimals than the scale, no more than 18 digits once scaled. Such a
+// text needs no rounding and no check past the digits; any other goes the general way.
+// p[n] is 0, as SQLite ends every text it hands (a 0 inside the text ends the digits and
+// sends it the general way).
+inline LeituraDecimal DecimalRes(const char* p, int n, int escala, qint64* saida)
+{
+    static constexpr quint64 potencias[] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull};
+    const char* q = p;
+    const bool negativo = *q == '-';
+    q += negativo;
+    const char* inicio = q;
+    quint64 m = 0;  // wraps past 19 digits: such a text goes the general way
+    for (unsigned d; (d = unsigned(*q - '0')) <= 9; ++q)
+        m = m * 10 + d;
+    const int inteiros = int(q - inicio);
+    int decimais = 0;
+    if (*q == '.') {
+        const char* ponto = ++q;
+        for (unsigned d; (d = unsigned(*q - '0')) <= 9; ++q)
+            m = m * 10 + d;
+        decimais = int(q - ponto);
     }
-    *saida = negativo ? -v : v;
-    return true;
+    if (q != p + n || inteiros == 0 || decimais > escala || inteiros + escala > 18)
+        return DecimalGeralRes(p, n, escala, saida);
+    m *= potencias[escala - decimais];
+    *saida = negativo ? -qint64(m) : qint64(m);
+    return LeituraDecimal::Certo;
 }
 
 // An instant as this program's copies write it ("yyyy-mm-dd hh:mm:ss" with up to four
@@ -133,20 +154,6 @@ bool InstanteRes(const char* p, int n, qint64* dezMilesimos)
     return true;
 }
 
-// A decimal's text as the whole number of `escala` decimals the column stores, digits
-// past them rounded half away from zero (as the engine reads the text): Certo, or Fora
-// for a number past 64 bits, or Invalido for a text that is no plain decimal (left to
-// ConverteValor).
-enum class LeituraDecimal { Certo, Fora, Invalido };
-LeituraDecimal DecimalRes(const char* p, int n, int escala, qint64* saida, QByteArray* temp)
-{
-    if (EscaladoRes(p, n, escala, saida))
-        return LeituraDecimal::Certo;
-    if (!DecimalSimplesRes(p, n, temp))
-        return LeituraDecimal::Invalido;
-    return nativo::LeDecimal(QString::fromLatin1(*temp), escala, saida) ? LeituraDecimal::Certo : LeituraDecimal::Fora;
-}
-
 }  // namespace
 
 namespace restauro {
@@ -154,42 +161,65 @@ namespace restauro {
 std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b)
 {
     using F = ValorLido::Forma;
-    const int ncols = int(colunas_.size());
-    std::optional<MotivoRecusa> motivo;
-    for (int k = 0; k < ncols && !motivo; ++k) {
-        const ColunaRestauro& col = colunas_[size_t(k)];
-        const ColunaBanco& c = col.coluna;
-        const int pos = col.posicao;
+    sqlite3_stmt* st = origem.handle();
+    const size_t ncols = colunas_.size();
+    for (size_t k = 0; k < ncols; ++k) {
+        const ColunaRestauro& col = colunas_[k];
         ValorLido& v = saida[k];
         if (col.modo == ModoRestauroArq::Fixo) {
             v.forma = F::Mantem;
             continue;
         }
-        const int tipo = origem.tipo(pos);
-        if (tipo == SQLITE_NULL) {
-            // no client at all is not "no client in the copy": refused as any NULL
-            if (c.obrigatoria)
-                motivo = MotivoRecusa::Restricao;
-            v.forma = F::Nulo;
-            continue;
+        // the value once, its kind and text from it: the copy's connection is this thread's
+        // alone (opened SQLITE_OPEN_NOMUTEX), so no lock is taken per call
+        sqlite3_value* valor = sqlite3_column_value(st, col.posicao);
+        const int tipo = sqlite3_value_type(valor);
+        // nearly every value of a copy: a decimal's text, read at the column's scale
+        if (col.modo == ModoRestauroArq::Decimal && tipo == SQLITE_TEXT) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
+            const int n = sqlite3_value_bytes(valor);
+            qint64 w = 0;
+            const int escala = col.coluna.escala;
+            switch (DecimalRes(p ? p : "", n, escala, &w)) {
+            case LeituraDecimal::Certo: escalado(v, w, escala); continue;
+            case LeituraDecimal::Fora: return MotivoRecusa::Faixa;
+            case LeituraDecimal::Invalido: break;
+            }
         }
-        if (col.modo == ModoRestauroArq::Cliente) {
-            motivo = cliente(origem, pos, c, v, b);
-            continue;
-        }
-        if (direto(origem, pos, tipo, col, v, b, &motivo))
-            continue;
-        bool certo = true;
-        QVariant convertido = ConverteValor(c, origem.valor(pos), &certo);
-        // a value the column cannot hold refuses the row here, before the engine does
-        if (!certo)
-            motivo = MotivoRecusa::Conversao;
-        else if (!CabeNaColuna(c, convertido))
-            motivo = convertido.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
-        v.forma = F::Variante;
-        v.numero = qint64(b.variantes.size());
-        b.variantes.push_back(std::move(convertido));
+        if (const std::optional<MotivoRecusa> motivo = umValor(origem, tipo, col, v, b))
+            return motivo;
     }
+    return std::nullopt;
+}
+
+std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& origem, int tipo, const ColunaRestauro& col,
+                                                      ValorLido& v, BlocoLido& b)
+{
+    using F = ValorLido::Forma;
+    const ColunaBanco& c = col.coluna;
+    const int pos = col.posicao;
+    std::optional<MotivoRecusa> motivo;
+    if (tipo == SQLITE_NULL) {
+        // no client at all is not "no client in the copy": refused as any NULL
+        if (c.obrigatoria)
+            motivo = MotivoRecusa::Restricao;
+        v.forma = F::Nulo;
+        return motivo;
+    }
+    if (col.modo == ModoRestauroArq::Cliente)
+        return cliente(origem, pos, c, v, b);
+    if (direto(origem, pos, tipo, col, v, b, &motivo))
+        return motivo;
+    bool certo = true;
+    QVariant convertido = ConverteValor(c, origem.valor(pos), &certo);
+    // a value the column cannot hold refuses the row here, before the engine does
+    if (!certo)
+        motivo = MotivoRecusa::Conversao;
+    else if (!CabeNaColuna(c, convertido))
+        motivo = convertido.isNull() ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
+    v.forma = F::Variante;
+    v.numero = qint64(b.variantes.size());
+    b.variantes.push_back(std::move(convertido));
     return motivo;
 }
 
@@ -256,7 +286,7 @@ bool ConversaoRestauro::inteiro(const ComandoSQLite& origem, int pos, int tipo, 
     }
     if (tipo == SQLITE_TEXT) {
         p_ = origem.utf8(pos, &tam_);
-        const LeituraDecimal l = DecimalRes(p_, tam_, 0, &w, &bytes_);
+        const LeituraDecimal l = DecimalRes(p_, tam_, 0, &w);
         if (l == LeituraDecimal::Certo) {
             v.forma = F::Inteiro;
             v.numero = w;
@@ -274,7 +304,7 @@ bool ConversaoRestauro::decimal(const ComandoSQLite& origem, int pos, int tipo, 
     qint64 w = 0;
     if (tipo == SQLITE_TEXT) {
         p_ = origem.utf8(pos, &tam_);
-        const LeituraDecimal l = DecimalRes(p_, tam_, c.escala, &w, &bytes_);
+        const LeituraDecimal l = DecimalRes(p_, tam_, c.escala, &w);
         if (l == LeituraDecimal::Certo)
             escalado(v, w, c.escala);
         else if (l == LeituraDecimal::Fora)
@@ -294,13 +324,6 @@ bool ConversaoRestauro::decimal(const ComandoSQLite& origem, int pos, int tipo, 
         return true;
     }
     return false;
-}
-
-void ConversaoRestauro::escalado(ValorLido& v, qint64 w, int decimais)
-{
-    v.forma = ValorLido::Forma::Escalado;
-    v.numero = w;
-    v.decimais = static_cast<unsigned char>(decimais);
 }
 
 void ConversaoRestauro::texto(ValorLido& v, const char* p, int n, BlocoLido& b)

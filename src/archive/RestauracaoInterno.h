@@ -138,6 +138,9 @@ public:
     std::optional<MotivoRecusa> converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b);
 
 private:
+    // A value of another kind than a decimal's text (tipo: SQLite's), as converte does it.
+    std::optional<MotivoRecusa> umValor(const ComandoSQLite& origem, int tipo, const ColunaRestauro& col, ValorLido& v,
+                                        BlocoLido& b);
     // A value of the column's mode converted straight into the engine's form, or refused
     // (*motivo); false when it goes the general way (ConverteValor).
     bool direto(const ComandoSQLite& origem, int pos, int tipo, const ColunaRestauro& col, ValorLido& v, BlocoLido& b,
@@ -145,7 +148,12 @@ private:
     bool inteiro(const ComandoSQLite& origem, int pos, int tipo, ValorLido& v, std::optional<MotivoRecusa>* motivo);
     bool decimal(const ComandoSQLite& origem, int pos, int tipo, const ColunaBanco& c, ValorLido& v,
                  std::optional<MotivoRecusa>* motivo);
-    static void escalado(ValorLido& v, qint64 w, int decimais);
+    static void escalado(ValorLido& v, qint64 w, int decimais)
+    {
+        v.forma = ValorLido::Forma::Escalado;
+        v.numero = w;
+        v.decimais = static_cast<unsigned char>(decimais);
+    }
     static void texto(ValorLido& v, const char* p, int n, BlocoLido& b);
     // The characters of a UTF-8 text, without the blanks at its end (which a column does
     // not count).
@@ -159,8 +167,6 @@ private:
     const bool mantemCliente_;
     QByteArray ultimoBytes_, clienteUtf8_;
     bool ultimoRecusado_ = false, temUltimo_ = false, clienteNulo_ = false, clienteCabe_ = true;
-    // kept from row to row, so that their buffers are reused
-    QByteArray bytes_;
     const char* p_ = nullptr;
     int tam_ = 0;
 };

@@ -607,8 +607,9 @@ struct CasoNumero {
     const char* nome;
     const char* tabela;    // MEDIDAS (the row of client 002) or CH (a row of its own)
     const char* coluna;
-    const char* valor;     // an SQLite literal: 'text', a real, a whole number
+    const char* valor;     // an SQLite expression: 'text', a real, a whole number
     const char* guardado;  // as CAST(... AS VARCHAR(40)) gives it; nullptr: refused
+    const char* recusa = "faixa";  // why, as Nomeadas names it
 };
 
 void PrintTo(const CasoNumero& c, std::ostream* os) { *os << c.nome; }
@@ -638,7 +639,8 @@ TEST_P(NumeroExatoNoArquivo, StoredExactlyOrRefusedAsPastTheRange)
         EXPECT_EQ(k, (ContagemTabela{outras, 0, 1}));
         const QStringList nomeadas = Nomeadas(r);
         ASSERT_EQ(nomeadas.size(), 1);
-        EXPECT_TRUE(nomeadas.first().endsWith(": faixa")) << nomeadas.first().toStdString();
+        EXPECT_TRUE(nomeadas.first().endsWith(QStringLiteral(": ") + QLatin1String(c.recusa)))
+            << nomeadas.first().toStdString();
         return;
     }
     EXPECT_EQ(k, (ContagemTabela{outras + 1, 0, 0}));
@@ -697,7 +699,87 @@ INSTANTIATE_TEST_SUITE_P(
         CasoNumero{"ZeroSeDobradoNoInteger", "MEDIDAS", "TN", "4294967296", nullptr},
         CasoNumero{"RealLargoNoInteger", "MEDIDAS", "TN", "281470681677825.0", nullptr},
         CasoNumero{"RealAlemDe64Bits", "MEDIDAS", "TN", "1e19", nullptr},
-        CasoNumero{"TextoAlemDe64Bits", "MEDIDAS", "TN", "'99999999999999999999'", nullptr}),
+        CasoNumero{"TextoAlemDe64Bits", "MEDIDAS", "TN", "'99999999999999999999'", nullptr},
+        // a text's halves at each scale, and digits past the scale that round down
+        CasoNumero{"TextoMetadeEscala0", "MEDIDAS", "TN", "'2.5'", "3"},
+        CasoNumero{"TextoMetadeNegativaEscala0", "MEDIDAS", "TN", "'-2.5'", "-3"},
+        CasoNumero{"TextoMeioSoEscala0", "MEDIDAS", "TN", "'0.5'", "1"},
+        CasoNumero{"TextoAbaixoDaMetadeEscala0", "MEDIDAS", "TN", "'-0.49999'", "0"},
+        CasoNumero{"TextoMetadeEscala2", "MEDIDAS", "VR", "'0.125'", "0.13"},
+        CasoNumero{"TextoMetadeNegativaEscala2", "MEDIDAS", "VR", "'-0.125'", "-0.13"},
+        CasoNumero{"TextoQuaseMetadeEscala2", "MEDIDAS", "VR", "'0.1249999999999999999999'", "0.12"},
+        CasoNumero{"TextoMetadeEscala3", "MEDIDAS", "DEM_ATIVA", "'1.0005'", "1.001"},
+        CasoNumero{"TextoMetadeNegativaEscala3", "MEDIDAS", "DEM_ATIVA", "'-1.0005'", "-1.001"},
+        CasoNumero{"TextoQuaseMetadeEscala3", "MEDIDAS", "DEM_ATIVA", "'0.00049999'", "0.000"},
+        // 15 to 19 significant digits of text
+        CasoNumero{"Texto16Digitos", "MEDIDAS", "FPR", "'123456789012.3455'", "123456789012.346"},
+        CasoNumero{"Texto18Digitos", "MEDIDAS", "DEM_ATIVA", "'12345678901234.5678'", "12345678901234.568"},
+        CasoNumero{"Texto19Digitos", "MEDIDAS", "VR", "'1234567890123456.785'", "1234567890123456.79"},
+        CasoNumero{"TextoArredondadoAoMaior", "MEDIDAS", "DEM_ATIVA", "'9223372036854775.8065'", "9223372036854775.807"},
+        CasoNumero{"TextoZerosAFrente", "MEDIDAS", "TN", "'00000000000000000000012'", "12"},
+        CasoNumero{"Texto18DigitosNaEscala", "MEDIDAS", "DEM_ATIVA", "'-922337203685477.580'", "-922337203685477.580"},
+        CasoNumero{"Texto18DigitosEscalado", "MEDIDAS", "VR", "'1234567890123456'", "1234567890123456.00"},
+        CasoNumero{"Texto19DigitosEscalado", "MEDIDAS", "VR", "'12345678901234567'", "12345678901234567.00"},
+        CasoNumero{"TextoSinalMais", "MEDIDAS", "VR", "'+7.1'", "7.10"},
+        CasoNumero{"TextoPontoNoFim", "MEDIDAS", "TN", "'5.'", "5"},
+        CasoNumero{"TextoMuitosDecimais", "MEDIDAS", "VR", "'0.0000000000000000000000000000000000000005'", "0.00"},
+        // a negative zero
+        CasoNumero{"TextoMenosZero", "MEDIDAS", "VR", "'-0'", "0.00"},
+        CasoNumero{"TextoMenosZeroComDecimais", "MEDIDAS", "VR", "'-0.000'", "0.00"},
+        CasoNumero{"TextoArredondadoAMenosZero", "MEDIDAS", "DEM_ATIVA", "'-0.0004'", "0.000"},
+        CasoNumero{"TextoMenosZeroEscala0", "MEDIDAS", "TN", "'-0'", "0"},
+        CasoNumero{"RealMenosZero", "MEDIDAS", "VR", "-0.0", "0.00"},
+        // a text's limits of the column's range
+        CasoNumero{"TextoMenorDoBigint", "MEDIDAS", "VR", "'-92233720368547758.08'", "-92233720368547758.08"},
+        CasoNumero{"TextoArredondadoAbaixoDoBigint", "MEDIDAS", "VR", "'-92233720368547758.085'", nullptr},
+        CasoNumero{"TextoMenorDoIntegerEscalado", "CH", "CHV_TR", "'-21474836.48'", "-21474836.48"},
+        CasoNumero{"TextoArredondadoAbaixoDoInteger", "CH", "CHV_TR", "'-21474836.485'", nullptr},
+        CasoNumero{"TextoArredondadoAoMaiorDoInteger", "CH", "CHV_TR", "'21474836.474'", "21474836.47"},
+        CasoNumero{"TextoArredondadoAoMaiorDoSmallint", "MEDIDAS", "GERAC_R", "'32767.49'", "32767"},
+        CasoNumero{"TextoArredondadoAoMenorDoSmallint", "MEDIDAS", "GERAC_R", "'-32768.49'", "-32768"},
+        CasoNumero{"TextoArredondadoAoMaiorDoInteger2", "MEDIDAS", "TN", "'2147483647.4999'", "2147483647"},
+        // blanks, commas, exponents and what is no plain decimal: taken or refused as before
+        CasoNumero{"TextoVirgulaEBrancos", "MEDIDAS", "VR", "' 1,5 '", "1.50"},
+        CasoNumero{"TextoBrancosDeControle", "MEDIDAS", "VR", "char(9)||'7'||char(13)||char(10)", "7.00"},
+        CasoNumero{"TextoEspacoInseparavel", "MEDIDAS", "VR", "char(160)||'5'", "5.00"},
+        CasoNumero{"TextoEspacoInseparavelEscala0", "MEDIDAS", "TN", "char(160)||'5'", "5"},
+        CasoNumero{"TextoVirgulaNoFim", "MEDIDAS", "VR", "'5,'", "5.00"},
+        CasoNumero{"TextoVirgulaNoInicio", "MEDIDAS", "VR", "',5'", nullptr, "conversao"},
+        CasoNumero{"TextoMilharComEspaco", "MEDIDAS", "VR", "'1 000'", nullptr, "conversao"},
+        CasoNumero{"TextoMilharComPonto", "MEDIDAS", "VR", "'1.000,5'", nullptr, "conversao"},
+        CasoNumero{"TextoDoisSinais", "MEDIDAS", "VR", "'+-5'", nullptr, "conversao"},
+        CasoNumero{"TextoVazio", "MEDIDAS", "VR", "''", nullptr, "conversao"},
+        CasoNumero{"TextoExpoenteNoDecimal", "MEDIDAS", "VR", "'1e2'", nullptr, "conversao"},
+        CasoNumero{"TextoExpoenteNoInteiro", "MEDIDAS", "TN", "'1e2'", "100"},
+        CasoNumero{"TextoExpoenteNegativoNoInteiro", "MEDIDAS", "TN", "'-1e-1'", "0"},
+        CasoNumero{"TextoExpoenteAlemDoInteger", "MEDIDAS", "TN", "'1e10'", nullptr},
+        CasoNumero{"TextoMilharNoInteiro", "MEDIDAS", "TN", "'1 000'", nullptr, "conversao"},
+        CasoNumero{"TextoHexadecimalNoInteiro", "MEDIDAS", "TN", "'0x10'", nullptr, "conversao"},
+        // a REAL's shortest text, rounded at the scale: halves the double lies below or above
+        CasoNumero{"RealMetadeEscala2", "MEDIDAS", "VR", "0.125", "0.13"},
+        CasoNumero{"RealMetadeAbaixoEscala2", "MEDIDAS", "VR", "2.675", "2.68"},
+        CasoNumero{"RealMetadeAbaixoNegativaEscala2", "MEDIDAS", "VR", "-2.675", "-2.68"},
+        CasoNumero{"RealMetadeEscala3", "MEDIDAS", "DEM_ATIVA", "8.0005", "8.001"},
+        CasoNumero{"RealMetadeAlem2a40", "MEDIDAS", "VR", "1234567890123.455", "1234567890123.46"},
+        CasoNumero{"RealMetadeEscala0", "MEDIDAS", "TN", "2.5", "3"},
+        CasoNumero{"Real17Digitos", "MEDIDAS", "VR", "0.30000000000000004", "0.30"},
+        CasoNumero{"Real17DigitosEscala3", "MEDIDAS", "DEM_ATIVA", "123456789012.34567", "123456789012.346"},
+        CasoNumero{"RealMaisProximoDoTexto", "MEDIDAS", "DEM_ATIVA", "1234567890123.4567", "1234567890123.457"},
+        CasoNumero{"RealMaisProximoEscala3", "MEDIDAS", "FPR", "9007199254740.993", "9007199254740.992"},
+        CasoNumero{"RealComExpoente", "MEDIDAS", "VR", "1e2", "100.00"},
+        CasoNumero{"RealMetadeComExpoente", "MEDIDAS", "DEM_ATIVA", "1.5e-3", "0.002"},
+        CasoNumero{"RealMetadeNegativaComExpoente", "MEDIDAS", "DEM_ATIVA", "-2.5e-3", "-0.003"},
+        CasoNumero{"RealMinusculo", "MEDIDAS", "VR", "1e-300", "0.00"},
+        CasoNumero{"RealNoInteiroComExpoente", "MEDIDAS", "TN", "1e2", "100"},
+        // a REAL at the limits of the column's range
+        CasoNumero{"RealArredondadoAoMaiorDoInteger", "MEDIDAS", "TN", "2147483647.4", "2147483647"},
+        CasoNumero{"RealArredondadoAlemDoIntegerPuro", "MEDIDAS", "TN", "2147483647.5", nullptr},
+        CasoNumero{"RealArredondadoAoMenorDoSmallint", "MEDIDAS", "GERAC_R", "-32768.4", "-32768"},
+        CasoNumero{"RealArredondadoAbaixoDoSmallint", "MEDIDAS", "GERAC_R", "-32768.5", nullptr},
+        CasoNumero{"RealMaiorDoIntegerEscalado", "CH", "CHV_TR", "21474836.47", "21474836.47"},
+        CasoNumero{"RealArredondadoAbaixoDoIntegerEscalado", "CH", "CHV_TR", "-21474836.485", nullptr},
+        CasoNumero{"RealAlemDoBigintEscalado", "MEDIDAS", "VR", "92233720368547758.0", nullptr},
+        CasoNumero{"RealAquemDoBigintEscalado", "MEDIDAS", "VR", "9.2233720368547e16", "92233720368547000.00"}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // The database fails for another reason than the row itself (an error a trigger raises

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cmath>
 #include <cstring>
 #include <ibase.h>
 #include <functional>
@@ -400,16 +401,24 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         {QStringLiteral("msecs"), [](nativo::Comando& c, int i) { c.ligaMsecs(i, Q_INT64_C(1700000000250)); }},
         {QStringLiteral("bytes"), [](nativo::Comando& c, int i) { c.liga(i, QByteArray("bytes")); }},
     };
-    // The same values bound a row at once (ligaLinha), the parameters before i kept; each
-    // must store what its single binding (the mode after "linha:") stores.
+    // The same values bound a row at once (ligaLinha), the ID bound before and kept or
+    // (idNaLinha) bound with them; each must store what its single binding (the mode after
+    // "linha:") stores. On an attachment of its own, a row bound once the statement ran
+    // goes straight into the engine's message wherever a value is of its parameter's own
+    // type (the ID too).
     using F = nativo::ValorLinha::Forma;
-    auto naLinha = [](nativo::Comando& c, int i, nativo::ValorLinha v, const char* textos,
+    auto naLinha = [](nativo::Comando& c, int id, bool idNaLinha, nativo::ValorLinha v, const char* textos,
                       const QVariant* variantes) {
-        std::vector<nativo::ValorLinha> linha(size_t(i) + 1);
-        for (int k = 0; k < i; ++k)
-            linha[size_t(k)].forma = F::Mantem;
-        linha[size_t(i)] = v;
-        c.ligaLinha(linha.data(), i + 1, textos, variantes);
+        nativo::ValorLinha linha[2];
+        if (idNaLinha) {
+            linha[0].forma = F::Inteiro;
+            linha[0].numero = id;
+        } else {
+            c.ligaInteiro(0, id);
+            linha[0].forma = F::Mantem;
+        }
+        linha[1] = v;
+        c.ligaLinha(linha, 2, textos, variantes);
     };
     auto valor = [](F forma, qint64 numero = 0, double real = 0, int decimais = 0, qint32 tamanho = 0) {
         nativo::ValorLinha v;
@@ -466,15 +475,18 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         const QString ins = QStringLiteral("INSERT INTO NT_ORDEM (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.nome));
         const QByteArray utf8 = c.texto.toUtf8();
         const QVariant variante(c.texto);
-        auto liga = [&](nativo::Comando& w, const QString& modo) {
+        // the row `linha` with the value of a mode
+        auto liga = [&](nativo::Comando& w, const QString& modo, int linha, bool idNaLinha = false) {
+            if (modo == QLatin1String("linha:texto"))
+                return naLinha(w, linha, idNaLinha, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(),
+                               nullptr);
+            if (modo == QLatin1String("linha:variante"))
+                return naLinha(w, linha, idNaLinha, valor(F::Variante, 0), nullptr, &variante);
+            if (modo.startsWith(QLatin1String("linha:")))
+                return naLinha(w, linha, idNaLinha, linhas.value(modo), nullptr, nullptr);
+            w.ligaInteiro(0, linha);
             if (modo == QLatin1String("texto"))
                 w.ligaTexto(1, c.texto);
-            else if (modo == QLatin1String("linha:texto"))
-                naLinha(w, 1, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(), nullptr);
-            else if (modo == QLatin1String("linha:variante"))
-                naLinha(w, 1, valor(F::Variante, 0), nullptr, &variante);
-            else if (modo.startsWith(QLatin1String("linha:")))
-                naLinha(w, 1, linhas.value(modo), nullptr, nullptr);
             else
                 modos.value(modo)(w, 1);
         };
@@ -483,15 +495,16 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         for (const QString& modo : c.modos) {
             nativo::Escrita w(db());
             ASSERT_TRUE(w.prepara(ins)) << w.erro().text().toStdString();
-            w.ligaInteiro(0, ++id);
-            liga(w, modo);
+            liga(w, modo, ++id);
             ASSERT_TRUE(w.executa()) << modo.toStdString() << ": " << w.erro().text().toStdString();
             referencia[modo] = id;
         }
-        // every kind after every other kind, on the connection and on an attachment of its own
+        // every kind after every other kind, on the connection and on an attachment of its
+        // own: a kind twice (the second time once the statement ran, the ID in the row), then
+        // the other
         struct Par {
             QString antes, depois;
-            int linhaAntes, linhaDepois;
+            int linhaAntes, deNovo, linhaDepois;
         };
         QList<Par> pares;
         for (const bool noProprio : {false, true})
@@ -504,12 +517,12 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
                                        : std::make_unique<nativo::Escrita>(db());
                     ASSERT_TRUE(w->prepara(ins)) << w->erro().text().toStdString();
                     ASSERT_TRUE(!noProprio || proprio.inicia()) << proprio.erro().text().toStdString();
-                    Par p{antes, depois, ++id, ++id};
-                    w->ligaInteiro(0, p.linhaAntes);
-                    liga(*w, antes);
+                    Par p{antes, depois, ++id, ++id, ++id};
+                    liga(*w, antes, p.linhaAntes);
                     EXPECT_TRUE(w->executa()) << antes.toStdString() << ": " << w->erro().text().toStdString();
-                    w->ligaInteiro(0, p.linhaDepois);
-                    liga(*w, depois);
+                    liga(*w, antes, p.deNovo, true);
+                    EXPECT_TRUE(w->executa()) << antes.toStdString() << " twice: " << w->erro().text().toStdString();
+                    liga(*w, depois, p.linhaDepois);
                     EXPECT_TRUE(w->executa()) << antes.toStdString() << " then " << depois.toStdString() << ": "
                                               << w->erro().text().toStdString();
                     ASSERT_TRUE(!noProprio || proprio.confirma()) << proprio.erro().text().toStdString();
@@ -537,6 +550,8 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
                                        << esperado.toString().toStdString();
             EXPECT_EQ(lido.value(p.linhaAntes, QStringLiteral("(no row)")), lido.value(referencia[p.antes]))
                 << p.antes.toStdString();
+            EXPECT_EQ(lido.value(p.deNovo, QStringLiteral("(no row)")), lido.value(referencia[p.antes]))
+                << p.antes.toStdString() << " twice";
         }
     }
 }
@@ -608,12 +623,96 @@ TEST(NativoDecimal, EscalaReal)
         {std::numeric_limits<double>::infinity(), 2, false, 0},
         {1.0, 19, false, 0},
         {1.0, -1, false, 0},
+        // halves of the shortest text whose double lies below or above the half
+        {0.125, 2, true, 13},
+        {-0.125, 2, true, -13},
+        {2.675, 2, true, 268},
+        {1.005, 2, true, 101},
+        {-1.005, 2, true, -101},
+        {0.5, 0, true, 1},
+        {-0.5, 0, true, -1},
+        {1.5, 0, true, 2},
+        {4503599627370495.5, 0, true, Q_INT64_C(4503599627370496)},
+        {0.000000000000000005, 17, true, 1},
+        {12345.6789012345, 9, true, Q_INT64_C(12345678901235)},
+        {1.5e-7, 7, true, 2},
+        {2.5e-8, 8, true, 3},
+        {-3.5e-15, 15, true, -4},
+        {8.345, 2, true, 835},
+        {1.0000000000000002, 16, true, Q_INT64_C(10000000000000002)},
+        // 15 to 17 significant digits
+        {123456789012345.0, 2, true, Q_INT64_C(12345678901234500)},
+        {0.1234567890123456, 15, true, Q_INT64_C(123456789012346)},
+        {0.12345678901234566, 16, true, Q_INT64_C(1234567890123457)},
+        {9.999999999999998, 15, true, Q_INT64_C(9999999999999998)},
+        {9.999999999999998, 14, true, Q_INT64_C(1000000000000000)},
+        {-0.30000000000000004, 16, true, Q_INT64_C(-3000000000000000)},
+        {0.30000000000000004, 17, true, Q_INT64_C(30000000000000004)},
+        // near 2^40 after scaling, and past it
+        {1099511627.7765, 3, true, Q_INT64_C(1099511627777)},
+        {1099511627.7755, 3, true, Q_INT64_C(1099511627776)},
+        {10995116277.765, 2, true, Q_INT64_C(1099511627777)},
+        {-10995116277.755, 2, true, Q_INT64_C(-1099511627776)},
+        // at the edge of the 64-bit range at the scale
+        {9223372036854.775, 6, true, Q_INT64_C(9223372036854775000)},
+        {-9223372036854.775, 6, true, Q_INT64_C(-9223372036854775000)},
+        {9223372036854.777, 6, false, 0},
+        {9.223372036854775e18, 0, true, Q_INT64_C(9223372036854775000)},
+        {1e-5, 5, true, 1},
+        {-0.0, 18, true, 0},
+        {5e-324, 18, true, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.valor);
         qint64 v = -999;
         EXPECT_EQ(nativo::EscalaReal(c.valor, c.decimais, &v), c.ok);
         EXPECT_EQ(v, c.ok ? c.inteiro : -999);
+    }
+}
+
+// A double gives the whole number its shortest text gives when read as a decimal text
+// (LeDecimal), at every scale: numbers as a copy keeps them (up to 17 significant digits
+// at any decimal exponent), halves and near halves, and any bit pattern.
+TEST(NativoDecimal, EscalaRealComoOTextoMaisCurto)
+{
+    QRandomGenerator gerador(20261216);
+    auto aleatorio = [&gerador](int k) -> double {
+        switch (k % 4) {
+        case 0: {  // d digits over 10^e, read as the double nearest the text
+            const int digitos = 1 + int(gerador.bounded(17));
+            QString t = QString::number(gerador.generate64() % quint64(std::pow(10.0, digitos)));
+            const int e = int(gerador.bounded(22)) - 3;
+            return (gerador.bounded(2) ? -1 : 1) * QStringLiteral("%1e-%2").arg(t).arg(e).toDouble();
+        }
+        case 1: {  // a half at some scale
+            const int s = int(gerador.bounded(19));
+            const double inteiro = double(gerador.bounded(2000000)) - 1000000;
+            return (inteiro + 0.5) / std::pow(10.0, s);
+        }
+        case 2: {  // a neighbour of a half
+            const int s = int(gerador.bounded(12));
+            const double meio = (double(gerador.bounded(100000)) + 0.5) / std::pow(10.0, s);
+            return gerador.bounded(2) ? std::nextafter(meio, 0.0) : std::nextafter(meio, 1e300);
+        }
+        default: {  // any finite bit pattern
+            double v = 0;
+            do {
+                const quint64 bits = gerador.generate64();
+                std::memcpy(&v, &bits, sizeof v);
+            } while (!std::isfinite(v));
+            return v;
+        }
+        }
+    };
+    for (int k = 0; k < 200000; ++k) {
+        const double v = aleatorio(k);
+        const QString texto = QString::number(v, 'f', QLocale::FloatingPointShortest);
+        for (int decimais = 0; decimais <= 18; ++decimais) {
+            qint64 esperado = -999, obtido = -999;
+            const bool ok = nativo::LeDecimal(texto, decimais, &esperado);
+            ASSERT_EQ(nativo::EscalaReal(v, decimais, &obtido), ok) << texto.toStdString() << " at " << decimais;
+            ASSERT_EQ(obtido, ok ? esperado : -999) << texto.toStdString() << " at " << decimais;
+        }
     }
 }
 
@@ -1328,6 +1427,11 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         v.numero = n;
         return v;
     };
+    auto duplo = [](double x) {
+        nativo::ValorLinha v{F::Real};
+        v.real = x;
+        return v;
+    };
     nativo::ValorLinha utf8{F::Texto};
     utf8.numero = 0;
     utf8.tamanho = 12;  // "Ñandu ção" in UTF-8
@@ -1370,6 +1474,22 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         {"B", "boolean", variante(true)},
         {"V", "NULL", [](nativo::Comando& c) { c.ligaNulo(1); }},
         {"N3", "row NULL", linha(nativo::ValorLinha{F::Nulo})},
+        // a row's values of the parameter's own type, at the edges of that type
+        {"P", "row whole, the largest SMALLINT", linha(inteiro(32767))},
+        {"P", "row whole, the least SMALLINT", linha(inteiro(-32768))},
+        {"P", "row whole past a SMALLINT", linha(inteiro(32768))},
+        {"I", "row whole, the least INTEGER", linha(inteiro(std::numeric_limits<qint32>::min()))},
+        {"G", "row whole, the least BIGINT", linha(inteiro(std::numeric_limits<qint64>::min()))},
+        {"N9", "row scaled at its scale, the largest", linha(escalado(std::numeric_limits<qint32>::max(), 2))},
+        {"N9", "row scaled at its scale, past it", linha(escalado(Q_INT64_C(2147483648), 2))},
+        {"N2", "row scaled at its scale", linha(escalado(-12345, 2))},
+        {"D", "row double", linha(duplo(0.1))},
+        {"D", "row double -0", linha(duplo(-0.0))},
+        {"D", "row double NaN", linha(duplo(std::numeric_limits<double>::quiet_NaN()))},
+        {"N3", "row double", linha(duplo(-1.0005))},
+        {"T", "row instant before 1970", linha(instante(-Q_INT64_C(2208988800) * 10000 + 1))},
+        {"T", "row instant before the year 1", linha(instante(-Q_INT64_C(70000000000) * 10000))},
+        {"DT", "row instant into a date", linha(instante(Q_INT64_C(17598732001234)))},
     };
     nativo::AnexoProprio proprio(db());
     for (const Caso& c : casos) {
@@ -1386,13 +1506,24 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         ASSERT_TRUE(db().transaction());
         const bool gravou = conexao.executa();
         ASSERT_TRUE(db().commit());
-        ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
-        EXPECT_EQ(aqui.executa(), gravou) << aqui.erro().text().toStdString();
-        ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
-        EXPECT_EQ(aqui.erro().nativeErrorCode(), conexao.erro().nativeErrorCode()) << conexao.erro().text().toStdString();
-        EXPECT_EQ(aqui.erro().type(), conexao.erro().type());
-        EXPECT_EQ(aqui.diagnostico().codigos, conexao.diagnostico().codigos);
-        EXPECT_EQ(aqui.diagnostico().nomes, conexao.diagnostico().nomes);
+        // three times on the attachment of its own: the second time the statement has run,
+        // and a value of its parameter's own type goes straight into the engine's message;
+        // the third time the value is kept and the ID alone bound anew
+        for (const int linhaAqui : {2, 3, 4}) {
+            SCOPED_TRACE(linhaAqui);
+            if (linhaAqui > 2)
+                aqui.ligaInteiro(0, linhaAqui);
+            if (linhaAqui == 3)
+                c.liga(aqui);
+            ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
+            EXPECT_EQ(aqui.executa(), gravou) << aqui.erro().text().toStdString();
+            ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
+            EXPECT_EQ(aqui.erro().nativeErrorCode(), conexao.erro().nativeErrorCode())
+                << conexao.erro().text().toStdString();
+            EXPECT_EQ(aqui.erro().type(), conexao.erro().type());
+            EXPECT_EQ(aqui.diagnostico().codigos, conexao.diagnostico().codigos);
+            EXPECT_EQ(aqui.diagnostico().nomes, conexao.diagnostico().nomes);
+        }
         QSqlQuery q(db());
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, %1 FROM NT_TIPOS ORDER BY ID").arg(QLatin1String(c.coluna))));
         QVariantList lidos;
@@ -1400,10 +1531,10 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
             EXPECT_EQ(q.value(0).toInt(), lidos.size() + 1);
             lidos << q.value(1);
         }
-        ASSERT_EQ(lidos.size(), gravou ? 2 : 0);
-        if (gravou) {
-            EXPECT_EQ(lidos[1].isNull(), lidos[0].isNull());
-            EXPECT_EQ(lidos[1].toString().toStdString(), lidos[0].toString().toStdString());
+        ASSERT_EQ(lidos.size(), gravou ? 4 : 0);
+        for (qsizetype k = 1; k < lidos.size(); ++k) {
+            EXPECT_EQ(lidos[k].isNull(), lidos[0].isNull()) << k + 1;
+            EXPECT_EQ(lidos[k].toString().toStdString(), lidos[0].toString().toStdString()) << k + 1;
         }
         if (gravou && QByteArrayView(c.coluna) != "M") {
             ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(DISTINCT CAST(%1 AS VARCHAR(60))) FROM NT_TIPOS")
@@ -1427,6 +1558,90 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
     EXPECT_EQ(aqui.diagnostico().codigos, conexao.diagnostico().codigos);
     EXPECT_EQ(aqui.diagnostico().nomes, conexao.diagnostico().nomes);
     EXPECT_EQ(aqui.erro().text(), conexao.erro().text());
+}
+
+// A row's value that went straight into the engine's message and is kept there while
+// another parameter takes a value of another type (the message described anew) is the
+// value stored: it comes back from the message first. The earlier value differs, so
+// one read from the parameter's older buffers shows.
+TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
+{
+    using F = nativo::ValorLinha::Forma;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        nativo::ValorLinha antes, depois;
+        const char* textos;  // the texts both rows' values point into
+        const char* esperado;  // as CAST(... AS VARCHAR(40)) reads it; nullptr: NULL
+    };
+    auto texto = [](qint64 de, qint32 bytes) {
+        nativo::ValorLinha v{F::Texto};
+        v.numero = de;
+        v.tamanho = bytes;
+        return v;
+    };
+    auto inteiro = [](qint64 n) {
+        nativo::ValorLinha v{F::Inteiro};
+        v.numero = n;
+        return v;
+    };
+    auto escalado = [](qint64 n, int d) {
+        nativo::ValorLinha v{F::Escalado};
+        v.numero = n;
+        v.decimais = static_cast<unsigned char>(d);
+        return v;
+    };
+    auto instante = [](qint64 n) {
+        nativo::ValorLinha v{F::Instante};
+        v.numero = n;
+        return v;
+    };
+    const nativo::ValorLinha nulo{F::Nulo};
+    // "abcdef", then "Ñandu ção" in UTF-8
+    const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o";
+    const Caso casos[] = {
+        {"V", "a longer text", texto(0, 2), texto(0, 6), textos, "abcdef"},
+        {"V", "a shorter text", texto(0, 6), texto(6, 5), textos, "\xc3\x91" "and"},
+        {"V", "UTF-8", texto(0, 6), texto(6, 12), textos, "\xc3\x91" "andu \xc3\xa7\xc3\xa3o"},
+        {"V", "an empty text", texto(0, 6), texto(0, 0), textos, ""},
+        {"V", "NULL after a text", texto(0, 6), nulo, textos, nullptr},
+        {"C", "a text into a CHAR", texto(0, 2), texto(2, 3), textos, "cde  "},
+        {"C", "NULL into a CHAR", texto(0, 2), nulo, textos, nullptr},
+        {"I", "a whole number", inteiro(5), inteiro(-7), "", "-7"},
+        {"I", "NULL after a whole number", inteiro(5), nulo, "", nullptr},
+        {"N3", "a scaled number", escalado(1, 3), escalado(-123456789, 3), "", "-123456.789"},
+        {"T", "an instant", instante(0), instante(Q_INT64_C(17598732001234)), "", "2025-10-07 21:40:00.1234"},
+    };
+    nativo::AnexoProprio proprio(db());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        nativo::Escrita w(proprio);
+        ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna))))
+            << w.erro().text().toStdString();
+        ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
+        // the first row described the message; the second goes straight into it
+        for (const int id : {1, 2}) {
+            const nativo::ValorLinha linha[2] = {inteiro(id), id == 1 ? c.antes : c.depois};
+            w.ligaLinha(linha, 2, c.textos, nullptr);
+            ASSERT_TRUE(w.executa()) << id << ": " << w.erro().text().toStdString();
+        }
+        // the ID as a text: the message is described anew, the value kept
+        w.liga(0, QVariant(QStringLiteral("3")));
+        ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+        ASSERT_TRUE(proprio.confirma()) << proprio.erro().text().toStdString();
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, CAST(%1 AS VARCHAR(40)) FROM NT_TIPOS WHERE ID > 1 ORDER BY ID")
+                               .arg(QLatin1String(c.coluna))));
+        for (const int id : {2, 3}) {
+            ASSERT_TRUE(q.next()) << id;
+            EXPECT_EQ(q.value(0).toInt(), id);
+            EXPECT_EQ(q.value(1).isNull(), c.esperado == nullptr) << id;
+            if (c.esperado) {
+                EXPECT_EQ(q.value(1).toString(), QString::fromUtf8(c.esperado)) << id;
+            }
+        }
+    }
 }
 
 // The attachment's own transaction: a statement runs only inside it, the connection sees

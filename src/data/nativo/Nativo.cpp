@@ -95,11 +95,14 @@ QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError:
 
 bool Comando::Dados::semRecusas()
 {
+    if (!comRecusa)
+        return true;
     for (const Parametro& p : params)
         if (!p.recusa.isEmpty()) {
             RecusaComoOMotor(p, &erro, &diag);
             return false;
         }
+    comRecusa = false;
     return true;
 }
 
@@ -246,6 +249,7 @@ void Comando::Dados::preparaEntrada()
 {
     const int n = entrada->sqld;
     params.assign(size_t(n), {});
+    foraDaMensagem = true;
     for (int i = 0; i < n; ++i) {
         XSQLVAR& v = entrada->sqlvar[i];
         Parametro& p = params[size_t(i)];
@@ -492,6 +496,8 @@ bool Comando::preparaDeNovo()
         std::memcpy(p.fixo, a.fixo, sizeof p.fixo);
         p.texto = std::move(a.texto);
         p.recusa = std::move(a.recusa);
+        d->comRecusa = d->comRecusa || !p.recusa.isEmpty();
+        d->comBlob = d->comBlob || a.blob;
         p.motivoRecusa = a.motivoRecusa;
         p.blob = a.blob;
         p.direto = a.direto;

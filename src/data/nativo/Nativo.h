@@ -205,7 +205,8 @@ public:
     // Parameters 0 to n−1 at once, valores[i] into parameter i, exactly as the single
     // bindings above put each (the same rounding, ranges and refusals). A parameter that
     // took a value of its own type before takes the next one without any conversion: a
-    // restore binds millions of rows so.
+    // restore binds millions of rows so. On an attachment of its own, once the statement
+    // ran, such a value goes straight into the engine's message, with no copy between.
     void ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes);
 
     // Runs the statement. A SELECT is then read with Leitura::proxima. A statement whose

@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPointer>
 #include <QSqlDriver>
+#include <cstring>
+#include <limits>
 #include <firebird/Interface.h>
 #include <ibase.h>
 #include <memory>
@@ -64,6 +66,11 @@ struct Parametro {
     // Described as a value of its own type and scale in `fixo`, nothing refused: the next
     // value of that type goes into `fixo` as it is (see Comando::Dados::fixa).
     bool direto = false;
+    // A writer on an attachment of its own: the engine's message holds the value set last,
+    // so it is not copied there again; soNaMensagem: only the message holds it (put there
+    // by Comando::ligaLinha), `fixo`, `texto` and `nulo` hold an older one.
+    bool naMensagem = false;
+    bool soNaMensagem = false;
 };
 
 struct Saida {
@@ -128,6 +135,22 @@ struct Comando::Dados {
     XSQLDA* entrada = nullptr;
     XSQLDA* saida = nullptr;
     std::vector<Parametro> params;
+    // Whether a parameter may hold a refused value or a BLOB's (set with each such value,
+    // cleared when a look over every parameter finds none): a row of neither is not looked
+    // over for them.
+    bool comRecusa = true;
+    bool comBlob = true;
+    // Whether a parameter may hold a value the engine's message does not (set with each
+    // such value, cleared once the message holds them all): a row whose every value went
+    // straight into the message is not looked over again.
+    bool foraDaMensagem = true;
+    // Parameter p took a value otherwise than into the message.
+    void mudou(Parametro& p)
+    {
+        p.naMensagem = false;
+        p.soNaMensagem = false;
+        foraDaMensagem = true;
+    }
     std::vector<Saida> cols;
     std::vector<char> buf;  // the row: every value, then every null indicator
     size_t tamanhoLinha = 0;
@@ -163,6 +186,9 @@ struct Comando::Dados {
         short subtipo = 0;
         unsigned valor = 0;
         unsigned nulo = 0;
+        // described as the parameter's own number or timestamp type and scale: its place
+        // takes such a value as the parameter's buffer holds it
+        bool propria = false;
     };
     std::vector<FormaParametro> formas;
     std::vector<char> mensagem;
@@ -171,6 +197,15 @@ struct Comando::Dados {
     bool executaProprio();
     bool montaMensagem();
     void liberaProprio();
+    // A value of parameter p's own type and scale, a NULL, or a text of a text parameter,
+    // into its place f in the message msg as described, with the checks its single binding
+    // makes: false (nothing changed) for any other value, a value past the type, a place
+    // described otherwise, or one too short.
+    [[gnu::always_inline]] static inline bool PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg,
+                                                            const ValorLinha& v, const char* textos);
+    // The values held in the message alone back into their parameters, and none held
+    // there any more: before the message is described anew or let go.
+    void devolveDaMensagem();
 
     // the attachment, the transactions, the statements alive (NativoAnexo.cpp)
     Dados();
@@ -246,7 +281,30 @@ struct Comando::Dados {
     void poeInt64(int i, qint64 x, short escala);
     // x into parameter p described as its own whole-number type (p.direto): false, with
     // nothing changed, when it is no such parameter or x is past its type.
-    static bool GuardaInteiro(Parametro& p, qint64 x);
+    bool GuardaInteiro(Parametro& p, qint64 x);
+    // x as the whole-number type `tipo` (SMALLINT, INTEGER or BIGINT) at destino; false,
+    // with nothing written, for another type or x past it.
+    static bool GuardaInteiro(short tipo, qint64 x, char* destino)
+    {
+        switch (tipo) {
+        case SQL_INT64: std::memcpy(destino, &x, sizeof x); return true;
+        case SQL_LONG: return Guarda<qint32>(x, destino);
+        case SQL_SHORT: return Guarda<qint16>(x, destino);
+        default: return false;
+        }
+    }
+    template <typename T>
+    static bool Guarda(qint64 x, char* destino)
+    {
+        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+            return false;
+        const T w = T(x);
+        std::memcpy(destino, &w, sizeof w);
+        return true;
+    }
+    // An instant in 1/10000 s from 1970 as the engine's timestamp; false past the days its
+    // 32-bit day count holds.
+    static bool Instante(qint64 t, ISC_TIMESTAMP* ts);
 
     static bool Numerico(short tipo) { return tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64; }
     static bool Flutuante(short tipo) { return tipo == SQL_FLOAT || tipo == SQL_DOUBLE || tipo == SQL_D_FLOAT; }

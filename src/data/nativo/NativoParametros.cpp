@@ -28,6 +28,7 @@ XSQLVAR* Comando::Dados::var(int i)
     p.motivoRecusa = 0;
     p.blob = false;
     p.direto = false;
+    mudou(p);
     return &entrada->sqlvar[i];
 }
 
@@ -48,25 +49,11 @@ XSQLVAR* Comando::Dados::fixa(int i, short tipo, short tamanho, short escala)
 
 bool Comando::Dados::GuardaInteiro(Parametro& p, qint64 x)
 {
-    // x as T in the buffer, when T holds it
-    auto guarda = [&p, x](auto tipo) {
-        using T = decltype(tipo);
-        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
-            return false;
-        const T w = T(x);
-        std::memcpy(p.fixo, &w, sizeof w);
-        return true;
-    };
-    bool guardado = false;
-    switch (p.tipo) {
-    case SQL_INT64: guardado = guarda(qint64()); break;
-    case SQL_LONG: guardado = guarda(qint32()); break;
-    case SQL_SHORT: guardado = guarda(qint16()); break;
-    default: break;
-    }
-    if (guardado)
-        p.nulo = 0;
-    return guardado;
+    if (!GuardaInteiro(p.tipo, x, p.fixo))
+        return false;
+    p.nulo = 0;
+    mudou(p);
+    return true;
 }
 
 void Comando::Dados::poeDouble(int i, double x)
@@ -75,6 +62,7 @@ void Comando::Dados::poeDouble(int i, double x)
         Parametro& p = params[size_t(i)];
         std::memcpy(p.fixo, &x, sizeof x);
         p.nulo = 0;
+        mudou(p);
         return;
     }
     if (fixa(i, SQL_DOUBLE, sizeof(double)))
@@ -111,6 +99,7 @@ void Comando::Dados::foraDaFaixa(int i, const QString& valor, long motivo)
     if (foraNulo)
         return;
     p.recusa = QStringLiteral("Parameter %1: %2 is past the range of its column").arg(i + 1).arg(valor);
+    comRecusa = true;
     p.motivoRecusa = motivo;
 }
 
@@ -212,6 +201,7 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
         // longer than a text parameter: the BLOB itself, written when the statement runs
         p.texto = QByteArray(bytes, n);
         p.blob = true;
+        comBlob = true;
         return;
     }
     if (n > kTextoMaximo) {
@@ -220,6 +210,7 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
                        .arg(i + 1)
                        .arg(n)
                        .arg(kTextoMaximo);
+        comRecusa = true;
         p.motivoRecusa = isc_string_truncation;
         p.nulo = -1;
         return;
@@ -238,8 +229,12 @@ void Comando::Dados::poeTexto(int i, const char* bytes, qsizetype n)
 
 bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
 {
+    if (!comBlob)
+        return true;
+    bool algum = false;
     for (size_t k = 0; k < params.size(); ++k) {
         Parametro& p = params[k];
+        algum = algum || p.blob;
         if (!p.blob || p.nulo)
             continue;
         isc_blob_handle h = 0;
@@ -257,6 +252,8 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
         }
         if (isc_close_blob(st, &h))
             return falha("Unable to write BLOB", QSqlError::StatementError);
+        // a new BLOB each run: its id goes into the message again
+        mudou(p);
         XSQLVAR& v = entrada->sqlvar[k];
         v.sqltype = SQL_BLOB | 1;
         v.sqllen = sizeof(ISC_QUAD);
@@ -265,14 +262,12 @@ bool Comando::Dados::escreveBlobs(isc_tr_handle tr)
         v.sqldata = p.fixo;
         std::memcpy(p.fixo, &id, sizeof id);
     }
+    comBlob = algum;
     return true;
 }
 
-void Comando::Dados::poeDezMilesimos(int i, qint64 t)
+bool Comando::Dados::Instante(qint64 t, ISC_TIMESTAMP* ts)
 {
-    if (i < 0 || i >= int(params.size()))
-        return;
-    Parametro& p = params[size_t(i)];
     constexpr qint64 porDia = kMsDia * 10;
     qint64 dia = t / porDia;
     qint64 resto = t % porDia;
@@ -282,13 +277,24 @@ void Comando::Dados::poeDezMilesimos(int i, qint64 t)
     }
     // a day the engine's 32-bit day count cannot hold would wrap into another date
     if (dia + kDiaEpoca < std::numeric_limits<ISC_DATE>::min() || dia + kDiaEpoca > std::numeric_limits<ISC_DATE>::max())
-        return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
+        return false;
+    ts->timestamp_date = ISC_DATE(dia + kDiaEpoca);
+    ts->timestamp_time = ISC_TIME(resto);
+    return true;
+}
+
+void Comando::Dados::poeDezMilesimos(int i, qint64 t)
+{
+    if (i < 0 || i >= int(params.size()))
+        return;
+    Parametro& p = params[size_t(i)];
     ISC_TIMESTAMP ts;
-    ts.timestamp_date = ISC_DATE(dia + kDiaEpoca);
-    ts.timestamp_time = ISC_TIME(resto);
+    if (!Instante(t, &ts))
+        return foraDaFaixa(i, QString::number(t), isc_datetime_range_exceeded);
     if (p.direto && p.tipo == SQL_TIMESTAMP) {
         std::memcpy(p.fixo, &ts, sizeof ts);
         p.nulo = 0;
+        mudou(p);
     } else if (p.tipo == SQL_TYPE_DATE) {
         if (fixa(i, SQL_TYPE_DATE, sizeof(ISC_DATE)))
             std::memcpy(p.fixo, &ts.timestamp_date, sizeof(ISC_DATE));
@@ -333,6 +339,7 @@ void Comando::ligaEscalado(int i, qint64 inteiro, int decimais)
     if (decimais < 0 || decimais > 18) {
         d->var(i);
         d->params[size_t(i)].recusa = QStringLiteral("Parameter %1: %2 decimals").arg(i + 1).arg(decimais);
+        d->comRecusa = true;
         d->params[size_t(i)].nulo = -1;
         return;
     }
@@ -417,28 +424,134 @@ void Comando::liga(int i, const QVariant& v)
     }
 }
 
+inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f, char* msg, const ValorLinha& v,
+                                          const char* textos)
+{
+    using F = ValorLinha::Forma;
+    short nulo = 0;
+    if (p.direto && f.propria) {
+        // the parameter and its place in the message both of its own type
+        switch (v.forma) {
+        case F::Nulo:
+            if (!p.anulavel)
+                return false;
+            nulo = -1;
+            break;
+        case F::Inteiro:
+            if (p.escala != 0 || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+                return false;
+            break;
+        case F::Escalado:
+            if (p.escala != -short(v.decimais) || !GuardaInteiro(p.tipo, v.numero, msg + f.valor))
+                return false;
+            break;
+        case F::Real:
+            // NaN is NULL, which the single binding describes anew
+            if (p.tipo != SQL_DOUBLE || std::isnan(v.real))
+                return false;
+            std::memcpy(msg + f.valor, &v.real, sizeof v.real);
+            break;
+        case F::Instante: {
+            ISC_TIMESTAMP ts;
+            if (p.tipo != SQL_TIMESTAMP || !Instante(v.numero, &ts))
+                return false;
+            std::memcpy(msg + f.valor, &ts, sizeof ts);
+            break;
+        }
+        default: return false;
+        }
+    } else if (p.blob || !p.recusa.isEmpty()) {
+        // what was set before must go (the single binding clears it)
+        return false;
+    } else if (v.forma == F::Nulo) {
+        // only the indicator, whatever the place's type, as the single binding leaves it
+        if (!p.anulavel)
+            return false;
+        nulo = -1;
+    } else if (v.forma == F::Texto) {
+        // a text into a text parameter's place as the single binding describes it (its
+        // character set, no longer than the place)
+        if ((p.tipo != SQL_TEXT && p.tipo != SQL_VARYING) || f.tipo != SQL_VARYING || f.escala != 0
+            || f.subtipo != p.subtipo || v.tamanho < 0 || v.tamanho > f.tamanho || v.tamanho > kTextoMaximo)
+            return false;
+        const quint16 len = quint16(v.tamanho);
+        std::memcpy(msg + f.valor, &len, sizeof len);
+        if (len > 0)
+            std::memcpy(msg + f.valor + sizeof len, textos + v.numero, len);
+    } else {
+        return false;
+    }
+    std::memcpy(msg + f.nulo, &nulo, sizeof nulo);
+    p.naMensagem = true;
+    p.soNaMensagem = true;
+    return true;
+}
+
+void Comando::Dados::devolveDaMensagem()
+{
+    const size_t n = std::min(params.size(), formas.size());
+    for (size_t k = 0; k < n; ++k) {
+        Parametro& p = params[k];
+        if (p.soNaMensagem) {
+            const FormaParametro& f = formas[k];
+            const char* lugar = mensagem.data() + f.valor;
+            std::memcpy(&p.nulo, mensagem.data() + f.nulo, sizeof p.nulo);
+            if (p.nulo) {
+                // the description stays, as for a NULL bound alone
+            } else if (f.tipo == SQL_VARYING) {
+                // a text, described as poeTexto describes it
+                quint16 len = 0;
+                std::memcpy(&len, lugar, sizeof len);
+                p.texto = QByteArray(lugar, qsizetype(sizeof len) + len);
+                XSQLVAR& v = entrada->sqlvar[k];
+                v.sqltype = SQL_VARYING | 1;
+                v.sqlscale = 0;
+                v.sqllen = short(len);
+                v.sqldata = p.texto.data();
+                v.sqlsubtype = p.subtipo;
+            } else {
+                std::memcpy(p.fixo, lugar, size_t(f.tamanho));
+            }
+        }
+        mudou(p);
+    }
+}
+
 void Comando::ligaLinha(const ValorLinha* valores, int n, const char* textos, const QVariant* variantes)
 {
     using F = ValorLinha::Forma;
-    n = std::min(n, int(d->params.size()));
+    Dados& dd = *d;
+    n = std::min(n, int(dd.params.size()));
+    // a writer on an attachment of its own whose message is described: each value of a
+    // parameter's own type goes straight into its place there, no other copy on the way
+    const bool mensagem = dd.escritaPropria() && dd.formato && dd.formas.size() == dd.params.size();
+    // held here: a store into the message's bytes may alias anything, and the vectors would
+    // be read again for each value (no binding below reallocates them)
+    Parametro* const params = dd.params.data();
+    const Dados::FormaParametro* const formas = dd.formas.data();
+    char* const msg = dd.mensagem.data();
     for (int i = 0; i < n; ++i) {
         const ValorLinha& v = valores[i];
-        Parametro& p = d->params[size_t(i)];
+        if (v.forma == F::Mantem || (mensagem && Dados::PoeNaMensagem(params[i], formas[i], msg, v, textos)))
+            continue;
+        Parametro& p = params[i];
         switch (v.forma) {
         case F::Mantem: break;
         case F::Nulo:
             // only the indicator changes: the description stays for the next value
-            if (p.direto && p.anulavel)
+            if (p.direto && p.anulavel) {
                 p.nulo = -1;
-            else
+                dd.mudou(p);
+            } else {
                 ligaNulo(i);
+            }
             break;
         case F::Inteiro:
-            if (!(p.direto && p.escala == 0 && Dados::GuardaInteiro(p, v.numero)))
+            if (!(p.direto && p.escala == 0 && dd.GuardaInteiro(p, v.numero)))
                 d->poeInteiro(i, v.numero);
             break;
         case F::Escalado:
-            if (!(p.direto && p.escala == -short(v.decimais) && Dados::GuardaInteiro(p, v.numero)))
+            if (!(p.direto && p.escala == -short(v.decimais) && dd.GuardaInteiro(p, v.numero)))
                 ligaEscalado(i, v.numero, v.decimais);
             break;
         case F::Real: ligaReal(i, v.real); break;

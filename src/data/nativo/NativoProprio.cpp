@@ -10,6 +10,20 @@ namespace nativo {
 
 namespace {
 
+// The bytes of a value of the number and timestamp types a row's value goes into the
+// message as (see Comando::Dados::PoeNaMensagem); 0 for any other type.
+short TamanhoProprio(short tipo)
+{
+    switch (tipo) {
+    case SQL_SHORT: return sizeof(qint16);
+    case SQL_LONG: return sizeof(qint32);
+    case SQL_INT64: return sizeof(qint64);
+    case SQL_DOUBLE: return sizeof(double);
+    case SQL_TIMESTAMP: return sizeof(ISC_TIMESTAMP);
+    default: return 0;
+    }
+}
+
 // A failure of the newer interface as the Qt driver tells the same code.
 QSqlError ErroDe(const Situacao& s, const char* contexto, QSqlError::ErrorType tipo)
 {
@@ -276,9 +290,15 @@ bool Comando::Dados::preparaProprio(const QByteArray& texto)
 // longest so far, and a shorter one sends only its own bytes).
 bool Comando::Dados::montaMensagem()
 {
+    // every value went straight into the message, or was there already
+    if (formato && !foraDaMensagem)
+        return true;
     const size_t n = params.size();
     bool muda = formato == nullptr;
     for (size_t k = 0; k < n; ++k) {
+        // a value the message holds is described as it was when it went there
+        if (params[k].naMensagem)
+            continue;
         const XSQLVAR& v = entrada->sqlvar[k];
         FormaParametro& f = formas[k];
         const short tipo = short(v.sqltype & ~1);
@@ -292,6 +312,8 @@ bool Comando::Dados::montaMensagem()
         }
     }
     if (muda && n > 0) {
+        // the places change: what only the message holds goes back first
+        devolveDaMensagem();
         Situacao& s = *situacao;
         Firebird::IMaster* mestre = Firebird::fb_get_master_interface();
         Firebird::IMetadataBuilder* b = mestre->getMetadataBuilder(s(), unsigned(n));
@@ -321,9 +343,12 @@ bool Comando::Dados::montaMensagem()
             return falha("Unable to execute query", QSqlError::StatementError, s.erros());
         }
         for (size_t k = 0; k < n && !s.falhou(); ++k) {
-            formas[k].valor = m->getOffset(s(), unsigned(k));
+            FormaParametro& f = formas[k];
+            f.valor = m->getOffset(s(), unsigned(k));
             if (!s.falhou())
-                formas[k].nulo = m->getNullOffset(s(), unsigned(k));
+                f.nulo = m->getNullOffset(s(), unsigned(k));
+            const Parametro& p = params[k];
+            f.propria = f.tipo == p.tipo && f.escala == p.escala && f.tamanho == TamanhoProprio(f.tipo);
         }
         const unsigned tamanho = s.falhou() ? 0 : m->getMessageLength(s());
         if (s.falhou()) {
@@ -337,6 +362,11 @@ bool Comando::Dados::montaMensagem()
     }
     char* msg = mensagem.data();
     for (size_t k = 0; k < n; ++k) {
+        Parametro& p = params[k];
+        if (p.naMensagem)
+            continue;
+        // there until the parameter takes another value
+        p.naMensagem = true;
         const XSQLVAR& v = entrada->sqlvar[k];
         const FormaParametro& f = formas[k];
         const short nulo = *v.sqlind ? -1 : 0;
@@ -351,6 +381,7 @@ bool Comando::Dados::montaMensagem()
         }
         std::memcpy(msg + f.valor, v.sqldata, bytes);
     }
+    foraDaMensagem = false;
     return true;
 }
 
@@ -379,6 +410,7 @@ bool Comando::Dados::executaProprio()
 
 void Comando::Dados::liberaProprio()
 {
+    devolveDaMensagem();
     if (formato) {
         formato->release();
         formato = nullptr;

@@ -62,6 +62,22 @@ bool EscalaReal(double v, int decimais, qint64* inteiro)
 {
     if (decimais < 0 || decimais > 18 || !inteiro || !std::isfinite(v))
         return false;
+    // Without the text where the double's own product decides: x = v × 10^decimais
+    // (10^18 is exact) is within |x|·2^−52 of the shortest text's value times 10^decimais,
+    // under 2^−11 for |x| < 2^40. So when x's fraction is further than that from a half,
+    // both round to the same whole number and no half is met.
+    static constexpr double potencias[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                           1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double x = v * potencias[decimais];
+    if (std::fabs(x) < 0x1p40) {
+        const double parte = std::trunc(x);
+        const double fracao = std::fabs(x - parte);  // exact below 2^52
+        if (std::fabs(fracao - 0.5) > 0x1p-11) {
+            const qint64 w = qint64(parte);
+            *inteiro = fracao < 0.5 ? w : (x < 0 ? w - 1 : w + 1);
+            return true;
+        }
+    }
     // the shortest digits that read back as v: d.ddd…e±x
     char texto[40];
     const auto fim = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::scientific);
