@@ -1,5 +1,11 @@
 #include "RestauracaoInterno.h"
 
+#include "ModelosEquipamento.h"
+#include "Periodos.h"
+#include "TabelasFixas.h"
+#include "TrataErro.h"
+
+#include <QDir>
 #include <ibase.h>
 
 namespace modArquivo {
@@ -283,6 +289,67 @@ bool Restauracao::recusaLinhas(ComandoSQLite& origem, const QString& tabela, con
         return false;
     }
     return true;
+}
+
+// The merge of the unpacked copy into the database: clients, each equipment with its rows,
+// the rows of no equipment; then the repairs the copy's rows may need and the periods.
+bool Restauracao::Descompacta()
+{
+    erro_.clear();
+    resultado_.clear();
+    mapaCliente_.clear();
+    clientesRecusados_.clear();
+    equipRecusados_.clear();
+    linhasRecusadas_.clear();
+    nomeadas_.clear();
+    nomesChave_.clear();
+    colunasChave_.clear();
+    if (copia_.isEmpty()) {
+        erro_ = QStringLiteral("no archive unpacked");
+        return false;
+    }
+    // the copy is read only through this handle, for the whole merge
+    ArquivoSQLite copia;
+    if (!copia.abre(copia_, true)) {
+        copia.fecha();
+        erro_ = QStringLiteral("cannot open the archive copy");
+        return false;
+    }
+    bool ok = clientes(copia) && !cancelado();
+    QSet<qint32> tocados;
+    // The copy's equipment codes whose rows were read (restored, or refused with their
+    // equipment): a row naming none of them is refused afterwards, so each row of a table
+    // of equipment rows is read exactly once.
+    QSet<qint64> codigosLidos;
+    // the tables of the copy that name their equipment (a table without COD_EQUIP names none)
+    QStringList tabelasEquip;
+    for (const QString& t : TabelasDoEquipamento())
+        if (ExisteTabelaArq(copia, t) && TemColunaArq(copia, t, QStringLiteral("COD_EQUIP")))
+            tabelasEquip << t;
+    if (ok)
+        ok = equipamentos(copia, tabelasEquip, &codigosLidos, &tocados);
+    ok = ok && semEquipamento(copia, tabelasEquip, codigosLidos);
+    lote_.reset();
+    // the copy may have brought model rows the database lacked
+    Modelos::Releia(banco_);
+    copia.fecha();
+    if (ok && cancelado())
+        ok = false;
+    try {
+        // rows of an older copy may need the repairs the database had already had
+        ReparosDevidos(banco_);
+        for (qint32 cod : tocados)
+            MarcaRecalculo(cod);
+        RecalcPeriodos(banco_);
+    } catch (const ErroQuelmar& e) {
+        if (ok)
+            erro_ = e.descricao;
+        ok = false;
+    }
+    QDir(pasta_).removeRecursively();
+    pasta_.clear();
+    copia_.clear();
+    return ok;
 }
 
 }  // namespace modArquivo
