@@ -134,6 +134,35 @@ private:
     qint64 maior_ = 0, ultimo_ = 0, duracao_ = 0;
 };
 
+// Presses Cancel on the wizard the first time its progress line shows the step whose text
+// starts with passo past its first figure ("0,0"); desde starts then.
+class CancelaNoPasso
+{
+public:
+    CancelaNoPasso(QElapsedTimer& desde, int textoPasso)
+        : desde_(desde), passo_(TextoRes(textoPasso).section(QStringLiteral("%1"), 0, 0))
+    {
+    }
+    void vigia(QWizard* w)
+    {
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        QObject::connect(&timer_, &QTimer::timeout, w, [this, w, rotulo] {
+            if (!desde_.isValid() && rotulo->text().startsWith(passo_)
+                && !rotulo->text().startsWith(passo_ + QStringLiteral("0,0"))) {
+                desde_.start();
+                w->reject();
+            }
+        });
+        timer_.start(20);
+    }
+    ~CancelaNoPasso() { timer_.stop(); }
+
+private:
+    QElapsedTimer& desde_;
+    const QString passo_;
+    QTimer timer_;
+};
+
 // A way to the server that takes one connection through and then listens no more: the
 // program's connection made through it works on, and anything the program asks of the
 // server afterwards finds nobody at that port, as when the network fails after the start.
@@ -514,21 +543,10 @@ TEST_P(CopiaDoBanco, CancelarParaOBackup)
     AbrePrincipal();
     dialogos->defineSemRoteiro(Dialogos::Sim);
     QElapsedTimer desdeCancelar;
-    QTimer cancela;
+    // once the backup has written something
+    CancelaNoPasso cancela(desdeCancelar, 22020);
     VigiaJanela vigia;
-    FazBackup(&vigia, [&](QWizard* w) {
-        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
-        const QString backup = TextoRes(22020).section(QStringLiteral("%1"), 0, 0);
-        QObject::connect(&cancela, &QTimer::timeout, w, [&, w, rotulo, backup] {
-            // once the backup has written something
-            if (!desdeCancelar.isValid() && rotulo->text().startsWith(backup) && !rotulo->text().startsWith(backup + QStringLiteral("0,0"))) {
-                desdeCancelar.start();
-                w->reject();
-            }
-        });
-        cancela.start(20);
-    });
-    cancela.stop();
+    FazBackup(&vigia, [&](QWizard* w) { cancela.vigia(w); });
     ASSERT_TRUE(desdeCancelar.isValid()) << vigia.textos().join('\n').toStdString();
     // the run saw it within a few seconds, and the wizard closed after its message
     EXPECT_LE(desdeCancelar.elapsed(), 10000);
@@ -553,20 +571,9 @@ TEST_P(CopiaDoBanco, CancelarParaORestauro)
     dialogos->limpa();
     dialogos->defineSemRoteiro(Dialogos::Sim);
     QElapsedTimer desdeCancelar;
-    QTimer cancela;
+    CancelaNoPasso cancela(desdeCancelar, servidor() ? 22024 : 22026);
     VigiaJanela vigia;
-    const QString resultado = Restaura(cabine, &vigia, [&](QWizard* w) {
-        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
-        const QString lendo = TextoRes(servidor() ? 22024 : 22026).section(QStringLiteral("%1"), 0, 0);
-        QObject::connect(&cancela, &QTimer::timeout, w, [&, w, rotulo, lendo] {
-            if (!desdeCancelar.isValid() && rotulo->text().startsWith(lendo) && !rotulo->text().startsWith(lendo + QStringLiteral("0,0"))) {
-                desdeCancelar.start();
-                w->reject();
-            }
-        });
-        cancela.start(20);
-    });
-    cancela.stop();
+    const QString resultado = Restaura(cabine, &vigia, [&](QWizard* w) { cancela.vigia(w); });
     ASSERT_TRUE(desdeCancelar.isValid()) << vigia.textos().join('\n').toStdString();
     EXPECT_LE(desdeCancelar.elapsed(), 10000);
     EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
