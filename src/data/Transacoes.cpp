@@ -145,31 +145,17 @@ LeituraConfirmada::~LeituraConfirmada() { --leituraConfirmada; }
 QByteArray ParametrosTransacao()
 {
     const quint32 segundos = quint32(espera.load());
-    if (leituraConfirmada > 0) {
-        const char tpb[] = {isc_tpb_version3,
-                            isc_tpb_write,
-                            isc_tpb_read_committed,
-                            isc_tpb_rec_version,
-                            isc_tpb_wait,
-                            isc_tpb_lock_timeout,
-                            4,
-                            char(segundos & 0xff),
-                            char((segundos >> 8) & 0xff),
-                            char((segundos >> 16) & 0xff),
-                            char((segundos >> 24) & 0xff)};
-        return QByteArray(tpb, sizeof tpb);
-    }
-    const char tpb[] = {isc_tpb_version3,
-                        isc_tpb_write,
-                        isc_tpb_concurrency,
-                        isc_tpb_wait,
-                        isc_tpb_lock_timeout,
-                        4,
-                        char(segundos & 0xff),
-                        char((segundos >> 8) & 0xff),
-                        char((segundos >> 16) & 0xff),
-                        char((segundos >> 24) & 0xff)};
-    return QByteArray(tpb, sizeof tpb);
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3)).append(char(isc_tpb_write));
+    // bookkeeping writes read what other workstations committed; the rest sees a snapshot
+    if (leituraConfirmada > 0)
+        tpb.append(char(isc_tpb_read_committed)).append(char(isc_tpb_rec_version));
+    else
+        tpb.append(char(isc_tpb_concurrency));
+    tpb.append(char(isc_tpb_wait)).append(char(isc_tpb_lock_timeout)).append(char(4));
+    for (int deslocamento : {0, 8, 16, 24})
+        tpb.append(char((segundos >> deslocamento) & 0xff));
+    return tpb;
 }
 
 }  // namespace modData

@@ -227,6 +227,18 @@ protected:
         }
     }
 
+    // Every record of every meter stored, each once.
+    void ConfereCadaRegistroUmaVez()
+    {
+        for (int m = 1; m <= kMedidores; ++m) {
+            SCOPED_TRACE("meter " + std::to_string(m));
+            int linhas = 0;
+            const QSet<QDateTime> guardados = Guardados(m, &linhas);
+            EXPECT_TRUE(guardados == Instantes(fim_, registros_)) << Diferenca(guardados, Instantes(fim_, registros_));
+            EXPECT_EQ(linhas, registros_);
+        }
+    }
+
     // Each meter's period is that of the rows the database holds of it.
     void ConferePeriodos()
     {
@@ -361,13 +373,7 @@ TEST_F(Postos, TresColetamAoMesmoTempo)
     ASSERT_TRUE(EsperaColetas(600)) << Relato();
     std::cout << "[ collections over after " << t.elapsed() << " ms ]" << std::endl;
     EncerraEConfere();
-    for (int m = 1; m <= kMedidores; ++m) {
-        SCOPED_TRACE("meter " + std::to_string(m));
-        int linhas = 0;
-        const QSet<QDateTime> guardados = Guardados(m, &linhas);
-        EXPECT_TRUE(guardados == Instantes(fim_, registros_)) << Diferenca(guardados, Instantes(fim_, registros_));
-        EXPECT_EQ(linhas, registros_);
-    }
+    ConfereCadaRegistroUmaVez();
     ConferePeriodos();
     ConfereDesfechos();
 }
@@ -474,13 +480,7 @@ TEST_F(Postos, DonoDoBancoSemSerAdministrador)
     ASSERT_TRUE(Coletora(caminho, usuario.nome, usuario.senha).inicia());
     ASSERT_TRUE(EsperaColetas(600)) << Relato();
     EncerraEConfere();
-    for (int m = 1; m <= kMedidores; ++m) {
-        SCOPED_TRACE("meter " + std::to_string(m));
-        int linhas = 0;
-        const QSet<QDateTime> guardados = Guardados(m, &linhas);
-        EXPECT_TRUE(guardados == Instantes(fim_, registros_)) << Diferenca(guardados, Instantes(fim_, registros_));
-        EXPECT_EQ(linhas, registros_);
-    }
+    ConfereCadaRegistroUmaVez();
     ConferePeriodos();
     ConfereDesfechos();
 
