@@ -715,7 +715,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasoJanela{"configuracoes_modal", false, "Alt_L+a Return", "", "", "", true},
         // the dead archive's copy under way (type, equipment, period, folder, then the copy)
         CasoJanela{"arquivo_morto_copiando", false, "Alt_L+a Down Down Return", "Assistente para Arquiv",
-                   "Alt_L+m Return Return Return Return", "", true, 200000, 300}),
+                   "Alt_L+m Return Return Return Return", "", true, 200000, 300},
+        // the backup under way on its own thread (type, folder, then the backup)
+        CasoJanela{"backup_em_curso", false, "Alt_L+a Down Down Return", "Assistente para Arquiv",
+                   "Alt_L+b Return Return", "", false, 200000, 300}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // "Sair" from the menu ends the program once its command has returned to the main loop,
