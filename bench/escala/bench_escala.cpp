@@ -96,6 +96,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 void RegistraJanelasDosSubsistemas(const std::shared_ptr<ContextoLink>& link);
 
@@ -280,6 +281,11 @@ void Copia(const QString& de, const QString& para)
     if (!QFile::copy(de, para))
         Falha(QStringLiteral("cannot copy %1 to %2").arg(de, para));
     QFile::setPermissions(para, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // on disk before anything is timed: a copy of BIG leaves gigabytes for the kernel to
+    // write back, which would fall on the operation timed next
+    QFile f(para);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        Falha(QStringLiteral("cannot flush %1").arg(para));
 }
 
 // Removes a database copy and whatever a restore left beside it.
@@ -717,22 +723,25 @@ void RestauroMes(Base& b, Figuras& f, const QString& copia)
 void VerificaCliente(Base& b, Figuras& f, const QString& copia, const QString& usado)
 {
     Copia(b.cache, copia);
+    // in the running program, as the client register's delete asks it
+    auto app = Abre(copia);
+    bool comUso = false, semUso = true;
     {
-        QSqlDatabase db = ConectaBench(copia);
+        QSqlDatabase db = modData::vgConexao();
         QElapsedTimer t;
         t.start();
-        const bool comUso = Cadastro::ClienteEmUso(db, usado).value_or(false);
+        comUso = Cadastro::ClienteEmUso(db, usado).value_or(false);
         f.soma(QStringLiteral("cliente.usado@") + b.chave, Ms(t));
         t.restart();
-        const bool semUso = Cadastro::ClienteEmUso(db, escala::ClienteSemUso()).value_or(true);
+        semUso = Cadastro::ClienteEmUso(db, escala::ClienteSemUso()).value_or(true);
         f.soma(QStringLiteral("cliente.livre@") + b.chave, Ms(t));
-        if (semUso)
-            Falha(QStringLiteral("the client without rows is said to be in use"));
-        if (!comUso)
-            std::printf("  (%s: client %s holds no rows here)\n", qPrintable(b.rotulo), qPrintable(usado));
     }
-    FechaBanco();
+    Fecha(app);
     Remove(copia);
+    if (semUso)
+        Falha(QStringLiteral("the client without rows is said to be in use"));
+    if (!comUso)
+        std::printf("  (%s: client %s holds no rows here)\n", qPrintable(b.rotulo), qPrintable(usado));
 }
 
 // Arquivo › Otimizar Banco de Dados, answered Yes.

@@ -593,6 +593,11 @@ void Aplicacao::atualizaTabelas()
     AtualizaTabelas();
 }
 
+void Aplicacao::conheceTabelas()
+{
+    ConheceTabelasGrandes(modData::vgConexao());
+}
+
 void Aplicacao::recalcPeriodos()
 {
     RecalcPeriodos();

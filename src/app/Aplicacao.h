@@ -85,6 +85,7 @@ public:
     void descarregaAdapta() override;
     void atualizaTabelas() override;
     void recalcPeriodos() override;
+    void conheceTabelas() override;
     void apagaTemporarios() override;
     void carregaPrincipal() override;
     void legendaPrincipal(const QString& texto) override;

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 using namespace modGeral;
@@ -268,5 +270,12 @@ void Arranque::preparaPrincipal(bool primeira, bool splash)
         if (splash)
             p_.espera(std::chrono::milliseconds(50));
     });
-    passo(20, [&] { p_.aguarda(std::chrono::milliseconds(500)); });
+    passo(20, [&] {
+        // the engine sizes the big tables inside the pause, which lasts no longer for it
+        const auto inicio = std::chrono::steady_clock::now();
+        p_.conheceTabelas();
+        const auto gasto =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+        p_.aguarda(std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(500) - gasto));
+    });
 }

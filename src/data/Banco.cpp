@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 #include <ibase.h>
@@ -470,6 +471,15 @@ bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo
     if (ok)
         aFdbTbIndexes(vgConexao(), vgRsIndices);
     return ok;
+}
+
+void ConheceTabelasGrandes(QSqlDatabase db)
+{
+    for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS", "OCORRENCIAS"}) {
+        // prepared only; a table an older database lacks is simply not there to size
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
+    }
 }
 
 void FechaBanco()

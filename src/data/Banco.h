@@ -62,6 +62,13 @@ void MostraStatus(int texto);
 
 }  // namespace modData
 
+// The engine sizes a table for its plans the first time a statement on it is compiled in
+// a process, reading every pointer page of the table (some 80 pages of MEDIDAS at 7 M rows,
+// some 2,000 at 175 M). Compiling one statement on each table that grows with the site
+// (and running none) has the engine do it now rather than in the user's first query, check
+// or chart; the sizes stay known while the database is open in the process.
+void ConheceTabelasGrandes(QSqlDatabase db);
+
 bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
                bool reservado, bool ofereceCriar, bool usaIsql);
 void FechaBanco();

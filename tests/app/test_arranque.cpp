@@ -78,6 +78,7 @@ public:
         passos << "tabelas";
     }
     void recalcPeriodos() override { passos << "recalc"; }
+    void conheceTabelas() override { passos << "tamanhos"; }
     void apagaTemporarios() override {}
     void carregaPrincipal() override { passos << "principal"; }
     void legendaPrincipal(const QString& t) override { legenda = t; }
@@ -107,36 +108,36 @@ struct Cenario {
 
 const Cenario kCenarios[] = {
     {"primeira_configurado_abre", Execucao::Primeira, Configuracao::Presente, {true}, {},
-     "splash abre leConfig atualizacao tabelas principal recalc fimSplash mostra", Arranque::Fim::Mostrado},
+     "splash abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra", Arranque::Fim::Mostrado},
     {"primeira_sem_configuracao_pede_dialogo", Execucao::Primeira, Configuracao::Ausente, {true}, {},
-     "splash config abre leConfig atualizacao tabelas principal recalc fimSplash mostra", Arranque::Fim::Mostrado},
+     "splash config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra", Arranque::Fim::Mostrado},
     {"primeira_setup_pede_dialogo", Execucao::Primeira, Configuracao::Setup, {true}, {},
-     "splash config abre leConfig atualizacao tabelas principal recalc fimSplash mostra", Arranque::Fim::Mostrado},
+     "splash config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra", Arranque::Fim::Mostrado},
     {"falha_e_nao_encerra", Execucao::Primeira, Configuracao::Presente, {false}, {false},
      "splash abre pergunta fecha encerra", Arranque::Fim::Encerrado},
     {"falha_sim_tenta_de_novo", Execucao::Primeira, Configuracao::Presente, {false, true}, {true},
-     "splash abre pergunta config abre leConfig atualizacao tabelas principal recalc fimSplash mostra",
+     "splash abre pergunta config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra",
      Arranque::Fim::Mostrado},
     // With /SETUP the dialog comes twice per retry: after the Yes and at the top of the pass.
     {"setup_falha_sim_dialogo_duas_vezes", Execucao::Primeira, Configuracao::Setup, {false, true}, {true},
-     "splash config abre pergunta config config abre leConfig atualizacao tabelas principal recalc fimSplash mostra",
+     "splash config abre pergunta config config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra",
      Arranque::Fim::Mostrado},
     {"sem_configuracao_falha_sim_dialogo_cada_passada", Execucao::Primeira, Configuracao::Ausente, {false, true}, {true},
-     "splash config abre pergunta config config abre leConfig atualizacao tabelas principal recalc fimSplash mostra",
+     "splash config abre pergunta config config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra",
      Arranque::Fim::Mostrado},
     {"reinicio_do_dialogo", Execucao::Reinicio, Configuracao::Presente, {true}, {},
-     "splash abre leConfig atualizacao tabelas principal recalc fimSplash mostra", Arranque::Fim::Mostrado},
+     "splash abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra", Arranque::Fim::Mostrado},
     {"reinicio_setup_mostra_dialogo", Execucao::Reinicio, Configuracao::Setup, {true}, {},
-     "splash config abre leConfig atualizacao tabelas principal recalc fimSplash mostra", Arranque::Fim::Mostrado},
+     "splash config abre leConfig atualizacao tabelas principal tamanhos recalc fimSplash mostra", Arranque::Fim::Mostrado},
     {"reinicio_falha_nao", Execucao::Reinicio, Configuracao::Presente, {false}, {false},
      "splash abre pergunta fecha encerra", Arranque::Fim::Encerrado},
     // After a restore: no splash, no update check, no /SETUP dialog, no second main window.
     {"apos_restauracao", Execucao::AposRestauracao, Configuracao::Setup, {true}, {},
-     "abre leConfig tabelas recalc mostra", Arranque::Fim::Mostrado},
+     "abre leConfig tabelas tamanhos recalc mostra", Arranque::Fim::Mostrado},
     {"apos_restauracao_sem_configuracao", Execucao::AposRestauracao, Configuracao::Ausente, {true}, {},
-     "config abre leConfig tabelas recalc mostra", Arranque::Fim::Mostrado},
+     "config abre leConfig tabelas tamanhos recalc mostra", Arranque::Fim::Mostrado},
     {"apos_restauracao_falha_sim", Execucao::AposRestauracao, Configuracao::Presente, {false, true}, {true},
-     "abre pergunta config abre leConfig tabelas recalc mostra", Arranque::Fim::Mostrado},
+     "abre pergunta config abre leConfig tabelas tamanhos recalc mostra", Arranque::Fim::Mostrado},
     {"apos_restauracao_falha_nao", Execucao::AposRestauracao, Configuracao::Presente, {false}, {false},
      "abre pergunta fecha encerra", Arranque::Fim::Encerrado},
 };

@@ -362,6 +362,27 @@ TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
     EXPECT_EQ(frmAdapta::atual(), nullptr);  // gone once the database is open
 }
 
+// The start has the engine size the big tables by compiling a statement on each and
+// running none: nothing of it stays open on the attachment (a transaction kept open would
+// hold back the engine's cleanup for the whole session), and a structure without those
+// tables (an older database) is passed by without a word.
+TEST_F(AberturaTeste, TabelasGrandesConhecidasSemNadaAberto)
+{
+    for (const QString& script : {Fixture("pequeno.def"), BancoTeste::ScriptPadrao()}) {
+        SCOPED_TRACE(script.toStdString());
+        BancoTeste banco(script);
+        ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+        ConheceTabelasGrandes(modData::vgConexao());
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID=CURRENT_CONNECTION")),
+                  1);
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID=CURRENT_CONNECTION"
+                                       " AND MON$SQL_TEXT STARTING WITH 'SELECT FIRST 1 1 FROM'")),
+                  0);
+        EXPECT_TRUE(dialogos.mostradas().isEmpty());
+        EXPECT_FALSE(encerrou);
+    }
+}
+
 // The lock wait comes from the settings ("Geral"/"AC_ESPERA"), with its default for a
 // missing or unusable value, and every connection configured applies it.
 TEST(EsperaBloqueioConfigurada, LidaDaConfiguracaoEAplicadaNaConexao)

@@ -10,6 +10,7 @@
 #include "Relogio.h"
 #include "Textos.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace Coleta {
@@ -34,8 +35,14 @@ QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
     q.setForwardOnly(true);
     if (!q.exec(sql))
         return r;
+    // a site's meters share a few models: each model's answer is asked once
+    QHash<QString, bool> coletaveis;
     while (q.next()) {
-        if (!catalogo->exato(q.value(1).toString()).coletaNaJanela())
+        const QString ref = q.value(1).toString();
+        auto c = coletaveis.constFind(ref);
+        if (c == coletaveis.cend())
+            c = coletaveis.insert(ref, catalogo->exato(ref).coletaNaJanela());
+        if (!*c)
             continue;
         ItemEquip i;
         i.serie = q.value(0).toString().trimmed();
