@@ -475,7 +475,7 @@ bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo
 
 void ConheceTabelasGrandes(QSqlDatabase db)
 {
-    for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS", "OCORRENCIAS"}) {
+    for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
         // prepared only; a table an older database lacks is simply not there to size
         QSqlQuery q(db);
         q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
