@@ -5,8 +5,9 @@
 //
 // With "direto" every CH row holds all its values, the program's copy is timed per table,
 // and the engines' own figures are measured in the same run beside it, round after round,
-// the program first in one round and the references first in the next (the disk's speed
-// and the machine's load swing too much between runs for anything but a ratio); the best
+// the program first in one round and the references first in the next, each run once the
+// disk has what the run before wrote (the disk's speed and the machine's load swing too
+// much between runs for anything but a ratio); the best
 // and the median of the rounds close the report. The deletion is left out of that mode.
 //   - copy: the fastest reasonable native code writing the same file, sharing nothing with
 //     the program: an attachment of its own through Firebird's OO API, a read-only
@@ -47,6 +48,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 using namespace modArquivo;
 
@@ -721,6 +723,8 @@ int main(int argc, char** argv)
     auto programa = [&](int volta) {
         arq = std::make_unique<Arquivamento>(db, e, amb);
         inicioPasso.clear();
+        // what the run before wrote is on disk: its write-back does not fall on this one
+        ::sync();
         t.start();
         const auto r = arq->CriaArquivo(destino, QDateTime::currentDateTime().addSecs(volta));
         const qint64 msArquivo = t.elapsed();
@@ -751,9 +755,13 @@ int main(int argc, char** argv)
     const QString d1 = ambiente.arquivo(QStringLiteral("d1.db")), d2 = ambiente.arquivo(QStringLiteral("d2.db"));
     // The independent copies of one round.
     auto referencias = [&] {
+        ::sync();
         medidasDireto.v.push_back(ref::Copia(banco, "MEDIDAS", d1.toStdString()));
+        ::sync();
         chDireto.v.push_back(ref::Copia(banco, "CH", d2.toStdString()));
+        ::sync();
         chSQLite.v.push_back(ref::InsereCH(banco, ambiente.arquivo(QStringLiteral("d3.db")).toStdString(), linhas));
+        ::sync();
         chLeitura.v.push_back(ref::SoLeitura(banco, "CH"));
     };
     for (int volta = 0; volta < voltas; ++volta) {
