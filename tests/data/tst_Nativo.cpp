@@ -49,6 +49,29 @@ protected:
 
 bool MesmoBit(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A row's value of each kind as the restore's reading thread hands it over.
+nativo::ValorLinha LinhaInteiro(qint64 n)
+{
+    nativo::ValorLinha v{nativo::ValorLinha::Forma::Inteiro};
+    v.numero = n;
+    return v;
+}
+
+nativo::ValorLinha LinhaEscalada(qint64 n, int decimais)
+{
+    nativo::ValorLinha v{nativo::ValorLinha::Forma::Escalado};
+    v.numero = n;
+    v.decimais = static_cast<unsigned char>(decimais);
+    return v;
+}
+
+nativo::ValorLinha LinhaInstante(qint64 n)
+{
+    nativo::ValorLinha v{nativo::ValorLinha::Forma::Instante};
+    v.numero = n;
+    return v;
+}
+
 // Every kind of column gives what the driver gives: numbers bit for bit, texts of the
 // connection's character set, date-times, NULLs.
 TEST_F(NativoTeste, TiposComoODriver)
@@ -830,19 +853,6 @@ TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
     };
     const qint64 max64 = std::numeric_limits<qint64>::max();
     const qint64 min64 = std::numeric_limits<qint64>::min();
-    auto inteiro = [](qint64 v) {
-        nativo::ValorLinha l;
-        l.forma = F::Inteiro;
-        l.numero = v;
-        return l;
-    };
-    auto escalado = [](qint64 v, int d) {
-        nativo::ValorLinha l;
-        l.forma = F::Escalado;
-        l.numero = v;
-        l.decimais = static_cast<unsigned char>(d);
-        return l;
-    };
     auto real = [](double v) {
         nativo::ValorLinha l;
         l.forma = F::Real;
@@ -850,43 +860,45 @@ TEST_F(NativoTeste, InteirosForaDaFaixaRecusados)
         return l;
     };
     const Caso casos[] = {
-        {"P", "32767", inteiro(32767), "32767"},
-        {"P", "32768", inteiro(32768), nullptr},
-        {"P", "-32768", inteiro(-32768), "-32768"},
-        {"P", "-32769", inteiro(-32769), nullptr},
-        {"P", "70000", inteiro(70000), nullptr},
-        {"P", "65536", inteiro(65536), nullptr},  // 0 once wrapped
-        {"P", "32767.4", escalado(327674, 1), "32767"},
-        {"P", "32767.5", escalado(327675, 1), nullptr},
+        {"P", "32767", LinhaInteiro(32767), "32767"},
+        {"P", "32768", LinhaInteiro(32768), nullptr},
+        {"P", "-32768", LinhaInteiro(-32768), "-32768"},
+        {"P", "-32769", LinhaInteiro(-32769), nullptr},
+        {"P", "70000", LinhaInteiro(70000), nullptr},
+        {"P", "65536", LinhaInteiro(65536), nullptr},  // 0 once wrapped
+        {"P", "32767.4", LinhaEscalada(327674, 1), "32767"},
+        {"P", "32767.5", LinhaEscalada(327675, 1), nullptr},
         {"P", "real -32768.4", real(-32768.4), "-32768"},
         {"P", "real -32768.5", real(-32768.5), nullptr},
-        {"I", "2147483647", inteiro(2147483647), "2147483647"},
-        {"I", "2147483648", inteiro(Q_INT64_C(2147483648)), nullptr},
-        {"I", "-2147483649", inteiro(Q_INT64_C(-2147483649)), nullptr},
-        {"I", "4294967296", inteiro(Q_INT64_C(4294967296)), nullptr},  // 0 once wrapped
-        {"I", "max64", inteiro(max64), nullptr},
+        {"I", "2147483647", LinhaInteiro(2147483647), "2147483647"},
+        {"I", "2147483648", LinhaInteiro(Q_INT64_C(2147483648)), nullptr},
+        {"I", "-2147483649", LinhaInteiro(Q_INT64_C(-2147483649)), nullptr},
+        {"I", "4294967296", LinhaInteiro(Q_INT64_C(4294967296)), nullptr},  // 0 once wrapped
+        {"I", "max64", LinhaInteiro(max64), nullptr},
         {"I", "real 3e9", real(3e9), nullptr},
-        {"N9", "21474836", inteiro(21474836), "21474836.00"},
-        {"N9", "21474837", inteiro(21474837), nullptr},
-        {"N9", "21474836.47", escalado(2147483647, 2), "21474836.47"},
-        {"N9", "21474836.48", escalado(Q_INT64_C(2147483648), 2), nullptr},
-        {"N9", "21474836.475", escalado(Q_INT64_C(21474836475), 3), nullptr},
-        {"N9", "-21474836.484", escalado(Q_INT64_C(-21474836484), 3), "-21474836.48"},
-        {"N9", "-21474836.485", escalado(Q_INT64_C(-21474836485), 3), nullptr},
-        {"N9", "92233720368547758", inteiro(Q_INT64_C(92233720368547758)), nullptr},
-        {"N3", "9223372036854775", inteiro(Q_INT64_C(9223372036854775)), "9223372036854775.000"},
-        {"N3", "9223372036854776", inteiro(Q_INT64_C(9223372036854776)), nullptr},
-        {"N3", "max64 at 4 decimals", escalado(max64, 4), "922337203685477.581"},
-        {"N3", "min64 at 18 decimals", escalado(min64, 18), "-9.223"},
-        {"N3", "max64 at 3 decimals", escalado(max64, 3), "9223372036854775.807"},
-        {"G", "min64", escalado(min64, 0), "-9223372036854775808"},
-        {"G", "max64 at 1 decimal", escalado(max64, 1), "922337203685477581"},
+        {"N9", "21474836", LinhaInteiro(21474836), "21474836.00"},
+        {"N9", "21474837", LinhaInteiro(21474837), nullptr},
+        {"N9", "21474836.47", LinhaEscalada(2147483647, 2), "21474836.47"},
+        {"N9", "21474836.48", LinhaEscalada(Q_INT64_C(2147483648), 2), nullptr},
+        {"N9", "21474836.475", LinhaEscalada(Q_INT64_C(21474836475), 3), nullptr},
+        {"N9", "-21474836.484", LinhaEscalada(Q_INT64_C(-21474836484), 3), "-21474836.48"},
+        {"N9", "-21474836.485", LinhaEscalada(Q_INT64_C(-21474836485), 3), nullptr},
+        {"N9", "92233720368547758", LinhaInteiro(Q_INT64_C(92233720368547758)), nullptr},
+        {"N3", "9223372036854775", LinhaInteiro(Q_INT64_C(9223372036854775)), "9223372036854775.000"},
+        {"N3", "9223372036854776", LinhaInteiro(Q_INT64_C(9223372036854776)), nullptr},
+        {"N3", "max64 at 4 decimals", LinhaEscalada(max64, 4), "922337203685477.581"},
+        {"N3", "min64 at 18 decimals", LinhaEscalada(min64, 18), "-9.223"},
+        {"N3", "max64 at 3 decimals", LinhaEscalada(max64, 3), "9223372036854775.807"},
+        {"G", "min64", LinhaEscalada(min64, 0), "-9223372036854775808"},
+        {"G", "max64 at 1 decimal", LinhaEscalada(max64, 1), "922337203685477581"},
     };
     // a value of the column's own type and scale, bound before the case's in the same
     // statement: the case's then goes in without any conversion when it can
     const QMap<QString, nativo::ValorLinha> proprio{
-        {QStringLiteral("P"), inteiro(1)}, {QStringLiteral("I"), inteiro(1)}, {QStringLiteral("G"), inteiro(1)},
-        {QStringLiteral("N9"), escalado(100, 2)}, {QStringLiteral("N3"), escalado(1000, 3)}};
+        {QStringLiteral("P"), LinhaInteiro(1)},
+        {QStringLiteral("I"), LinhaInteiro(1)},
+        {QStringLiteral("G"), LinhaInteiro(1)},
+        {QStringLiteral("N9"), LinhaEscalada(100, 2)}, {QStringLiteral("N3"), LinhaEscalada(1000, 3)}};
     enum class Modo { Simples, Linha, LinhaDepoisDoProprio };
     for (const Modo modo : {Modo::Simples, Modo::Linha, Modo::LinhaDepoisDoProprio}) {
         for (const bool comoNulo : {false, true}) {
@@ -1411,22 +1423,6 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
             c.ligaLinha(l, 2, textos, nullptr);
         };
     };
-    auto escalado = [](qint64 n, int d) {
-        nativo::ValorLinha v{F::Escalado};
-        v.numero = n;
-        v.decimais = static_cast<unsigned char>(d);
-        return v;
-    };
-    auto inteiro = [](qint64 n) {
-        nativo::ValorLinha v{F::Inteiro};
-        v.numero = n;
-        return v;
-    };
-    auto instante = [](qint64 n) {
-        nativo::ValorLinha v{F::Instante};
-        v.numero = n;
-        return v;
-    };
     auto duplo = [](double x) {
         nativo::ValorLinha v{F::Real};
         v.real = x;
@@ -1450,10 +1446,10 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         {"D", "real 0.1", real(0.1)},
         {"F", "real 1.1", real(1.1)},
         {"P", "70000", [](nativo::Comando& c) { c.ligaInteiro(1, 70000); }},
-        {"N3", "scaled -9007199254740.993", linha(escalado(Q_INT64_C(-9007199254740993), 3))},
-        {"N9", "scaled 4.565 at 3", linha(escalado(4565, 3))},
-        {"N2", "whole row value", linha(inteiro(-12))},
-        {"I", "whole past an INTEGER", linha(inteiro(Q_INT64_C(3000000000)))},
+        {"N3", "scaled -9007199254740.993", linha(LinhaEscalada(Q_INT64_C(-9007199254740993), 3))},
+        {"N9", "scaled 4.565 at 3", linha(LinhaEscalada(4565, 3))},
+        {"N2", "whole row value", linha(LinhaInteiro(-12))},
+        {"I", "whole past an INTEGER", linha(LinhaInteiro(Q_INT64_C(3000000000)))},
         {"G", "unsigned 2^63", variante(QVariant::fromValue(quint64(1) << 63))},
         {"DC", "text 12,34565", texto(QStringLiteral("12,34565"))},
         {"I", "text that is no number", texto(QStringLiteral("doze"))},
@@ -1465,8 +1461,8 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         {"C", "text beyond CHAR(5) with blanks", texto(QStringLiteral("abc     "))},
         {"M", "short text BLOB", texto(QStringLiteral("nota ç"))},
         {"M", "long text BLOB", texto(longo)},
-        {"T", "instant", linha(instante(Q_INT64_C(17598732001234)))},
-        {"T", "a day past 32 bits", linha(instante(((qint64(1) << 32) + 60409 - 40587) * porDia))},
+        {"T", "instant", linha(LinhaInstante(Q_INT64_C(17598732001234)))},
+        {"T", "a day past 32 bits", linha(LinhaInstante(((qint64(1) << 32) + 60409 - 40587) * porDia))},
         {"T", "QDateTime", variante(QDateTime(QDate(2026, 12, 15), QTime(18, 30, 1, 250)))},
         {"T", "milliseconds", [](nativo::Comando& c) { c.ligaMsecs(1, Q_INT64_C(1765823401250)); }},
         {"DT", "date", variante(QDate(1899, 12, 30))},
@@ -1475,21 +1471,21 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         {"V", "NULL", [](nativo::Comando& c) { c.ligaNulo(1); }},
         {"N3", "row NULL", linha(nativo::ValorLinha{F::Nulo})},
         // a row's values of the parameter's own type, at the edges of that type
-        {"P", "row whole, the largest SMALLINT", linha(inteiro(32767))},
-        {"P", "row whole, the least SMALLINT", linha(inteiro(-32768))},
-        {"P", "row whole past a SMALLINT", linha(inteiro(32768))},
-        {"I", "row whole, the least INTEGER", linha(inteiro(std::numeric_limits<qint32>::min()))},
-        {"G", "row whole, the least BIGINT", linha(inteiro(std::numeric_limits<qint64>::min()))},
-        {"N9", "row scaled at its scale, the largest", linha(escalado(std::numeric_limits<qint32>::max(), 2))},
-        {"N9", "row scaled at its scale, past it", linha(escalado(Q_INT64_C(2147483648), 2))},
-        {"N2", "row scaled at its scale", linha(escalado(-12345, 2))},
+        {"P", "row whole, the largest SMALLINT", linha(LinhaInteiro(32767))},
+        {"P", "row whole, the least SMALLINT", linha(LinhaInteiro(-32768))},
+        {"P", "row whole past a SMALLINT", linha(LinhaInteiro(32768))},
+        {"I", "row whole, the least INTEGER", linha(LinhaInteiro(std::numeric_limits<qint32>::min()))},
+        {"G", "row whole, the least BIGINT", linha(LinhaInteiro(std::numeric_limits<qint64>::min()))},
+        {"N9", "row scaled at its scale, the largest", linha(LinhaEscalada(std::numeric_limits<qint32>::max(), 2))},
+        {"N9", "row scaled at its scale, past it", linha(LinhaEscalada(Q_INT64_C(2147483648), 2))},
+        {"N2", "row scaled at its scale", linha(LinhaEscalada(-12345, 2))},
         {"D", "row double", linha(duplo(0.1))},
         {"D", "row double -0", linha(duplo(-0.0))},
         {"D", "row double NaN", linha(duplo(std::numeric_limits<double>::quiet_NaN()))},
         {"N3", "row double", linha(duplo(-1.0005))},
-        {"T", "row instant before 1970", linha(instante(-Q_INT64_C(2208988800) * 10000 + 1))},
-        {"T", "row instant before the year 1", linha(instante(-Q_INT64_C(70000000000) * 10000))},
-        {"DT", "row instant into a date", linha(instante(Q_INT64_C(17598732001234)))},
+        {"T", "row instant before 1970", linha(LinhaInstante(-Q_INT64_C(2208988800) * 10000 + 1))},
+        {"T", "row instant before the year 1", linha(LinhaInstante(-Q_INT64_C(70000000000) * 10000))},
+        {"DT", "row instant into a date", linha(LinhaInstante(Q_INT64_C(17598732001234)))},
     };
     nativo::AnexoProprio proprio(db());
     for (const Caso& c : casos) {
@@ -1580,22 +1576,6 @@ TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
         v.tamanho = bytes;
         return v;
     };
-    auto inteiro = [](qint64 n) {
-        nativo::ValorLinha v{F::Inteiro};
-        v.numero = n;
-        return v;
-    };
-    auto escalado = [](qint64 n, int d) {
-        nativo::ValorLinha v{F::Escalado};
-        v.numero = n;
-        v.decimais = static_cast<unsigned char>(d);
-        return v;
-    };
-    auto instante = [](qint64 n) {
-        nativo::ValorLinha v{F::Instante};
-        v.numero = n;
-        return v;
-    };
     const nativo::ValorLinha nulo{F::Nulo};
     // "abcdef", then "Ñandu ção" in UTF-8
     const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o";
@@ -1607,10 +1587,10 @@ TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
         {"V", "NULL after a text", texto(0, 6), nulo, textos, nullptr},
         {"C", "a text into a CHAR", texto(0, 2), texto(2, 3), textos, "cde  "},
         {"C", "NULL into a CHAR", texto(0, 2), nulo, textos, nullptr},
-        {"I", "a whole number", inteiro(5), inteiro(-7), "", "-7"},
-        {"I", "NULL after a whole number", inteiro(5), nulo, "", nullptr},
-        {"N3", "a scaled number", escalado(1, 3), escalado(-123456789, 3), "", "-123456.789"},
-        {"T", "an instant", instante(0), instante(Q_INT64_C(17598732001234)), "", "2025-10-07 21:40:00.1234"},
+        {"I", "a whole number", LinhaInteiro(5), LinhaInteiro(-7), "", "-7"},
+        {"I", "NULL after a whole number", LinhaInteiro(5), nulo, "", nullptr},
+        {"N3", "a scaled number", LinhaEscalada(1, 3), LinhaEscalada(-123456789, 3), "", "-123456.789"},
+        {"T", "an instant", LinhaInstante(0), LinhaInstante(Q_INT64_C(17598732001234)), "", "2025-10-07 21:40:00.1234"},
     };
     nativo::AnexoProprio proprio(db());
     for (const Caso& c : casos) {
@@ -1622,7 +1602,7 @@ TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
         ASSERT_TRUE(proprio.inicia()) << proprio.erro().text().toStdString();
         // the first row described the message; the second goes straight into it
         for (const int id : {1, 2}) {
-            const nativo::ValorLinha linha[2] = {inteiro(id), id == 1 ? c.antes : c.depois};
+            const nativo::ValorLinha linha[2] = {LinhaInteiro(id), id == 1 ? c.antes : c.depois};
             w.ligaLinha(linha, 2, c.textos, nullptr);
             ASSERT_TRUE(w.executa()) << id << ": " << w.erro().text().toStdString();
         }
