@@ -1,7 +1,5 @@
 #include "RestauracaoInterno.h"
 
-#include <unordered_set>
-
 namespace modArquivo::restauro {
 
 namespace {
@@ -22,6 +20,14 @@ void TextoChave(std::string* k, const char* p, qsizetype n)
     const qint32 tam = qint32(n);
     k->append(reinterpret_cast<const char*>(&tam), sizeof tam);
     k->append(p, size_t(n));
+}
+
+// Each key column must be read as the rows' values are compared, else nothing is marked.
+bool LidaComoComparada(ModoRestauroArq m, nativo::Tipo t)
+{
+    return !((m == ModoRestauroArq::Texto && t != nativo::Tipo::Texto)
+             || (m == ModoRestauroArq::Instante && t != nativo::Tipo::DataHora)
+             || (m == ModoRestauroArq::Inteiro && t != nativo::Tipo::Inteiro));
 }
 
 }  // namespace
@@ -58,6 +64,11 @@ ChavesNoBanco::ChavesNoBanco(nativo::AnexoProprio& anexo, const QString& tabela,
                             || c.modo == ModoRestauroArq::Texto);
         }
     }
+    // a copy's rows come in the key's order: the keys ahead of a block, read at once, tell
+    // the blocks after it, and a restore into a database without them reads them once
+    janelavel_ = marcavel_ && nFixos_ < int(chave_.size())
+                 && (chave_[size_t(nFixos_)].modo == ModoRestauroArq::Inteiro
+                     || chave_[size_t(nFixos_)].modo == ModoRestauroArq::Instante);
 }
 
 void ChavesNoBanco::marca(const BlocoLido& b, int ncols, std::vector<unsigned char>* presentes)
@@ -70,6 +81,9 @@ void ChavesNoBanco::marca(const BlocoLido& b, int ncols, std::vector<unsigned ch
         if (!b.info[size_t(r)].motivo && simples(b, ncols, r))
             linhas.push_back(r);
     if (linhas.empty())
+        return;
+    // rows the keys read ahead do not cover (a copy out of order) are read for the block
+    if (janelavel_ && !marcaPelaJanela(b, ncols, &linhas, presentes))
         return;
     const Faixa f = faixaDe(b, ncols, linhas);
     nativo::Leitura* q = leituraDaFaixa(f.iguais, f.faixa);
@@ -101,6 +115,91 @@ void ChavesNoBanco::marca(const BlocoLido& b, int ncols, std::vector<unsigned ch
             k += Normal(b, valor(b, ncols, r, chave_[i]));
         (*presentes)[size_t(r)] = noBanco.count(k) != 0;
     }
+}
+
+bool ChavesNoBanco::marcaPelaJanela(const BlocoLido& b, int ncols, std::vector<int>* linhasNaoLidas,
+                                    std::vector<unsigned char>* presentes)
+{
+    const std::vector<int> linhas = std::move(*linhasNaoLidas);
+    linhasNaoLidas->clear();
+    const Coluna& c = chave_[size_t(nFixos_)];
+    int menor = linhas.front(), maior = linhas.front();
+    for (int r : linhas) {
+        if (valor(b, ncols, r, c).numero < valor(b, ncols, menor, c).numero)
+            menor = r;
+        if (valor(b, ncols, r, c).numero > valor(b, ncols, maior, c).numero)
+            maior = r;
+    }
+    if ((!janela_.cobre(valor(b, ncols, menor, c).numero) || !janela_.cobre(valor(b, ncols, maior, c).numero))
+        && !leJanela(b, ncols, menor))
+        return false;
+    if (janela_.aberta && janela_.chaves.empty())
+        return false;  // nothing committed from the block on
+    std::string k;
+    for (int r : linhas) {
+        if (!janela_.cobre(valor(b, ncols, r, c).numero)) {
+            linhasNaoLidas->push_back(r);
+            continue;
+        }
+        k.clear();
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i)
+            k += Normal(b, valor(b, ncols, r, chave_[i]));
+        (*presentes)[size_t(r)] = janela_.chaves.count(k) != 0;
+    }
+    return !linhasNaoLidas->empty();
+}
+
+bool ChavesNoBanco::leJanela(const BlocoLido& b, int ncols, int r)
+{
+    janela_ = Janela();
+    if (!leituraJanela_) {
+        QStringList colunas, onde, ordem;
+        for (const Coluna& c : chave_) {
+            ordem << c.nome;
+            if (c.modo == ModoRestauroArq::Fixo)
+                onde << c.nome + QStringLiteral("=?");
+            else
+                colunas << c.nome;
+        }
+        onde << chave_[size_t(nFixos_)].nome + QStringLiteral(">=?");
+        // in the key's own order, so the engine walks its index from the value on and stops
+        auto nova = std::make_unique<nativo::Leitura>(anexo_, nativo::Visao::Confirmadas);
+        const QString sql = QStringLiteral("SELECT FIRST %1 %2 FROM %3 WHERE %4 ORDER BY %5")
+                                .arg(QString::number(ChavesPorJanela), colunas.join(QLatin1Char(',')), tabela_,
+                                     onde.join(QStringLiteral(" AND ")), ordem.join(QLatin1Char(',')));
+        if (!prepara(*nova, sql, nFixos_))
+            return false;
+        for (size_t i = size_t(nFixos_); i < chave_.size(); ++i)
+            if (!LidaComoComparada(chave_[i].modo, nova->tipo(int(i) - nFixos_))) {
+                janelavel_ = marcavel_ = false;
+                return false;
+            }
+        leituraJanela_ = std::move(nova);
+    }
+    nativo::Leitura& q = *leituraJanela_;
+    std::vector<ValorLido> params(size_t(nFixos_), ValorLido{ValorLido::Forma::Mantem});
+    params.push_back(valor(b, ncols, r, chave_[size_t(nFixos_)]));
+    q.ligaLinha(params.data(), int(params.size()), b.bytes.data(), b.variantes.data());
+    if (!q.executa())
+        return false;
+    const bool instante = chave_[size_t(nFixos_)].modo == ModoRestauroArq::Instante;
+    int lidas = 0;
+    qint64 ultimo = 0;
+    for (; lidas < ChavesPorJanela && q.proxima(); ++lidas) {
+        janela_.chaves.insert(NormalLido(q));
+        ultimo = instante ? q.dezMilesimos(0) : q.escalado(0);
+    }
+    if (q.erro().isValid()) {
+        janela_ = Janela();
+        return false;
+    }
+    q.fecha();
+    janela_.lida = true;
+    janela_.inicio = params.back().numero;
+    // a full window may have left out rows of its last value
+    janela_.aberta = lidas < ChavesPorJanela;
+    janela_.fim = ultimo;
+    return true;
 }
 
 // Equal in every row: compared with =; the first column that differs: its range, when its
@@ -240,17 +339,11 @@ nativo::Leitura* ChavesNoBanco::leituraDaFaixa(int iguais, bool faixa)
                         + (onde.isEmpty() ? QString() : QStringLiteral(" WHERE ") + onde.join(QStringLiteral(" AND ")));
     if (!prepara(*nova, sql, iguais))
         return nullptr;
-    // each column read as the rows' values are compared, else nothing is marked
-    for (size_t i = size_t(nFixos_); i < chave_.size(); ++i) {
-        const nativo::Tipo t = nova->tipo(int(i) - nFixos_);
-        const ModoRestauroArq m = chave_[i].modo;
-        if ((m == ModoRestauroArq::Texto && t != nativo::Tipo::Texto)
-            || (m == ModoRestauroArq::Instante && t != nativo::Tipo::DataHora)
-            || (m == ModoRestauroArq::Inteiro && t != nativo::Tipo::Inteiro)) {
+    for (size_t i = size_t(nFixos_); i < chave_.size(); ++i)
+        if (!LidaComoComparada(chave_[i].modo, nova->tipo(int(i) - nFixos_))) {
             marcavel_ = false;
             return nullptr;
         }
-    }
     q = std::move(nova);
     return q.get();
 }

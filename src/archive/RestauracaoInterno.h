@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace modArquivo::restauro {
@@ -97,12 +99,19 @@ struct BlocoLido {
     struct Linha {
         std::optional<MotivoRecusa> motivo;  // refused before the engine sees it
         qint64 chave = 0;                    // where the copy's values of its key start in bytes
+        bool direta = false;                 // its values are in its message, as they go in
     };
     int linhas = 0;
     std::vector<ValorLido> valores;   // Linhas × the insert's columns
     std::vector<Linha> info;          // Linhas
     std::vector<char> bytes;          // the texts, and each row's key as read
     std::vector<QVariant> variantes;  // values converted the general way
+    // Each row's copy of the insert's message, `passo` bytes apart, once the insert has
+    // one (`mensagem`); a row whose values do not all go in so is bound with its values.
+    const nativo::MensagemDireta* mensagem = nullptr;
+    size_t passo = 0;
+    std::vector<char> mensagens;
+    const char* mensagemDe(int r) const { return mensagens.data() + size_t(r) * passo; }
     void limpa()
     {
         linhas = 0;
@@ -186,6 +195,9 @@ public:
     // The next block of rows; nullptr once the copy has no more (or its read failed: the
     // statement tells, once para() returned).
     BlocoLido* proximo();
+    // From the next block it fills on, each row's values go into its copy of m as well
+    // (m outlives the reading).
+    void usaMensagem(const nativo::MensagemDireta* m) { direta_.store(m, std::memory_order_release); }
     void devolve(BlocoLido* b);
     // Stops the reading and waits for its thread.
     void para();
@@ -196,12 +208,14 @@ public:
 private:
     void corre();
     bool parando();
+    void preparaMensagens(BlocoLido& b);
 
     ComandoSQLite& origem_;
     ConversaoRestauro& conversao_;
     const int colunas_;
     const std::vector<int> posChave_;
     BlocoLido blocos_[4];
+    std::atomic<const nativo::MensagemDireta*> direta_{nullptr};
     std::vector<BlocoLido*> livres_;
     std::deque<BlocoLido*> cheios_;
     bool fim_ = false, parar_ = false;
@@ -211,10 +225,12 @@ private:
 };
 
 // The rows of the copy the database holds already, told by the table's key as each row
-// is bound. Before a block of rows goes in, the keys committed in the block's key range
-// are read through the key's index (one reading a block) and a row whose key is among
-// them is present without an insert. A row whose insert meets its key anyway (written
-// meanwhile, or a key that compares equal written otherwise) is looked up alone.
+// is bound. Before a block of rows goes in, the keys committed from the block's first key
+// on are read ahead through the key's index (up to 2,048, which tell the blocks after it
+// too; a block's rows they do not cover are read for the block's key range), and a row
+// whose key is among them is present without an insert. A row whose insert meets its key
+// anyway (written meanwhile, or a key that compares equal written otherwise) is looked
+// up alone.
 class ChavesNoBanco
 {
 public:
@@ -222,7 +238,8 @@ public:
                   const QStringList& colunasChave, const QMap<QString, QVariant>& fixos);
 
     // presentes[r] tells whether row r of b has its key in a committed row. A failed read
-    // marks nothing: its rows go in as they would.
+    // marks nothing: its rows go in as they would. A row committed by another after the
+    // keys were read goes in, meets its key and is looked up alone (procura).
     void marca(const BlocoLido& b, int ncols, std::vector<unsigned char>* presentes);
 
     // Whether a row with row r's key is there: written by the open transaction, or
@@ -246,6 +263,23 @@ private:
         int menor = 0, maior = 0;
     };
 
+    // The keys read ahead: every committed key whose first column after the fixed ones
+    // lies from `inicio` on (to the end when `aberta`, else up to `fim`, not included).
+    struct Janela {
+        bool lida = false;
+        bool aberta = false;
+        qint64 inicio = 0, fim = 0;
+        std::unordered_set<std::string> chaves;
+        bool cobre(qint64 v) const { return lida && v >= inicio && (aberta || v < fim); }
+    };
+    static constexpr int ChavesPorJanela = 16 * BlocoLido::Linhas;
+
+    // The rows of a block whose first column after the fixed ones is a number, marked from
+    // the keys read ahead, which are read again from the block's least value when they do
+    // not cover it. True when rows are left that they do not cover (in *linhas), which
+    // the block's own reading marks; false when every row is told (or the read failed).
+    bool marcaPelaJanela(const BlocoLido& b, int ncols, std::vector<int>* linhas, std::vector<unsigned char>* presentes);
+    bool leJanela(const BlocoLido& b, int ncols, int r);
     Faixa faixaDe(const BlocoLido& b, int ncols, const std::vector<int>& linhas) const;
     const ValorLido& valor(const BlocoLido& b, int ncols, int r, const Coluna& c) const
     {
@@ -268,6 +302,9 @@ private:
     std::vector<Coluna> chave_;  // in the key's order
     int nFixos_ = 0;
     bool marcavel_ = false;
+    bool janelavel_ = false;  // marked through a Janela
+    Janela janela_;
+    std::unique_ptr<nativo::Leitura> leituraJanela_;
     std::map<int, std::unique_ptr<nativo::Leitura>> faixas_;
     std::unique_ptr<nativo::Leitura> procura_[2];  // in the open transaction, then committed
     QString erro_;

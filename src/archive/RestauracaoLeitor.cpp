@@ -74,6 +74,7 @@ void LeitorCopia::corre()
             livres_.pop_back();
         }
         b->limpa();
+        preparaMensagens(*b);
         bool acabou = false;
         while (b->linhas < BlocoLido::Linhas) {
             if (!origem_.proxima()) {
@@ -82,7 +83,11 @@ void LeitorCopia::corre()
             }
             const int r = b->linhas++;
             BlocoLido::Linha& info = b->info[size_t(r)];
-            info.motivo = conversao_.converte(origem_, b->valores.data() + size_t(r) * size_t(colunas_), *b);
+            ValorLido* valores = b->valores.data() + size_t(r) * size_t(colunas_);
+            info.motivo = conversao_.converte(origem_, valores, *b);
+            info.direta = b->mensagem && !info.motivo
+                          && b->mensagem->poeLinha(b->mensagens.data() + size_t(r) * b->passo, valores, colunas_,
+                                                   b->bytes.data());
             // read after the values: reading a value as text may change how SQLite holds it
             info.chave = qint64(b->bytes.size());
             for (int pos : posChave_) {
@@ -105,6 +110,19 @@ void LeitorCopia::corre()
         if (acabou)
             return;
     }
+}
+
+void LeitorCopia::preparaMensagens(BlocoLido& b)
+{
+    const nativo::MensagemDireta* m = direta_.load(std::memory_order_acquire);
+    if (m == b.mensagem)
+        return;
+    // each row's copy starts as the message (its kept values stay there from then on)
+    b.mensagem = m;
+    b.passo = size_t(m->tamanho() + 7) & ~size_t(7);
+    b.mensagens.assign(b.passo * BlocoLido::Linhas, 0);
+    for (int r = 0; r < BlocoLido::Linhas; ++r)
+        std::memcpy(b.mensagens.data() + size_t(r) * b.passo, m->modelo(), size_t(m->tamanho()));
 }
 
 bool LeitorCopia::parando()

@@ -99,6 +99,12 @@ struct Restauracao::MesclaTabela {
     nativo::Escrita insere;
     ChavesNoBanco chaves;
     std::vector<unsigned char> presentes;  // of the block in hand
+    // Once a row bound with its values went in, the reader puts the next rows' values
+    // into copies of the insert's message; taken again when a bound row described it anew
+    // (a longer text), a few times at most. Blocks in hand may still use the ones before.
+    void tomaMensagem(LeitorCopia& leitor);
+    std::vector<std::unique_ptr<nativo::MensagemDireta>> mensagens;
+    bool semMensagem = false;
     bool preparada = false;
     bool aberta = false;
     qint64 n = 0;
@@ -134,12 +140,16 @@ bool Restauracao::MesclaTabela::linha(LeitorCopia& leitor, const BlocoLido& b, i
     } else if (presentes[size_t(r)]) {
         ++cont.presentes;
     } else {
-        LigaLinha(insere, ncols, b, r);
+        const bool direta = b.info[size_t(r)].direta;
+        if (!direta)
+            LigaLinha(insere, ncols, b, r);
         QString falha;
         switch (insereLinha(b, r, &motivo, &falha)) {
         case Insercao::Inserida:
             ++cont.adicionadas;
             ++pendentes;
+            if (!direta)
+                tomaMensagem(leitor);
             break;
         case Insercao::Presente: ++cont.presentes; break;
         case Insercao::Recusada:
@@ -160,6 +170,20 @@ bool Restauracao::MesclaTabela::linha(LeitorCopia& leitor, const BlocoLido& b, i
     return true;
 }
 
+void Restauracao::MesclaTabela::tomaMensagem(LeitorCopia& leitor)
+{
+    constexpr size_t MensagensPorTabela = 16;
+    if (semMensagem || (!mensagens.empty() && insere.mensagemAtual(*mensagens.back())))
+        return;
+    auto m = std::make_unique<nativo::MensagemDireta>();
+    if (mensagens.size() >= MensagensPorTabela || !insere.mensagemDireta(m.get())) {
+        semMensagem = true;
+        return;
+    }
+    leitor.usaMensagem(m.get());
+    mensagens.push_back(std::move(m));
+}
+
 bool Restauracao::MesclaTabela::abreLote()
 {
     if (!lote.inicia())
@@ -178,8 +202,9 @@ bool Restauracao::MesclaTabela::abreLote()
 
 Insercao Restauracao::MesclaTabela::insereLinha(const BlocoLido& b, int r, MotivoRecusa* motivo, QString* falha)
 {
+    const bool direta = b.info[size_t(r)].direta;
     for (int tentativa = 0;; ++tentativa) {
-        if (insere.executa())
+        if (direta ? insere.executaMensagem(*b.mensagem, b.mensagemDe(r)) : insere.executa())
             return Insercao::Inserida;
         switch (DesfechoInsercao(insere.diagnostico(), nomesChave, motivo)) {
         case Desfecho::Recusada: return Insercao::Recusada;

@@ -1116,6 +1116,104 @@ INSTANTIATE_TEST_SUITE_P(
                    false, {6, 1, 0}, {}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// A copy restored again tries no insert of a row whose key the database holds: the keys
+// are read ahead of the rows and tell every block, however many blocks they cover and
+// wherever the rows missing lie. A trigger counts the inserts tried (a generator is not
+// undone with a refused insert).
+struct CasoTentativas {
+    const char* nome;
+    const char* antes;  // run on the database between the two restores; nullptr: no first restore
+    qint64 tentadas;    // MEDIDAS inserts tried by the second restore
+    ContagemTabela medidas;
+};
+
+void PrintTo(const CasoTentativas& c, std::ostream* os) { *os << c.nome; }
+
+class TentativasDeNovo : public ArquivoAlterado, public ::testing::WithParamInterface<CasoTentativas> {};
+
+TEST_P(TentativasDeNovo, NoInsertTriedForAPresentRow)
+{
+    const CasoTentativas& c = GetParam();
+    MaisMedidas(12000);
+    const QStringList medidas = Medidas();
+    const QString cab = ArquivoMortoDeTudo();
+    Exec("CREATE SEQUENCE G_TENTADAS", {});
+    Exec("CREATE TRIGGER T_TENTADAS FOR MEDIDAS BEFORE INSERT AS DECLARE X BIGINT; BEGIN X = GEN_ID(G_TENTADAS, 1); END",
+         {});
+    if (c.antes) {
+        Restauracao r(banco->db());
+        ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+        ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+        if (*c.antes)
+            Exec(c.antes, {});
+    }
+    const qint64 antes = Conta("SELECT GEN_ID(G_TENTADAS, 0) FROM RDB$DATABASE");
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(Conta("SELECT GEN_ID(G_TENTADAS, 0) FROM RDB$DATABASE") - antes, c.tentadas);
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), c.medidas);
+    EXPECT_EQ(Medidas(), medidas);
+}
+
+// equipment 2's 12,000 rows run one a minute from 01/09 00:00 (about 8.3 days)
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TentativasDeNovo,
+    ::testing::Values(CasoTentativas{"SemRestauroAntes", nullptr, 12006, {12006, 0, 0}},
+                      CasoTentativas{"TudoPresente", "", 0, {0, 12006, 0}},
+                      // one row in 7, spread over every block and every window of keys
+                      CasoTentativas{"FaltamEspalhadas",
+                                     "DELETE FROM MEDIDAS WHERE COD_EQUIP=2 AND MOD(DATEDIFF(MINUTE FROM "
+                                     "TIMESTAMP '2026-09-01 00:00:00' TO DATA), 7)=3",
+                                     1714, {1714, 10292, 0}},
+                      // the last rows, and a run in the middle that spans several windows
+                      CasoTentativas{"FaltamTrechos",
+                                     "DELETE FROM MEDIDAS WHERE COD_EQUIP=2 AND ((DATA>='2026-09-08 00:00:00' AND "
+                                     "DATA<'2026-10-01 00:00:00') OR DATA BETWEEN '2026-09-02 00:00:00' AND "
+                                     "'2026-09-05 23:59:59')",
+                                     7680, {7680, 4326, 0}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// Far into a copy, where rows go into copies of the insert's message, a value its place
+// does not take as it is (past a SMALLINT or an INTEGER, a text longer than any before)
+// goes in or is refused as the rows bound one by one are, and the rows around it go in.
+TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
+{
+    MaisMedidas(3000);
+    const QString minuto = QStringLiteral("COD_EQUIP=2 AND DATA LIKE '2026-09-02 %1%'");
+    const QString cab = Altera(
+        ArquivoMortoDeTudo(),
+        {"UPDATE MEDIDAS SET GERAC_R=40000 WHERE " + minuto.arg("09:20"),
+         "UPDATE MEDIDAS SET TN=3000000000 WHERE " + minuto.arg("11:00"),
+         "UPDATE MEDIDAS SET CARGAS1='123456789' WHERE " + minuto.arg("12:40"),
+         "UPDATE MEDIDAS SET VR='abc' WHERE " + minuto.arg("14:20"),
+         "UPDATE MEDIDAS SET CARGAS1='ABCDEFGH', GERAC_R=-32768, TN=-2147483648 WHERE " + minuto.arg("16:00"),
+         "UPDATE MEDIDAS SET CARGAS1='', MODO=NULL WHERE " + minuto.arg("17:40")});
+    Restauracao r(banco->db());
+    ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
+    ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
+    EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{3002, 0, 4}));
+    QStringList nomeadas = Nomeadas(r);
+    nomeadas.replaceInStrings(QRegularExpression(QStringLiteral(" #\\d+ ")), QStringLiteral(" "));
+    EXPECT_EQ(nomeadas, (QStringList{"MEDIDAS KM4100T-000124 DATA=2026-09-02 09:20:00.0000, CODIGO=01: faixa",
+                                     "MEDIDAS KM4100T-000124 DATA=2026-09-02 11:00:00.0000, CODIGO=01: faixa",
+                                     "MEDIDAS KM4100T-000124 DATA=2026-09-02 12:40:00.0000, CODIGO=01: faixa",
+                                     "MEDIDAS KM4100T-000124 DATA=2026-09-02 14:20:00.0000, CODIGO=01: conversao"}));
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CAST(DATA AS VARCHAR(30)), COALESCE(CARGAS1, '-'), GERAC_R, COALESCE(TN, -1), COALESCE(MODO, -1),"
+                       " CAST(VR AS VARCHAR(20)) FROM MEDIDAS WHERE COD_EQUIP=2 AND DATA IN"
+                       " ('2026-09-02 15:59:00', '2026-09-02 16:00:00', '2026-09-02 17:40:00') ORDER BY DATA"));
+    QStringList l;
+    while (q.next())
+        l << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                      q.value(4).toString(), q.value(5).toString());
+    // minute n of the 3,000 has VR n mod 97 / 10: 16:00 on 02/09 is minute 2,400
+    EXPECT_EQ(l, (QStringList{"2026-09-02 15:59:00.0000|-|0|-1|-1|7.10",
+                              "2026-09-02 16:00:00.0000|ABCDEFGH|-32768|-2147483648|-1|7.20",
+                              "2026-09-02 17:40:00.0000||0|-1|-1|7.50"}));
+}
+
 // A restore stopped part way (here cancelled after its first committed batch of MEDIDAS)
 // and the same copy restored again: every row back once, the committed ones counted as
 // present.

@@ -1624,6 +1624,156 @@ TEST_F(NativoTeste, ValorSoNaMensagemVoltaQuandoAMensagemMuda)
     }
 }
 
+// A row's values put into a copy of the writer's message on another thread and run as
+// they are store what the same values bound with ligaLinha store, and fail as they fail;
+// a value the message's place does not take as it is is left to the bindings.
+TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
+{
+    using F = nativo::ValorLinha::Forma;
+    struct Caso {
+        const char* coluna;
+        const char* como;
+        nativo::ValorLinha primeiro;  // the row that ran before the message was taken
+        nativo::ValorLinha valor;
+        bool direta;  // poeLinha takes it
+    };
+    auto texto = [](qint64 de, qint32 bytes) {
+        nativo::ValorLinha v{F::Texto};
+        v.numero = de;
+        v.tamanho = bytes;
+        return v;
+    };
+    auto duplo = [](double x) {
+        nativo::ValorLinha v{F::Real};
+        v.real = x;
+        return v;
+    };
+    const nativo::ValorLinha nulo{F::Nulo}, mantem{F::Mantem};
+    const qint64 porDia = qint64(86400) * 10000;
+    // "abcdef", then "Ñandu ção" in UTF-8, 21 letters, then 11 letters in 21 bytes
+    const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o" "vvvvvvvvvvvvvvvvvvvvv"
+                         "\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7" "a";
+    const Caso casos[] = {
+        {"P", "the largest SMALLINT", LinhaInteiro(1), LinhaInteiro(32767), true},
+        {"P", "past a SMALLINT", LinhaInteiro(1), LinhaInteiro(32768), false},
+        {"I", "the least INTEGER", LinhaInteiro(1), LinhaInteiro(std::numeric_limits<qint32>::min()), true},
+        {"I", "past an INTEGER", LinhaInteiro(1), LinhaInteiro(Q_INT64_C(3000000000)), false},
+        {"G", "the least BIGINT", LinhaInteiro(1), LinhaInteiro(std::numeric_limits<qint64>::min()), true},
+        {"N9", "scaled, the largest", LinhaEscalada(1, 2), LinhaEscalada(std::numeric_limits<qint32>::max(), 2), true},
+        {"N9", "scaled, past it", LinhaEscalada(1, 2), LinhaEscalada(Q_INT64_C(2147483648), 2), false},
+        {"N9", "scaled at another scale", LinhaEscalada(1, 2), LinhaEscalada(4565, 3), false},
+        {"N3", "scaled", LinhaEscalada(1, 3), LinhaEscalada(Q_INT64_C(-9007199254740993), 3), true},
+        {"N2", "a whole number into a scaled column", LinhaEscalada(1, 2), LinhaInteiro(-12), false},
+        {"N3", "NULL", LinhaEscalada(1, 3), nulo, true},
+        {"D", "a double", duplo(1), duplo(0.1), true},
+        {"D", "-0", duplo(1), duplo(-0.0), true},
+        {"D", "NaN", duplo(1), duplo(std::numeric_limits<double>::quiet_NaN()), false},
+        {"F", "a double into a FLOAT", duplo(1), duplo(1.1), false},
+        {"T", "an instant", LinhaInstante(0), LinhaInstante(Q_INT64_C(17598732001234)), true},
+        {"T", "before 1970", LinhaInstante(0), LinhaInstante(-Q_INT64_C(2208988800) * 10000 + 1), true},
+        {"T", "a day past 32 bits", LinhaInstante(0), LinhaInstante(((qint64(1) << 32) + 60409 - 40587) * porDia), false},
+        {"DT", "an instant into a date", LinhaInstante(0), LinhaInstante(Q_INT64_C(17598732001234)), false},
+        {"V", "UTF-8", texto(0, 12), texto(6, 12), true},
+        {"V", "shorter", texto(6, 12), texto(0, 5), true},
+        {"V", "empty", texto(0, 2), texto(0, 0), true},
+        // its place holds the longest text the writer sent: a longer one describes it anew
+        {"V", "longer than the writer sent", texto(0, 2), texto(6, 12), false},
+        // the engine refuses it, as it refuses the same value bound
+        {"V", "past the column", texto(39, 21), texto(18, 21), true},
+        {"V", "NULL", texto(0, 2), nulo, true},
+        {"C", "into a CHAR", texto(0, 2), texto(2, 2), true},
+        {"I", "a value kept", LinhaInteiro(41), mantem, true},
+    };
+    nativo::AnexoProprio proprio(db());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.coluna), QLatin1String(c.como)).toStdString());
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+        nativo::Escrita w(proprio);
+        ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, %1) VALUES (?, ?)").arg(QLatin1String(c.coluna))));
+        nativo::MensagemDireta m;
+        EXPECT_FALSE(w.mensagemDireta(&m)) << "before a row ran";
+        ASSERT_TRUE(proprio.inicia());
+        const nativo::ValorLinha primeira[2] = {LinhaInteiro(1), c.primeiro};
+        w.ligaLinha(primeira, 2, textos, nullptr);
+        ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
+        ASSERT_TRUE(w.mensagemDireta(&m));
+        // row 2 straight into the message, where it goes; row 3 bound
+        std::vector<char> msg(m.modelo(), m.modelo() + m.tamanho());
+        const nativo::ValorLinha segunda[2] = {LinhaInteiro(2), c.valor};
+        ASSERT_EQ(m.poeLinha(msg.data(), segunda, 2, textos), c.direta);
+        const bool foi2 = c.direta ? w.executaMensagem(m, msg.data()) : (w.ligaLinha(segunda, 2, textos, nullptr), w.executa());
+        const nativo::Diagnostico diag2 = w.diagnostico();
+        const nativo::ValorLinha terceira[2] = {LinhaInteiro(3), c.valor};
+        w.ligaLinha(terceira, 2, textos, nullptr);
+        const bool foi3 = w.executa();
+        EXPECT_EQ(foi2, foi3) << w.erro().text().toStdString();
+        EXPECT_EQ(diag2.codigos, w.diagnostico().codigos);
+        EXPECT_EQ(diag2.nomes, w.diagnostico().nomes);
+        ASSERT_TRUE(proprio.confirma());
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ID, CAST(%1 AS VARCHAR(60)) FROM NT_TIPOS WHERE ID > 1 ORDER BY ID")
+                               .arg(QLatin1String(c.coluna))));
+        QVariantList lidos;
+        while (q.next())
+            lidos << q.value(1);
+        ASSERT_EQ(lidos.size(), foi3 ? 2 : 0);
+        if (foi3) {
+            EXPECT_EQ(lidos[0].isNull(), lidos[1].isNull());
+            EXPECT_EQ(lidos[0].toString().toStdString(), lidos[1].toString().toStdString());
+        }
+    }
+
+    // the statement's own values are neither used nor changed by a message run so
+    ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS")));
+    nativo::Escrita w(proprio);
+    ASSERT_TRUE(w.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, I) VALUES (?, ?)")));
+    w.ligaInteiro(0, 1);
+    w.ligaInteiro(1, 10);
+    nativo::MensagemDireta m;
+    EXPECT_FALSE(w.executaMensagem(m, nullptr)) << "a message never taken";
+    ASSERT_TRUE(proprio.inicia());
+    ASSERT_TRUE(w.executa());
+    ASSERT_TRUE(w.mensagemDireta(&m));
+    std::vector<char> msg(m.modelo(), m.modelo() + m.tamanho());
+    const nativo::ValorLinha linha[2] = {LinhaInteiro(2), LinhaInteiro(20)};
+    ASSERT_TRUE(m.poeLinha(msg.data(), linha, 2, ""));
+    ASSERT_TRUE(w.executaMensagem(m, msg.data())) << w.erro().text().toStdString();
+    w.ligaInteiro(0, 3);
+    ASSERT_TRUE(w.executa());
+    ASSERT_TRUE(proprio.confirma());
+    EXPECT_FALSE(w.executaMensagem(m, msg.data())) << "outside the attachment's transaction";
+    EXPECT_EQ(w.erro().type(), QSqlError::TransactionError);
+    QSqlQuery q(db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT LIST(ID || '=' || I, ' ') FROM (SELECT ID, I FROM NT_TIPOS ORDER BY ID)"))
+                && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("1=10 2=20 3=10"));
+
+    // a longer text describes the writer's message anew: the message taken before is
+    // no longer its own
+    nativo::Escrita t(proprio);
+    ASSERT_TRUE(t.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, V) VALUES (?, ?)")));
+    t.ligaInteiro(0, 5);
+    t.ligaTexto(1, QStringLiteral("ab"));
+    ASSERT_TRUE(proprio.inicia());
+    ASSERT_TRUE(t.executa());
+    nativo::MensagemDireta mt;
+    ASSERT_TRUE(t.mensagemDireta(&mt));
+    EXPECT_TRUE(t.mensagemAtual(mt));
+    t.ligaInteiro(0, 6);
+    t.ligaTexto(1, QStringLiteral("abcdef"));
+    ASSERT_TRUE(t.executa());
+    EXPECT_FALSE(t.mensagemAtual(mt));
+
+    // a text past a parameter goes in as a BLOB, written anew for each row: no message
+    nativo::Escrita b(proprio);
+    ASSERT_TRUE(b.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, M) VALUES (?, ?)")));
+    b.ligaInteiro(0, 4);
+    b.ligaTexto(1, QString(40000, u'n'));
+    ASSERT_TRUE(b.executa());
+    EXPECT_FALSE(b.mensagemDireta(&m));
+    proprio.desfaz();
+}
+
 // The attachment's own transaction: a statement runs only inside it, the connection sees
 // its rows once committed, a refused row leaves it usable, and whatever is still open when
 // the attachment ends (its object first or its statements first) is undone.

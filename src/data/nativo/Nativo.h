@@ -104,6 +104,7 @@ struct ValorLinha {
 quint32 TransacaoAberta(const QSqlDatabase& db);
 
 class Comando;
+class MensagemDireta;
 
 // What a reading on an attachment of its own sees.
 enum class Visao : unsigned char {
@@ -227,12 +228,67 @@ public:
     // The engine's codes of the failure erro() tells (empty when none came from it).
     const Diagnostico& diagnostico() const;
 
+    // A writer on an attachment of its own, once a row ran: its message as it stands (the
+    // values it keeps among them) and where each value goes in it, for rows put into
+    // copies of it (MensagemDireta::poeLinha) on another thread. False for any other
+    // statement, before a row ran, or with a BLOB parameter (its value is written anew for
+    // each row).
+    bool mensagemDireta(MensagemDireta* m) const;
+    // Whether the writer's message is still described as when m was taken (a longer text
+    // or a value of another kind describes it anew; take it again to put such rows so).
+    bool mensagemAtual(const MensagemDireta& m) const;
+    // Runs the writer on such a copy, in the transaction open on its attachment, as
+    // executa runs it (its failures told alike); the values bound to the statement are
+    // neither used nor changed.
+    bool executaMensagem(const MensagemDireta& m, const char* mensagem);
+
 protected:
     struct Dados;
     std::unique_ptr<Dados> d;
 
 private:
     bool preparaDeNovo();
+};
+
+// Where a parameter's value and its null indicator sit in a writer's message, and which
+// values go there as they are: a number of the parameter's own type and scale, an instant
+// into a timestamp, a text into a text's place of the parameter's character set, a NULL
+// into any place of a parameter that takes one.
+struct LugarParametro {
+    enum class Forma : unsigned char { Nenhuma, Curto, Longo, Longo64, Real, DataHora, Texto };
+    Forma forma = Forma::Nenhuma;
+    bool anulavel = false;
+    short escala = 0;      // a number's, as the parameter's (0 or less)
+    quint16 tamanho = 0;   // Texto: the most bytes its place takes
+    quint32 valor = 0, indicador = 0;
+};
+
+// A writer's message with the place of each value (Comando::mensagemDireta), read on any
+// thread: a row's values go into a copy of modelo() and the copy runs as it is
+// (Comando::executaMensagem), with no binding on the writer's thread.
+class MensagemDireta
+{
+public:
+    MensagemDireta();
+    ~MensagemDireta();
+    MensagemDireta(const MensagemDireta&) = delete;
+    MensagemDireta& operator=(const MensagemDireta&) = delete;
+
+    qsizetype tamanho() const { return qsizetype(modelo_.size()); }
+    const char* modelo() const { return modelo_.data(); }
+    // Values 0 to n−1 of a row into msg, a copy of modelo() (Mantem: as the copy holds it),
+    // each as Comando::ligaLinha puts it. False when a value needs the single bindings (a
+    // number of another scale or past its type, NaN, a NULL the parameter refuses, a text
+    // too long, a value of another kind than its place takes): msg is then part written,
+    // and the row is bound with ligaLinha and run with executa.
+    bool poeLinha(char* msg, const ValorLinha* valores, int n, const char* textos) const;
+
+private:
+    friend class Comando;
+    std::vector<LugarParametro> lugares_;
+    std::vector<char> modelo_;
+    std::shared_ptr<void> formato_;  // the engine's description of the message
+    unsigned geracao_ = 0;
 };
 
 // Where a column's value and its null indicator sit in a row's block (Leitura::linha) and

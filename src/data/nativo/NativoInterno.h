@@ -36,6 +36,10 @@ constexpr qint64 kJulianoDia0 = 2400001;
 // The longest text a parameter takes (a VARCHAR's longest, in bytes).
 constexpr qsizetype kTextoMaximo = 32765;
 
+// An instant in 1/10000 s from 1970 as the engine's timestamp; false past the days its
+// 32-bit day count holds.
+bool InstanteMotor(qint64 t, ISC_TIMESTAMP* ts);
+
 // Texts go to and come from the engine as UTF-8 bytes, as the Qt driver hands them (the
 // same bytes whatever the connection's character set), so both read and write alike.
 inline QString Decodifica(const char* p, qsizetype n) { return QString::fromUtf8(p, n); }
@@ -144,6 +148,7 @@ struct Comando::Dados {
     // such value, cleared once the message holds them all): a row whose every value went
     // straight into the message is not looked over again.
     bool foraDaMensagem = true;
+    unsigned geracaoFormato = 0;  // counts the descriptions of the message
     // Parameter p took a value otherwise than into the message.
     void mudou(Parametro& p)
     {

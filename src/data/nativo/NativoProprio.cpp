@@ -358,6 +358,7 @@ bool Comando::Dados::montaMensagem()
         if (formato)
             formato->release();
         formato = m;
+        ++geracaoFormato;
         mensagem.assign(tamanho, 0);
     }
     char* msg = mensagem.data();
@@ -421,6 +422,87 @@ void Comando::Dados::liberaProprio()
         Encerra(declaracao, [](auto* o, auto* st) { o->free(st); });
         declaracao = nullptr;
     }
+}
+
+bool Comando::mensagemDireta(MensagemDireta* m) const
+{
+    const Dados& dd = *d;
+    if (!dd.escritaPropria() || !dd.declaracao || !dd.formato || dd.foraDaMensagem
+        || dd.formas.size() != dd.params.size())
+        return false;
+    using L = LugarParametro::Forma;
+    std::vector<LugarParametro> lugares(dd.params.size());
+    for (size_t k = 0; k < dd.params.size(); ++k) {
+        const Parametro& p = dd.params[k];
+        const Dados::FormaParametro& f = dd.formas[k];
+        // the value kept must be in the message itself, and stay valid for every row
+        if (p.blob || !p.naMensagem)
+            return false;
+        LugarParametro& l = lugares[k];
+        l.anulavel = p.anulavel;
+        l.valor = f.valor;
+        l.indicador = f.nulo;
+        if (f.propria && TamanhoProprio(f.tipo) > 0) {
+            l.escala = f.escala;
+            switch (f.tipo) {
+            case SQL_SHORT: l.forma = L::Curto; break;
+            case SQL_LONG: l.forma = L::Longo; break;
+            case SQL_INT64: l.forma = L::Longo64; break;
+            case SQL_DOUBLE: l.forma = L::Real; break;
+            case SQL_TIMESTAMP: l.forma = L::DataHora; break;
+            default: break;
+            }
+        } else if ((p.tipo == SQL_TEXT || p.tipo == SQL_VARYING) && f.tipo == SQL_VARYING && f.escala == 0
+                   && f.subtipo == p.subtipo) {
+            l.forma = L::Texto;
+            l.tamanho = quint16(std::clamp<qsizetype>(f.tamanho, 0, kTextoMaximo));
+        }
+    }
+    // the places as the writer's own message describes them: a text no longer than the
+    // longest it sent goes in as it would go there
+    Situacao s;
+    const unsigned tamanho = dd.formato->getMessageLength(s());
+    if (s.falhou() || tamanho != dd.mensagem.size())
+        return false;
+    dd.formato->addRef();
+    m->formato_ = std::shared_ptr<void>(dd.formato, [](void* f) { static_cast<Firebird::IMessageMetadata*>(f)->release(); });
+    m->geracao_ = dd.geracaoFormato;
+    m->lugares_ = std::move(lugares);
+    m->modelo_ = dd.mensagem;
+    return true;
+}
+
+bool Comando::mensagemAtual(const MensagemDireta& m) const
+{
+    return m.formato_ && d->formato && m.geracao_ == d->geracaoFormato;
+}
+
+bool Comando::executaMensagem(const MensagemDireta& m, const char* mensagem)
+{
+    Dados& dd = *d;
+    // cleared only when set: a restore runs millions of rows through here
+    if (dd.erro.isValid())
+        dd.erro = QSqlError();
+    if (!dd.diag.codigos.empty() || !dd.diag.nomes.isEmpty())
+        dd.diag = {};
+    if (!dd.escritaPropria() || !dd.declaracao || !m.formato_) {
+        dd.erro = QSqlError(QStringLiteral("Statement not prepared"), QString(), QSqlError::StatementError);
+        return false;
+    }
+    if (!dd.proprio->transacao) {
+        dd.erro = QSqlError(QStringLiteral("No transaction open on the attachment"), QString(),
+                            QSqlError::TransactionError);
+        return false;
+    }
+    if (!dd.situacao)
+        dd.situacao = std::make_unique<Situacao>();
+    Situacao& s = *dd.situacao;
+    // the engine only reads the input message, though its interface takes it as writable
+    dd.declaracao->execute(s(), dd.proprio->transacao, static_cast<Firebird::IMessageMetadata*>(m.formato_.get()),
+                           const_cast<char*>(mensagem), nullptr, nullptr);
+    if (s.falhou())
+        return dd.falha("Unable to execute query", QSqlError::StatementError, s.erros());
+    return true;
 }
 
 }  // namespace nativo
