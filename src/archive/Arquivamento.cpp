@@ -347,6 +347,29 @@ bool Arquivamento::selecoesPorEquipamento()
     return true;
 }
 
+Clausula Arquivamento::clausulaDaCopia(const Selecao& s, const QString& t)
+{
+    const Clausula& c = ClausulaDe(s, t);
+    // the equipment found are every one the tables name (selecoesPorEquipamento), in one
+    // selection; the key's instant of these tables is never NULL
+    if (!escolha_.todos || escolha_.tipo == TipoArquivo::Transporte || !escolha_.coletas.isEmpty()
+        || selecoes_.size() != 1 || &c != &s.registros || c.valores.size() < 2)
+        return c;
+    QSqlQuery q(banco_);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE COD_EQUIP=? AND DATA>=?").arg(t)))
+        return c;
+    const QVariant corte = c.valores.last();
+    for (qsizetype i = 0; i + 1 < c.valores.size(); ++i) {
+        q.bindValue(0, c.valores[i]);
+        q.bindValue(1, corte);
+        if (!q.exec() || q.next())
+            return c;
+        q.finish();
+    }
+    return {};
+}
+
 bool Arquivamento::Totais()
 {
     totais_.clear();
@@ -475,7 +498,7 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
             progresso_.nome = t;
             avisaProgresso();
             status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
-            const Clausula& c = ClausulaDe(s, t);
+            const Clausula c = clausulaDaCopia(s, t);
             if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
                 r = cancelado() ? Resultado::Cancelado : falha(erro_);
             else if (cancelado())

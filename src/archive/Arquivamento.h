@@ -150,6 +150,11 @@ private:
     // The selections of the run; a dead archive of every equipment is read equipment by
     // equipment through the key (the equipment found in the register tables now).
     bool selecoesPorEquipamento();
+    // What the copy of table t reads of selection s: the count's clause, or none when the
+    // dead archive of every equipment takes every row the table holds (each equipment's
+    // last row before the cut, in the run's snapshot), so the engine reads the table in
+    // the order it stores it without testing each row.
+    Clausula clausulaDaCopia(const Selecao& s, const QString& t);
     bool cancelado() const;
     void status(const QString& t) const;
     void passo(PassoExclusao p) const;

@@ -350,6 +350,83 @@ TEST_F(Arquivo, DeadArchiveOfEveryEquipmentReadsOnlyWhatItTakes)
     EXPECT_EQ(copiadas, guardadas);
 }
 
+// A dead archive of every equipment that takes every row of a table (each equipment's
+// last row before the cut) copies the table read whole in the order the engine stores it,
+// every row tested once by the count alone; a table with a row at or after the cut is
+// read through each equipment's key. The copy holds what was counted either way.
+struct CasoTabelaInteira {
+    const char* nome;
+    QDate fim;
+    QStringList inteiras;  // read whole by the copy
+};
+
+void PrintTo(const CasoTabelaInteira& c, std::ostream* os) { *os << c.nome; }
+
+class TabelaInteira : public Arquivo, public ::testing::WithParamInterface<CasoTabelaInteira> {};
+
+TEST_P(TabelaInteira, CopiedAsStoredOnlyWhenEveryRowGoes)
+{
+    const CasoTabelaInteira& c = GetParam();
+    Medida(9, "003", Em(10, 3));
+    Medida(1, "001", Em(10, 20));
+    // equipment 2's row after every cut but the latest
+    Medida(2, "002", Em(12, 1));
+    EscolhaArquivo e = MortoTodos();
+    e.fim = c.fim;
+    const QDateTime corte(c.fim.addDays(1), QTime(0, 0));
+    QMap<QString, QStringList> guardadas;  // each table's rows taken, in the order the engine keeps them
+    for (const QString& t : TabelasRegistro()) {
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT COD_EQUIP, %1 FROM %2").arg(t == "COLETAS" ? "DATA2" : "DATA", t)));
+        while (q.next())
+            if (q.value(1).toDateTime() < corte)
+                guardadas[t] << QStringLiteral("%1|%2").arg(q.value(0).toString(),
+                                                            q.value(1).toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
+    const ContagemMotor antes(banco->db());
+    Arquivamento a(banco->db(), e);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    QDir().mkpath(dir.filePath("x"));
+    QProcess gcab;
+    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
+    ASSERT_TRUE(gcab.waitForFinished(60000));
+    for (const QString& t : TabelasRegistro()) {
+        SCOPED_TRACE(t.toStdString());
+        const LeiturasTabela l = antes.desde(t);
+        EXPECT_EQ(l.naturais, c.inteiras.contains(t) ? guardadas.value(t).size() : 0) << l;
+        EXPECT_EQ(a.totais().value(t), guardadas.value(t).size());
+        QProcess sqlite;
+        sqlite.start("sqlite3", {"-separator", "|", dir.filePath("x/WD_101226-173005.db"),
+                                 QStringLiteral("SELECT COD_EQUIP, %1 FROM %2 ORDER BY rowid")
+                                     .arg(t == "COLETAS" ? "DATA2" : "DATA", t)});
+        ASSERT_TRUE(sqlite.waitForFinished(60000));
+        QStringList copiadas;
+        for (const QString& linha : QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            QStringList v = linha.split('|');
+            for (QString& x : v)
+                x = Canonico(x);
+            copiadas << v.join('|');
+        }
+        QStringList esperadas;
+        for (const QString& g : guardadas.value(t)) {
+            QStringList v = g.split('|');
+            for (QString& x : v)
+                x = Canonico(x);
+            esperadas << v.join('|');
+        }
+        EXPECT_EQ(copiadas, esperadas);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TabelaInteira,
+    ::testing::Values(
+        CasoTabelaInteira{"CadaLinhaAntesDoCorte", QDate(2026, 12, 31), {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO"}},
+        // equipment 2's December row stays: MEDIDAS through the key, the rest whole
+        CasoTabelaInteira{"UmaLinhaDepois", QDate(2026, 11, 30), {"CH", "MOV_ED", "MED_CONSUMO"}},
+        CasoTabelaInteira{"CorteNoMeio", QDate(2026, 10, 31), {}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
 TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
 {
     const EscolhaArquivo e = TransporteDaColeta002();
