@@ -28,7 +28,8 @@
 //
 // Each round restores into fresh copies of one empty database, the program first in one
 // round and the reference first in the next (so that neither always meets the machine's
-// load first); the ratios are printed per round, then their least and median.
+// load first); the ratios are printed per round, then their least and median, and the
+// program's median rows a second beside the median of the faster form of the reference.
 #include "Arquivamento.h"
 #include "BancoBench.h"
 #include "Banco.h"
@@ -551,6 +552,8 @@ int main(int argc, char** argv)
     FechaBanco();
 
     std::vector<double> razaoMedidas, razaoCh, razaoCpuMedidas, razaoCpuCh;
+    // rows a second of every round: the program's, and each of the reference's two runs
+    std::vector<double> taxaMedidas, taxaCh, refTaxaMedidas[2], refTaxaCh[2];
     for (int volta = 1; volta <= voltas; ++volta) {
         // The program's restore of one round; false when it failed.
         QMap<QString, qint64> inicio, inicioCpu, inicioProcesso;
@@ -663,14 +666,32 @@ int main(int argc, char** argv)
         Razao("CH full rows, inserting thread", cpuCh, rCpuCh);
         Razao("MEDIDAS, whole process", procMedidas, rProcMedidas);
         Razao("CH full rows, whole process", procCh, rProcCh);
+        taxaMedidas.push_back(pMedidas);
+        taxaCh.push_back(pCh);
+        for (const int v : {0, 1}) {
+            refTaxaMedidas[v].push_back(dMedidas[v]);
+            refTaxaCh[v].push_back(dCh[v]);
+        }
         razaoMedidas.push_back(pMedidas / std::max(1.0, rMedidas));
         razaoCh.push_back(pCh / std::max(1.0, rCh));
         razaoCpuMedidas.push_back(cpuMedidas / std::max(1.0, rCpuMedidas));
         razaoCpuCh.push_back(cpuCh / std::max(1.0, rCpuCh));
     }
-    std::printf("ratio over %d round(s): MEDIDAS least %.2f median %.2f | CH full rows least %.2f median %.2f\n", voltas,
-                *std::min_element(razaoMedidas.begin(), razaoMedidas.end()), Mediana(razaoMedidas),
+    std::printf("ratio over %d round(s), each round against its faster reference run: MEDIDAS least %.2f median %.2f"
+                " | CH full rows least %.2f median %.2f\n",
+                voltas, *std::min_element(razaoMedidas.begin(), razaoMedidas.end()), Mediana(razaoMedidas),
                 *std::min_element(razaoCh.begin(), razaoCh.end()), Mediana(razaoCh));
+    // The reference is the faster of its two forms over the rounds: its median beside the
+    // program's. The faster of two runs in each round would take the luckier of two
+    // samples against the program's one.
+    auto resumo = [](const char* oque, const std::vector<double>& prog, const std::vector<double>* ref) {
+        const double um = Mediana(ref[0]), dois = Mediana(ref[1]);
+        std::printf("medians over the rounds, %s: program %.0f rows/s | reference %.0f (one thread), %.0f (two threads)"
+                    " | ratio %.2f\n",
+                    oque, Mediana(prog), um, dois, Mediana(prog) / std::max(1.0, std::max(um, dois)));
+    };
+    resumo("MEDIDAS", taxaMedidas, refTaxaMedidas);
+    resumo("CH full rows", taxaCh, refTaxaCh);
     std::printf("inserting thread's processor time over %d round(s): MEDIDAS median %.2f | CH full rows median %.2f\n",
                 voltas, Mediana(razaoCpuMedidas), Mediana(razaoCpuCh));
     return 0;
