@@ -93,20 +93,33 @@ QStringList DumpBanco(QSqlDatabase db, const QString& tabela, const QString& fil
     return linhas;
 }
 
-// Rows of a table of a SQLite file through the sqlite3 program.
-QStringList DumpSQLite(const QString& arquivo, const QString& tabela)
+// Rows of "a|b|c" with each value made canonical.
+QStringList Canonicas(const QStringList& linhas)
 {
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("|"), QStringLiteral("-nullvalue"),
-                                        QStringLiteral("NULL"), arquivo, QStringLiteral("SELECT * FROM ") + tabela});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QStringList linhas;
-    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QStringList r;
+    for (const QString& l : linhas) {
         QStringList campos = l.split(QLatin1Char('|'));
         for (QString& c : campos)
             c = Canonico(c);
-        linhas << campos.join(QLatin1Char('|'));
+        r << campos.join(QLatin1Char('|'));
     }
+    return r;
+}
+
+// The rows of a query on a SQLite file through the sqlite3 program, in its order.
+QStringList ConsultaSQLite(const QString& arquivo, const QString& sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-separator"), QStringLiteral("|"), QStringLiteral("-nullvalue"),
+                                        QStringLiteral("NULL"), arquivo, sql});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return Canonicas(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+}
+
+// Rows of a table of a SQLite file, sorted.
+QStringList DumpSQLite(const QString& arquivo, const QString& tabela)
+{
+    QStringList linhas = ConsultaSQLite(arquivo, QStringLiteral("SELECT * FROM ") + tabela);
     linhas.sort();
     return linhas;
 }
@@ -336,18 +349,9 @@ TEST_F(Arquivo, DeadArchiveOfEveryEquipmentReadsOnlyWhatItTakes)
     QProcess gcab;
     gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
     ASSERT_TRUE(gcab.waitForFinished(60000));
-    QProcess sqlite;
-    sqlite.start("sqlite3", {"-separator", "|", dir.filePath("x/WD_101226-173005.db"),
-                             "SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS ORDER BY rowid"});
-    ASSERT_TRUE(sqlite.waitForFinished(60000));
-    QStringList copiadas;
-    for (const QString& l : QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        QStringList c = l.split('|');
-        for (QString& v : c)
-            v = Canonico(v);
-        copiadas << c.join('|');
-    }
-    EXPECT_EQ(copiadas, guardadas);
+    EXPECT_EQ(ConsultaSQLite(dir.filePath("x/WD_101226-173005.db"),
+                             "SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS ORDER BY rowid"),
+              guardadas);
 }
 
 // A dead archive of every equipment that takes every row of a table (each equipment's
@@ -395,26 +399,10 @@ TEST_P(TabelaInteira, CopiedAsStoredOnlyWhenEveryRowGoes)
         const LeiturasTabela l = antes.desde(t);
         EXPECT_EQ(l.naturais, c.inteiras.contains(t) ? guardadas.value(t).size() : 0) << l;
         EXPECT_EQ(a.totais().value(t), guardadas.value(t).size());
-        QProcess sqlite;
-        sqlite.start("sqlite3", {"-separator", "|", dir.filePath("x/WD_101226-173005.db"),
+        EXPECT_EQ(ConsultaSQLite(dir.filePath("x/WD_101226-173005.db"),
                                  QStringLiteral("SELECT COD_EQUIP, %1 FROM %2 ORDER BY rowid")
-                                     .arg(t == "COLETAS" ? "DATA2" : "DATA", t)});
-        ASSERT_TRUE(sqlite.waitForFinished(60000));
-        QStringList copiadas;
-        for (const QString& linha : QString::fromUtf8(sqlite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-            QStringList v = linha.split('|');
-            for (QString& x : v)
-                x = Canonico(x);
-            copiadas << v.join('|');
-        }
-        QStringList esperadas;
-        for (const QString& g : guardadas.value(t)) {
-            QStringList v = g.split('|');
-            for (QString& x : v)
-                x = Canonico(x);
-            esperadas << v.join('|');
-        }
-        EXPECT_EQ(copiadas, esperadas);
+                                     .arg(t == "COLETAS" ? "DATA2" : "DATA", t)),
+                  Canonicas(guardadas.value(t)));
     }
 }
 
