@@ -112,6 +112,7 @@ struct BlocoLido {
     size_t passo = 0;
     std::vector<char> mensagens;
     const char* mensagemDe(int r) const { return mensagens.data() + size_t(r) * passo; }
+    char* mensagemDe(int r) { return mensagens.data() + size_t(r) * passo; }
     void limpa()
     {
         linhas = 0;

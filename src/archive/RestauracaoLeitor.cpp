@@ -86,8 +86,7 @@ void LeitorCopia::corre()
             ValorLido* valores = b->valores.data() + size_t(r) * size_t(colunas_);
             info.motivo = conversao_.converte(origem_, valores, *b);
             info.direta = b->mensagem && !info.motivo
-                          && b->mensagem->poeLinha(b->mensagens.data() + size_t(r) * b->passo, valores, colunas_,
-                                                   b->bytes.data());
+                          && b->mensagem->poeLinha(b->mensagemDe(r), valores, colunas_, b->bytes.data());
             // read after the values: reading a value as text may change how SQLite holds it
             info.chave = qint64(b->bytes.size());
             for (int pos : posChave_) {
@@ -122,7 +121,7 @@ void LeitorCopia::preparaMensagens(BlocoLido& b)
     b.passo = size_t(m->tamanho() + 7) & ~size_t(7);
     b.mensagens.assign(b.passo * BlocoLido::Linhas, 0);
     for (int r = 0; r < BlocoLido::Linhas; ++r)
-        std::memcpy(b.mensagens.data() + size_t(r) * b.passo, m->modelo(), size_t(m->tamanho()));
+        std::memcpy(b.mensagemDe(r), m->modelo(), size_t(m->tamanho()));
 }
 
 bool LeitorCopia::parando()

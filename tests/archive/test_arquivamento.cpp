@@ -132,6 +132,15 @@ QStringList Arquivos(const QString& pasta)
 class Arquivo : public TesteComBanco
 {
 protected:
+    // The cabinet's files into dir/x, through gcab; true once gcab is done.
+    bool ExtraiEmX(const QString& cabine)
+    {
+        QDir().mkpath(dir.filePath("x"));
+        QProcess gcab;
+        gcab.start("gcab", {"-x", "-C", dir.filePath("x"), cabine});
+        return gcab.waitForFinished(60000);
+    }
+
     void SetUp() override
     {
         TesteComBanco::SetUp();
@@ -274,11 +283,7 @@ TEST_F(Arquivo, DeadArchiveHoldsTheSelectionAndDeletesExactlyIt)
     EXPECT_EQ(Arquivos(destino), QStringList({"WD_101226-173005.DDD"}));
 
     // gcab finds exactly the copy and the comment
-    QProcess gcab;
-    gcab.setWorkingDirectory(dir.path());
-    QDir().mkpath(dir.filePath("x"));
-    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
-    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_TRUE(ExtraiEmX(a.destino()));
     QStringList dentro = Arquivos(dir.filePath("x"));
     dentro.sort();
     EXPECT_EQ(dentro, QStringList({"WD_101226-173005.db", "arqwiz.ctxt"}));
@@ -345,10 +350,7 @@ TEST_F(Arquivo, DeadArchiveOfEveryEquipmentReadsOnlyWhatItTakes)
         EXPECT_LE(l.porIndice, 2 * (t == "COLETAS" ? 5 : tomadas.value(t)) + 10) << t.toStdString() << ": " << l;
     }
 
-    QDir().mkpath(dir.filePath("x"));
-    QProcess gcab;
-    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
-    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_TRUE(ExtraiEmX(a.destino()));
     EXPECT_EQ(ConsultaSQLite(dir.filePath("x/WD_101226-173005.db"),
                              "SELECT COD_EQUIP, DATA, CODIGO FROM MEDIDAS ORDER BY rowid"),
               guardadas);
@@ -390,10 +392,7 @@ TEST_P(TabelaInteira, CopiedAsStoredOnlyWhenEveryRowGoes)
     const ContagemMotor antes(banco->db());
     Arquivamento a(banco->db(), e);
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
-    QDir().mkpath(dir.filePath("x"));
-    QProcess gcab;
-    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
-    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_TRUE(ExtraiEmX(a.destino()));
     for (const QString& t : TabelasRegistro()) {
         SCOPED_TRACE(t.toStdString());
         const LeiturasTabela l = antes.desde(t);
@@ -423,10 +422,7 @@ TEST_F(Arquivo, TransportCopiesOnlyTheClientsItsRowsName)
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
     EXPECT_FALSE(a.ExcluiRegistros());  // a transport deletes nothing
     EXPECT_EQ(Registros(), antes);
-    QDir().mkpath(dir.filePath("x"));
-    QProcess gcab;
-    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
-    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_TRUE(ExtraiEmX(a.destino()));
     const QString copia = dir.filePath("x/WT_101226-173005.db");
     EXPECT_EQ(DumpSQLite(copia, "CLIENTES"), DumpBanco(banco->db(), "CLIENTES", " WHERE CODIGO='002'"));
     EXPECT_EQ(DumpSQLite(copia, "EQUIP"), DumpBanco(banco->db(), "EQUIP", " WHERE CODIGO=3"));
@@ -444,10 +440,7 @@ TEST_F(Arquivo, CopyOfTheProgrammeLeavesTheCloudPasswordBehind)
     const EscolhaArquivo e = TransporteDaColeta002();
     Arquivamento a(banco->db(), e);
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
-    QDir().mkpath(dir.filePath("x"));
-    QProcess gcab;
-    gcab.start("gcab", {"-x", "-C", dir.filePath("x"), a.destino()});
-    ASSERT_TRUE(gcab.waitForFinished(60000));
+    ASSERT_TRUE(ExtraiEmX(a.destino()));
     QProcess p;
     p.start("sqlite3", {dir.filePath("x/WT_101226-173005.db"), "SELECT PROGRAMA FROM EQUIP"});
     ASSERT_TRUE(p.waitForFinished(60000));
