@@ -1697,8 +1697,14 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
         w.ligaLinha(primeira, 2, textos, nullptr);
         ASSERT_TRUE(w.executa()) << w.erro().text().toStdString();
         ASSERT_TRUE(w.mensagemDireta(&m));
-        // row 2 straight into the message, where it goes; row 3 bound
+        // row 2 straight into the message, where it goes; row 3 bound. The reader reuses
+        // each row's copy, so row 2 goes into one that held row 1's value and then another
+        // row's of another kind (a NULL; for a NULL, row 1's value).
         std::vector<char> msg(m.modelo(), m.modelo() + m.tamanho());
+        if (c.valor.forma != F::Mantem) {
+            const nativo::ValorLinha outra[2] = {LinhaInteiro(9), c.valor.forma == F::Nulo ? c.primeiro : nulo};
+            ASSERT_TRUE(m.poeLinha(msg.data(), outra, 2, textos));
+        }
         const nativo::ValorLinha segunda[2] = {LinhaInteiro(2), c.valor};
         ASSERT_EQ(m.poeLinha(msg.data(), segunda, 2, textos), c.direta);
         const bool foi2 = c.direta ? w.executaMensagem(m, msg.data()) : (w.ligaLinha(segunda, 2, textos, nullptr), w.executa());
