@@ -62,8 +62,8 @@ set(QUELMAR_OTIMIZA_TESTES $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 
 # Unity builds: the sources of a library or a test binary compile in batches, each batch
 # as one translation unit. File-local names must then be unique within a target; a source
-# that cannot share its batch is marked SKIP_UNITY_BUILD_INCLUSION in its folder. Off by
-# default until every target is known to build and pass this way.
+# that cannot share its batch is marked SKIP_UNITY_BUILD_INCLUSION in its folder. On by
+# default; QUELMAR_UNITY_BUILD=OFF compiles each source alone.
 option(QUELMAR_UNITY_BUILD "Compile the subsystem libraries and the tests in batches of sources" ON)
 set(QUELMAR_UNITY_LOTE 8 CACHE STRING "Sources per batch of a unity build")
 
