@@ -1431,6 +1431,9 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
     nativo::ValorLinha utf8{F::Texto};
     utf8.numero = 0;
     utf8.tamanho = 12;  // "Ñandu ção" in UTF-8
+    nativo::ValorLinha malformado{F::Texto};
+    malformado.numero = 0;
+    malformado.tamanho = 3;
     QString longo;
     for (int i = 0; longo.size() < 40000; ++i)
         longo += QStringLiteral("ç%1 ").arg(i);
@@ -1456,6 +1459,13 @@ TEST_F(NativoTeste, AnexoProprioGravaComoAConexao)
         {"V", "accented text", texto(QStringLiteral("Ñandu ção €"))},
         {"V", "UTF-8 row text", linha(utf8, "\xc3\x91" "andu \xc3\xa7\xc3\xa3o")},
         {"V", "text past the column", texto(QString(21, u'v'))},
+        // a VARCHAR(20)'s place as the engine describes it takes 20 bytes of UTF-8 as they
+        // are; a text it would convert goes in one of another length, refused alike
+        {"V", "text of the column's 20 letters", texto(QString(20, u'w'))},
+        {"V", "text of 20 letters in 40 bytes", texto(QString(20, u'\u00e7'))},
+        {"V", "text of 21 letters in 42 bytes", texto(QString(21, u'\u00e7'))},
+        {"V", "row text that is no UTF-8", linha(malformado, "a\xff\xfe")},
+        {"V", "row text with a surrogate", linha(malformado, "\xed\xa0\x80")},
         {"V", "text past a parameter", texto(QString(32766, u'v'))},
         {"C", "short fixed text", texto(QStringLiteral("ab"))},
         {"C", "text beyond CHAR(5) with blanks", texto(QStringLiteral("abc     "))},
@@ -1651,8 +1661,10 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
     const nativo::ValorLinha nulo{F::Nulo}, mantem{F::Mantem};
     const qint64 porDia = qint64(86400) * 10000;
     // "abcdef", then "Ñandu ção" in UTF-8, 21 letters, then 11 letters in 21 bytes
+    // then two bytes that are no UTF-8
     const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o" "vvvvvvvvvvvvvvvvvvvvv"
-                         "\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7" "a";
+                         "\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7" "a"
+                         "\xff\xfe";
     const Caso casos[] = {
         {"P", "the largest SMALLINT", LinhaInteiro(1), LinhaInteiro(32767), true},
         {"P", "past a SMALLINT", LinhaInteiro(1), LinhaInteiro(32768), false},
@@ -1676,8 +1688,12 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
         {"V", "UTF-8", texto(0, 12), texto(6, 12), true},
         {"V", "shorter", texto(6, 12), texto(0, 5), true},
         {"V", "empty", texto(0, 2), texto(0, 0), true},
-        // its place holds the longest text the writer sent: a longer one describes it anew
-        {"V", "longer than the writer sent", texto(0, 2), texto(6, 12), false},
+        // a VARCHAR(20)'s place of the engine's own length takes any text of at most 20
+        // bytes of UTF-8 as it is; one the engine converts (more bytes than the column has
+        // letters, no UTF-8) is left to the bindings, which describe the place anew
+        {"V", "longer than the writer sent", texto(0, 2), texto(6, 12), true},
+        {"V", "more bytes than the column's letters", texto(0, 2), texto(39, 21), false},
+        {"V", "no UTF-8", texto(0, 2), texto(60, 2), false},
         // the engine refuses it, as it refuses the same value bound
         {"V", "past the column", texto(39, 21), texto(18, 21), true},
         {"V", "NULL", texto(0, 2), nulo, true},
@@ -1754,8 +1770,8 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
                 && q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("1=10 2=20 3=10"));
 
-    // a longer text describes the writer's message anew: the message taken before is
-    // no longer its own
+    // a text the engine converts (more bytes than the column has letters) describes the
+    // writer's message anew: the message taken before is no longer its own
     nativo::Escrita t(proprio);
     ASSERT_TRUE(t.prepara(QStringLiteral("INSERT INTO NT_TIPOS (ID, V) VALUES (?, ?)")));
     t.ligaInteiro(0, 5);
@@ -1767,6 +1783,10 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
     EXPECT_TRUE(t.mensagemAtual(mt));
     t.ligaInteiro(0, 6);
     t.ligaTexto(1, QStringLiteral("abcdef"));
+    ASSERT_TRUE(t.executa());
+    EXPECT_TRUE(t.mensagemAtual(mt)) << "a longer text within the place of the engine's own length";
+    t.ligaInteiro(0, 7);
+    t.ligaTexto(1, QString(11, u'\u00e7'));
     ASSERT_TRUE(t.executa());
     EXPECT_FALSE(t.mensagemAtual(mt));
 

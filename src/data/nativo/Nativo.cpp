@@ -257,6 +257,18 @@ void Comando::Dados::preparaEntrada()
         p.tipo = short(v.sqltype & ~1);
         p.escala = v.sqlscale;
         p.subtipo = v.sqlsubtype;
+        if (p.tipo == SQL_VARYING && v.sqllen > 0 && v.sqllen < kTextoMaximo) {
+            // sent in the connection's UTF-8 (up to 4 bytes a letter), or in the column's
+            // own NONE or OCTETS (a byte each); any other set keeps the older description,
+            // and so does a place with no longer one beside it
+            const int conjunto = v.sqlsubtype & 0xff;
+            const int porLetra = conjunto == 4 ? 4 : (conjunto == 0 || conjunto == 1) ? 1 : 0;
+            if (porLetra > 0) {
+                p.tamanho = v.sqllen;
+                p.cabem = short(v.sqllen / porLetra);
+                p.utf8 = conjunto == 4;
+            }
+        }
         p.nulo = -1;
         v.sqltype = short(p.tipo | 1);
         v.sqldata = p.fixo;

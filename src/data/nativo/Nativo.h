@@ -260,6 +260,11 @@ struct LugarParametro {
     bool anulavel = false;
     short escala = 0;      // a number's, as the parameter's (0 or less)
     quint16 tamanho = 0;   // Texto: the most bytes its place takes
+    // Texto: the most bytes of a text that goes in as it is, and whether it must be valid
+    // UTF-8 to (a place the engine describes as its own takes only such texts: see
+    // Parametro::cabem)
+    quint16 cabem = 0;
+    bool utf8 = false;
     quint32 valor = 0, indicador = 0;
 };
 

@@ -46,6 +46,48 @@ inline QString Decodifica(const char* p, qsizetype n) { return QString::fromUtf8
 
 inline QByteArray Codifica(const QString& s) { return s.toUtf8(); }
 
+// Well-formed UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF).
+inline bool Utf8Valido(const char* texto, qsizetype n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(texto);
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int seguem = 0;
+        unsigned minimo = 0, x = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            seguem = 1, minimo = 0x80, x = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            seguem = 2, minimo = 0x800, x = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            seguem = 3, minimo = 0x10000, x = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= seguem)
+            return false;
+        for (int k = 1; k <= seguem; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            x = (x << 6) | (p[i + k] & 0x3f);
+        }
+        if (x < minimo || x > 0x10ffff || (x >= 0xd800 && x <= 0xdfff))
+            return false;
+        i += seguem + 1;
+    }
+    return true;
+}
+
+// Whether a text goes as it is into a place the engine describes as the parameter's own
+// (see Parametro::cabem).
+inline bool NoLugarDoMotor(qsizetype cabem, bool utf8, const char* texto, qsizetype n)
+{
+    return n <= cabem && (!utf8 || Utf8Valido(texto, n));
+}
+
 // The engine's messages of a status vector, as the Qt driver joins them.
 QSqlError ErroMotor(const ISC_STATUS* situacao, const char* contexto, QSqlError::ErrorType tipo);
 
@@ -61,6 +103,14 @@ struct Parametro {
     short tipo = 0;    // as described
     short escala = 0;
     short subtipo = 0;
+    // A VARCHAR's text goes into a place of the engine's own length (`tamanho` bytes) when
+    // it has at most `cabem` bytes (the column's letters) and, with `utf8`, is valid
+    // UTF-8: the engine then copies it as it is. Any other goes into a place of another
+    // length, where the engine converts it and refuses it as it refuses the older
+    // interface's (a text past its column, a malformed one). 0: never so.
+    short tamanho = 0;
+    short cabem = 0;
+    bool utf8 = false;
     short nulo = -1;
     alignas(8) char fixo[16] = {};
     QByteArray texto;
@@ -174,9 +224,10 @@ struct Comando::Dados {
 
     // On an attachment of its own (NativoProprio.cpp): the statement as the newer
     // interface prepared it, the message its parameters go in (described by `formato`,
-    // each parameter as `formas` holds: its type, the longest text length so far, its
-    // scale and subtype, a text's subtype being its character set), and where each value
-    // and null indicator sit.
+    // each parameter as `formas` holds: its type, a text's place (the engine's own length,
+    // or the longest text so far when longer: see Parametro::cabem), its scale and
+    // subtype, a text's subtype being its character set), and where each value and null
+    // indicator sit.
     std::shared_ptr<AnexoProprio::Estado> proprio;
     // A reading on that attachment: prepared and read as on the connection's, through its
     // older interface's handles, in the transaction its view names.

@@ -479,6 +479,9 @@ inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f,
         if ((p.tipo != SQL_TEXT && p.tipo != SQL_VARYING) || f.tipo != SQL_VARYING || f.escala != 0
             || f.subtipo != p.subtipo || v.tamanho < 0 || v.tamanho > f.tamanho || v.tamanho > kTextoMaximo)
             return false;
+        // a place of the engine's own length takes as it is only what the engine takes so
+        if (p.tamanho > 0 && f.tamanho == p.tamanho && !NoLugarDoMotor(p.cabem, p.utf8, textos + v.numero, v.tamanho))
+            return false;
         const quint16 len = quint16(v.tamanho);
         std::memcpy(msg + f.valor, &len, sizeof len);
         if (len > 0)
@@ -653,7 +656,8 @@ bool MensagemDireta::poeLinha(char* msg, const ValorLinha* valores, int n, const
             break;
         }
         case F::Texto: {
-            if (l.forma != L::Texto || v.tamanho < 0 || v.tamanho > l.tamanho)
+            if (l.forma != L::Texto || v.tamanho < 0 || v.tamanho > l.tamanho
+                || !NoLugarDoMotor(l.cabem, l.utf8, textos + v.numero, v.tamanho))
                 return false;
             const quint16 len = quint16(v.tamanho);
             std::memcpy(lugar, &len, sizeof len);

@@ -286,8 +286,9 @@ bool Comando::Dados::preparaProprio(const QByteArray& texto)
 }
 
 // The message as the parameters now stand: described anew only when a parameter's type,
-// scale or subtype changed or a text is longer than any before (its place then holds the
-// longest so far, and a shorter one sends only its own bytes).
+// scale or subtype changed or a text needs a longer place (a VARCHAR's place is the
+// engine's own length while its texts go there as they are, then one byte longer or as
+// long as the longest text so far; a shorter text sends only its own bytes).
 bool Comando::Dados::montaMensagem()
 {
     // every value went straight into the message, or was there already
@@ -302,10 +303,21 @@ bool Comando::Dados::montaMensagem()
         const XSQLVAR& v = entrada->sqlvar[k];
         FormaParametro& f = formas[k];
         const short tipo = short(v.sqltype & ~1);
+        short tamanho = v.sqllen;
+        const Parametro& p = params[k];
+        if (tipo == SQL_VARYING && p.tamanho > 0 && v.sqlsubtype == p.subtipo) {
+            // the engine's own place for a text it takes as it is (and a NULL); one byte
+            // longer, where it converts each text, for any other
+            quint16 len = 0;
+            if (!*v.sqlind)
+                std::memcpy(&len, v.sqldata, sizeof len);
+            const bool comoEsta = *v.sqlind || NoLugarDoMotor(p.cabem, p.utf8, v.sqldata + sizeof len, len);
+            tamanho = std::max(tamanho, comoEsta ? p.tamanho : short(p.tamanho + 1));
+        }
         if (f.tipo != tipo || f.escala != v.sqlscale || f.subtipo != v.sqlsubtype
-            || (tipo == SQL_VARYING ? v.sqllen > f.tamanho : v.sqllen != f.tamanho)) {
+            || (tipo == SQL_VARYING ? tamanho > f.tamanho : tamanho != f.tamanho)) {
             muda = true;
-            f.tamanho = tipo == SQL_VARYING && f.tipo == SQL_VARYING ? std::max(f.tamanho, v.sqllen) : v.sqllen;
+            f.tamanho = tipo == SQL_VARYING && f.tipo == SQL_VARYING ? std::max(f.tamanho, tamanho) : tamanho;
             f.tipo = tipo;
             f.escala = v.sqlscale;
             f.subtipo = v.sqlsubtype;
@@ -456,10 +468,14 @@ bool Comando::mensagemDireta(MensagemDireta* m) const
                    && f.subtipo == p.subtipo) {
             l.forma = L::Texto;
             l.tamanho = quint16(std::clamp<qsizetype>(f.tamanho, 0, kTextoMaximo));
+            const bool doMotor = p.tamanho > 0 && f.tamanho == p.tamanho;
+            l.cabem = doMotor ? quint16(p.cabem) : l.tamanho;
+            l.utf8 = doMotor && p.utf8;
         }
     }
-    // the places as the writer's own message describes them: a text no longer than the
-    // longest it sent goes in as it would go there
+    // the places as the writer's own message describes them: a text goes in as it would go
+    // there (no longer than its place, and as the engine takes it as it is into a place of
+    // its own length)
     Situacao s;
     const unsigned tamanho = dd.formato->getMessageLength(s());
     if (s.falhou() || tamanho != dd.mensagem.size())
