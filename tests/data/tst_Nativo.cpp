@@ -423,7 +423,10 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         {QStringLiteral("dataHora"), [quando](nativo::Comando& c, int i) { c.ligaDataHora(i, quando); }},
         {QStringLiteral("msecs"), [](nativo::Comando& c, int i) { c.ligaMsecs(i, Q_INT64_C(1700000000250)); }},
         {QStringLiteral("bytes"), [](nativo::Comando& c, int i) { c.liga(i, QByteArray("bytes")); }},
+        // more bytes than the VARCHAR(40) has letters: the engine converts it into its place
+        {QStringLiteral("textoLongo"), [](nativo::Comando& c, int i) { c.ligaTexto(i, QString(30, u'\u00e7')); }},
     };
+    const QByteArray longoUtf8 = QString(30, u'\u00e7').toUtf8();
     // The same values bound a row at once (ligaLinha), the ID bound before and kept or
     // (idNaLinha) bound with them; each must store what its single binding (the mode after
     // "linha:") stores. On an attachment of its own, a row bound once the statement ran
@@ -483,7 +486,10 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
         {"DT", QStringLiteral("2020-01-02"), datas + datasLinha},
         {"H", QStringLiteral("13:14:15"), datas + datasLinha},
         {"V", QString::fromUtf8("ção€"),
-         numeros + datas.mid(1, 2) + QStringList{QStringLiteral("bytes"), QStringLiteral("linha:variante")} + numerosLinha},
+         numeros + datas.mid(1, 2)
+             + QStringList{QStringLiteral("bytes"), QStringLiteral("textoLongo"), QStringLiteral("linha:variante"),
+                           QStringLiteral("linha:textoLongo")}
+             + numerosLinha},
         {"B", QStringLiteral("TRUE"),
          {QStringLiteral("nulo"), QStringLiteral("inteiro"), QStringLiteral("texto"), QStringLiteral("linha:inteiro"),
           QStringLiteral("linha:nulo")}},
@@ -503,6 +509,9 @@ TEST_F(NativoTeste, LigacoesEmQualquerOrdem)
             if (modo == QLatin1String("linha:texto"))
                 return naLinha(w, linha, idNaLinha, valor(F::Texto, 0, 0, 0, qint32(utf8.size())), utf8.constData(),
                                nullptr);
+            if (modo == QLatin1String("linha:textoLongo"))
+                return naLinha(w, linha, idNaLinha, valor(F::Texto, 0, 0, 0, qint32(longoUtf8.size())),
+                               longoUtf8.constData(), nullptr);
             if (modo == QLatin1String("linha:variante"))
                 return naLinha(w, linha, idNaLinha, valor(F::Variante, 0), nullptr, &variante);
             if (modo.startsWith(QLatin1String("linha:")))
@@ -1660,8 +1669,8 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
     };
     const nativo::ValorLinha nulo{F::Nulo}, mantem{F::Mantem};
     const qint64 porDia = qint64(86400) * 10000;
-    // "abcdef", then "Ñandu ção" in UTF-8, 21 letters, then 11 letters in 21 bytes
-    // then two bytes that are no UTF-8
+    // "abcdef", then "Ñandu ção" in UTF-8, 21 letters, 11 letters in 21 bytes, and two
+    // bytes that are no UTF-8
     const char* textos = "abcdef" "\xc3\x91" "andu \xc3\xa7\xc3\xa3o" "vvvvvvvvvvvvvvvvvvvvv"
                          "\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7\xc3\xa7" "a"
                          "\xff\xfe";

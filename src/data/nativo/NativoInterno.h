@@ -245,6 +245,8 @@ struct Comando::Dados {
         // described as the parameter's own number or timestamp type and scale: its place
         // takes such a value as the parameter's buffer holds it
         bool propria = false;
+        // a text's place of the engine's own length (see Parametro::cabem)
+        bool doMotor(const Parametro& p) const { return p.tamanho > 0 && tamanho == p.tamanho; }
     };
     std::vector<FormaParametro> formas;
     std::vector<char> mensagem;

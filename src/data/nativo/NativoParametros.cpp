@@ -480,7 +480,7 @@ inline bool Comando::Dados::PoeNaMensagem(Parametro& p, const FormaParametro& f,
             || f.subtipo != p.subtipo || v.tamanho < 0 || v.tamanho > f.tamanho || v.tamanho > kTextoMaximo)
             return false;
         // a place of the engine's own length takes as it is only what the engine takes so
-        if (p.tamanho > 0 && f.tamanho == p.tamanho && !NoLugarDoMotor(p.cabem, p.utf8, textos + v.numero, v.tamanho))
+        if (f.doMotor(p) && !NoLugarDoMotor(p.cabem, p.utf8, textos + v.numero, v.tamanho))
             return false;
         const quint16 len = quint16(v.tamanho);
         std::memcpy(msg + f.valor, &len, sizeof len);

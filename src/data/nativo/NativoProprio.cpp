@@ -468,9 +468,8 @@ bool Comando::mensagemDireta(MensagemDireta* m) const
                    && f.subtipo == p.subtipo) {
             l.forma = L::Texto;
             l.tamanho = quint16(std::clamp<qsizetype>(f.tamanho, 0, kTextoMaximo));
-            const bool doMotor = p.tamanho > 0 && f.tamanho == p.tamanho;
-            l.cabem = doMotor ? quint16(p.cabem) : l.tamanho;
-            l.utf8 = doMotor && p.utf8;
+            l.cabem = f.doMotor(p) ? quint16(p.cabem) : l.tamanho;
+            l.utf8 = f.doMotor(p) && p.utf8;
         }
     }
     // the places as the writer's own message describes them: a text goes in as it would go
