@@ -7,6 +7,15 @@ namespace modArquivo {
 
 namespace {
 
+// A value of the copy's row as its UTF-8 bytes (SQLite ends them with a 0), as
+// ComandoSQLite::utf8 reads its column.
+const char* Utf8(sqlite3_value* valor, int* n)
+{
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
+    *n = sqlite3_value_bytes(valor);
+    return p ? p : "";
+}
+
 bool BrancoAsciiRes(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -158,11 +167,15 @@ bool InstanteRes(const char* p, int n, qint64* dezMilesimos)
 
 namespace restauro {
 
-std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b)
+std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
+                                                      const nativo::MensagemDireta* m, char* mensagem, bool* direta)
 {
     using F = ValorLido::Forma;
     sqlite3_stmt* st = origem.handle();
     const size_t ncols = colunas_.size();
+    // each value into the message as soon as it is converted, while every one before went
+    bool poe = m != nullptr && size_t(m->colunas()) >= ncols;
+    *direta = false;
     for (size_t k = 0; k < ncols; ++k) {
         const ColunaRestauro& col = colunas_[k];
         ValorLido& v = saida[k];
@@ -181,19 +194,24 @@ std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& ori
             qint64 w = 0;
             const int escala = col.coluna.escala;
             switch (DecimalRes(p ? p : "", n, escala, &w)) {
-            case LeituraDecimal::Certo: escalado(v, w, escala); continue;
+            case LeituraDecimal::Certo:
+                escalado(v, w, escala);
+                poe = poe && m->poeEscalado(mensagem, int(k), w, escala);
+                continue;
             case LeituraDecimal::Fora: return MotivoRecusa::Faixa;
             case LeituraDecimal::Invalido: break;
             }
         }
-        if (const std::optional<MotivoRecusa> motivo = umValor(origem, tipo, col, v, b))
+        if (const std::optional<MotivoRecusa> motivo = umValor(origem, valor, tipo, col, v, b))
             return motivo;
+        poe = poe && m->poeValor(mensagem, int(k), v, b.bytes.data());
     }
+    *direta = poe;
     return std::nullopt;
 }
 
-std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& origem, int tipo, const ColunaRestauro& col,
-                                                      ValorLido& v, BlocoLido& b)
+std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& origem, sqlite3_value* valor, int tipo,
+                                                      const ColunaRestauro& col, ValorLido& v, BlocoLido& b)
 {
     using F = ValorLido::Forma;
     const ColunaBanco& c = col.coluna;
@@ -207,8 +225,8 @@ std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& orig
         return motivo;
     }
     if (col.modo == ModoRestauroArq::Cliente)
-        return cliente(origem, pos, c, v, b);
-    if (direto(origem, pos, tipo, col, v, b, &motivo))
+        return cliente(origem, pos, valor, tipo, c, v, b);
+    if (direto(valor, tipo, col, v, b, &motivo))
         return motivo;
     bool certo = true;
     QVariant convertido = ConverteValor(c, origem.valor(pos), &certo);
@@ -223,8 +241,8 @@ std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& orig
     return motivo;
 }
 
-bool ConversaoRestauro::direto(const ComandoSQLite& origem, int pos, int tipo, const ColunaRestauro& col, ValorLido& v,
-                               BlocoLido& b, std::optional<MotivoRecusa>* motivo)
+bool ConversaoRestauro::direto(sqlite3_value* valor, int tipo, const ColunaRestauro& col, ValorLido& v, BlocoLido& b,
+                               std::optional<MotivoRecusa>* motivo)
 {
     using F = ValorLido::Forma;
     const ColunaBanco& c = col.coluna;
@@ -232,17 +250,17 @@ bool ConversaoRestauro::direto(const ComandoSQLite& origem, int pos, int tipo, c
     switch (col.modo) {
     // a double or a decimal's text reaches a whole-number or scaled column rounded in
     // decimal at its scale; past what the column holds it is refused, never wrapped
-    case ModoRestauroArq::Inteiro: return inteiro(origem, pos, tipo, v, motivo);
-    case ModoRestauroArq::Decimal: return decimal(origem, pos, tipo, c, v, motivo);
+    case ModoRestauroArq::Inteiro: return inteiro(valor, tipo, v, motivo);
+    case ModoRestauroArq::Decimal: return decimal(valor, tipo, c, v, motivo);
     case ModoRestauroArq::Real:
         if (tipo == SQLITE_INTEGER || tipo == SQLITE_FLOAT) {
             v.forma = F::Real;
-            v.real = origem.real(pos);
+            v.real = sqlite3_value_double(valor);
             return true;
         }
         return false;
     case ModoRestauroArq::Instante:
-        if (tipo == SQLITE_TEXT && (p_ = origem.utf8(pos, &tam_), InstanteRes(p_, tam_, &w))) {
+        if (tipo == SQLITE_TEXT && (p_ = Utf8(valor, &tam_), InstanteRes(p_, tam_, &w))) {
             v.forma = F::Instante;
             v.numero = w;
             return true;
@@ -251,7 +269,7 @@ bool ConversaoRestauro::direto(const ComandoSQLite& origem, int pos, int tipo, c
     case ModoRestauroArq::Texto:
         if (tipo == SQLITE_TEXT) {
             // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
-            p_ = origem.utf8(pos, &tam_);
+            p_ = Utf8(valor, &tam_);
             if (c.tamanho > 0 && Caracteres(p_, tam_) > c.tamanho)
                 *motivo = MotivoRecusa::Faixa;
             texto(v, p_, tam_, b);
@@ -265,18 +283,17 @@ bool ConversaoRestauro::direto(const ComandoSQLite& origem, int pos, int tipo, c
     return false;
 }
 
-bool ConversaoRestauro::inteiro(const ComandoSQLite& origem, int pos, int tipo, ValorLido& v,
-                                std::optional<MotivoRecusa>* motivo)
+bool ConversaoRestauro::inteiro(sqlite3_value* valor, int tipo, ValorLido& v, std::optional<MotivoRecusa>* motivo)
 {
     using F = ValorLido::Forma;
     qint64 w = 0;
     if (tipo == SQLITE_INTEGER) {
         v.forma = F::Inteiro;
-        v.numero = origem.inteiro(pos);
+        v.numero = sqlite3_value_int64(valor);
         return true;
     }
     if (tipo == SQLITE_FLOAT) {
-        if (nativo::EscalaReal(origem.real(pos), 0, &w)) {
+        if (nativo::EscalaReal(sqlite3_value_double(valor), 0, &w)) {
             v.forma = F::Inteiro;
             v.numero = w;
         } else {
@@ -285,7 +302,7 @@ bool ConversaoRestauro::inteiro(const ComandoSQLite& origem, int pos, int tipo, 
         return true;
     }
     if (tipo == SQLITE_TEXT) {
-        p_ = origem.utf8(pos, &tam_);
+        p_ = Utf8(valor, &tam_);
         const LeituraDecimal l = DecimalRes(p_, tam_, 0, &w);
         if (l == LeituraDecimal::Certo) {
             v.forma = F::Inteiro;
@@ -298,12 +315,12 @@ bool ConversaoRestauro::inteiro(const ComandoSQLite& origem, int pos, int tipo, 
     return false;
 }
 
-bool ConversaoRestauro::decimal(const ComandoSQLite& origem, int pos, int tipo, const ColunaBanco& c, ValorLido& v,
+bool ConversaoRestauro::decimal(sqlite3_value* valor, int tipo, const ColunaBanco& c, ValorLido& v,
                                 std::optional<MotivoRecusa>* motivo)
 {
     qint64 w = 0;
     if (tipo == SQLITE_TEXT) {
-        p_ = origem.utf8(pos, &tam_);
+        p_ = Utf8(valor, &tam_);
         const LeituraDecimal l = DecimalRes(p_, tam_, c.escala, &w);
         if (l == LeituraDecimal::Certo)
             escalado(v, w, c.escala);
@@ -313,14 +330,14 @@ bool ConversaoRestauro::decimal(const ComandoSQLite& origem, int pos, int tipo, 
     }
     if (tipo == SQLITE_FLOAT) {
         // an older copy's REAL: its shortest text, rounded at the column's scale
-        if (nativo::EscalaReal(origem.real(pos), c.escala, &w))
+        if (nativo::EscalaReal(sqlite3_value_double(valor), c.escala, &w))
             escalado(v, w, c.escala);
         else
             *motivo = MotivoRecusa::Faixa;
         return true;
     }
     if (tipo == SQLITE_INTEGER) {
-        escalado(v, origem.inteiro(pos), 0);
+        escalado(v, sqlite3_value_int64(valor), 0);
         return true;
     }
     return false;
@@ -347,13 +364,13 @@ int ConversaoRestauro::Caracteres(const char* p, int n)
 // A client absent from the copy: a dead archive comes back to the database it left, so
 // the row keeps its code; a transport's code could name another client here, so the
 // row keeps none. A refused client's rows are refused.
-std::optional<MotivoRecusa> ConversaoRestauro::cliente(const ComandoSQLite& origem, int pos, const ColunaBanco& c,
-                                                              ValorLido& v, BlocoLido& b)
+std::optional<MotivoRecusa> ConversaoRestauro::cliente(const ComandoSQLite& origem, int pos, sqlite3_value* valor,
+                                                      int tipo, const ColunaBanco& c, ValorLido& v, BlocoLido& b)
 {
     // the same text as the last row's (they come together): the same client
-    const bool eTexto = origem.tipo(pos) == SQLITE_TEXT;
+    const bool eTexto = tipo == SQLITE_TEXT;
     if (eTexto)
-        p_ = origem.utf8(pos, &tam_);
+        p_ = Utf8(valor, &tam_);
     if (!temUltimo_ || !eTexto || QByteArrayView(p_, tam_) != QByteArrayView(ultimoBytes_)) {
         // kept before the value is read as a QString: SQLite frees the UTF-8 bytes then
         ultimoBytes_ = eTexto ? QByteArray(p_, tam_) : QByteArray();

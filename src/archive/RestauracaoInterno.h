@@ -144,20 +144,23 @@ public:
     }
 
     // Why the row is refused when a value cannot go into its column (the values after it
-    // are then left as they were); nothing when every value is converted.
-    std::optional<MotivoRecusa> converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b);
+    // are then left as they were); nothing when every value is converted. With m, each
+    // value converted also goes into `mensagem`, the row's copy of m's message, as
+    // m.poeValor puts it: *direta tells whether every one did (else the row is bound
+    // with its values).
+    std::optional<MotivoRecusa> converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
+                                         const nativo::MensagemDireta* m, char* mensagem, bool* direta);
 
 private:
     // A value of another kind than a decimal's text (tipo: SQLite's), as converte does it.
-    std::optional<MotivoRecusa> umValor(const ComandoSQLite& origem, int tipo, const ColunaRestauro& col, ValorLido& v,
-                                        BlocoLido& b);
+    std::optional<MotivoRecusa> umValor(const ComandoSQLite& origem, sqlite3_value* valor, int tipo,
+                                        const ColunaRestauro& col, ValorLido& v, BlocoLido& b);
     // A value of the column's mode converted straight into the engine's form, or refused
     // (*motivo); false when it goes the general way (ConverteValor).
-    bool direto(const ComandoSQLite& origem, int pos, int tipo, const ColunaRestauro& col, ValorLido& v, BlocoLido& b,
+    bool direto(sqlite3_value* valor, int tipo, const ColunaRestauro& col, ValorLido& v, BlocoLido& b,
                 std::optional<MotivoRecusa>* motivo);
-    bool inteiro(const ComandoSQLite& origem, int pos, int tipo, ValorLido& v, std::optional<MotivoRecusa>* motivo);
-    bool decimal(const ComandoSQLite& origem, int pos, int tipo, const ColunaBanco& c, ValorLido& v,
-                 std::optional<MotivoRecusa>* motivo);
+    bool inteiro(sqlite3_value* valor, int tipo, ValorLido& v, std::optional<MotivoRecusa>* motivo);
+    bool decimal(sqlite3_value* valor, int tipo, const ColunaBanco& c, ValorLido& v, std::optional<MotivoRecusa>* motivo);
     static void escalado(ValorLido& v, qint64 w, int decimais)
     {
         v.forma = ValorLido::Forma::Escalado;
@@ -168,8 +171,9 @@ private:
     // The characters of a UTF-8 text, without the blanks at its end (which a column does
     // not count).
     static int Caracteres(const char* p, int n);
-    std::optional<MotivoRecusa> cliente(const ComandoSQLite& origem, int pos, const ColunaBanco& c, ValorLido& v,
-                                        BlocoLido& b);
+    // valor: the copy's value at pos, of SQLite's type tipo
+    std::optional<MotivoRecusa> cliente(const ComandoSQLite& origem, int pos, sqlite3_value* valor, int tipo,
+                                        const ColunaBanco& c, ValorLido& v, BlocoLido& b);
 
     const std::vector<ColunaRestauro>& colunas_;
     const QMap<QString, QString>& mapaCliente_;

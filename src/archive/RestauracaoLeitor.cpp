@@ -84,9 +84,8 @@ void LeitorCopia::corre()
             const int r = b->linhas++;
             BlocoLido::Linha& info = b->info[size_t(r)];
             ValorLido* valores = b->valores.data() + size_t(r) * size_t(colunas_);
-            info.motivo = conversao_.converte(origem_, valores, *b);
-            info.direta = b->mensagem && !info.motivo
-                          && b->mensagem->poeLinha(b->mensagemDe(r), valores, colunas_, b->bytes.data());
+            info.motivo = conversao_.converte(origem_, valores, *b, b->mensagem,
+                                              b->mensagem ? b->mensagemDe(r) : nullptr, &info.direta);
             // read after the values: reading a value as text may change how SQLite holds it
             info.chave = qint64(b->bytes.size());
             for (int pos : posChave_) {

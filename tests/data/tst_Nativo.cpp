@@ -1732,6 +1732,15 @@ TEST_F(NativoTeste, MensagemDiretaComoLigaLinha)
         }
         const nativo::ValorLinha segunda[2] = {LinhaInteiro(2), c.valor};
         ASSERT_EQ(m.poeLinha(msg.data(), segunda, 2, textos), c.direta);
+        if (c.valor.forma == F::Escalado) {
+            // the restore's reader puts a converted number so, without a row around it
+            std::vector<char> copia(m.modelo(), m.modelo() + m.tamanho());
+            ASSERT_TRUE(m.poeValor(copia.data(), 0, segunda[0], textos));
+            EXPECT_EQ(m.poeEscalado(copia.data(), 1, c.valor.numero, c.valor.decimais), c.direta);
+            if (c.direta) {
+                EXPECT_EQ(copia, msg);
+            }
+        }
         const bool foi2 = c.direta ? w.executaMensagem(m, msg.data()) : (w.ligaLinha(segunda, 2, textos, nullptr), w.executa());
         const nativo::Diagnostico diag2 = w.diagnostico();
         const nativo::ValorLinha terceira[2] = {LinhaInteiro(3), c.valor};

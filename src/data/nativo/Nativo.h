@@ -31,6 +31,7 @@
 #include <QVariant>
 #include <cstring>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -266,6 +267,31 @@ struct LugarParametro {
     quint16 cabem = 0;
     bool utf8 = false;
     quint32 valor = 0, indicador = 0;
+
+    // x into its whole number's place in msg; false (nothing written) past the place's type
+    // or in a place of another kind.
+    bool guardaInteiro(qint64 x, char* msg) const
+    {
+        char* destino = msg + valor;
+        switch (forma) {
+        case Forma::Longo64: std::memcpy(destino, &x, sizeof x); return true;
+        case Forma::Longo: {
+            if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
+                return false;
+            const qint32 w = qint32(x);
+            std::memcpy(destino, &w, sizeof w);
+            return true;
+        }
+        case Forma::Curto: {
+            if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
+                return false;
+            const qint16 w = qint16(x);
+            std::memcpy(destino, &w, sizeof w);
+            return true;
+        }
+        default: return false;
+        }
+    }
 };
 
 // A writer's message with the place of each value (Comando::mensagemDireta), read on any
@@ -287,6 +313,22 @@ public:
     // too long, a value of another kind than its place takes): msg is then part written,
     // and the row is bound with ligaLinha and run with executa.
     bool poeLinha(char* msg, const ValorLinha* valores, int n, const char* textos) const;
+    // The values a row has (poeLinha takes no more).
+    int colunas() const { return int(lugares_.size()); }
+    // Value i (below colunas()) of a row into msg, as poeLinha puts it; false where
+    // poeLinha is.
+    bool poeValor(char* msg, int i, const ValorLinha& v, const char* textos) const;
+    // The same for a whole number of `decimais` decimals (ValorLinha's Escalado) without a
+    // call, for a reader that converts each value straight into the message.
+    bool poeEscalado(char* msg, int i, qint64 numero, int decimais) const
+    {
+        const LugarParametro& l = lugares_[size_t(i)];
+        if (l.escala != -short(decimais) || !l.guardaInteiro(numero, msg))
+            return false;
+        const short nulo = 0;
+        std::memcpy(msg + l.indicador, &nulo, sizeof nulo);
+        return true;
+    }
 
 private:
     friend class Comando;

@@ -582,93 +582,67 @@ void Comando::liga(const QString& nome, const QVariant& v)
         liga(i, v);
 }
 
-namespace {
-
-// x into a whole number's place of the form f; false (nothing written) past its type.
-inline bool GuardaNoLugar(LugarParametro::Forma f, qint64 x, char* destino)
-{
-    using F = LugarParametro::Forma;
-    switch (f) {
-    case F::Longo64: std::memcpy(destino, &x, sizeof x); return true;
-    case F::Longo: {
-        if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
-            return false;
-        const qint32 w = qint32(x);
-        std::memcpy(destino, &w, sizeof w);
-        return true;
-    }
-    case F::Curto: {
-        if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
-            return false;
-        const qint16 w = qint16(x);
-        std::memcpy(destino, &w, sizeof w);
-        return true;
-    }
-    default: return false;
-    }
-}
-
-}  // namespace
-
 MensagemDireta::MensagemDireta() = default;
 MensagemDireta::~MensagemDireta() = default;
 
+bool MensagemDireta::poeLinha(char* msg, const ValorLinha* valores, int n, const char* textos) const
+{
+    if (n > colunas())
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!poeValor(msg, i, valores[i], textos))
+            return false;
+    return true;
+}
+
 // The checks are those of Comando::Dados::PoeNaMensagem, on the places as they were
 // described when the message was taken.
-bool MensagemDireta::poeLinha(char* msg, const ValorLinha* valores, int n, const char* textos) const
+bool MensagemDireta::poeValor(char* msg, int i, const ValorLinha& v, const char* textos) const
 {
     using F = ValorLinha::Forma;
     using L = LugarParametro::Forma;
-    if (n > int(lugares_.size()))
-        return false;
-    for (int i = 0; i < n; ++i) {
-        const ValorLinha& v = valores[i];
-        const LugarParametro& l = lugares_[size_t(i)];
-        char* lugar = msg + l.valor;
-        short nulo = 0;
-        switch (v.forma) {
-        case F::Mantem: continue;
-        case F::Nulo:
-            // only the indicator, whatever the place's type
-            if (!l.anulavel)
-                return false;
-            nulo = -1;
-            break;
-        case F::Inteiro:
-            if (l.escala != 0 || !GuardaNoLugar(l.forma, v.numero, lugar))
-                return false;
-            break;
-        case F::Escalado:
-            if (l.escala != -short(v.decimais) || !GuardaNoLugar(l.forma, v.numero, lugar))
-                return false;
-            break;
-        case F::Real:
-            // NaN is NULL, which the single binding describes anew
-            if (l.forma != L::Real || std::isnan(v.real))
-                return false;
-            std::memcpy(lugar, &v.real, sizeof v.real);
-            break;
-        case F::Instante: {
-            ISC_TIMESTAMP ts;
-            if (l.forma != L::DataHora || !InstanteMotor(v.numero, &ts))
-                return false;
-            std::memcpy(lugar, &ts, sizeof ts);
-            break;
-        }
-        case F::Texto: {
-            if (l.forma != L::Texto || v.tamanho < 0 || v.tamanho > l.tamanho
-                || !NoLugarDoMotor(l.cabem, l.utf8, textos + v.numero, v.tamanho))
-                return false;
-            const quint16 len = quint16(v.tamanho);
-            std::memcpy(lugar, &len, sizeof len);
-            if (len > 0)
-                std::memcpy(lugar + sizeof len, textos + v.numero, len);
-            break;
-        }
-        case F::Variante: return false;
-        }
-        std::memcpy(msg + l.indicador, &nulo, sizeof nulo);
+    const LugarParametro& l = lugares_[size_t(i)];
+    char* lugar = msg + l.valor;
+    short nulo = 0;
+    switch (v.forma) {
+    case F::Mantem: return true;
+    case F::Nulo:
+        // only the indicator, whatever the place's type
+        if (!l.anulavel)
+            return false;
+        nulo = -1;
+        break;
+    case F::Inteiro:
+        if (l.escala != 0 || !l.guardaInteiro(v.numero, msg))
+            return false;
+        break;
+    case F::Escalado: return poeEscalado(msg, i, v.numero, v.decimais);
+    case F::Real:
+        // NaN is NULL, which the single binding describes anew
+        if (l.forma != L::Real || std::isnan(v.real))
+            return false;
+        std::memcpy(lugar, &v.real, sizeof v.real);
+        break;
+    case F::Instante: {
+        ISC_TIMESTAMP ts;
+        if (l.forma != L::DataHora || !InstanteMotor(v.numero, &ts))
+            return false;
+        std::memcpy(lugar, &ts, sizeof ts);
+        break;
     }
+    case F::Texto: {
+        if (l.forma != L::Texto || v.tamanho < 0 || v.tamanho > l.tamanho
+            || !NoLugarDoMotor(l.cabem, l.utf8, textos + v.numero, v.tamanho))
+            return false;
+        const quint16 len = quint16(v.tamanho);
+        std::memcpy(lugar, &len, sizeof len);
+        if (len > 0)
+            std::memcpy(lugar + sizeof len, textos + v.numero, len);
+        break;
+    }
+    case F::Variante: return false;
+    }
+    std::memcpy(msg + l.indicador, &nulo, sizeof nulo);
     return true;
 }
 
