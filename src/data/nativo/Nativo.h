@@ -272,25 +272,23 @@ struct LugarParametro {
     // or in a place of another kind.
     bool guardaInteiro(qint64 x, char* msg) const
     {
-        char* destino = msg + valor;
         switch (forma) {
-        case Forma::Longo64: std::memcpy(destino, &x, sizeof x); return true;
-        case Forma::Longo: {
-            if (x < std::numeric_limits<qint32>::min() || x > std::numeric_limits<qint32>::max())
-                return false;
-            const qint32 w = qint32(x);
-            std::memcpy(destino, &w, sizeof w);
-            return true;
-        }
-        case Forma::Curto: {
-            if (x < std::numeric_limits<qint16>::min() || x > std::numeric_limits<qint16>::max())
-                return false;
-            const qint16 w = qint16(x);
-            std::memcpy(destino, &w, sizeof w);
-            return true;
-        }
+        case Forma::Longo64: return Guarda<qint64>(x, msg + valor);
+        case Forma::Longo: return Guarda<qint32>(x, msg + valor);
+        case Forma::Curto: return Guarda<qint16>(x, msg + valor);
         default: return false;
         }
+    }
+
+private:
+    template <typename T>
+    static bool Guarda(qint64 x, char* destino)
+    {
+        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+            return false;
+        const T w = T(x);
+        std::memcpy(destino, &w, sizeof w);
+        return true;
     }
 };
 
