@@ -251,6 +251,17 @@ private:
     bool preparaDeNovo();
 };
 
+// x as a whole number of type T at destino; false, with nothing written, past T's range.
+template <typename T>
+inline bool GuardaComo(qint64 x, char* destino)
+{
+    if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+        return false;
+    const T w = T(x);
+    std::memcpy(destino, &w, sizeof w);
+    return true;
+}
+
 // Where a parameter's value and its null indicator sit in a writer's message, and which
 // values go there as they are: a number of the parameter's own type and scale, an instant
 // into a timestamp, a text into a text's place of the parameter's character set, a NULL
@@ -273,22 +284,11 @@ struct LugarParametro {
     bool guardaInteiro(qint64 x, char* msg) const
     {
         switch (forma) {
-        case Forma::Longo64: return Guarda<qint64>(x, msg + valor);
-        case Forma::Longo: return Guarda<qint32>(x, msg + valor);
-        case Forma::Curto: return Guarda<qint16>(x, msg + valor);
+        case Forma::Longo64: return GuardaComo<qint64>(x, msg + valor);
+        case Forma::Longo: return GuardaComo<qint32>(x, msg + valor);
+        case Forma::Curto: return GuardaComo<qint16>(x, msg + valor);
         default: return false;
         }
-    }
-
-private:
-    template <typename T>
-    static bool Guarda(qint64 x, char* destino)
-    {
-        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
-            return false;
-        const T w = T(x);
-        std::memcpy(destino, &w, sizeof w);
-        return true;
     }
 };
 

@@ -345,20 +345,11 @@ struct Comando::Dados {
     static bool GuardaInteiro(short tipo, qint64 x, char* destino)
     {
         switch (tipo) {
-        case SQL_INT64: std::memcpy(destino, &x, sizeof x); return true;
-        case SQL_LONG: return Guarda<qint32>(x, destino);
-        case SQL_SHORT: return Guarda<qint16>(x, destino);
+        case SQL_INT64: return GuardaComo<qint64>(x, destino);
+        case SQL_LONG: return GuardaComo<qint32>(x, destino);
+        case SQL_SHORT: return GuardaComo<qint16>(x, destino);
         default: return false;
         }
-    }
-    template <typename T>
-    static bool Guarda(qint64 x, char* destino)
-    {
-        if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
-            return false;
-        const T w = T(x);
-        std::memcpy(destino, &w, sizeof w);
-        return true;
     }
     // An instant in 1/10000 s from 1970 as the engine's timestamp; false past the days its
     // 32-bit day count holds.
