@@ -1,6 +1,5 @@
 #include "RestauracaoInterno.h"
 
-#include <QDate>
 #include <sqlite3.h>
 
 namespace modArquivo {
@@ -130,6 +129,29 @@ inline LeituraDecimal DecimalRes(const char* p, int n, int escala, qint64* saida
     return LeituraDecimal::Certo;
 }
 
+// Whether y-m-d is a day of the proleptic Gregorian calendar (year 0 is none), as QDate
+// tells it.
+bool DiaValidoRes(int ano, int mes, int dia)
+{
+    static constexpr unsigned char dias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (ano == 0 || mes < 1 || mes > 12 || dia < 1)
+        return false;
+    const bool bissexto = ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0);
+    return dia <= dias[mes - 1] + (mes == 2 && bissexto);
+}
+
+// Days from 1970-01-01 to y-m-d of the proleptic Gregorian calendar (as QDate's Julian
+// days count them).
+qint64 DiasDesde1970Res(int ano, int mes, int dia)
+{
+    const qint64 y = ano - (mes <= 2);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 anoDaEra = y - era * 400;
+    const qint64 diaDoAno = (153 * (mes + (mes > 2 ? -3 : 9)) + 2) / 5 + dia - 1;
+    const qint64 diaDaEra = anoDaEra * 365 + anoDaEra / 4 - anoDaEra / 100 + diaDoAno;
+    return era * 146097 + diaDaEra - 719468;
+}
+
 // An instant as this program's copies write it ("yyyy-mm-dd hh:mm:ss" with up to four
 // decimals, a real date and time of day) in 1/10000 s from 1970, the engine's own form;
 // false for anything else, left to ConverteValor and the engine.
@@ -137,29 +159,27 @@ bool InstanteRes(const char* p, int n, qint64* dezMilesimos)
 {
     if (n != 19 && !(n >= 21 && n <= 24 && p[19] == '.'))
         return false;
-    static const char forma[] = "dddd-dd-dd dd:dd:dd";
-    for (int i = 0; i < n; ++i) {
-        const char f = i < 19 ? forma[i] : (i == 19 ? '.' : 'd');
-        if (f == 'd' ? (p[i] < '0' || p[i] > '9') : p[i] != f)
-            return false;
-    }
-    auto num = [p](int i, int k) {
-        int v = 0;
-        for (int j = 0; j < k; ++j)
-            v = v * 10 + (p[i + j] - '0');
-        return v;
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return false;
+    bool digitos = true;
+    auto num = [p, &digitos](int i, int k) {
+        unsigned v = 0;
+        for (int j = 0; j < k; ++j) {
+            const unsigned d = unsigned(p[i + j] - '0');
+            digitos &= d <= 9;
+            v = v * 10 + d;
+        }
+        return int(v % 100000);  // anything, where a character is no digit: refused below
     };
     const int ano = num(0, 4), mes = num(5, 2), dia = num(8, 2);
     const int hora = num(11, 2), minuto = num(14, 2), segundo = num(17, 2);
-    if (!QDate::isValid(ano, mes, dia) || hora > 23 || minuto > 59 || segundo > 59)
+    static constexpr int escala[] = {1000, 100, 10, 1};  // by the decimals written
+    const int fracao = n > 19 ? num(20, n - 20) * escala[n - 21] : 0;
+    if (!digitos || !DiaValidoRes(ano, mes, dia) || hora > 23 || minuto > 59 || segundo > 59)
         return false;
-    int fracao = 0;
-    for (int i = 20; i < 24; ++i)
-        fracao = fracao * 10 + (i < n ? p[i] - '0' : 0);
-    // QDate's Julian day of 1970-01-01
-    constexpr qint64 juliano1970 = 2440588, porDia = qint64(86400) * 10000;
-    *dezMilesimos = (QDate(ano, mes, dia).toJulianDay() - juliano1970) * porDia
-                    + qint64((hora * 60 + minuto) * 60 + segundo) * 10000 + fracao;
+    constexpr qint64 porDia = qint64(86400) * 10000;
+    *dezMilesimos = DiasDesde1970Res(ano, mes, dia) * porDia + qint64((hora * 60 + minuto) * 60 + segundo) * 10000
+                    + fracao;
     return true;
 }
 
@@ -167,20 +187,40 @@ bool InstanteRes(const char* p, int n, qint64* dezMilesimos)
 
 namespace restauro {
 
+ConversaoRestauro::ConversaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
+                                     const QSet<QString>& clientesRecusados, bool mantemCliente,
+                                     const QStringList& colunasChave)
+    : colunas_(colunas), mapaCliente_(mapaCliente), clientesRecusados_(clientesRecusados), mantemCliente_(mantemCliente)
+{
+    for (const ColunaRestauro& col : colunas_) {
+        Passo p = Passo::Valor;
+        if (col.modo == ModoRestauroArq::Fixo) {
+            p = Passo::Fixo;
+        } else if (!colunasChave.contains(col.coluna.nome)) {
+            switch (col.modo) {
+            case ModoRestauroArq::Decimal: p = Passo::Decimal; break;
+            case ModoRestauroArq::Texto: p = Passo::Texto; break;
+            case ModoRestauroArq::Cliente: p = Passo::Cliente; break;
+            default: break;
+            }
+        }
+        passos_.push_back(p);
+    }
+}
+
 std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
                                                       const nativo::MensagemDireta* m, char* mensagem, bool* direta)
 {
-    using F = ValorLido::Forma;
-    sqlite3_stmt* st = origem.handle();
     const size_t ncols = colunas_.size();
-    // each value into the message as soon as it is converted, while every one before went
-    bool poe = m != nullptr && size_t(m->colunas()) >= ncols;
-    *direta = false;
+    *direta = m != nullptr && size_t(m->colunas()) >= ncols && naMensagem(origem, saida, b, *m, mensagem);
+    if (*direta)
+        return std::nullopt;
+    sqlite3_stmt* st = origem.handle();
     for (size_t k = 0; k < ncols; ++k) {
         const ColunaRestauro& col = colunas_[k];
         ValorLido& v = saida[k];
         if (col.modo == ModoRestauroArq::Fixo) {
-            v.forma = F::Mantem;
+            v.forma = ValorLido::Forma::Mantem;
             continue;
         }
         // the value once, its kind and text from it: the copy's connection is this thread's
@@ -190,24 +230,82 @@ std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& ori
         // nearly every value of a copy: a decimal's text, read at the column's scale
         if (col.modo == ModoRestauroArq::Decimal && tipo == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
-            const int n = sqlite3_value_bytes(valor);
             qint64 w = 0;
             const int escala = col.coluna.escala;
-            switch (DecimalRes(p ? p : "", n, escala, &w)) {
-            case LeituraDecimal::Certo:
-                escalado(v, w, escala);
-                poe = poe && m->poeEscalado(mensagem, int(k), w, escala);
-                continue;
+            switch (DecimalRes(p ? p : "", sqlite3_value_bytes(valor), escala, &w)) {
+            case LeituraDecimal::Certo: escalado(v, w, escala); continue;
             case LeituraDecimal::Fora: return MotivoRecusa::Faixa;
             case LeituraDecimal::Invalido: break;
             }
         }
         if (const std::optional<MotivoRecusa> motivo = umValor(origem, valor, tipo, col, v, b))
             return motivo;
-        poe = poe && m->poeValor(mensagem, int(k), v, b.bytes.data());
     }
-    *direta = poe;
     return std::nullopt;
+}
+
+bool ConversaoRestauro::naMensagem(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
+                                   const nativo::MensagemDireta& m, char* mensagem)
+{
+    using F = ValorLido::Forma;
+    sqlite3_stmt* st = origem.handle();
+    const size_t ncols = colunas_.size();
+    for (size_t k = 0; k < ncols; ++k) {
+        const Passo passo = passos_[k];
+        if (passo == Passo::Fixo) {
+            saida[k].forma = F::Mantem;
+            continue;
+        }
+        const ColunaRestauro& col = colunas_[k];
+        sqlite3_value* valor = sqlite3_column_value(st, col.posicao);
+        const int tipo = sqlite3_value_type(valor);
+        switch (passo) {
+        case Passo::Decimal:
+            if (tipo == SQLITE_TEXT) {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
+                qint64 w = 0;
+                const int escala = col.coluna.escala;
+                if (DecimalRes(p ? p : "", sqlite3_value_bytes(valor), escala, &w) != LeituraDecimal::Certo
+                    || !m.poeEscalado(mensagem, int(k), w, escala))
+                    return false;
+                continue;
+            }
+            break;
+        case Passo::Texto:
+            if (tipo == SQLITE_TEXT) {
+                // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
+                p_ = Utf8(valor, &tam_);
+                ValorLido t;
+                t.forma = F::Texto;
+                t.tamanho = tam_;
+                if ((col.coluna.tamanho > 0 && Caracteres(p_, tam_) > col.coluna.tamanho)
+                    || !m.poeValor(mensagem, int(k), t, p_))
+                    return false;
+                continue;
+            }
+            break;
+        case Passo::Cliente:
+            if (tipo != SQLITE_NULL) {
+                if (clienteDe(origem, col.posicao, valor, tipo, col.coluna))
+                    return false;
+                ValorLido t;
+                t.forma = clienteNulo_ ? F::Nulo : F::Texto;
+                t.tamanho = qint32(clienteUtf8_.size());
+                if (!m.poeValor(mensagem, int(k), t, clienteUtf8_.constData()))
+                    return false;
+                continue;
+            }
+            break;
+        case Passo::Fixo:
+        case Passo::Valor: break;
+        }
+        // the key's values are kept for the merge; the others only go into the message
+        ValorLido outro;
+        ValorLido& v = passo == Passo::Valor ? saida[k] : outro;
+        if (umValor(origem, valor, tipo, col, v, b) || !m.poeValor(mensagem, int(k), v, b.bytes.data()))
+            return false;
+    }
+    return true;
 }
 
 std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& origem, sqlite3_value* valor, int tipo,
@@ -367,6 +465,17 @@ int ConversaoRestauro::Caracteres(const char* p, int n)
 std::optional<MotivoRecusa> ConversaoRestauro::cliente(const ComandoSQLite& origem, int pos, sqlite3_value* valor,
                                                       int tipo, const ColunaBanco& c, ValorLido& v, BlocoLido& b)
 {
+    const std::optional<MotivoRecusa> motivo = clienteDe(origem, pos, valor, tipo, c);
+    if (clienteNulo_)
+        v.forma = ValorLido::Forma::Nulo;
+    else
+        texto(v, clienteUtf8_.constData(), int(clienteUtf8_.size()), b);
+    return motivo;
+}
+
+std::optional<MotivoRecusa> ConversaoRestauro::clienteDe(const ComandoSQLite& origem, int pos, sqlite3_value* valor,
+                                                        int tipo, const ColunaBanco& c)
+{
     // the same text as the last row's (they come together): the same client
     const bool eTexto = tipo == SQLITE_TEXT;
     if (eTexto)
@@ -389,10 +498,6 @@ std::optional<MotivoRecusa> ConversaoRestauro::cliente(const ComandoSQLite& orig
         motivo = MotivoRecusa::Cliente;
     else if (!clienteCabe_)
         motivo = clienteNulo_ ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
-    if (clienteNulo_)
-        v.forma = ValorLido::Forma::Nulo;
-    else
-        texto(v, clienteUtf8_.constData(), int(clienteUtf8_.size()), b);
     return motivo;
 }
 

@@ -1188,7 +1188,9 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
          "UPDATE MEDIDAS SET CARGAS1='123456789' WHERE " + minuto.arg("12:40"),
          "UPDATE MEDIDAS SET VR='abc' WHERE " + minuto.arg("14:20"),
          "UPDATE MEDIDAS SET CARGAS1='ABCDEFGH', GERAC_R=-32768, TN=-2147483648 WHERE " + minuto.arg("16:00"),
-         "UPDATE MEDIDAS SET CARGAS1='', MODO=NULL WHERE " + minuto.arg("17:40")});
+         "UPDATE MEDIDAS SET CARGAS1='', MODO=NULL WHERE " + minuto.arg("17:40"),
+         // values that go in only as the general conversion reads them, after the decimals
+         "UPDATE MEDIDAS SET TN=CAST('77' AS BLOB), CARGAS1=CAST('XY' AS BLOB) WHERE " + minuto.arg("19:20")});
     Restauracao r(banco->db());
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
@@ -1202,7 +1204,8 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec("SELECT CAST(DATA AS VARCHAR(30)), COALESCE(CARGAS1, '-'), GERAC_R, COALESCE(TN, -1), COALESCE(MODO, -1),"
                        " CAST(VR AS VARCHAR(20)) FROM MEDIDAS WHERE COD_EQUIP=2 AND DATA IN"
-                       " ('2026-09-02 15:59:00', '2026-09-02 16:00:00', '2026-09-02 17:40:00') ORDER BY DATA"));
+                       " ('2026-09-02 15:59:00', '2026-09-02 16:00:00', '2026-09-02 17:40:00', '2026-09-02 19:20:00')"
+                       " ORDER BY DATA"));
     QStringList l;
     while (q.next())
         l << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -1211,7 +1214,8 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
     // minute n of the 3,000 has VR n mod 97 / 10: 16:00 on 02/09 is minute 2,400
     EXPECT_EQ(l, (QStringList{"2026-09-02 15:59:00.0000|-|0|-1|-1|7.10",
                               "2026-09-02 16:00:00.0000|ABCDEFGH|-32768|-2147483648|-1|7.20",
-                              "2026-09-02 17:40:00.0000||0|-1|-1|7.50"}));
+                              "2026-09-02 17:40:00.0000||0|-1|-1|7.50",
+                              "2026-09-02 19:20:00.0000|XY|0|77|-1|7.80"}));
 }
 
 // A restore stopped part way (here cancelled after its first committed batch of MEDIDAS)
