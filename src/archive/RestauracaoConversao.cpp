@@ -187,40 +187,20 @@ bool InstanteRes(const char* p, int n, qint64* dezMilesimos)
 
 namespace restauro {
 
-ConversaoRestauro::ConversaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
-                                     const QSet<QString>& clientesRecusados, bool mantemCliente,
-                                     const QStringList& colunasChave)
-    : colunas_(colunas), mapaCliente_(mapaCliente), clientesRecusados_(clientesRecusados), mantemCliente_(mantemCliente)
-{
-    for (const ColunaRestauro& col : colunas_) {
-        Passo p = Passo::Valor;
-        if (col.modo == ModoRestauroArq::Fixo) {
-            p = Passo::Fixo;
-        } else if (!colunasChave.contains(col.coluna.nome)) {
-            switch (col.modo) {
-            case ModoRestauroArq::Decimal: p = Passo::Decimal; break;
-            case ModoRestauroArq::Texto: p = Passo::Texto; break;
-            case ModoRestauroArq::Cliente: p = Passo::Cliente; break;
-            default: break;
-            }
-        }
-        passos_.push_back(p);
-    }
-}
-
 std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
                                                       const nativo::MensagemDireta* m, char* mensagem, bool* direta)
 {
-    const size_t ncols = colunas_.size();
-    *direta = m != nullptr && size_t(m->colunas()) >= ncols && naMensagem(origem, saida, b, *m, mensagem);
-    if (*direta)
-        return std::nullopt;
+    using F = ValorLido::Forma;
     sqlite3_stmt* st = origem.handle();
+    const size_t ncols = colunas_.size();
+    // each value into the message as soon as it is converted, while every one before went
+    bool poe = m != nullptr && size_t(m->colunas()) >= ncols;
+    *direta = false;
     for (size_t k = 0; k < ncols; ++k) {
         const ColunaRestauro& col = colunas_[k];
         ValorLido& v = saida[k];
         if (col.modo == ModoRestauroArq::Fixo) {
-            v.forma = ValorLido::Forma::Mantem;
+            v.forma = F::Mantem;
             continue;
         }
         // the value once, its kind and text from it: the copy's connection is this thread's
@@ -230,82 +210,24 @@ std::optional<MotivoRecusa> ConversaoRestauro::converte(const ComandoSQLite& ori
         // nearly every value of a copy: a decimal's text, read at the column's scale
         if (col.modo == ModoRestauroArq::Decimal && tipo == SQLITE_TEXT) {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
+            const int n = sqlite3_value_bytes(valor);
             qint64 w = 0;
             const int escala = col.coluna.escala;
-            switch (DecimalRes(p ? p : "", sqlite3_value_bytes(valor), escala, &w)) {
-            case LeituraDecimal::Certo: escalado(v, w, escala); continue;
+            switch (DecimalRes(p ? p : "", n, escala, &w)) {
+            case LeituraDecimal::Certo:
+                escalado(v, w, escala);
+                poe = poe && m->poeEscalado(mensagem, int(k), w, escala);
+                continue;
             case LeituraDecimal::Fora: return MotivoRecusa::Faixa;
             case LeituraDecimal::Invalido: break;
             }
         }
         if (const std::optional<MotivoRecusa> motivo = umValor(origem, valor, tipo, col, v, b))
             return motivo;
+        poe = poe && m->poeValor(mensagem, int(k), v, b.bytes.data());
     }
+    *direta = poe;
     return std::nullopt;
-}
-
-bool ConversaoRestauro::naMensagem(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
-                                   const nativo::MensagemDireta& m, char* mensagem)
-{
-    using F = ValorLido::Forma;
-    sqlite3_stmt* st = origem.handle();
-    const size_t ncols = colunas_.size();
-    for (size_t k = 0; k < ncols; ++k) {
-        const Passo passo = passos_[k];
-        if (passo == Passo::Fixo) {
-            saida[k].forma = F::Mantem;
-            continue;
-        }
-        const ColunaRestauro& col = colunas_[k];
-        sqlite3_value* valor = sqlite3_column_value(st, col.posicao);
-        const int tipo = sqlite3_value_type(valor);
-        switch (passo) {
-        case Passo::Decimal:
-            if (tipo == SQLITE_TEXT) {
-                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(valor));
-                qint64 w = 0;
-                const int escala = col.coluna.escala;
-                if (DecimalRes(p ? p : "", sqlite3_value_bytes(valor), escala, &w) != LeituraDecimal::Certo
-                    || !m.poeEscalado(mensagem, int(k), w, escala))
-                    return false;
-                continue;
-            }
-            break;
-        case Passo::Texto:
-            if (tipo == SQLITE_TEXT) {
-                // texts go to the engine as their UTF-8 bytes, as the Qt driver sends them
-                p_ = Utf8(valor, &tam_);
-                ValorLido t;
-                t.forma = F::Texto;
-                t.tamanho = tam_;
-                if ((col.coluna.tamanho > 0 && Caracteres(p_, tam_) > col.coluna.tamanho)
-                    || !m.poeValor(mensagem, int(k), t, p_))
-                    return false;
-                continue;
-            }
-            break;
-        case Passo::Cliente:
-            if (tipo != SQLITE_NULL) {
-                if (clienteDe(origem, col.posicao, valor, tipo, col.coluna))
-                    return false;
-                ValorLido t;
-                t.forma = clienteNulo_ ? F::Nulo : F::Texto;
-                t.tamanho = qint32(clienteUtf8_.size());
-                if (!m.poeValor(mensagem, int(k), t, clienteUtf8_.constData()))
-                    return false;
-                continue;
-            }
-            break;
-        case Passo::Fixo:
-        case Passo::Valor: break;
-        }
-        // the key's values are kept for the merge; the others only go into the message
-        ValorLido outro;
-        ValorLido& v = passo == Passo::Valor ? saida[k] : outro;
-        if (umValor(origem, valor, tipo, col, v, b) || !m.poeValor(mensagem, int(k), v, b.bytes.data()))
-            return false;
-    }
-    return true;
 }
 
 std::optional<MotivoRecusa> ConversaoRestauro::umValor(const ComandoSQLite& origem, sqlite3_value* valor, int tipo,
@@ -465,17 +387,6 @@ int ConversaoRestauro::Caracteres(const char* p, int n)
 std::optional<MotivoRecusa> ConversaoRestauro::cliente(const ComandoSQLite& origem, int pos, sqlite3_value* valor,
                                                       int tipo, const ColunaBanco& c, ValorLido& v, BlocoLido& b)
 {
-    const std::optional<MotivoRecusa> motivo = clienteDe(origem, pos, valor, tipo, c);
-    if (clienteNulo_)
-        v.forma = ValorLido::Forma::Nulo;
-    else
-        texto(v, clienteUtf8_.constData(), int(clienteUtf8_.size()), b);
-    return motivo;
-}
-
-std::optional<MotivoRecusa> ConversaoRestauro::clienteDe(const ComandoSQLite& origem, int pos, sqlite3_value* valor,
-                                                        int tipo, const ColunaBanco& c)
-{
     // the same text as the last row's (they come together): the same client
     const bool eTexto = tipo == SQLITE_TEXT;
     if (eTexto)
@@ -498,6 +409,10 @@ std::optional<MotivoRecusa> ConversaoRestauro::clienteDe(const ComandoSQLite& or
         motivo = MotivoRecusa::Cliente;
     else if (!clienteCabe_)
         motivo = clienteNulo_ ? MotivoRecusa::Restricao : MotivoRecusa::Faixa;
+    if (clienteNulo_)
+        v.forma = ValorLido::Forma::Nulo;
+    else
+        texto(v, clienteUtf8_.constData(), int(clienteUtf8_.size()), b);
     return motivo;
 }
 

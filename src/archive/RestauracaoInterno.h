@@ -136,28 +136,22 @@ inline void LigaLinha(nativo::Escrita& insere, int colunas, const BlocoLido& b, 
 class ConversaoRestauro
 {
 public:
-    // mantemCliente: a client absent from the map keeps its code (else it gets none);
-    // colunasChave: the table's key, whose values the merge reads from every row
+    // mantemCliente: a client absent from the map keeps its code (else it gets none)
     ConversaoRestauro(const std::vector<ColunaRestauro>& colunas, const QMap<QString, QString>& mapaCliente,
-                      const QSet<QString>& clientesRecusados, bool mantemCliente, const QStringList& colunasChave);
+                      const QSet<QString>& clientesRecusados, bool mantemCliente)
+        : colunas_(colunas), mapaCliente_(mapaCliente), clientesRecusados_(clientesRecusados), mantemCliente_(mantemCliente)
+    {
+    }
 
     // Why the row is refused when a value cannot go into its column (the values after it
-    // are then left as they were); nothing when every value is converted. With m, a row
-    // whose every value goes into `mensagem` (the row's copy of m's message) as
-    // m.poeValor puts it goes only there, and its key's values into `saida`: *direta
-    // tells it did (else the row is converted into `saida` whole and bound with its values).
+    // are then left as they were); nothing when every value is converted. With m, each
+    // value converted also goes into `mensagem`, the row's copy of m's message, as
+    // m.poeValor puts it: *direta tells whether every one did (else the row is bound
+    // with its values).
     std::optional<MotivoRecusa> converte(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b,
                                          const nativo::MensagemDireta* m, char* mensagem, bool* direta);
 
 private:
-    // How a column's value goes straight into the message: a fixed value stays as bound,
-    // a decimal's text, a text or a client's code go in without being kept, any other
-    // value (and each of the key's) is converted into its ValorLido first.
-    enum class Passo : unsigned char { Fixo, Decimal, Texto, Cliente, Valor };
-    // Every value of the row into the message, as converte would convert it; false at the
-    // first value that is refused or does not go in so (the message is then part written).
-    bool naMensagem(const ComandoSQLite& origem, ValorLido* saida, BlocoLido& b, const nativo::MensagemDireta& m,
-                    char* mensagem);
     // A value of another kind than a decimal's text (tipo: SQLite's), as converte does it.
     std::optional<MotivoRecusa> umValor(const ComandoSQLite& origem, sqlite3_value* valor, int tipo,
                                         const ColunaRestauro& col, ValorLido& v, BlocoLido& b);
@@ -180,13 +174,8 @@ private:
     // valor: the copy's value at pos, of SQLite's type tipo
     std::optional<MotivoRecusa> cliente(const ComandoSQLite& origem, int pos, sqlite3_value* valor, int tipo,
                                         const ColunaBanco& c, ValorLido& v, BlocoLido& b);
-    // The client the value names, as cliente gives it (clienteNulo_, clienteUtf8_), and
-    // why its row is refused.
-    std::optional<MotivoRecusa> clienteDe(const ComandoSQLite& origem, int pos, sqlite3_value* valor, int tipo,
-                                          const ColunaBanco& c);
 
     const std::vector<ColunaRestauro>& colunas_;
-    std::vector<Passo> passos_;  // a column's
     const QMap<QString, QString>& mapaCliente_;
     const QSet<QString>& clientesRecusados_;
     const bool mantemCliente_;

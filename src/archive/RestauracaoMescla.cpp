@@ -277,8 +277,7 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     if (recusaTodas)
         return recusaLinhas(origem, tabela, equipamento, chaveNaCopia, *recusaTodas);
     const PlanoRestauro plano = PlanejaRestauro(origem, tabela, colunasBanco, fixos, mapeiaCliente);
-    ConversaoRestauro conversao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto,
-                                colunasChave);
+    ConversaoRestauro conversao(plano.colunas, mapaCliente_, clientesRecusados_, tipo_ == TipoArquivo::Morto);
     std::vector<int> posChave;
     for (const auto& [nome, pos] : chaveNaCopia)
         posChave.push_back(pos);
