@@ -419,6 +419,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {Linha002("conversao", "2026-10-02 24:00:00")}},
         CasoHostil{"DataImpossivel", {"UPDATE MEDIDAS SET DATA='2024-02-30 00:00:00'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1},
                    {Linha002("conversao", "2024-02-30 00:00:00")}},
+        // 2100 is no leap year
+        CasoHostil{"VinteENoveDeFevereiroDe2100", {"UPDATE MEDIDAS SET DATA='2100-02-29 00:00:00'" NA_LINHA_002}, {}, {0, 2, 0},
+                   {5, 0, 1}, {Linha002("conversao", "2100-02-29 00:00:00")}},
         CasoHostil{"TextoNoDecimal", {"UPDATE MEDIDAS SET VR='abc'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
         CasoHostil{"TextoNoInteiro", {"UPDATE MEDIDAS SET TN='7x'" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
         CasoHostil{"ForaDoWin1252", {"UPDATE MEDIDAS SET CARGAS1=char(20013)" NA_LINHA_002}, {}, {0, 2, 0}, {5, 0, 1}, {Linha002("conversao")}},
@@ -1190,7 +1193,8 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
          "UPDATE MEDIDAS SET CARGAS1='ABCDEFGH', GERAC_R=-32768, TN=-2147483648 WHERE " + minuto.arg("16:00"),
          "UPDATE MEDIDAS SET CARGAS1='', MODO=NULL WHERE " + minuto.arg("17:40"),
          // values that go in only as the general conversion reads them, after the decimals
-         "UPDATE MEDIDAS SET TN=CAST('77' AS BLOB), CARGAS1=CAST('XY' AS BLOB) WHERE " + minuto.arg("19:20")});
+         "UPDATE MEDIDAS SET TN=CAST('77' AS BLOB), CARGAS1=CAST('XY' AS BLOB) WHERE " + minuto.arg("19:20"),
+         "UPDATE MEDIDAS SET DATA='2028-02-29 10:00:00' WHERE " + minuto.arg("20:00")});
     Restauracao r(banco->db());
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
@@ -1204,8 +1208,8 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec("SELECT CAST(DATA AS VARCHAR(30)), COALESCE(CARGAS1, '-'), GERAC_R, COALESCE(TN, -1), COALESCE(MODO, -1),"
                        " CAST(VR AS VARCHAR(20)) FROM MEDIDAS WHERE COD_EQUIP=2 AND DATA IN"
-                       " ('2026-09-02 15:59:00', '2026-09-02 16:00:00', '2026-09-02 17:40:00', '2026-09-02 19:20:00')"
-                       " ORDER BY DATA"));
+                       " ('2026-09-02 15:59:00', '2026-09-02 16:00:00', '2026-09-02 17:40:00', '2026-09-02 19:20:00',"
+                       " '2028-02-29 10:00:00') ORDER BY DATA"));
     QStringList l;
     while (q.next())
         l << QStringLiteral("%1|%2|%3|%4|%5|%6")
@@ -1215,7 +1219,8 @@ TEST_F(ArquivoAlterado, RowsFarIntoTheCopyRefusedAndStoredAsAtItsStart)
     EXPECT_EQ(l, (QStringList{"2026-09-02 15:59:00.0000|-|0|-1|-1|7.10",
                               "2026-09-02 16:00:00.0000|ABCDEFGH|-32768|-2147483648|-1|7.20",
                               "2026-09-02 17:40:00.0000||0|-1|-1|7.50",
-                              "2026-09-02 19:20:00.0000|XY|0|77|-1|7.80"}));
+                              "2026-09-02 19:20:00.0000|XY|0|77|-1|7.80",
+                              "2028-02-29 10:00:00.0000|-|0|-1|-1|2.10"}));
 }
 
 // A restore stopped part way (here cancelled after its first committed batch of MEDIDAS)
