@@ -127,6 +127,8 @@ void ComandoSQLite::finaliza()
     if (st_)
         sqlite3_finalize(st_);
     st_ = nullptr;
+    indices_.clear();
+    indexado_ = false;
 }
 
 bool ComandoSQLite::prepara(const QString& sql)
@@ -246,10 +248,13 @@ QString ComandoSQLite::nome(int i) const
 
 int ComandoSQLite::indice(const QString& n) const
 {
-    for (int i = 0; i < colunas(); ++i)
-        if (nome(i).compare(n, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (!indexado_) {
+        // a table of many columns is looked up column by column
+        for (int i = colunas() - 1; i >= 0; --i)
+            indices_.insert(nome(i).toCaseFolded(), i);
+        indexado_ = true;
+    }
+    return indices_.value(n.toCaseFolded(), -1);
 }
 
 bool ComandoSQLite::nulo(int i) const

@@ -8,6 +8,7 @@
 // a value back as it hands it, so a file is the same whichever of the two wrote it.
 // Error texts are joined as that driver joins them: the engine's message, then what failed.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -88,7 +89,7 @@ public:
 
     int colunas() const;
     QString nome(int i) const;
-    int indice(const QString& nome) const;  // case-insensitive, -1 when none
+    int indice(const QString& nome) const;  // case-insensitive, the first of that name; -1 when none
     bool nulo(int i) const;
     int tipo(int i) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
     qint64 inteiro(int i) const;
@@ -106,6 +107,9 @@ private:
     ArquivoSQLite& arq_;
     sqlite3_stmt* st_ = nullptr;
     bool falhou_ = false;
+    // the columns by their case-folded names, made at the first indice of a statement
+    mutable QHash<QString, int> indices_;
+    mutable bool indexado_ = false;
 };
 
 }  // namespace modArquivo

@@ -40,79 +40,172 @@ int PrecisaoPadrao(int tipo)
     return tipo == FbSmallint ? 4 : tipo == FbInteger ? 9 : 18;
 }
 
+
+// The columns of the tables bound as %1, each table's in their order; the first field
+// names the table.
+const char* const SelectColunas =
+    "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE,0),"
+    " COALESCE(F.RDB$FIELD_PRECISION,0), COALESCE(F.RDB$FIELD_SCALE,0),"
+    " COALESCE(F.RDB$CHARACTER_LENGTH,F.RDB$FIELD_LENGTH), F.RDB$DIMENSIONS,"
+    " CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END,"
+    " COALESCE(RF.RDB$NULL_FLAG,F.RDB$NULL_FLAG,0)"
+    " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE"
+    " WHERE RF.RDB$RELATION_NAME IN (%1) ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION";
+
+enum class LinhaColuna { Tomada, Calculada, SemRegra };
+
+// The column of one row of SelectColunas; SemRegra with *erro set when it has no archive rule.
+LinhaColuna ColunaDaLinha(const QSqlQuery& q, const QString& tabela, ColunaBanco* c, QString* erro)
+{
+    c->nome = q.value(1).toString();
+    const int tipo = q.value(2).toInt();
+    const int subtipo = q.value(3).toInt();
+    c->precisao = q.value(4).toInt();
+    c->escala = -q.value(5).toInt();
+    c->tamanho = q.value(6).toInt();
+    c->obrigatoria = q.value(9).toInt() != 0;
+    if (!q.value(7).isNull()) {
+        *erro = QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c->nome);
+        return LinhaColuna::SemRegra;
+    }
+    if (q.value(8).toInt() != 0)
+        return LinhaColuna::Calculada;  // not stored, nothing to copy
+    switch (tipo) {
+    case FbSmallint:
+    case FbInteger:
+    case FbBigint:
+        if (c->escala > 0 || subtipo == 1 || subtipo == 2) {
+            c->genero = GeneroColuna::Decimal;
+            c->largo = tipo == FbBigint;
+            if (c->precisao <= 0)
+                c->precisao = PrecisaoPadrao(tipo);
+        } else {
+            c->genero = GeneroColuna::Inteiro;
+        }
+        break;
+    case FbFloat:
+        c->genero = GeneroColuna::Real;
+        c->dupla = false;
+        break;
+    case FbDouble: c->genero = GeneroColuna::Real; break;
+    case FbDate: c->genero = GeneroColuna::Data; break;
+    case FbTime: c->genero = GeneroColuna::Hora; break;
+    case FbTimestamp: c->genero = GeneroColuna::DataHora; break;
+    case FbChar: c->genero = GeneroColuna::Char; break;
+    case FbVarchar: c->genero = GeneroColuna::Texto; break;
+    case FbBoolean: c->genero = GeneroColuna::Logico; break;
+    case FbBlob: c->genero = subtipo == 1 ? GeneroColuna::TextoLongo : GeneroColuna::Binario; break;
+    default:
+        *erro = QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c->nome).arg(tipo);
+        return LinhaColuna::SemRegra;
+    }
+    return LinhaColuna::Tomada;
+}
+
+// false, with the database's own text or, when it gave none (closed), a text of ours
+bool FalhaLeitura(const QSqlQuery& q, QString* erro)
+{
+    const QString t = q.lastError().text().trimmed();
+    AnotaErroColunas(erro, t.isEmpty() ? QStringLiteral("the database's tables could not be read") : t);
+    return false;
+}
+
+QString Marcas(qsizetype n)
+{
+    QString m;
+    for (qsizetype i = 0; i < n; ++i)
+        m += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return m;
+}
+
+// The columns of each of `nomes` (upper case) into lidas; false with *erro when the
+// database could not be read.
+bool LeColunas(QSqlDatabase db, const QStringList& nomes, QHash<QString, TabelaBanco>* lidas, QString* erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool preparada = q.prepare(QString::fromLatin1(SelectColunas).arg(Marcas(nomes.size())));
+    for (const QString& t : nomes)
+        q.addBindValue(t);
+    if (!preparada || !q.exec())
+        return FalhaLeitura(q, erro);
+    while (q.next()) {
+        TabelaBanco& t = (*lidas)[q.value(0).toString()];
+        if (!t.erro.isEmpty())
+            continue;
+        ColunaBanco c;
+        switch (ColunaDaLinha(q, q.value(0).toString(), &c, &t.erro)) {
+        case LinhaColuna::Tomada: t.colunas.append(c); break;
+        case LinhaColuna::Calculada: break;
+        case LinhaColuna::SemRegra: t.colunas.clear(); break;
+        }
+    }
+    return !q.lastError().isValid() || FalhaLeitura(q, erro);
+}
+
+// The primary key of each of `nomes` (upper case) into lidas.
+bool LeChaves(QSqlDatabase db, const QStringList& nomes, QHash<QString, TabelaBanco>* lidas, QString* erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool preparada = q.prepare(
+        QStringLiteral("SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$INDEX_NAME),"
+                       " TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
+                       " LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
+                       " WHERE RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY' AND RC.RDB$RELATION_NAME IN (%1)"
+                       " ORDER BY RC.RDB$RELATION_NAME, S.RDB$FIELD_POSITION")
+            .arg(Marcas(nomes.size())));
+    for (const QString& t : nomes)
+        q.addBindValue(t);
+    if (!preparada || !q.exec())
+        return FalhaLeitura(q, erro);
+    while (q.next()) {
+        TabelaBanco& t = (*lidas)[q.value(0).toString()];
+        if (t.restricaoChave.isEmpty()) {
+            t.restricaoChave = q.value(1).toString();
+            t.indiceChave = q.value(2).toString();
+        }
+        if (!q.value(3).isNull())
+            t.chave << q.value(3).toString();
+    }
+    return !q.lastError().isValid() || FalhaLeitura(q, erro);
+}
+
 }  // namespace
 
 bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* colunas, QString* erro)
 {
     colunas->clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, COALESCE(F.RDB$FIELD_SUB_TYPE,0),"
-        " COALESCE(F.RDB$FIELD_PRECISION,0), COALESCE(F.RDB$FIELD_SCALE,0),"
-        " COALESCE(F.RDB$CHARACTER_LENGTH,F.RDB$FIELD_LENGTH), F.RDB$DIMENSIONS,"
-        " CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END,"
-        " COALESCE(RF.RDB$NULL_FLAG,F.RDB$NULL_FLAG,0)"
-        " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME=RF.RDB$FIELD_SOURCE"
-        " WHERE RF.RDB$RELATION_NAME=? ORDER BY RF.RDB$FIELD_POSITION"));
-    q.addBindValue(tabela.toUpper());
-    if (!q.exec()) {
-        AnotaErroColunas(erro, q.lastError().text());
+    const QString nome = tabela.toUpper();
+    QHash<QString, TabelaBanco> lidas;
+    if (!LeColunas(db, {nome}, &lidas, erro))
+        return false;
+    const TabelaBanco& t = lidas[nome];
+    if (!t.erro.isEmpty() || t.colunas.isEmpty()) {
+        AnotaErroColunas(erro, t.erro.isEmpty() ? QStringLiteral("table %1 not found").arg(tabela) : t.erro);
         return false;
     }
-    while (q.next()) {
-        ColunaBanco c;
-        c.nome = q.value(0).toString();
-        const int tipo = q.value(1).toInt();
-        const int subtipo = q.value(2).toInt();
-        c.precisao = q.value(3).toInt();
-        c.escala = -q.value(4).toInt();
-        c.tamanho = q.value(5).toInt();
-        c.obrigatoria = q.value(8).toInt() != 0;
-        if (!q.value(6).isNull()) {
-            AnotaErroColunas(erro, QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c.nome));
-            return false;
-        }
-        if (q.value(7).toInt() != 0)
-            continue;  // computed: not stored, nothing to copy
-        switch (tipo) {
-        case FbSmallint:
-        case FbInteger:
-        case FbBigint:
-            if (c.escala > 0 || subtipo == 1 || subtipo == 2) {
-                c.genero = GeneroColuna::Decimal;
-                c.largo = tipo == FbBigint;
-                if (c.precisao <= 0)
-                    c.precisao = PrecisaoPadrao(tipo);
-            } else {
-                c.genero = GeneroColuna::Inteiro;
-            }
-            break;
-        case FbFloat:
-            c.genero = GeneroColuna::Real;
-            c.dupla = false;
-            break;
-        case FbDouble:
-            c.genero = GeneroColuna::Real;
-            break;
-        case FbDate: c.genero = GeneroColuna::Data; break;
-        case FbTime: c.genero = GeneroColuna::Hora; break;
-        case FbTimestamp: c.genero = GeneroColuna::DataHora; break;
-        case FbChar: c.genero = GeneroColuna::Char; break;
-        case FbVarchar: c.genero = GeneroColuna::Texto; break;
-        case FbBoolean: c.genero = GeneroColuna::Logico; break;
-        case FbBlob:
-            c.genero = subtipo == 1 ? GeneroColuna::TextoLongo : GeneroColuna::Binario;
-            break;
-        default:
-            AnotaErroColunas(erro, QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c.nome).arg(tipo));
-            return false;
-        }
-        colunas->append(c);
-    }
-    if (colunas->isEmpty()) {
-        AnotaErroColunas(erro, QStringLiteral("table %1 not found").arg(tabela));
+    *colunas = t.colunas;
+    return true;
+}
+
+bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, TabelaBanco>* lidas, QString* erro)
+{
+    AnotaErroColunas(erro, {});
+    QStringList nomes;
+    for (const QString& t : tabelas)
+        if (!nomes.contains(t.toUpper()))
+            nomes << t.toUpper();
+    QHash<QString, TabelaBanco> novas;
+    if (nomes.isEmpty())
+        return true;
+    if (!LeColunas(db, nomes, &novas, erro) || !LeChaves(db, nomes, &novas, erro))
         return false;
+    for (const QString& nome : nomes) {
+        TabelaBanco t = novas.value(nome);
+        if (t.colunas.isEmpty() && t.erro.isEmpty())
+            t.erro = QStringLiteral("table %1 not found").arg(nome);
+        lidas->insert(nome, t);
     }
     return true;
 }

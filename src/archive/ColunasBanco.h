@@ -5,6 +5,7 @@
 // Exact values travel as text: NUMERIC and DECIMAL keep their digits and scale, and
 // DATE, TIME and TIMESTAMP keep their fraction of a second (Firebird keeps 1/10000 s,
 // more than a QDateTime holds). The engine converts that text on both sides.
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -42,6 +43,20 @@ struct ColunaBanco {
 // missing or a column has a type without a rule (an array, for instance): such a
 // table cannot be archived without losing values.
 bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* colunas, QString* erro = nullptr);
+// What the archive needs of a database table: its columns, or why it cannot be archived
+// (erro), and its primary key.
+struct TabelaBanco {
+    QList<ColunaBanco> colunas;  // as ColunasTabela gives them; empty when erro is set
+    QString erro;                // as ColunasTabela would say it
+    QStringList chave;           // the primary-key columns in key order, empty without a key
+    QString restricaoChave, indiceChave;  // the key's constraint and index, empty without a key
+};
+// The columns and primary keys of several tables at once, one statement for each (a
+// metadata read costs the engine far more to prepare than to run). Each of `tabelas`
+// goes into *lidas under its upper-case name, a missing table with its erro. False with
+// erro set when the database could not be read; *lidas is then left as it was.
+bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, TabelaBanco>* lidas,
+                    QString* erro = nullptr);
 // The primary-key columns of a table, in key order (empty when it has none, or when
 // the database could not be read: erro then says why and is left empty otherwise).
 QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro = nullptr);

@@ -183,9 +183,10 @@ QStringList Restauracao::descricaoRecusadas() const
 bool Restauracao::clientes(ArquivoSQLite& copia)
 {
     resultado_[QStringLiteral("CLIENTES")];  // counted even when the copy has none
-    QList<ColunaBanco> colunasBanco;
-    if (!ColunasTabela(banco_, QStringLiteral("CLIENTES"), &colunasBanco, &erro_))
+    const TabelaBanco* t = tabelaBanco(QStringLiteral("CLIENTES"));
+    if (!t)
         return false;
+    const QList<ColunaBanco> colunasBanco = t->colunas;
     ComandoSQLite origem(copia);
     if (!origem.prepara(QStringLiteral("SELECT * FROM CLIENTES ORDER BY CODIGO"))) {
         erro_ = origem.erro();
@@ -270,8 +271,9 @@ bool Restauracao::umCliente(const ComandoSQLite& origem, const QList<ColunaBanco
 bool Restauracao::equipamentos(ArquivoSQLite& copia, const QStringList& tabelasEquip, QSet<qint64>* codigosLidos,
                                QSet<qint32>* tocados)
 {
-    QList<ColunaBanco> colunasEquip;
-    bool ok = ColunasTabela(banco_, QStringLiteral("EQUIP"), &colunasEquip, &erro_);
+    const TabelaBanco* t = tabelaBanco(QStringLiteral("EQUIP"));
+    const QList<ColunaBanco> colunasEquip = t ? t->colunas : QList<ColunaBanco>();
+    bool ok = t != nullptr;
     ComandoSQLite equip(copia);
     const bool lida = ok && equip.prepara(QStringLiteral("SELECT * FROM EQUIP ORDER BY CODIGO"));
     if (ok && !lida)

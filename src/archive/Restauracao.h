@@ -18,7 +18,9 @@
 // elsewhere, an error a trigger raises) stops the merge: the open batch is undone and
 // the failure reported as what it is.
 #include "Arquivamento.h"
+#include "ColunasBanco.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -145,8 +147,10 @@ private:
                          qint32* codigo, std::optional<MotivoRecusa>* motivo);
     // The rows that name no equipment of the copy, then the model tables.
     bool semEquipamento(ArquivoSQLite& copia, const QStringList& tabelasEquip, const QSet<qint64>& codigosLidos);
-    // The names of the table's primary key and of its index, and its columns (read once).
-    bool chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas);
+    // The database's columns and key of a table the merge writes (read once a merge, those
+    // of every table it may write at its start); null with erro_ set when the table cannot
+    // take a copy's rows or the database failed.
+    const TabelaBanco* tabelaBanco(const QString& tabela);
     // Names a refused row (the caller counts it).
     void recusa(const QString& tabela, const QString& equipamento, qint64 posicao, const QString& chave,
                 MotivoRecusa motivo);
@@ -161,7 +165,7 @@ private:
     QStringList equipRecusados_;
     QList<LinhaRecusada> linhasRecusadas_;
     QMap<QString, int> nomeadas_;  // named rows per table
-    QMap<QString, QStringList> nomesChave_, colunasChave_;
+    QHash<QString, TabelaBanco> tabelasBanco_;
     // The rows of the copy's tables go in through an attachment of the merge's own, in
     // batches of its own transactions (opened at the first table, ended with the merge).
     std::unique_ptr<nativo::AnexoProprio> lote_;

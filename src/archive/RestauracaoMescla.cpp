@@ -255,12 +255,14 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     ContagemTabela& cont = resultado_[tabela];
     if (!ExisteTabelaArq(copia, tabela))
         return true;
-    QList<ColunaBanco> colunasBanco;
-    if (!ColunasTabela(banco_, tabela, &colunasBanco, &erro_))
+    const TabelaBanco* t = tabelaBanco(tabela);
+    if (!t)
         return false;
-    QStringList nomesChave, colunasChave;
-    if (!chaveDaTabela(tabela, &nomesChave, &colunasChave))
-        return false;
+    const QList<ColunaBanco> colunasBanco = t->colunas;
+    const QStringList colunasChave = t->chave;
+    QStringList nomesChave;
+    if (!t->restricaoChave.isEmpty())
+        nomesChave << t->restricaoChave << t->indiceChave;
     ComandoSQLite origem(copia);
     if (!origem.prepara(QStringLiteral("SELECT * FROM ") + tabela + filtro)) {
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro());
@@ -327,10 +329,15 @@ bool Restauracao::Descompacta()
     equipRecusados_.clear();
     linhasRecusadas_.clear();
     nomeadas_.clear();
-    nomesChave_.clear();
-    colunasChave_.clear();
+    tabelasBanco_.clear();
     if (copia_.isEmpty()) {
         erro_ = QStringLiteral("no archive unpacked");
+        return false;
+    }
+    // every table the merge may write, described at once
+    QString e;
+    if (!LeTabelasBanco(banco_, TabelasLidas(), &tabelasBanco_, &e)) {
+        erro_ = e;
         return false;
     }
     // the copy is read only through this handle, for the whole merge

@@ -63,33 +63,22 @@ PlanoRestauro PlanejaRestauro(const ComandoSQLite& origem, const QString& tabela
 
 }  // namespace restauro
 
-bool Restauracao::chaveDaTabela(const QString& tabela, QStringList* nomes, QStringList* colunas)
+const TabelaBanco* Restauracao::tabelaBanco(const QString& tabela)
 {
-    if (!nomesChave_.contains(tabela)) {
-        QSqlQuery q(banco_);
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS"
-                                 " WHERE RDB$RELATION_NAME=? AND RDB$CONSTRAINT_TYPE='PRIMARY KEY'"));
-        q.addBindValue(tabela);
-        if (!q.exec()) {
-            erro_ = QStringLiteral("%1: %2").arg(tabela, q.lastError().text());
-            return false;
-        }
-        QStringList n;
-        if (q.next())
-            n << q.value(0).toString() << q.value(1).toString();
+    auto it = tabelasBanco_.constFind(tabela.toUpper());
+    if (it == tabelasBanco_.cend()) {
         QString e;
-        const QStringList c = ChavePrimaria(banco_, tabela, &e);
-        if (!e.isEmpty()) {
+        if (!LeTabelasBanco(banco_, {tabela}, &tabelasBanco_, &e)) {
             erro_ = QStringLiteral("%1: %2").arg(tabela, e);
-            return false;
+            return nullptr;
         }
-        nomesChave_.insert(tabela, n);
-        colunasChave_.insert(tabela, c);
+        it = tabelasBanco_.constFind(tabela.toUpper());
     }
-    *nomes = nomesChave_.value(tabela);
-    *colunas = colunasChave_.value(tabela);
-    return true;
+    if (!it->erro.isEmpty()) {
+        erro_ = it->erro;
+        return nullptr;
+    }
+    return &*it;
 }
 
 }  // namespace modArquivo

@@ -41,6 +41,8 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Exec("INSERT INTO CLIENTES (CODIGO,NOME,CIDADE) VALUES ('001',?,?)", {QString("Ana D'Ávila"), QString("São Paulo")});
         Exec("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002',?)", {QString("JOSÉ")});
         Exec("INSERT INTO EQUIP (CODIGO,REF,SERIE,LOCALIZACAO,SECO_DT1,KWH_PRIMEIRA) VALUES (1,'KM4100T','000123',?,?,123456789012345.678)",

@@ -16,6 +16,8 @@ protected:
     void SetUp() override
     {
         TesteComBanco::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         relogio.define(QDateTime(QDate(2024, 6, 15), QTime(10, 30)));
         Relogio::instala(&relogio);
         for (int c : {1, 2, 3, 4})
