@@ -40,7 +40,6 @@ int PrecisaoPadrao(int tipo)
     return tipo == FbSmallint ? 4 : tipo == FbInteger ? 9 : 18;
 }
 
-
 // The columns of the tables bound as %1, each table's in their order; the first field
 // names the table.
 const char* const SelectColunas =
