@@ -249,7 +249,7 @@ QString ComandoSQLite::nome(int i) const
 int ComandoSQLite::indice(const QString& n) const
 {
     if (!indexado_) {
-        // a table of many columns is looked up column by column
+        // made once a statement: planning a table of many columns asks for each of them
         for (int i = colunas() - 1; i >= 0; --i)
             indices_.insert(nome(i).toCaseFolded(), i);
         indexado_ = true;

@@ -51,8 +51,8 @@ struct TabelaBanco {
     QStringList chave;           // the primary-key columns in key order, empty without a key
     QString restricaoChave, indiceChave;  // the key's constraint and index, empty without a key
 };
-// The columns and primary keys of several tables at once, one statement for each (a
-// metadata read costs the engine far more to prepare than to run). Each of `tabelas`
+// The columns and primary keys of several tables at once: one statement for all their
+// columns and one for all their keys, not one or two a table. Each of `tabelas`
 // goes into *lidas under its upper-case name, a missing table with its erro. False with
 // erro set when the database could not be read; *lidas is then left as it was.
 bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, TabelaBanco>* lidas,
