@@ -117,17 +117,23 @@ QString Marcas(qsizetype n)
     return m;
 }
 
+// Runs sql over the tables `nomes`, bound where it says %1.
+bool ExecutaPorTabelas(QSqlQuery& q, const QString& sql, const QStringList& nomes, QString* erro)
+{
+    q.setForwardOnly(true);
+    const bool preparada = q.prepare(sql.arg(Marcas(nomes.size())));
+    for (const QString& t : nomes)
+        q.addBindValue(t);
+    return (preparada && q.exec()) || FalhaLeitura(q, erro);
+}
+
 // The columns of each of `nomes` (upper case) into lidas; false with *erro when the
 // database could not be read.
 bool LeColunas(QSqlDatabase db, const QStringList& nomes, QHash<QString, TabelaBanco>* lidas, QString* erro)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool preparada = q.prepare(QString::fromLatin1(SelectColunas).arg(Marcas(nomes.size())));
-    for (const QString& t : nomes)
-        q.addBindValue(t);
-    if (!preparada || !q.exec())
-        return FalhaLeitura(q, erro);
+    if (!ExecutaPorTabelas(q, QString::fromLatin1(SelectColunas), nomes, erro))
+        return false;
     while (q.next()) {
         TabelaBanco& t = (*lidas)[q.value(0).toString()];
         if (!t.erro.isEmpty())
@@ -146,18 +152,14 @@ bool LeColunas(QSqlDatabase db, const QStringList& nomes, QHash<QString, TabelaB
 bool LeChaves(QSqlDatabase db, const QStringList& nomes, QHash<QString, TabelaBanco>* lidas, QString* erro)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool preparada = q.prepare(
-        QStringLiteral("SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME), TRIM(RC.RDB$INDEX_NAME),"
-                       " TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
-                       " LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
-                       " WHERE RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY' AND RC.RDB$RELATION_NAME IN (%1)"
-                       " ORDER BY RC.RDB$RELATION_NAME, S.RDB$FIELD_POSITION")
-            .arg(Marcas(nomes.size())));
-    for (const QString& t : nomes)
-        q.addBindValue(t);
-    if (!preparada || !q.exec())
-        return FalhaLeitura(q, erro);
+    if (!ExecutaPorTabelas(q,
+                           QStringLiteral("SELECT TRIM(RC.RDB$RELATION_NAME), TRIM(RC.RDB$CONSTRAINT_NAME),"
+                                          " TRIM(RC.RDB$INDEX_NAME), TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
+                                          " LEFT JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
+                                          " WHERE RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY' AND RC.RDB$RELATION_NAME IN (%1)"
+                                          " ORDER BY RC.RDB$RELATION_NAME, S.RDB$FIELD_POSITION"),
+                           nomes, erro))
+        return false;
     while (q.next()) {
         TabelaBanco& t = (*lidas)[q.value(0).toString()];
         if (t.restricaoChave.isEmpty()) {
@@ -212,27 +214,11 @@ bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, 
 QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro)
 {
     AnotaErroColunas(erro, {});
-    QStringList chave;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const bool preparada = q.prepare(QStringLiteral(
-        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS RC"
-        " JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME"
-        " WHERE RC.RDB$RELATION_NAME=? AND RC.RDB$CONSTRAINT_TYPE='PRIMARY KEY'"
-        " ORDER BY S.RDB$FIELD_POSITION"));
-    q.addBindValue(tabela.toUpper());
-    auto falhou = [&] {
-        const QString t = q.lastError().text().trimmed();
-        AnotaErroColunas(erro, t.isEmpty() ? QStringLiteral("the key of %1 could not be read").arg(tabela) : t);
-        return QStringList();
-    };
-    if (!preparada || !q.exec())
-        return falhou();
-    while (q.next())
-        chave << q.value(0).toString();
-    if (q.lastError().isValid())
-        return falhou();
-    return chave;
+    const QString nome = tabela.toUpper();
+    QHash<QString, TabelaBanco> lidas;
+    if (!LeChaves(db, {nome}, &lidas, erro))
+        return {};
+    return lidas.value(nome).chave;
 }
 
 QString TipoSQLite(const ColunaBanco& c)
