@@ -15,9 +15,13 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     in the sources, or a library's file by its path or -l name) counts as linked. An
     INTERFACE or imported library between two targets is looked through (whoever links it
     links what it links);
- 2. every include path a target compiles with (-I, -iquote, -isystem from its compile
-    commands) is a folder of its own layer or of one below. src/ itself is the common
-    root: what is reached through it is judged by rule 3;
+ 2. every include path a target compiles with is a folder of its own layer or of one
+    below. Every include option GCC takes is read from its compile commands, joined or
+    separate, short or long (-I, -iquote, -isystem, -idirafter, --include-directory[-after],
+    -iprefix with -iwithprefix[before] and --include-with-prefix*, "=dir" under the
+    sysroot, the barrier -I-), also inside a response file (@file) and as -Wp, or
+    -Xpreprocessor hands them on. src/ itself is the common root: what is reached through
+    it is judged by rule 3;
  3. every #include (#include_next, #import) of a file compiled by a target of src/ is
     resolved the way the compiler does (beside the file, then that compilation's include
     paths, in order), and the header it reaches is of the includer's folder or of a folder
@@ -26,7 +30,10 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     preprocessor's conditions, so one inside #if 0 counts too. Every compilation a
     target of src/ has is read, wherever its file is: what a file of the build folder
     (a source written there, a unity batch, the stub of a precompiled header, its own or
-    one it reuses from a target outside src/) brings in counts as included by the target;
+    one it reuses from a target outside src/) or a file read before the source (-include,
+    -imacros) brings in counts as included by the target. A header outside src/ that a
+    file of src/ includes (one the configure writes into the build folder) is read as
+    part of that file: what it includes, the file includes;
  4. inside a folder, some files stand below the rest of it (the list below): in
     src/devicelink, the carriers and the ModBus engine include nothing of the link;
  5. a source of src/ is compiled into one library only;
@@ -546,8 +553,8 @@ class Build:
         return escritas
 
     def _le_compile_commands(self):
-        """Per target of src/: its compilations, each (sources, include paths in the
-        compiler's order as (kind, folder), forced includes)."""
+        """Per target of src/: its compilations (Compilacao), as their compile commands give
+        them."""
         with open(os.path.join(self.build, 'compile_commands.json')) as f:
             entradas = json.load(f)
         compilacoes = {}
@@ -557,25 +564,191 @@ class Build:
             m = re.search(r'CMakeFiles/([^/]+)\.dir/', saida)
             if not m or m.group(1) not in self.alvos:
                 continue
-            pastas, forcados = [], []
-            i = 0
-            while i < len(args):
-                a = args[i]
-                for opcao in ('-iquote', '-isystem', '-idirafter', '-I', '-include'):
-                    if a.startswith(opcao):
-                        valor = a[len(opcao):] or (args[i + 1] if i + 1 < len(args) else '')
-                        if not a[len(opcao):]:
-                            i += 1
-                        valor = os.path.realpath(os.path.join(e['directory'], valor))
-                        if opcao == '-include':
-                            forcados.append(valor)
-                        else:
-                            pastas.append((opcao, valor))
-                        break
-                i += 1
             arquivo = os.path.realpath(os.path.join(e['directory'], e['file']))
-            compilacoes.setdefault(m.group(1), []).append((arquivo, pastas, forcados))
+            compilacoes.setdefault(m.group(1), []).append(le_opcoes(args, e['directory'], arquivo))
         return compilacoes
+
+
+# --- The compiler's include options -----------------------------------------------------
+
+# What each include option of GCC (and of clang, which takes the same) does: the folder it
+# adds to a search chain ('-iquote': "..." only; '-I': both, in the order of the -I
+# folders; '-isystem' after them; '-idirafter' last), a file read before the source
+# ('-imacros' files first, then '-include' files: what either includes is compiled), or
+# the state the others read (the prefix of -iwithprefix*, the sysroot of "=dir", the
+# barrier -I- that turns the -I folders before it into "..." ones and stops the search
+# beside the file). Each spelling takes its value joined ("-Idir"; "--long=value" for a
+# long one) or as the next argument; a long spelling is never abbreviated.
+OPCOES = {
+    '-I': '-I', '--include-directory': '-I',
+    '-iquote': '-iquote',
+    '-isystem': '-isystem',
+    '-idirafter': '-idirafter', '--include-directory-after': '-idirafter',
+    '-include': '-include', '--include': '-include',
+    '-imacros': '-imacros', '--imacros': '-imacros',
+    '-iprefix': '-iprefix', '--include-prefix': '-iprefix',
+    '-iwithprefix': '-iwithprefix', '--include-with-prefix': '-iwithprefix',
+    '--include-with-prefix-after': '-iwithprefix',
+    '-iwithprefixbefore': '-iwithprefixbefore', '--include-with-prefix-before': '-iwithprefixbefore',
+    '-isysroot': '-isysroot', '--sysroot': '--sysroot',
+}
+# Taken only as the next argument (-isysroot) or only joined (--sysroot=dir).
+SO_SEPARADAS = {'-isysroot'}
+SO_JUNTAS = {'--sysroot'}
+BARREIRAS = {'-I-', '--include-barrier'}
+# Spelt as one of them but another option (clang's precompiled header, a binary file),
+# with how many arguments it takes.
+IGNORADAS = {'-include-pch': 2}
+# Options that hand the preprocessor other options: -Wp,a,b and -Xpreprocessor a.
+PASSA_AO_PREPROCESSADOR = '-Wp,'
+
+
+class Compilacao:
+    """One compilation: its source, its include folders in the compiler's order as (kind,
+    folder) with kind '-iquote', '-I', '-isystem' or '-idirafter', the files read before
+    the source as (option, file), and whether a "..." include is looked for beside its
+    file first (not after -I-)."""
+
+    def __init__(self, arquivo, pastas, forcados, junto=True):
+        self.arquivo, self.pastas, self.forcados, self.junto = arquivo, pastas, forcados, junto
+
+    def busca(self):
+        """The search chains of the compilation (see ordem_busca)."""
+        return ordem_busca(self.pastas, self.junto)
+
+
+def argumentos_expandidos(args, diretorio, profundidade=0):
+    """The arguments as the compiler reads them: a response file (@file, relative to the
+    compilation's folder; one that does not exist is an argument as written) replaced by
+    what it holds, and what -Wp, and -Xpreprocessor pass on made arguments of their own."""
+    saida, i = [], 0
+    while i < len(args):
+        a = args[i]
+        if a.startswith('@') and len(a) > 1 and profundidade < 16:
+            caminho = os.path.join(diretorio, a[1:])
+            try:
+                with open(caminho, encoding='utf-8', errors='replace') as f:
+                    saida += argumentos_expandidos(shlex.split(f.read()), diretorio, profundidade + 1)
+                i += 1
+                continue
+            except OSError:
+                pass
+        if a.startswith(PASSA_AO_PREPROCESSADOR):
+            saida += [p for p in a[len(PASSA_AO_PREPROCESSADOR):].split(',') if p]
+        elif a == '-Xpreprocessor' and i + 1 < len(args):
+            saida.append(args[i + 1])
+            i += 1
+        else:
+            saida.append(a)
+        i += 1
+    return saida
+
+
+def separa_opcao(args, i):
+    """(what the option at args[i] does, its value, how many arguments it took), or None
+    when args[i] is no include option."""
+    a = args[i]
+    # the longest spelling first: -iwithprefixbefore is not -iwithprefix with "before"
+    for grafia in sorted(OPCOES, key=len, reverse=True):
+        if not a.startswith(grafia):
+            continue
+        resto = a[len(grafia):]
+        if resto == '':
+            if grafia in SO_JUNTAS:
+                continue
+            return OPCOES[grafia], args[i + 1] if i + 1 < len(args) else '', 2
+        if grafia in SO_SEPARADAS:
+            continue
+        if grafia.startswith('--'):
+            if resto.startswith('='):
+                return OPCOES[grafia], resto[1:], 1
+            continue
+        return OPCOES[grafia], resto, 1
+    return None
+
+
+@functools.lru_cache(maxsize=None)
+def prefixo_do_compilador(compilador):
+    """The prefix -iwithprefix adds to when no -iprefix is given: the compiler's own
+    installation folder ('' when the compiler does not tell it)."""
+    try:
+        r = subprocess.run([compilador, '-print-search-dirs'], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True, timeout=30)
+    except (OSError, subprocess.SubprocessError):
+        return ''
+    for linha in r.stdout.splitlines():
+        if linha.startswith('install: '):
+            return linha[len('install: '):]
+    return ''
+
+
+def le_opcoes(args, diretorio, arquivo):
+    """The Compilacao of a compile command's arguments (args[0] is the compiler)."""
+    args = argumentos_expandidos(args, diretorio)
+    lidas, sysroot, prefixo, barreira = [], None, None, None
+    i = 1
+    while i < len(args):
+        if args[i] in BARREIRAS:
+            barreira = len(lidas)
+            i += 1
+            continue
+        if args[i] in IGNORADAS:
+            i += IGNORADAS[args[i]]
+            continue
+        o = separa_opcao(args, i)
+        if o is None:
+            i += 1
+            continue
+        tipo, valor, usados = o
+        i += usados
+        if tipo in ('-isysroot', '--sysroot'):
+            # -isysroot, for headers, stands above --sysroot
+            if tipo == '-isysroot' or sysroot is None or sysroot[0] != '-isysroot':
+                sysroot = (tipo, valor)
+        elif tipo == '-iprefix':
+            prefixo = valor
+        elif tipo in ('-iwithprefix', '-iwithprefixbefore'):
+            # the prefix as it stands where the option is read, joined as text
+            base = prefixo if prefixo is not None else prefixo_do_compilador(args[0])
+            lidas.append(('-idirafter' if tipo == '-iwithprefix' else '-I', base + valor))
+        else:
+            lidas.append((tipo, valor))
+    raiz_sistema = sysroot[1] if sysroot else None
+
+    def caminho(valor, pasta=True):
+        # "=dir" and "$SYSROOT/dir" are under the sysroot, when one is given
+        if pasta and raiz_sistema is not None:
+            for marca in ('=', '$SYSROOT'):
+                if valor.startswith(marca):
+                    valor = raiz_sistema + valor[len(marca):]
+                    break
+        return os.path.realpath(os.path.join(diretorio, valor))
+
+    pastas, forcados = [], []
+    for n, (tipo, valor) in enumerate(lidas):
+        if tipo in ('-include', '-imacros'):
+            forcados.append((tipo, valor))
+        else:
+            # the -I folders before the barrier are searched for "..." only
+            if tipo == '-I' and barreira is not None and n < barreira:
+                tipo = '-iquote'
+            pastas.append((tipo, caminho(valor)))
+    # a folder given with -I and with -isystem is a system one: the -I is dropped
+    sistema = {p for t, p in pastas if t == '-isystem'}
+    pastas = [(t, p) for t, p in pastas if not (t == '-I' and p in sistema)]
+    # -imacros files are read before -include files, each kind in its order; a file not
+    # found in the compilation's folder is looked for along the "..." chain
+    citadas, gerais = ordem_busca(pastas, False)[:2]
+    lidos = []
+    for tipo in ('-imacros', '-include'):
+        for t, valor in forcados:
+            if t != tipo:
+                continue
+            c = os.path.realpath(os.path.join(diretorio, valor))
+            if not os.path.isfile(c):
+                c = _resolve(valor, None, (citadas, gerais, False)) or c
+            lidos.append((tipo, c))
+    return Compilacao(arquivo, pastas, lidos, barreira is None)
 
 
 # --- The checks -----------------------------------------------------------------------
@@ -680,24 +853,25 @@ def diretivas(caminho):
     return tuple(lista)
 
 
-def ordem_busca(pastas):
-    """The include paths as the compiler searches them: for "..." beside the file, then
-    -iquote; then -I, -isystem and -idirafter, each in the order given."""
+def ordem_busca(pastas, junto=True):
+    """The include paths as the compiler searches them: for "..." beside the file (unless
+    junto is False), then -iquote; then -I, -isystem and -idirafter, each in the order
+    given."""
     por = lambda tipo: tuple(p for t, p in pastas if t == tipo)
-    return por('-iquote'), por('-I') + por('-isystem') + por('-idirafter')
+    return por('-iquote'), por('-I') + por('-isystem') + por('-idirafter'), junto
 
 
 def resolve(nome, aspas, junto, busca):
     """The file an include names, as the compiler finds it; None when it is not found."""
-    return _resolve(nome, junto if aspas else None, busca)
+    return _resolve(nome, junto if aspas and busca[2] else None, busca, aspas)
 
 
 @functools.lru_cache(maxsize=None)
-def _resolve(nome, junto, busca):
+def _resolve(nome, junto, busca, aspas=True):
     if os.path.isabs(nome):
         return os.path.realpath(nome) if os.path.isfile(nome) else None
-    citadas, gerais = busca
-    for d in ((junto,) + citadas if junto else ()) + gerais:
+    citadas, gerais, _ = busca
+    for d in ((((junto,) if junto else ()) + citadas) if aspas else ()) + gerais:
         c = os.path.normpath(os.path.join(d, nome))
         if os.path.basename(c) in conteudo(os.path.dirname(c)) and os.path.isfile(c):
             return os.path.realpath(c)
@@ -763,8 +937,8 @@ def verifica_fonte_unica(b, falhas):
     the first by name; every other target that compiles it is at fault."""
     donos = {}
     for nome in sorted(b.alvos):
-        for arquivo, pastas, _ in b.compilacoes.get(nome, []):
-            for f, _ in fontes_compiladas(b, [arquivo], ordem_busca(pastas)):
+        for c in b.compilacoes.get(nome, []):
+            for f, _ in fontes_compiladas(b, [c.arquivo], c.busca()):
                 p = b.sob_src(f)
                 if p is not None and p.endswith(FONTES):
                     donos.setdefault(f, set()).add(nome)
@@ -801,7 +975,7 @@ def verifica_nomes(b, falhas):
 def verifica_caminhos(b, nome, falhas):
     """2. Each include path of the target's compilations is of its layer or one below."""
     alvo = b.alvos[nome]
-    caminhos = {c for _, pastas, _ in b.compilacoes.get(nome, []) for _, c in pastas}
+    caminhos = {p for c in b.compilacoes.get(nome, []) for _, p in c.pastas}
     for c in sorted(caminhos):
         onde = alvo['includes'].get(c) or alvo['def']
         p = b.sob_src(c)
@@ -816,12 +990,16 @@ def verifica_caminhos(b, nome, falhas):
 
 def verifica_includes(b, nome, falhas, vistos):
     """3 and 4. Each include reached from the target's compilations, resolved through their
-    include paths, is of the includer's folder or a folder below it. vistos holds the
-    (file, include paths) already walked."""
+    include paths, is of the includer's folder or a folder below it. A header outside src/
+    that a file of src/ includes (one the configure or the build writes into the build
+    folder, or any other that is not the system's) is read as part of that file: what it
+    includes, the file includes. vistos holds the (file, include paths, the file of src/ it
+    is read for) already walked."""
     alvo = b.alvos[nome]
-    for arquivo, pastas, forcados in b.compilacoes.get(nome, []):
-        busca = ordem_busca(pastas)
-        for fonte, via in fontes_compiladas(b, [arquivo] + forcados, busca):
+    for c in b.compilacoes.get(nome, []):
+        busca = c.busca()
+        forcados = {f: opcao for opcao, f in c.forcados}
+        for fonte, via in fontes_compiladas(b, [c.arquivo] + list(forcados), busca):
             p = b.sob_src(fonte)
             # What a forced include or a file of the build folder (a generated source, a
             # unity batch, a precompiled header's stub, another target's precompiled
@@ -830,35 +1008,50 @@ def verifica_includes(b, nome, falhas, vistos):
                 r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p)
                 if r and via:
                     de, linha = via
-                    falha(falhas, alvo['origem'].get(arquivo) or alvo['def'],
+                    falha(falhas, alvo['origem'].get(c.arquivo) or alvo['def'],
                           f'{nome} compiles {os.path.relpath(de, b.raiz)}, whose line {linha} includes src/{p}: {r}')
                 elif r:
-                    falha(falhas, alvo['def'], f'{nome} compiles with -include src/{p}: {r}')
-            pilha = [fonte]
-            while pilha:
-                f = pilha.pop()
-                if (f, busca) in vistos:
-                    continue
-                vistos.add((f, busca))
-                de = b.sob_src(f)
-                for linha, forma, inc in diretivas(f):
-                    if forma is None:
-                        falha(falhas, f'src/{de}:{linha}',
-                              f'an #include of a macro ({inc}): the check cannot tell which header it '
-                              'reaches; name the header in quotes or brackets')
-                        continue
-                    r = resolve(inc, forma == '"', os.path.dirname(f), busca)
-                    para = b.sob_src(r) if r else None
-                    if para is None:
-                        continue
-                    pilha.append(r)
-                    if de == PCH:
-                        motivo = f'the shared precompiled header src/{PCH} includes nothing of src/'
-                    else:
-                        motivo = (recusa(pasta(de), pasta(para), 'include', cabecalho=para, arquivo=de)
-                                  or recusa_dentro(de, para))
-                    if motivo:
-                        falha(falhas, f'src/{de}:{linha}', f'{motivo} (src/{para})')
+                    falha(falhas, alvo['def'], f'{nome} compiles with {forcados[fonte]} src/{p}: {r}')
+            anda_includes(b, fonte, busca, falhas, vistos)
+
+
+def anda_includes(b, fonte, busca, falhas, vistos):
+    """The includes reached from fonte, a file of src/, each judged (rules 3 and 4). An
+    entry of the walk is (file, None) for a file of src/, or (file, (the file of src/ it is
+    read for, the line of that file that brought it in, the header outside src/ that line
+    names)) for a header outside src/: its faults are told at that line."""
+    pilha = [(fonte, None)]
+    while pilha:
+        f, por = pilha.pop()
+        if (f, busca, por) in vistos:
+            continue
+        vistos.add((f, busca, por))
+        de = b.sob_src(f) if por is None else por[0]
+        for linha, forma, inc in diretivas(f):
+            # where the fault is told: the line of src/ that reaches it, and the header outside
+            # src/ it goes through
+            onde = f'src/{de}:{linha if por is None else por[1]}'
+            atraves = '' if por is None else f', through {os.path.relpath(f, b.raiz)}:{linha}'
+            if forma is None:
+                falha(falhas, onde, f'an #include of a macro ({inc}{atraves}): the check cannot tell which header '
+                                    'it reaches; name the header in quotes or brackets')
+                continue
+            r = resolve(inc, forma == '"', os.path.dirname(f), busca)
+            if r is None:
+                continue
+            para = b.sob_src(r)
+            if para is None:
+                if not dentro_do_sistema(r):
+                    pilha.append((r, por or (de, linha, r)))
+                continue
+            pilha.append((r, None))
+            if de == PCH:
+                motivo = f'the shared precompiled header src/{PCH} includes nothing of src/'
+            else:
+                motivo = (recusa(pasta(de), pasta(para), 'include', cabecalho=para, arquivo=de)
+                          or recusa_dentro(de, para))
+            if motivo:
+                falha(falhas, onde, f'{motivo} (src/{para}{atraves})')
 
 
 def fontes_compiladas(b, arquivos, busca):

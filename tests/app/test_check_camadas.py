@@ -131,6 +131,9 @@ ARVORE = {
 ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
 
 CMAKE_REGISTRIES = lista_cmake('registries')
+# The data layer with a header the configure writes from Gerado.h.in into its build folder.
+CMAKE_DATA_GERADO = (lista_cmake('data') + 'configure_file(Gerado.h.in ${CMAKE_CURRENT_BINARY_DIR}/Gerado.h)\n'
+                     'target_include_directories(quelmar_data PRIVATE ${CMAKE_CURRENT_BINARY_DIR})\n')
 
 # A precompiled header built once by a target outside src/ (defined before src/) and reused
 # by a library, as cmake/Quelmar.cmake does; {} adds headers to it.
@@ -361,6 +364,30 @@ CASOS = [
     ('the shared precompiled header target as it stands, reused', 0,
      {'CMakeLists.txt': TOPO.replace('add_subdirectory', PCH_COMPARTILHADO.format('') + 'add_subdirectory'), 'pch.cpp': '\n',
       'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + REUSA_PCH}, None),
+    # Headers the configure writes into the build folder are read as part of the file of
+    # src/ that includes them.
+    ('a header written by the configure includes the app', 1,
+     {'src/data/CMakeLists.txt': CMAKE_DATA_GERADO, 'src/data/Gerado.h.in': '#pragma once\n#include "app/Principal.h"\n',
+      'src/data/Banco.cpp': '#include "Recordset.h"\n#include "Gerado.h"\n'},
+     'src/data/Banco.cpp:2: upward include from data into app (src/app/Principal.h, through '),
+    ('a header written by the configure includes the app through another one', 1,
+     {'src/data/CMakeLists.txt': CMAKE_DATA_GERADO + 'configure_file(Outro.h.in ${CMAKE_CURRENT_BINARY_DIR}/Outro.h)\n',
+      'src/data/Gerado.h.in': '#pragma once\n#include "Outro.h"\n', 'src/data/Outro.h.in': '#include "app/Principal.h"\n',
+      'src/data/Banco.cpp': '\n#include "Gerado.h"\n'},
+     'src/data/Banco.cpp:2: upward include from data into app (src/app/Principal.h, through '),
+    ('a header written by the configure includes its own folder', 0,
+     {'src/data/CMakeLists.txt': CMAKE_DATA_GERADO, 'src/data/Gerado.h.in': '#pragma once\n#include "Recordset.h"\n',
+      'src/data/Banco.cpp': '#include "Gerado.h"\n'}, None),
+    ('a header written by the configure includes a macro', 1,
+     {'src/data/CMakeLists.txt': CMAKE_DATA_GERADO, 'src/data/Gerado.h.in': '#define H "app/Principal.h"\n#include H\n',
+      'src/data/Banco.cpp': '#include "Gerado.h"\n'}, 'src/data/Banco.cpp:1: an #include of a macro (H, through '),
+    ('the engine includes the link through a header written by the configure', 1,
+     {'src/devicelink/CMakeLists.txt': lista_cmake('devicelink')
+      + 'configure_file(Gerado.h.in ${CMAKE_CURRENT_BINARY_DIR}/Gerado.h)\n'
+        'target_include_directories(quelmar_devicelink PRIVATE ${CMAKE_CURRENT_BINARY_DIR})\n',
+      'src/devicelink/Gerado.h.in': '#pragma once\n#include "modComm.h"\n',
+      'src/devicelink/MotorModBus.cpp': '#include "MotorModBus.h"\n#include "Gerado.h"\n'},
+     'src/devicelink/MotorModBus.cpp:2: the ModBus engine of src/devicelink include modComm.h of the link'),
     # A source compiled into two libraries: the second takes the code without the link.
     ('one source compiled into two libraries', 1,
      {'src/online/CMakeLists.txt': lista_cmake('online')
@@ -383,6 +410,79 @@ CASOS = [
      None),
 ]
 
+
+# Every way GCC takes an include folder (joined and separate, long and short, through the
+# prefix, the sysroot, the preprocessor's own options and a response file), given to a
+# subsystem as a compile option: each makes the app's folder one its includes reach.
+APP = '${PROJECT_SOURCE_DIR}/src/app'
+SRC = '${PROJECT_SOURCE_DIR}/src/'
+RSP = ('file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/opcoes.rsp "-I' + APP + '\\n")\n'
+       'target_compile_options(quelmar_registries PRIVATE @${CMAKE_CURRENT_BINARY_DIR}/opcoes.rsp)\n')
+OPCOES_DE_PASTA = [
+    ('-I DIR', f'"SHELL:-I {APP}"'),
+    ('--include-directory=DIR', f'--include-directory={APP}'),
+    ('--include-directory DIR', f'"SHELL:--include-directory {APP}"'),
+    ('-iquoteDIR', f'-iquote{APP}'),
+    ('-iquote DIR', f'"SHELL:-iquote {APP}"'),
+    ('-isystemDIR', f'-isystem{APP}'),
+    ('-idirafterDIR', f'-idirafter{APP}'),
+    ('-idirafter DIR', f'"SHELL:-idirafter {APP}"'),
+    ('--include-directory-after=DIR', f'--include-directory-after={APP}'),
+    ('--include-directory-after DIR', f'"SHELL:--include-directory-after {APP}"'),
+    ('-iprefix P -iwithprefix DIR', f'"SHELL:-iprefix {SRC} -iwithprefix app"'),
+    ('-iprefixP -iwithprefixbeforeDIR', f'-iprefix{SRC} -iwithprefixbeforeapp'),
+    ('--include-prefix=P --include-with-prefix=DIR', f'--include-prefix={SRC} --include-with-prefix=app'),
+    ('--include-prefix P --include-with-prefix-after DIR',
+     f'"SHELL:--include-prefix {SRC} --include-with-prefix-after app"'),
+    ('-iprefix P --include-with-prefix-before=DIR', f'"SHELL:-iprefix {SRC}" --include-with-prefix-before=app'),
+    ('--sysroot=R -I=DIR', '--sysroot=${PROJECT_SOURCE_DIR} -I=/src/app'),
+    ('-isysroot R -iquote =DIR', '"SHELL:-isysroot ${PROJECT_SOURCE_DIR} -iquote =/src/app"'),
+    ('-I DIR before the barrier -I-', f'"SHELL:-I{APP} -I-"'),
+    ('-Wp,-I,DIR', f'-Wp,-I,{APP}'),
+    ('-Xpreprocessor -IDIR', f'"SHELL:-Xpreprocessor -I{APP}"'),
+]
+CASOS += [(f'the app folder given as {nome}', 1,
+           {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + f'target_compile_options(quelmar_registries PRIVATE {opcao})\n',
+            'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#include "Principal.h"\n'},
+           'src/registries/frmEquip.cpp:2: upward include from subsystems into app')
+          for nome, opcao in OPCOES_DE_PASTA]
+CASOS += [
+    ('the app folder given in a response file', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + RSP,
+      'src/registries/frmEquip.cpp': '#include "frmSelEquip.h"\n#include "Principal.h"\n'},
+     'src/registries/frmEquip.cpp:2: upward include from subsystems into app'),
+    ('the app folder given as --include-directory=DIR: the include path', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + f'target_compile_options(quelmar_registries PRIVATE --include-directory={APP})\n'},
+     'quelmar_registries compiles with the include path src/app:'),
+    ('its own folder given as --include-directory=DIR', 0,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'target_compile_options(quelmar_registries PRIVATE --include-directory=${CMAKE_CURRENT_SOURCE_DIR})\n'}, None),
+]
+
+# Every way GCC takes a file read before the source: what it includes, the target
+# compiles.
+OPCOES_DE_ARQUIVO = [
+    ('-imacros FILE', f'"SHELL:-imacros {APP}/Principal.h"', '-imacros'),
+    ('-imacrosFILE', f'-imacros{APP}/Principal.h', '-imacros'),
+    ('--imacros=FILE', f'--imacros={APP}/Principal.h', '-imacros'),
+    ('--imacros FILE', f'"SHELL:--imacros {APP}/Principal.h"', '-imacros'),
+    ('-Wp,-imacros,FILE', f'-Wp,-imacros,{APP}/Principal.h', '-imacros'),
+    ('--include=FILE', f'--include={APP}/Principal.h', '-include'),
+    ('--include FILE', f'"SHELL:--include {APP}/Principal.h"', '-include'),
+    ('-include FILE found along the include paths', '"SHELL:-include app/Principal.h"', '-include'),
+]
+CASOS += [(f'a header of the app read first by {nome}', 1,
+           {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES + f'target_compile_options(quelmar_registries PRIVATE {opcao})\n'},
+           f'quelmar_registries compiles with {como} src/app/Principal.h: upward include')
+          for nome, opcao, como in OPCOES_DE_ARQUIVO]
+CASOS += [
+    ('-imacros of a file of the build folder that includes the app', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + 'file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/Macros.h "#include \\"app/Principal.h\\"\\n")\n'
+        'target_compile_options(quelmar_registries PRIVATE "SHELL:-imacros ${CMAKE_CURRENT_BINARY_DIR}/Macros.h")\n'},
+     'Macros.h, whose line 1 includes src/app/Principal.h: upward include from subsystems into app'),
+]
 
 def escreve(raiz, arquivos):
     shutil.rmtree(raiz, ignore_errors=True)
