@@ -14,6 +14,7 @@
 #include "Relogio.h"
 #include "Simuladores.h"
 #include "Textos.h"
+#include "PortaPainelLink.h"
 #include "frmPainel.h"
 
 #include <QApplication>

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QLocale>
 
-JanelaLink::~JanelaLink() = default;
 ConsultaEquip::~ConsultaEquip() = default;
 CatalogoPortas::~CatalogoPortas() = default;
 

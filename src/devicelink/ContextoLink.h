@@ -15,14 +15,6 @@
 #include <memory>
 #include <optional>
 
-// The status bar of a window that drives the link: panels "stat", "prot" and "dhc".
-class JanelaLink {
-public:
-    virtual ~JanelaLink();
-    virtual void DefinePainel(const QString& chave, const QString& texto) = 0;
-    virtual QString Painel(const QString& chave) const = 0;
-};
-
 // The link's write of the equipment table (the network id the active server reports),
 // kept apart from the database layer.
 class ConsultaEquip {
@@ -57,16 +49,6 @@ public:
 private:
     int configurada_;
 };
-
-// A gateway's TCP end point.
-struct EnderecoGateway {
-    QString ip;
-    int porta = 502;
-    bool operator==(const EnderecoGateway& o) const { return ip == o.ip && porta == o.porta; }
-};
-// The settings section of the gateway: its address and port as last found ("IP", "PORTA")
-// and as last programmed ("IP2", "PORTA2").
-const QString kSecaoGateway = QStringLiteral("GATEWAY");
 
 // Message-box icons, as the message boxes number them.
 enum IconeAviso { kIconeCritico = 16, kIconeExclamacao = 48 };

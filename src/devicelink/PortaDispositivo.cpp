@@ -1,5 +1,6 @@
 #include "PortaDispositivo.h"
 
+JanelaLink::~JanelaLink() = default;
 TrocaDispositivo::~TrocaDispositivo() = default;
 IdentidadeDispositivo::~IdentidadeDispositivo() = default;
 ConexaoDispositivo::~ConexaoDispositivo() = default;

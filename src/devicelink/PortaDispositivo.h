@@ -17,8 +17,25 @@
 #include <memory>
 #include <optional>
 
-class JanelaLink;
 class BackendHid;
+
+// The status bar of a window that drives the link: panels "stat", "prot" and "dhc".
+class JanelaLink {
+public:
+    virtual ~JanelaLink();
+    virtual void DefinePainel(const QString& chave, const QString& texto) = 0;
+    virtual QString Painel(const QString& chave) const = 0;
+};
+
+// A gateway's TCP end point.
+struct EnderecoGateway {
+    QString ip;
+    int porta = 502;
+    bool operator==(const EnderecoGateway& o) const { return ip == o.ip && porta == o.porta; }
+};
+// The settings section of the gateway: its address and port as last found ("IP", "PORTA")
+// and as last programmed ("IP2", "PORTA2").
+const QString kSecaoGateway = QStringLiteral("GATEWAY");
 
 // The device the link talks to and how it is reached: the selection of the main window
 // (reference, serial number, registry code) and its medium ("S" serial, "T" TCP, "A"

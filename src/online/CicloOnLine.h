@@ -6,7 +6,6 @@
 // the window passes in.
 #include "Demanda.h"
 #include "MostraGrand.h"
-#include "ContextoLink.h"  // JanelaLink: the window's status bar
 #include "PortaDispositivo.h"
 
 #include <QDateTime>

@@ -380,14 +380,6 @@ ExibicaoEquip LeitorMedida::exibe(const EquipPainel& e, const LeituraPainel& l, 
     return ex;
 }
 
-bool PortaPainelLink::conecta()
-{
-    FechaPorta(link());
-    if (selecao().meio != QLatin1String("S"))
-        return true;  // the first exchange opens the socket
-    return AbrePorta(link());
-}
-
 // ---------------------------------------------------------------------------------------
 // The cycle
 

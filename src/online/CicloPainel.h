@@ -7,7 +7,6 @@
 // from the clock and messages go to the dialogs the window passes in.
 #include "CicloOnLine.h"
 #include "ModelosEquipamento.h"
-#include "PortaLink.h"
 #include "ConfigPainel.h"
 #include "PainelDia.h"
 
@@ -154,14 +153,6 @@ public:
 
 private:
     ConfigPainelED cfg_;
-};
-
-// The program's link for the panels: connecting only opens the medium (no message boxes);
-// the identity check is identifica(), made on every medium.
-class PortaPainelLink : public PortaLink {
-public:
-    using PortaLink::PortaLink;
-    bool conecta() override;
 };
 
 // What the window shows; indices are positions in the device list.

@@ -3,6 +3,7 @@
 // events to the cycle, arms a single-shot timer with the interval each tick returns, lays
 // the tiles out in a horizontally scrolled area and shows the settings page.
 #include "CicloPainel.h"
+#include "PortaPainelLink.h"
 #include "ucPainelConsumo.h"
 #include "ucPainelDigital.h"
 

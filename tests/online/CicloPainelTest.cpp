@@ -7,6 +7,7 @@
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "CicloPainel.h"
+#include "PortaPainelLink.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
 #include "Relogio.h"

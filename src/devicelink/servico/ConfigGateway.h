@@ -3,7 +3,6 @@
 // read its settings, and send new ones. A write is recorded (TBGATEWAY and the "GATEWAY"
 // settings) only after every register took its value and the gateway, identified by its
 // serial number, reads them back at its new address.
-#include "ContextoLink.h"
 #include "PortaDispositivo.h"
 
 #include <QList>
