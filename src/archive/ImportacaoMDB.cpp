@@ -4,6 +4,7 @@
 
 #include "Dialeto.h"
 #include "Gravacao.h"
+#include "ModelosEquipamento.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
@@ -12,10 +13,34 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace modArquivo {
+
+QList<EquipImportavel> EquipamentosImportaveis(const QSqlDatabase& db)
+{
+    QList<EquipImportavel> r;
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE FROM EQUIP E ORDER BY E.REF,E.SERIE")))
+        return r;
+    // a site's meters share a few models: each model's answer is asked once
+    QHash<QString, bool> guardam;
+    while (q.next()) {
+        const QString ref = q.value(1).toString();
+        auto g = guardam.constFind(ref);
+        if (g == guardam.cend()) {
+            const Modelos::Modelo m = catalogo->exato(ref);
+            g = guardam.insert(ref, m.linha() && m.coletaRegistros());
+        }
+        if (*g)
+            r.append({q.value(0).toInt(), ref.trimmed(), q.value(2).toString().trimmed()});
+    }
+    return r;
+}
 
 namespace {
 

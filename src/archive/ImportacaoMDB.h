@@ -28,6 +28,16 @@ namespace modArquivo {
 class LeitorMDB;
 
 
+// An equipment the rows of an old data file may be filed under.
+struct EquipImportavel {
+    int codigo = 0;
+    QString ref, serie;  // blanks at their ends dropped
+};
+// The equipment whose model keeps registers, as the model catalogue of db answers (the
+// model's row says so; an equipment of a model without a row is not offered), ordered by
+// model and serial.
+QList<EquipImportavel> EquipamentosImportaveis(const QSqlDatabase& db);
+
 struct AmbienteImportacao {
     std::function<bool()> cancelado;
     // lbStatus text and the progress (0..100), at the start of a table and every tenth row

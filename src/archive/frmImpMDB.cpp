@@ -118,17 +118,11 @@ void frmImpMDB::carregaEquipamentos()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cbEquip_->clear();
     modGeral::vgCodEquip = 0;
-    QSqlQuery q(modData::vgConexao());
     // only equipment whose model keeps registers
-    if (q.exec(QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF"
-                              " WHERE D.COLETAREG<>0 ORDER BY E.REF,E.SERIE"))) {
-        while (q.next()) {
-            const QString ref = q.value(1).toString().trimmed(), serie = q.value(2).toString().trimmed();
-            cbEquip_->addItem(serie.leftJustified(9, QLatin1Char(' '), true) + QStringLiteral(" - ")
-                                  + ref.rightJustified(9, QLatin1Char(' '), true),
-                              q.value(0));
-        }
-    }
+    for (const modArquivo::EquipImportavel& e : modArquivo::EquipamentosImportaveis(modData::vgConexao()))
+        cbEquip_->addItem(e.serie.leftJustified(9, QLatin1Char(' '), true) + QStringLiteral(" - ")
+                              + e.ref.rightJustified(9, QLatin1Char(' '), true),
+                          e.codigo);
     cbEquip_->setCurrentIndex(-1);
     // as wide as its longest equipment: the list is filled once the window is on screen
     ListaCabeOsItens(cbEquip_);

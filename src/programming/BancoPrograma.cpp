@@ -5,6 +5,7 @@
 #include "Gravacao.h"
 #include "ModelosEquipamento.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
@@ -61,12 +62,22 @@ Ponteiras CarregaPonteiras(const QSqlDatabase& db, const QString& ref, const QSt
 QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db)
 {
     QList<EntradaEquip> r;
+    const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
-                               "WHERE D.TIPOEQUIP IS DISTINCT FROM 1 ORDER BY E.REF, E.SERIE")))
+    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE FROM EQUIP E ORDER BY E.REF, E.SERIE")))
         return r;
+    // a site's meters share a few models: each model's answer is asked once
+    QHash<QString, bool> programaveis;
     while (q.next()) {
+        const QString ref = q.value(1).toString();
+        auto p = programaveis.constFind(ref);
+        if (p == programaveis.cend()) {
+            const Modelos::Modelo m = catalogo->exato(ref);
+            p = programaveis.insert(ref, m.linha() && m.familia() != 1);
+        }
+        if (!*p)
+            continue;
         EntradaEquip e;
         e.codigo = q.value(0).toInt();
         e.ref = Texto(q.value(1));

@@ -29,8 +29,8 @@ struct EntradaEquip {
     QString ref, serie;
     QString texto;  // the list entry: serial padded to 9, " - ", model right-aligned in 9
 };
-// The programmable equipment (model known, not of type 1), ordered by model and serial,
-// in one query.
+// The programmable equipment, as the model catalogue of db answers (a model it holds a row
+// of, not of protocol family 1), ordered by model and serial, in one query.
 QList<EntradaEquip> ListaEquipamentos(const QSqlDatabase& db);
 
 // The chosen equipment: how the link reaches it (EQUIP) and what its model is (its row in

@@ -6,6 +6,7 @@
 #include "Dialeto.h"
 #include "EscritorJet4.h"
 #include "ImportacaoMDB.h"
+#include "ModelosEquipamento.h"
 #include "AvariaJet4.h"
 #include "LinhasBancoTeste.h"
 #include "Textos.h"
@@ -123,6 +124,48 @@ TEST_F(Importacao, EveryTableGoesThroughOneClientMap)
     // the equipment's stored period covers what came in
     EXPECT_EQ(Linhas("SELECT DATA_MIN,DATA_MAX FROM REG_POS WHERE COD_EQUIP=7"),
               QStringList{"2015-01-02T00:00:00.000|2015-01-04T00:00:00.000"});
+}
+
+// On a database the program created, with an equipment of every model the catalogue
+// knows and of models added to the model table (registers kept, not kept, not said), the
+// equipment offered is the catalogue's answer: what the model table's own statement gave
+// (a row of the model that keeps registers), in the same order; none of a model without
+// a row.
+TEST_F(Importacao, EquipamentosImportaveisSaoARespostaDoCatalogo)
+{
+    Exec("DELETE FROM EQUIP");
+    Exec("INSERT INTO DET_EQUIP (REF,COLETAREG) VALUES ('KMNOVOR1',1)");
+    Exec("INSERT INTO DET_EQUIP (REF,COLETAREG) VALUES ('KMNOVOR0',0)");
+    Exec("INSERT INTO DET_EQUIP (REF) VALUES ('KMNOVO')");
+    Modelos::Releia(banco->db());
+    QStringList modelos = Modelos::DoBanco(banco->db())->codigos();
+    ASSERT_TRUE(modelos.contains("KMNOVOR1"));
+    modelos << "SEMMODELO";
+    int codigo = 0;
+    for (const QString& m : modelos) {
+        // two of each, the later code first in the order
+        for (const char* serie : {"2", "1"}) {
+            QSqlQuery q(banco->db());
+            ASSERT_TRUE(q.prepare("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (?,?,?)"));
+            q.addBindValue(++codigo);
+            q.addBindValue(m);
+            q.addBindValue(QString::fromLatin1(serie));
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    const QStringList esperados =
+        Linhas("SELECT E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF WHERE D.COLETAREG<>0 ORDER BY E.REF,E.SERIE");
+    QStringList lista, refs;
+    for (const EquipImportavel& e : EquipamentosImportaveis(banco->db())) {
+        lista << QString::number(e.codigo);
+        refs << e.ref;
+    }
+    EXPECT_EQ(lista, esperados);
+    EXPECT_TRUE(refs.contains("KMNOVOR1"));
+    EXPECT_FALSE(refs.contains("KMNOVOR0"));
+    EXPECT_FALSE(refs.contains("KMNOVO"));
+    EXPECT_FALSE(refs.contains("SEMMODELO"));
+    EXPECT_LT(lista.size(), 2 * modelos.size());
 }
 
 TEST_F(Importacao, ASecondRunAddsNothing)

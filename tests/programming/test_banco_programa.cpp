@@ -98,6 +98,48 @@ TEST_F(BancoPrograma, ListaDeEquipamentos)
     EXPECT_EQ(textos, QStringList({"9F        -   KM7300C", "10        -   KM8700R", "20        -   KM8700R"}));
 }
 
+// On a database the program created, with an equipment of every model the catalogue
+// knows and of models added to the model table (each family, and none), the list is the
+// catalogue's answer: the equipment the model table's own statement gave (a row of the
+// model, its family not 1), in the same order; none of a model without a row.
+TEST_F(BancoPrograma, ListaDeEquipamentosEARespostaDoCatalogo)
+{
+    ASSERT_TRUE(banco->ok());
+    Executa("DELETE FROM EQUIP");
+    Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP) VALUES ('KMNOVO2', 2)");
+    Executa("INSERT INTO DET_EQUIP (REF, TIPOEQUIP) VALUES ('KMNOVO1', 1)");
+    Executa("INSERT INTO DET_EQUIP (REF) VALUES ('KMNOVO')");
+    Modelos::Releia(banco->db());
+    QStringList modelos = Modelos::DoBanco(banco->db())->codigos();
+    ASSERT_TRUE(modelos.contains("KMNOVO2"));
+    modelos << "SEMMODELO";
+    int codigo = 0;
+    for (const QString& m : modelos) {
+        // two of each, the later code first in the order
+        Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) VALUES (?, ?, '2', 'S', 1, 'M')",
+                {++codigo, m});
+        Executa("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) VALUES (?, ?, '1', 'S', 1, 'M')",
+                {++codigo, m});
+    }
+    QStringList esperados;
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT E.CODIGO FROM EQUIP E JOIN DET_EQUIP D ON D.REF = E.REF "
+                       "WHERE D.TIPOEQUIP IS DISTINCT FROM 1 ORDER BY E.REF, E.SERIE"));
+    while (q.next())
+        esperados << q.value(0).toString();
+    QStringList lista, refs;
+    for (const EntradaEquip& e : ListaEquipamentos(banco->db())) {
+        lista << QString::number(e.codigo);
+        refs << e.ref;
+    }
+    EXPECT_EQ(lista, esperados);
+    EXPECT_TRUE(refs.contains("KMNOVO2"));
+    EXPECT_TRUE(refs.contains("KMNOVO"));
+    EXPECT_FALSE(refs.contains("KMNOVO1"));
+    EXPECT_FALSE(refs.contains("SEMMODELO"));
+    EXPECT_LT(lista.size(), 2 * modelos.size());
+}
+
 TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
 {
     ASSERT_TRUE(banco->ok());
