@@ -596,9 +596,11 @@ OPCOES = {
 SO_SEPARADAS = {'-isysroot'}
 SO_JUNTAS = {'--sysroot'}
 BARREIRAS = {'-I-', '--include-barrier'}
-# Spelt as one of them but another option (clang's precompiled header, a binary file),
-# with how many arguments it takes.
-IGNORADAS = {'-include-pch': 2}
+# Spelt as one of them but another option (clang's precompiled header, a binary file), or
+# an option whose next argument is its own (a file, a target, an option of the assembler or
+# the linker) and never an include option: each with how many arguments it takes.
+IGNORADAS = {'-include-pch': 2, '-o': 2, '-MF': 2, '-MT': 2, '-MQ': 2, '-x': 2, '-Xlinker': 2,
+             '-Xassembler': 2, '-aux-info': 2, '-dumpbase': 2, '-dumpbase-ext': 2, '-dumpdir': 2}
 # Options that hand the preprocessor other options: -Wp,a,b and -Xpreprocessor a.
 PASSA_AO_PREPROCESSADOR = '-Wp,'
 
