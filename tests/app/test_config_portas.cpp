@@ -72,6 +72,48 @@ struct PortasDaMaquina : CatalogoPortas {
     QList<PortaSistema> portas() const override { return NumeraPortasSeriais(lista); }
 };
 
+// The detection as the user runs it from the settings dialog the main window opens: the
+// serial tab, "Automático" chosen with the keyboard, then the detection, whose list of
+// the ports it tried is read once its OK shows; the port the dialog then shows chosen is
+// stored with OK. aoDetectar runs just before the detection starts (the machine changing
+// while the dialog is open). The case's own Deteccao takes what was seen: a poll may
+// still run after this returns.
+struct Deteccao {
+    QString antes;       // the dialog's choice as it opened
+    QString automatico;  // the choice once "Automático" was chosen
+    QStringList resultado;
+    QString escolhida;
+};
+
+void Detecta(Principal* p, Deteccao& r, std::function<void()> aoDetectar = {})
+{
+    Quando([] { return Modal<frmConfig>() != nullptr; }, [&r, aoDetectar] {
+        frmConfig* c = Modal<frmConfig>();
+        c->SSTab1->setCurrentIndex(2);
+        r.antes = c->cbSerial->currentText();
+        c->cbSerial->setFocus();
+        QTest::keyClick(c->cbSerial, Qt::Key_Home);
+        r.automatico = c->cbSerial->currentText();
+        if (aoDetectar)
+            aoDetectar();
+        Quando([] { return Modal<frmDetecta>() != nullptr; }, [&r] {
+            // the dialog may end before its OK shows: the poll must not outlive it
+            const QPointer<frmDetecta> d = Modal<frmDetecta>();
+            Quando([d] { return !d || d->botOk->isVisible(); }, [&r, d] {
+                if (!d)
+                    return;
+                for (int i = 0; i < d->lsPort->count(); ++i)
+                    r.resultado.append(d->lsPort->item(i)->text());
+                QTest::mouseClick(d->botOk, Qt::LeftButton);
+            });
+        });
+        QTest::mouseClick(c->botDetecta, Qt::LeftButton);
+        r.escolhida = c->cbSerial->currentText();
+        QTest::mouseClick(c->botOk, Qt::LeftButton);
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+}
+
 TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
 {
     PtyAberta adaptador;
@@ -144,32 +186,12 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
 
     // 3. From "Automático", the detection lists and tries only the two ports the machine
     //    has and proposes the one that opened.
-    QStringList resultado;
-    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
-        frmConfig* c = Modal<frmConfig>();
-        c->SSTab1->setCurrentIndex(2);
-        c->cbSerial->setFocus();
-        QTest::keyClick(c->cbSerial, Qt::Key_Home);
-        EXPECT_EQ(c->cbSerial->currentText(), TextoRes(50));
-        Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
-            // the dialog may end before its OK shows: the poll must not outlive it
-            const QPointer<frmDetecta> d = Modal<frmDetecta>();
-            Quando([d] { return !d || d->botOk->isVisible(); }, [&, d] {
-                if (!d)
-                    return;
-                for (int i = 0; i < d->lsPort->count(); ++i)
-                    resultado.append(d->lsPort->item(i)->text());
-                QTest::mouseClick(d->botOk, Qt::LeftButton);
-            });
-        });
-        QTest::mouseClick(c->botDetecta, Qt::LeftButton);
-        escolhida = c->cbSerial->currentText();
-        QTest::mouseClick(c->botOk, Qt::LeftButton);
-    });
-    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    Deteccao deteccao;
+    Detecta(p, deteccao);
     ASSERT_TRUE(EsperaReinicio());
-    EXPECT_EQ(Texto(resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
-    EXPECT_EQ(escolhida, com2);
+    EXPECT_EQ(deteccao.automatico, TextoRes(50));
+    EXPECT_EQ(Texto(deteccao.resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
+    EXPECT_EQ(deteccao.escolhida, com2);
     EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
 
     p->fechaPorCodigo();
@@ -210,36 +232,13 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
 
     // 1. The number alone shows its port as before. From "Automático", the detection runs
     //    on the machine as it is by then, and its port is chosen in this dialog's list.
-    QString escolhidaAntes, escolhida;
-    QStringList resultado;
-    Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
-        frmConfig* c = Modal<frmConfig>();
-        c->SSTab1->setCurrentIndex(2);
-        escolhidaAntes = c->cbSerial->currentText();
-        c->cbSerial->setFocus();
-        QTest::keyClick(c->cbSerial, Qt::Key_Home);
-        maquina({s0, acm0, usb0});
-        Quando([] { return Modal<frmDetecta>() != nullptr; }, [&] {
-            // the dialog may end before its OK shows: the poll must not outlive it
-            const QPointer<frmDetecta> d = Modal<frmDetecta>();
-            Quando([d] { return !d || d->botOk->isVisible(); }, [&, d] {
-                if (!d)
-                    return;
-                for (int i = 0; i < d->lsPort->count(); ++i)
-                    resultado.append(d->lsPort->item(i)->text());
-                QTest::mouseClick(d->botOk, Qt::LeftButton);
-            });
-        });
-        QTest::mouseClick(c->botDetecta, Qt::LeftButton);
-        escolhida = c->cbSerial->currentText();
-        QTest::mouseClick(c->botOk, Qt::LeftButton);
-    });
-    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    Deteccao deteccao;
+    Detecta(p, deteccao, [&] { maquina({s0, acm0, usb0}); });
     ASSERT_TRUE(EsperaReinicio());
-    EXPECT_EQ(escolhidaAntes, "COM2" + traco + rotuloAdaptador);
-    ASSERT_EQ(resultado.size(), 3);
-    EXPECT_EQ(resultado.at(2), "COM3" + traco + rotuloAdaptador + " VÁLIDA!");
-    EXPECT_EQ(escolhida, "COM2" + traco + rotuloAdaptador);
+    EXPECT_EQ(deteccao.antes, "COM2" + traco + rotuloAdaptador);
+    ASSERT_EQ(deteccao.resultado.size(), 3);
+    EXPECT_EQ(deteccao.resultado.at(2), "COM3" + traco + rotuloAdaptador + " VÁLIDA!");
+    EXPECT_EQ(deteccao.escolhida, "COM2" + traco + rotuloAdaptador);
     EXPECT_EQ(guardada(), "2|COM2 " + idA);
     EXPECT_EQ(modGeral::vgPortaSerial, 2);
     EXPECT_EQ(modGeral::vgIdPortaSerial, idA);
@@ -247,6 +246,7 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     // 2. With the other adapter before it, the dialog shows the same port, now COM3, and
     //    OK stores its number now.
     QStringList mostradas;
+    QString escolhida;
     Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
         frmConfig* c = Modal<frmConfig>();
         c->SSTab1->setCurrentIndex(2);
