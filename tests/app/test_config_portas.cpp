@@ -184,23 +184,121 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->vgPortaSerial, a.link()->vgIdPortaSerial}).caminho,
               adaptador.caminho());
 
-    // 3. From "Automático", the detection lists and tries only the two ports the machine
-    //    has and proposes the one that opened.
+    p->fechaPorCodigo();
+}
+
+// The ports of the detection's cases: a built-in port and a USB device that do not open,
+// and the USB adapter (a pty here), without and with its /dev/serial/by-id link.
+enum class Porta { S0, ACM0, Adaptador, AdaptadorComId };
+
+// A port's row in the dialog and the detection: its COM number, the port, and (in the
+// detection's list) whether it opened.
+struct Linha {
+    int com;
+    Porta porta;
+    bool abriu = false;
+};
+
+struct CasoDeteccao {
+    const char* nome;
+    // The machine as the dialog opens and as the detection runs.
+    QList<Porta> maquina, naDeteccao;
+    // What the detection lists, and the port the dialog shows chosen as it opens and once
+    // the detection ended (stored with OK, under its identity).
+    QList<Linha> resultado;
+    Linha escolhida;
+};
+
+class Deteccoes : public ::testing::TestWithParam<CasoDeteccao> {};
+
+// Settings of an earlier version hold COM2 alone. From "Automático", the detection lists
+// and tries only the ports the machine has when it runs (one plugged in while the dialog
+// was open among them, which may take another's number) and the dialog proposes the one
+// that opened at the number it had as the dialog opened; OK stores that number with the
+// port's identity.
+TEST_P(Deteccoes, DoAutomaticoTentaSoAsPortasDaMaquina)
+{
+    const CasoDeteccao& caso = GetParam();
+    PtyAberta adaptador;
+    ASSERT_FALSE(adaptador.caminho().isEmpty());
+    const QString idA = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0");
+    const auto sistema = [&](Porta p) -> PortaSistema {
+        switch (p) {
+        case Porta::S0:
+            return {QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}, {}};
+        case Porta::ACM0:
+            return {QStringLiteral("ttyACM0"), QStringLiteral("/nao/existe/ttyACM0"), {},
+                    QStringLiteral("/dev/serial/by-id/usb-Arduino_Uno_8573-if00")};
+        case Porta::Adaptador:
+        case Porta::AdaptadorComId:
+            return {QStringLiteral("ttyUSB0"), adaptador.caminho(), QStringLiteral("FT232R USB UART"),
+                    p == Porta::AdaptadorComId ? idA : QString()};
+        }
+        return {};
+    };
+    const auto lista = [&](const QList<Porta>& l) {
+        QList<PortaSistema> r;
+        for (Porta p : l)
+            r.append(sistema(p));
+        return r;
+    };
+    const auto texto = [&](const Linha& l) {
+        const PortaSistema s = sistema(l.porta);
+        return QStringLiteral("COM%1 \u2014 ").arg(l.com) + s.caminho
+               + (s.descricao.isEmpty() ? QString() : QStringLiteral(", ") + s.descricao);
+    };
+    const auto portas = std::make_shared<PortasDaMaquina>();
+    portas->lista = lista(caso.maquina);
+
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
+    const QString com = QStringLiteral("Comunicação");
+    GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
+    ApagaConfigTeste(com, QStringLiteral("SerialId"));
+    Aplicacao a;
+    a.link()->servicos.portas = portas;
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+
     Deteccao deteccao;
-    Detecta(p, deteccao);
+    Detecta(p, deteccao, [&] { portas->lista = lista(caso.naDeteccao); });
     ASSERT_TRUE(EsperaReinicio());
+    QStringList resultado;
+    for (const Linha& l : caso.resultado)
+        resultado.append(texto(l) + (l.abriu ? QStringLiteral(" VÁLIDA!") : TextoRes(3070)));
+    EXPECT_EQ(deteccao.antes, texto(caso.escolhida));
     EXPECT_EQ(deteccao.automatico, TextoRes(50));
-    EXPECT_EQ(Texto(deteccao.resultado), Texto({com1 + TextoRes(3070), com2 + " VÁLIDA!"}));
-    EXPECT_EQ(deteccao.escolhida, com2);
-    EXPECT_EQ(serialGuardada(), QStringLiteral("2"));
+    EXPECT_EQ(Texto(deteccao.resultado), Texto(resultado));
+    EXPECT_EQ(deteccao.escolhida, texto(caso.escolhida));
+    const QString identidade = IdentidadePorta(sistema(caso.escolhida.porta));
+    EXPECT_EQ(LeConfig(com, QStringLiteral("Serial")) + QLatin1Char('|') + LeConfig(com, QStringLiteral("SerialId")),
+              QStringLiteral("%1|COM%1 ").arg(caso.escolhida.com) + identidade);
+    EXPECT_EQ(modGeral::vgPortaSerial, caso.escolhida.com);
+    EXPECT_EQ(modGeral::vgIdPortaSerial, identidade);
 
     p->fechaPorCodigo();
 }
 
-// Settings of an earlier version hold COM2 alone. The detection finds the adapter while
-// an adapter that sorts first is plugged in (the detection numbers it COM3); the settings
-// keep the port's identity with its number, the dialog shows that port again at its new
-// number, and once it is unplugged shows it as gone under its identity.
+INSTANTIATE_TEST_SUITE_P(
+    ConfiguracaoPortas, Deteccoes,
+    ::testing::Values(
+        CasoDeteccao{"a_maquina_como_estava",
+                     {Porta::Adaptador, Porta::S0},
+                     {Porta::Adaptador, Porta::S0},
+                     {{1, Porta::S0}, {2, Porta::Adaptador, true}},
+                     {2, Porta::Adaptador}},
+        CasoDeteccao{"um_adaptador_que_vem_antes_ligado_com_o_dialogo_aberto",
+                     {Porta::S0, Porta::AdaptadorComId},
+                     {Porta::S0, Porta::ACM0, Porta::AdaptadorComId},
+                     {{1, Porta::S0}, {2, Porta::ACM0}, {3, Porta::AdaptadorComId, true}},
+                     {2, Porta::AdaptadorComId}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// The settings hold COM2 with its adapter's identity, as the detection stores it
+// (Deteccoes above). With an adapter that sorts first plugged in, the dialog shows that
+// port again at its new number, and once it is unplugged shows it as gone under its
+// identity.
 TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
 {
     PtyAberta adaptador;
@@ -214,13 +312,13 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     const auto portas = std::make_shared<PortasDaMaquina>();
     const auto maquina = [portas](const QList<PortaSistema>& l) { portas->lista = l; };
     const QString rotuloAdaptador = adaptador.caminho() + QStringLiteral(", FT232R USB UART");
-    maquina({s0, usb0});
+    maquina({s0, acm0, usb0});
 
     ProgramaNoBancoTeste programa;
     ASSERT_NO_FATAL_FAILURE(programa.prepara());
     const QString com = QStringLiteral("Comunicação");
     GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("2"));
-    ApagaConfigTeste(com, QStringLiteral("SerialId"));
+    GravaConfig(com, QStringLiteral("SerialId"), "COM2 " + idA);
     Aplicacao a;
     a.link()->servicos.portas = portas;
     ASSERT_TRUE(a.inicia());
@@ -230,20 +328,7 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
         return LeConfig(com, QStringLiteral("Serial")) + QLatin1Char('|') + LeConfig(com, QStringLiteral("SerialId"));
     };
 
-    // 1. The number alone shows its port as before. From "Automático", the detection runs
-    //    on the machine as it is by then, and its port is chosen in this dialog's list.
-    Deteccao deteccao;
-    Detecta(p, deteccao, [&] { maquina({s0, acm0, usb0}); });
-    ASSERT_TRUE(EsperaReinicio());
-    EXPECT_EQ(deteccao.antes, "COM2" + traco + rotuloAdaptador);
-    ASSERT_EQ(deteccao.resultado.size(), 3);
-    EXPECT_EQ(deteccao.resultado.at(2), "COM3" + traco + rotuloAdaptador + " VÁLIDA!");
-    EXPECT_EQ(deteccao.escolhida, "COM2" + traco + rotuloAdaptador);
-    EXPECT_EQ(guardada(), "2|COM2 " + idA);
-    EXPECT_EQ(modGeral::vgPortaSerial, 2);
-    EXPECT_EQ(modGeral::vgIdPortaSerial, idA);
-
-    // 2. With the other adapter before it, the dialog shows the same port, now COM3, and
+    // 1. With the other adapter before it, the dialog shows the same port, now COM3, and
     //    OK stores its number now.
     QStringList mostradas;
     QString escolhida;
@@ -259,7 +344,7 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
     EXPECT_EQ(escolhida, "COM3" + traco + rotuloAdaptador) << Texto(mostradas);
     EXPECT_EQ(guardada(), "3|COM3 " + idA);
 
-    // 3. Unplugged: the stored port is a row of its own named by its identity, and OK keeps
+    // 2. Unplugged: the stored port is a row of its own named by its identity, and OK keeps
     //    it; the port that may take its number is not it.
     maquina({s0, acm0});
     Quando([] { return Modal<frmConfig>() != nullptr; }, [&] {
