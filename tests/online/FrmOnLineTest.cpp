@@ -1,6 +1,7 @@
 // The on-line window over a real database, offscreen: registration, set-up with
 // communication off, pages and closing.
 #include "BancoTeste.h"
+#include "ContextoLink.h"
 #include "ModelosEquipamento.h"
 #include "RegistroJanelas.h"
 #include "Textos.h"
