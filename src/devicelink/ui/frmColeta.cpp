@@ -168,8 +168,9 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     });
     connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_estado->cancela(); });
     connect(m_botFechar, &QPushButton::clicked, this, [this] {
-        // An ending program closes the window: the stop answer is Sim.
-        if (bAuto
+        // An ending program closes the window: the stop answer is Sim. With nothing
+        // programmed no collection stops with the window: nothing to ask.
+        if (bAuto && m_auto->nProgramados() > 0
             && Dialogos::atual().pergunta(TextoRes(kTxtFecharAuto), Dialogos::SimNao, Dialogos::Pergunta,
                                           TextoRes(20118), Dialogos::Nenhuma, Dialogos::Sim)
                    != Dialogos::Sim)
