@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -261,6 +262,43 @@ TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhi
         quadro(j)->close();
         QCoreApplication::processEvents();
         EXPECT_EQ(quantas(c.nome), 0);
+    }
+}
+
+// In Spanish the harmonic window's date column reads "Fecha", and the digital-input
+// headings (the inputs' names and the Spanish words) are read whole in their columns.
+TEST_F(JanelasConsultaTeste, TitulosEmCadaLinguaLidosInteiros)
+{
+    sql(QStringLiteral("UPDATE EQUIP SET DESC_ED1='Entrada Digital 1', DESC_ED2='Entrada Digital 2' WHERE CODIGO=2"));
+    struct Caso {
+        int lingua;
+        const char* data;
+    } casos[] = {{0, "Data"}, {30000, "Fecha"}};
+    for (const Caso& l : casos) {
+        SCOPED_TRACE(l.lingua);
+        modGeral::vgLingua = l.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        for (const CasoConsulta& c : {kConsultas[1], kConsultas[2]}) {
+            SCOPED_TRACE(c.nome);
+            JanelaConsulta* j = abre(c);
+            ASSERT_TRUE(j);
+            GradeTabela* g = j->grade();
+            QHeaderView* h = g->horizontalHeader();
+            const QFontMetrics fm = h->fontMetrics();
+            const int margem = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int i = 0; i < g->ContaColunas(); ++i) {
+                const ColunaGrade col = g->Coluna(i);
+                if (col.campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) == 0) {
+                    EXPECT_EQ(TiraSeta(col.titulo), QString::fromLatin1(l.data));
+                }
+                if (!col.visivel || h->isSectionHidden(i))
+                    continue;
+                const QString titulo = g->model()->headerData(i, Qt::Horizontal).toString();
+                EXPECT_GE(h->sectionSize(i), fm.horizontalAdvance(titulo) + 2 * margem) << titulo.toStdString();
+            }
+            quadro(j)->close();
+            QCoreApplication::processEvents();
+        }
     }
 }
 
