@@ -7,6 +7,7 @@
 #include "Dialeto.h"
 #include "DialogoImpressao.h"
 #include "Equipamento.h"
+#include "Periodos.h"
 #include "Globais.h"
 #include "GravadorPintura.h"
 #include "LegendaGravada.h"
@@ -506,6 +507,38 @@ TEST_F(MenuGraficos, AnotherEquipmentKeepsTheQuantitiesOrSaysThereAreNone)
         EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.nenhuma));
         EXPECT_EQ(cancela.vezes(), 1);
         devolvidas(t);
+        t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The window proposes the equipment chosen last in the program when it has registers
+// stored; one that has none (a choice that reached no device) gives way to the equipment
+// whose registers end last, with its stored period.
+TEST_F(MenuGraficos, ProposesAnEquipmentWithRegisters)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA,X3,"
+                                              "VERSAO,PROTOCOLO) VALUES (11,'KM4300T','AUSENTE','Y',NULL,'1111',3,15,0,'','N')")));
+    // the single-phase meter's registers end a day later than the others'
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR) "
+                                              "VALUES (9,'',?,'01',60,220,10,-0.9)"),
+                           {QDateTime(QDate(2024, 3, 2), QTime(12, 0))}));
+    RecalcPeriodos(db);
+    struct Caso {
+        const char* escolhido;  // the program's choice
+        int proposto;
+        QDate fim;
+    } casos[] = {{"AUSENTE", 9, QDate(2024, 3, 2)}, {"DELTA", 8, QDate(2024, 3, 1)}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.escolhido);
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QString::fromLatin1(c.escolhido);
+        auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->codEquip(), c.proposto);
+        EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(t->DTPick[1]->date(), c.fim);
         t->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

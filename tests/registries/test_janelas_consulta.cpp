@@ -265,6 +265,33 @@ TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhi
     }
 }
 
+// The program's choice has no registers stored (a collection that reached no device
+// chose it): each window proposes the equipment whose registers end last, with its stored
+// period, instead of an empty list dated today.
+TEST_F(JanelasConsultaTeste, PropoeUmEquipamentoComRegistros)
+{
+    // Equipment 3, never collected: its stored period is the day the recalculation ran.
+    equip(3, QStringLiteral("KM3"), QStringLiteral("300"));
+    const QDate hoje = QDate::currentDate();
+    sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX,GRAND_L) VALUES (3,?,?,5) "
+                       "MATCHING (COD_EQUIP)"),
+        {QDateTime(hoje, QTime(0, 0)), QDateTime(hoje.addDays(1), QTime(0, 0))});
+    for (const CasoConsulta& c : kConsultas) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM3");
+        modGeral::vgSerieSel = QStringLiteral("300");
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        EXPECT_EQ(j->codEquip(), 2);
+        EXPECT_EQ(j->DTPick[0]->date(), QDate(2024, 1, 5));
+        EXPECT_EQ(j->EdBox3->text(), QStringLiteral("08:00:00"));
+        EXPECT_EQ(j->EdBox4->text(), QStringLiteral("10:00:00"));
+        EXPECT_EQ(j->registros().RecordCount(), 3);
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 // In Spanish the harmonic window's date column reads "Fecha", and the digital-input
 // headings (the inputs' names and the Spanish words) are read whole in their columns.
 TEST_F(JanelasConsultaTeste, TitulosEmCadaLinguaLidosInteiros)
