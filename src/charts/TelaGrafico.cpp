@@ -521,9 +521,11 @@ void TelaGrafico::cbEquip_Click()
     filtrosMudaram_ = true;
     novosGraficos();
     trifasico_ = CarregaEquipamento();
-    // An equipment whose quantities were never chosen takes those this window showed.
-    if (troca && semSelecaoPropria)
-        adotaSelecao(selecaoEmUso_, versao);
+    // An equipment whose quantities were never chosen takes those this window showed, or
+    // when it is the window's first, every quantity the settings list for it.
+    if (semSelecaoPropria)
+        adotaSelecao(troca && selecaoEmUso_.contains(QLatin1Char('1')) ? selecaoEmUso_ : QString(32, QLatin1Char('1')),
+                     versao);
     selecaoEmUso_ = modEquipamento::vgVSel;
     eveFalta_ = modEquipamento::vgEveFalta;
     eveRetorno_ = modEquipamento::vgEveRetorno;

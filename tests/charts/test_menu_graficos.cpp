@@ -510,6 +510,21 @@ TEST_F(MenuGraficos, AnotherEquipmentKeepsTheQuantitiesOrSaysThereAreNone)
         t->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Opened on an equipment whose quantities were never chosen: every quantity listed.
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE EQUIP SET VSEL=NULL WHERE CODIGO=11")));
+    modGeral::vgLingua = 0;
+    modEquipamento::MontaDescricoes();
+    modGeral::vgSerieSel = QStringLiteral("NOVO");
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->codEquip(), 11);
+    for (int i : {1, 2, 3, 5})
+        EXPECT_FALSE(t->TabStrip1->tabText(i - 1).isEmpty()) << i;
+    dia(*t);
+    dialogos->limpa();
+    t->botExecutar->click();
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
 }
 
 // The window proposes the equipment chosen last in the program when it has registers
