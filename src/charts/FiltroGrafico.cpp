@@ -1,7 +1,9 @@
 #include "FiltroGrafico.h"
 
+#include "Banco.h"
 #include "Conversoes.h"
 #include "Globais.h"
+#include "Periodos.h"
 #include "Textos.h"
 
 #include <QComboBox>
@@ -28,7 +30,10 @@ void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
                       const std::function<bool(const Modelos::Modelo&)>& modelo)
 {
     equip->clear();
-    int lembrado = -1;
+    // The program's choice when it has registers to show, else the equipment collected last.
+    const EquipamentoProposto proposto =
+        EquipamentoComRegistros(modData::vgConexao(), modGeral::vgRefSel, modGeral::vgSerieSel);
+    int lembrado = -1, doPrograma = -1;
     while (ok && q.next()) {
         const QString ref = q.value(0).toString(), serie = q.value(1).toString();
         if (modelo && !modelo(Modelos::Exato(ref)))
@@ -38,11 +43,13 @@ void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
         if (dados)
             dados(q, m);
         equip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+        if (serie == proposto.serie && ref == proposto.ref)
             lembrado = equip->count() - 1;
+        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+            doPrograma = equip->count() - 1;
     }
     if (equip->count() > 0)
-        equip->setCurrentIndex(lembrado >= 0 ? lembrado : 0);
+        equip->setCurrentIndex(lembrado >= 0 ? lembrado : doPrograma >= 0 ? doPrograma : 0);
 }
 
 void criaPeriodo(QWidget* pai, QDateEdit* (&datas)[2], QLineEdit*& horaIni, QLineEdit*& horaFim,

@@ -455,17 +455,22 @@ void TelaGrafico::cbEquip_Click()
     const int tipo = m.value(QStringLiteral("tipo")).toInt();
     QSqlDatabase db = modData::vgConexao();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT LOCALIZACAO, VERSAO, PROTOCOLO FROM EQUIP WHERE CODIGO=?"));
+    q.prepare(QStringLiteral("SELECT LOCALIZACAO, VERSAO, PROTOCOLO, VSEL FROM EQUIP WHERE CODIGO=?"));
     q.addBindValue(codigo);
+    QString versao;
+    bool semSelecaoPropria = false;
     if (q.exec() && q.next()) {
         lbLocal->setText(q.value(0).toString());
-        const QString versao = q.value(1).toString().trimmed();
+        versao = q.value(1).toString().trimmed();
+        semSelecaoPropria = q.value(3).toString().trimmed().isEmpty();
         geracao_ = dadosGraf::GeracaoHabilitada(modelo_, versao);
         modGeral::vgProtocolo = q.value(2).toString() == QLatin1String("S") ? 1 : 2;
     } else {
         lbLocal->clear();
     }
     modGeral::vgCodEquip = codigo;
+    // Another equipment chosen here, not the window's first.
+    const bool troca = codEquip_ != 0 && codEquip_ != codigo;
     codEquip_ = codigo;
     const Modelos::Modelo modelo = Modelos::Exato(modelo_);
     if (!modelo.linha())
@@ -516,6 +521,12 @@ void TelaGrafico::cbEquip_Click()
     filtrosMudaram_ = true;
     novosGraficos();
     trifasico_ = CarregaEquipamento();
+    // An equipment whose quantities were never chosen takes those this window showed, or
+    // when it is the window's first, every quantity the settings list for it.
+    if (semSelecaoPropria)
+        adotaSelecao(troca && selecaoEmUso_.contains(QLatin1Char('1')) ? selecaoEmUso_ : QString(32, QLatin1Char('1')),
+                     versao);
+    selecaoEmUso_ = modEquipamento::vgVSel;
     eveFalta_ = modEquipamento::vgEveFalta;
     eveRetorno_ = modEquipamento::vgEveRetorno;
     equipamentoEscolhido();
@@ -525,6 +536,32 @@ void TelaGrafico::cbEquip_Click()
     atual_ = TabStrip1 ? TabStrip1->currentIndex() + 1 : 1;
     if (atual_ < 1)
         atual_ = 1;
+}
+
+void TelaGrafico::adotaSelecao(const QString& selecao, const QString& versao)
+{
+    OpcoesCnfRel o;
+    configuraDialogo(o);
+    if (!o.bMed)
+        return;
+    // Only the quantities the settings list for this model.
+    const QList<int> listados = cnfRel::ItensMedidas(o, modelo_, versao, modEquipamento::vgDescGrandeza);
+    QString vsel(32, QLatin1Char('0'));
+    bool alguma = false;
+    for (int i : listados)
+        if (i >= 1 && i <= selecao.size() && selecao.at(i - 1) == QLatin1Char('1')) {
+            vsel[i - 1] = QLatin1Char('1');
+            alguma = true;
+        }
+    if (!alguma)
+        return;
+    modEquipamento::vgVSel = vsel;
+    // Kept as the equipment's own, as the settings dialog keeps it; a failed write leaves
+    // the choice for this window only.
+    try {
+        GravaVSel();
+    } catch (const ErroQuelmar&) {
+    }
 }
 
 void TelaGrafico::mostraPeriodo(const QDateTime& ini, const QDateTime& fim)
@@ -997,6 +1034,7 @@ void TelaGrafico::botConfig_Click()
     configuraDialogo(d.opcoes);
     ajustaDialogo(d);
     d.exec();
+    selecaoEmUso_ = modEquipamento::vgVSel;
     AtualizaDescTabs();
     filtrosMudaram_ = true;
 }

@@ -144,6 +144,9 @@ private:
     void VoltaZoom();
     void novosGraficos();
     void mostraPeriodo(const QDateTime& ini, const QDateTime& fim);
+    // The quantities of `selecao` (32 flags) that the settings list for the equipment
+    // chosen, made its selection and stored; nothing when none of them is listed.
+    void adotaSelecao(const QString& selecao, const QString& versao);
     void seguePeriodo();
     void lembraPeriodo();
     QDateTime inicioMostrado() const;
@@ -163,6 +166,7 @@ private:
     QString cliente_, cabecalhoColeta_;
     QStringList periodosColeta_;
     qint32 codEquip_ = 0;
+    QString selecaoEmUso_;  // the quantity flags of the equipment shown (vgVSel)
     QDateTime inicioConsulta_, fimConsulta_;
     qint64 duracao_ = 0;          // seconds of the period last queried
     std::chrono::seconds periodoMostrado_{};  // the period on screen, when it had a length

@@ -1,6 +1,7 @@
 #include "frmGrafMed.h"
 
 #include "Banco.h"
+#include "Dialogos.h"
 #include "Equipamento.h"
 #include "Textos.h"
 
@@ -27,6 +28,18 @@ bool frmGrafMed::pulaGrafico(int i) const
 {
     // Peak energies and the secondary voltage have no source: never queried or built.
     return dadosGraf::QuantidadeSemFonte(i);
+}
+
+// With no quantity chosen there is nothing to build: said, and the settings offered.
+bool frmGrafMed::podeExecutar()
+{
+    const QString& vsel = modEquipamento::vgVSel;
+    for (int i = 1; i <= std::min<int>(TabStrip1->count(), 23); ++i)
+        if (i <= vsel.size() && vsel.at(i - 1) == QLatin1Char('1') && !pulaGrafico(i))
+            return true;
+    Dialogos::atual().pergunta(TextoRes(1355), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1360));
+    botConfig_Click();
+    return false;
 }
 
 void frmGrafMed::AtualizaDescTabs()

@@ -11,6 +11,7 @@ public:
 
 protected:
     bool pulaGrafico(int i) const override;
+    bool podeExecutar() override;
     bool montaGraficos(const std::vector<int>& indices, bool bZoom) override;
     void desenhaExtras(QPainter& p, const QSizeF& t, int indice) override;
 };

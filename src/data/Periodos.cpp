@@ -148,3 +148,39 @@ void RecalcPeriodos(QSqlDatabase db)
     }
     ExecutaPassos(local, passos);
 }
+
+EquipamentoProposto EquipamentoComRegistros(QSqlDatabase db, const QString& ref, const QString& serie)
+{
+    // Registers of the equipment in any of the four tables (an equipment without any has
+    // today as its stored period, so the period alone does not tell).
+    QSqlQuery tem(db);
+    tem.setForwardOnly(true);
+    if (!tem.prepare(QStringLiteral(
+            "SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM MEDIDAS WHERE COD_EQUIP=?) "
+            "OR EXISTS (SELECT 1 FROM MED_CONSUMO WHERE COD_EQUIP=?) OR EXISTS (SELECT 1 FROM MOV_ED WHERE COD_EQUIP=?) "
+            "OR EXISTS (SELECT 1 FROM CH WHERE COD_EQUIP=?)")))
+        return {ref, serie};
+    const auto temRegistros = [&](const QVariant& codigo) {
+        for (int i = 0; i < 4; ++i)
+            tem.bindValue(i, codigo);
+        const bool sim = tem.exec() && tem.next();
+        tem.finish();
+        return sim;
+    };
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT CODIGO FROM EQUIP WHERE REF=? AND SERIE=?"));
+    q.addBindValue(ref);
+    q.addBindValue(serie);
+    if (!q.exec() || (q.next() && temRegistros(q.value(0))))
+        return {ref, serie};
+    q.finish();
+    // By the end of their stored periods, latest first.
+    if (!q.exec(QStringLiteral("SELECT E.REF, E.SERIE, E.CODIGO FROM EQUIP E JOIN REG_POS RP ON RP.COD_EQUIP=E.CODIGO "
+                               "WHERE RP.DATA_MAX IS NOT NULL ORDER BY RP.DATA_MAX DESC, E.REF, E.SERIE")))
+        return {ref, serie};
+    while (q.next())
+        if (temRegistros(q.value(2)))
+            return {q.value(0).toString(), q.value(1).toString()};
+    return {ref, serie};
+}

@@ -5,3 +5,13 @@
 // four register tables, and gives every equipment without a row a marked one.
 void RecalcPeriodos(QSqlDatabase db);
 void RecalcPeriodos();
+
+// The equipment a window of stored registers (a chart, a query, a report) proposes: the
+// one chosen last in the program (ref, serie) when registers of it are stored; otherwise,
+// of those that have registers, the one whose stored period ends last (a choice that
+// reached no device, or a device never collected, has nothing to show). With nothing
+// stored anywhere, the program's choice. Read failures leave the program's choice.
+struct EquipamentoProposto {
+    QString ref, serie;
+};
+EquipamentoProposto EquipamentoComRegistros(QSqlDatabase db, const QString& ref, const QString& serie);

@@ -32,7 +32,7 @@ const QList<LinhaPonteira>& TabelaPonteiras()
 const QList<LinhaOcorrencia>& TabelaOcorrencias()
 {
     // the descriptions are texts of the table, written in the language of the program that
-    // seeds them
+    // seeds them, and brought to the language in use while the user has not edited them
     static const QList<LinhaOcorrencia> t = {
         {"01", 22301}, {"02", 22302}, {"03", 22303}, {"04", 22304}, {"05", 22305}, {"06", 22306},
         {"07", 22307}, {"08", 22308}, {"09", 22309}, {"10", 22310}, {"11", 22311}, {"12", 22312},
@@ -104,23 +104,47 @@ void GravaPonteiras(QSqlDatabase db)
     }
 }
 
+// Text n as the program gives it in a language (0 Portuguese, 30000 Spanish).
+QString TextoNaLingua(int numero, int lingua)
+{
+    const int emUso = modGeral::vgLingua;
+    modGeral::vgLingua = lingua;
+    const QString t = TextoRes(numero);
+    modGeral::vgLingua = emUso;
+    return t;
+}
+
 void GravaOcorrencias(QSqlDatabase db)
 {
-    QSet<QString> existentes;
+    QHash<QString, QString> existentes;
     {
         QSqlQuery q(db);
-        ExecutaOuLanca(q, QStringLiteral("SELECT CODIGO FROM TABOCORRE"));
+        ExecutaOuLanca(q, QStringLiteral("SELECT CODIGO,DESCRICAO FROM TABOCORRE"));
         while (q.next())
-            existentes.insert(Chave(q.value(0)));
+            existentes.insert(Chave(q.value(0)), q.value(1).toString());
     }
     for (const LinhaOcorrencia& o : TabelaOcorrencias()) {
-        // an existing code keeps its text, which the user may have edited; any other
-        // failure is not taken for an existing row
-        if (existentes.contains(QString::fromUtf8(o.codigo)))
+        const QString codigo = QString::fromUtf8(o.codigo), texto = TextoRes(o.texto);
+        const auto achada = existentes.constFind(codigo);
+        if (achada != existentes.cend()) {
+            // An existing code keeps its text, which the user may have edited; a text still
+            // as the table seeded it in another language takes the language in use.
+            const QString guardada = Chave(*achada);
+            if (guardada == texto || (guardada != TextoNaLingua(o.texto, 0) && guardada != TextoNaLingua(o.texto, 30000)))
+                continue;
+            QSqlQuery q(db);
+            // only while it is still that text (another workstation may have edited it)
+            PreparaOuLanca(q, QStringLiteral("UPDATE TABOCORRE SET DESCRICAO=? WHERE CODIGO=? AND DESCRICAO=?"));
+            q.addBindValue(texto);
+            q.addBindValue(codigo);
+            q.addBindValue(*achada);
+            ExecutaOuLanca(q);
             continue;
+        }
+        // any failure other than an existing row is not taken for one
         QSqlError erro;
         if (!ExecutaSQL(db, QStringLiteral("INSERT INTO TABOCORRE (CODIGO,DESCRICAO) VALUES (?,?)"),
-                        {QString::fromUtf8(o.codigo), TextoRes(o.texto)}, false, &erro)
+                        {codigo, texto}, false, &erro)
             && ClassificaErro(erro) != TipoErroBanco::Duplicado)
             throw ErroBanco(erro);
     }

@@ -93,14 +93,81 @@ QList<PortaSistema> PortasDoQt()
     return l;
 }
 
-// The controlling terminals of the machine's processes, as /proc/<pid>/stat numbers them.
-QSet<quint64> TerminaisDeControle()
+// What the machine's processes hold of its pseudo-terminals, as /proc tells it.
+struct TerminaisDosProcessos {
+    // Controlling terminals, as /proc/<pid>/stat numbers them.
+    QSet<quint64> controle;
+    // Pseudo-terminals (their number under /dev/pts) another process holds open without
+    // holding the pair's other side: a program that took that end, such as the device
+    // simulator on the end it answers on. The program that made the pair (socat) holds
+    // both sides of both ends and takes neither.
+    QSet<uint> tomados;
+};
+
+// The number of a /dev/pts/N path; -1 for any other.
+qint64 NumeroPts(const QString& caminho)
 {
-    QSet<quint64> r;
+    static const QString prefixo = QStringLiteral("/dev/pts/");
+    if (!caminho.startsWith(prefixo))
+        return -1;
+    bool ok = false;
+    const uint n = caminho.mid(prefixo.size()).toUInt(&ok);
+    return ok ? qint64(n) : -1;
+}
+
+// The pseudo-terminals a process holds: the ends open (by number) and the pairs' other
+// sides (by the number of their end, where the system tells it). Another user's process
+// cannot be read, and tells nothing.
+void TerminaisAbertos(const QDir& proc, const QString& pid, TerminaisDosProcessos& r)
+{
+    const QDir fds(proc.filePath(pid + QStringLiteral("/fd")));
+    QSet<uint> abertos, mestres;
+    bool mestreSemNumero = false;
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString destino = QFile::symLinkTarget(fds.filePath(fd));
+        const qint64 n = NumeroPts(destino);
+        if (n >= 0) {
+            abertos.insert(uint(n));
+            continue;
+        }
+        if (destino != QLatin1String("/dev/ptmx") && destino != QLatin1String("/dev/pts/ptmx"))
+            continue;
+        QFile info(proc.filePath(pid + QStringLiteral("/fdinfo/") + fd));
+        bool achou = false;
+        if (info.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& linha : info.readAll().split('\n')) {
+                if (!linha.startsWith("tty-index:"))
+                    continue;
+                bool ok = false;
+                const uint i = linha.mid(10).trimmed().toUInt(&ok);
+                if (ok) {
+                    mestres.insert(i);
+                    achou = true;
+                }
+            }
+        }
+        mestreSemNumero = mestreSemNumero || !achou;
+    }
+    // A system that does not tell which end a pair's side belongs to: the ends of a
+    // process that holds any pair are taken as its own.
+    if (mestreSemNumero)
+        return;
+    for (uint n : std::as_const(abertos))
+        if (!mestres.contains(n))
+            r.tomados.insert(n);
+}
+
+TerminaisDosProcessos LeTerminaisDosProcessos()
+{
+    TerminaisDosProcessos r;
+    const QString proprio = QString::number(::getpid());
     const QDir proc(QStringLiteral("/proc"));
     for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid.isEmpty() || !pid.at(0).isDigit())
             continue;
+        // A port this program has open is still one of its ports.
+        if (pid != proprio)
+            TerminaisAbertos(proc, pid, r);
         QFile f(proc.filePath(pid + QStringLiteral("/stat")));
         if (!f.open(QIODevice::ReadOnly))
             continue;
@@ -113,15 +180,15 @@ QSet<quint64> TerminaisDeControle()
         bool ok = false;
         const quint64 tty = campos.size() > 4 ? campos.at(4).toULongLong(&ok) : 0;
         if (ok && tty != 0)
-            r.insert(tty);
+            r.controle.insert(tty);
     }
     return r;
 }
 
-// Pseudo-terminals no process has as its controlling terminal, that this user may open:
-// the free ends of the pairs a program made to stand for a serial line (socat, the device
-// simulator). A terminal someone works in is some shell's controlling terminal and is
-// never listed.
+// Pseudo-terminals that are free for this user to open: the free ends of the pairs a
+// program made to stand for a serial line (socat). A terminal someone works in is some
+// shell's controlling terminal, and the end a program has taken (the device simulator's)
+// is held by it: neither is listed.
 QList<PortaSistema> PseudoTerminaisLivres()
 {
     QList<PortaSistema> l;
@@ -129,11 +196,11 @@ QList<PortaSistema> PseudoTerminaisLivres()
     const QStringList nomes = pts.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     if (nomes.isEmpty())
         return l;
-    const QSet<quint64> controle = TerminaisDeControle();
+    const TerminaisDosProcessos processos = LeTerminaisDosProcessos();
     for (const QString& n : nomes) {
         bool numero = false;
-        n.toUInt(&numero);
-        if (!numero)
+        const uint i = n.toUInt(&numero);
+        if (!numero || processos.tomados.contains(i))
             continue;
         const QByteArray caminho = QFile::encodeName(pts.filePath(n));
         struct stat st {};
@@ -142,7 +209,7 @@ QList<PortaSistema> PseudoTerminaisLivres()
         // The kernel's encoding of a device number in /proc/<pid>/stat.
         const quint64 maior = major(st.st_rdev), menor = minor(st.st_rdev);
         const quint64 codigo = (menor & 0xff) | (maior << 8) | ((menor & ~quint64(0xff)) << 12);
-        if (controle.contains(codigo) || ::access(caminho.constData(), R_OK | W_OK) != 0)
+        if (processos.controle.contains(codigo) || ::access(caminho.constData(), R_OK | W_OK) != 0)
             continue;
         l.append({QStringLiteral("pts/") + n, pts.filePath(n), {}, {}});
     }

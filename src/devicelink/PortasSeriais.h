@@ -37,8 +37,9 @@ QList<PortaSistema> NumeraPortasSeriais(QList<PortaSistema> portas);
 bool PortaSerialUsb(const QString& nome);
 
 // The machine's ports in COM order: those QSerialPortInfo lists, and the pseudo-terminals
-// that are no process's controlling terminal, such as the free end of a pair socat made
-// for the device simulator. (The device link lists them through its port list, which a
+// that are no process's controlling terminal and that no other program has taken, such as
+// the free end of a pair socat made for the device simulator (the end the simulator
+// answers on is not listed). (The device link lists them through its port list, which a
 // test may give another machine: ContextoLink's servicos.portas.)
 QList<PortaSistema> PortasSeriaisDoSistema();
 // The ports of a list, by COM number, that a search may write to: the USB-serial adapters

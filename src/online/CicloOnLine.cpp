@@ -161,6 +161,11 @@ CicloOnLine::CicloOnLine(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogi
     botSDTag_.fill(QStringLiteral("0"));
 }
 
+namespace {
+constexpr int kTxtSemComunicacao = 1490;  // "Não foi possível comunicar com equipamento."
+constexpr int kTxtTituloAtencao = 330;    // "Atenção"
+}
+
 void CicloOnLine::status(int texto, const QString& extra) { mostraStatus(TextoRes(texto) + extra); }
 
 void CicloOnLine::mostraStatus(const QString& texto)
@@ -361,7 +366,12 @@ int CicloOnLine::tick()
         const PortaDispositivo::Identificacao id = porta_.identifica();
         if (!id.ok || porta_.parar()) {
             if (!porta_.parar()) {
-                if (equip_.tipoEquip == 3) {
+                if (!id.respondeu) {
+                    // Nothing answered: no device to name.
+                    status(kTxtSemComunicacao);
+                    dialogos_.pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao,
+                                       TextoRes(kTxtTituloAtencao));
+                } else if (equip_.tipoEquip == 3) {
                     dialogos_.pergunta(TextoRes(1500), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(1505));
                 } else {
                     dialogos_.pergunta(TextoOutroEquipamento(TextoRes, id.refRespondida.left(7),

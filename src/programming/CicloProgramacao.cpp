@@ -14,6 +14,7 @@ namespace {
 constexpr int kCiclo = 20;
 constexpr int kTentativasIdentificacao = 30;
 constexpr int kTxtVersaoMinima = 21642;
+constexpr int kTxtSemComunicacao = 1490;
 const QString kFormatoRelogio = QStringLiteral("dd/MM/yyyy  hh:mm:ss");
 }  // namespace
 
@@ -97,8 +98,12 @@ bool CicloProgramacao::identifica()
         // A stop request (the window closing, another choice) ended it: nothing was refused.
         if (porta_.parar())
             return false;
-        // Family 3 tells only that it is another device, under the program's title.
-        if (tipoEquip_ == 3)
+        // Nothing answered: no device to name. Family 3 tells only that it is another
+        // device, under the program's title.
+        if (!id.respondeu) {
+            porta_.status(TextoRes(kTxtSemComunicacao));
+            dlg_.pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+        } else if (tipoEquip_ == 3)
             dlg_.pergunta(TextoRes(1500), Dialogos::SoOk);
         else
             dlg_.pergunta(TextoOutroEquipamento(TextoRes, {}, {}), Dialogos::SoOk, Dialogos::Exclamacao,
@@ -136,7 +141,7 @@ bool CicloProgramacao::identifica()
             return false;
         if (!fim.aceita) {
             contador_ = 0;
-            dlg_.pergunta(TextoRes(1490), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
+            dlg_.pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
             comunicacao_ = false;
             return false;
         }

@@ -128,7 +128,8 @@ QList<ColunaGrade> ColunasCH()
         const int twips = coluna <= 18 ? 780 : coluna <= 78 ? 870 : coluna <= 96 ? 786 : 878;
         r << Coluna(campos.at(i), campos.at(i), TipoCampo::Decimal, kHarmonico, Direita, twips);
     }
-    r[0].titulo = QStringLiteral("Data");  // every column is captioned with its field
+    // Every other column is captioned with its field; the date's caption is the
+    // language's word for it ("Data", "Fecha").
     return r;
 }
 

@@ -284,17 +284,22 @@ void JanelaConsulta::primeiraAtivacao()
     }
     ocupada_ = true;
     cbEquip->clear();
-    int escolhido = 0;
+    // The program's choice when it has registers to show, else the equipment collected last.
+    const EquipamentoProposto proposto = EquipamentoComRegistros(
+        modData::vgConexao(), modGeral::vgRefSel.trimmed(), modGeral::vgSerieSel.trimmed());
+    int escolhido = -1, doPrograma = 0;
     for (const ItemEquip& e : equips) {
         // The item keeps the equipment's code: the text is never read back into SQL.
         cbEquip->addItem(e.texto(), e.codigo);
         const int i = cbEquip->count() - 1;
         cbEquip->setItemData(i, e.ref, Qt::UserRole + 1);
         cbEquip->setItemData(i, e.serie, Qt::UserRole + 2);
-        if (e.serie == modGeral::vgSerieSel.trimmed() && e.ref == modGeral::vgRefSel.trimmed())
+        if (e.serie == proposto.serie.trimmed() && e.ref == proposto.ref.trimmed())
             escolhido = i;
+        if (e.serie == modGeral::vgSerieSel.trimmed() && e.ref == modGeral::vgRefSel.trimmed())
+            doPrograma = i;
     }
-    cbEquip->setCurrentIndex(escolhido);
+    cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : doPrograma);
     ListaCabeOsItens(cbEquip);
     ocupada_ = false;
     escolheEquip();

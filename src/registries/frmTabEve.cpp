@@ -1,6 +1,10 @@
 #include "frmTabEve.h"
 
+#include "data/TabelasFixas.h"
 #include "shell/Textos.h"
+
+#include <QStyle>
+#include <algorithm>
 
 frmTabEve::frmTabEve(QWidget* pai)
     : JanelaCadastro({QStringLiteral("frmTabEve"), QStringLiteral("SELECT * FROM TABOCORRE ORDER BY CODIGO"),
@@ -26,4 +30,13 @@ void frmTabEve::carregaTextos()
     rotulo(1)->setText(TextoRes(3145));
     grade()->DefineTitulo(0, TextoRes(1180));
     grade()->DefineTitulo(1, TextoRes(3115));
+    // The description column as wide as the longest description the program seeds, in the
+    // language in use: each reads on one line.
+    const QFontMetrics fm(grade()->font());
+    int largura = 0;
+    for (const LinhaOcorrencia& o : TabelaOcorrencias())
+        largura = std::max(largura, fm.horizontalAdvance(TextoRes(o.texto)));
+    const int margem = 2 * (grade()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade()) + 1);
+    if (grade()->columnWidth(1) < largura + margem)
+        grade()->DefineLargura(1, largura + margem);
 }

@@ -1,6 +1,7 @@
 #include "frmRelatorio.h"
 
 #include "Banco.h"
+#include "Periodos.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
 #include "Dialogos.h"
@@ -573,7 +574,10 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
     q.prepare(sql);
     for (const auto& v : valores)
         q.addBindValue(v);
-    int escolhido = -1;
+    // The program's choice when it has registers to show, else the equipment collected last.
+    const EquipamentoProposto proposto =
+        EquipamentoComRegistros(modData::vgConexao(), modGeral::vgRefSel, modGeral::vgSerieSel);
+    int escolhido = -1, doPrograma = -1;
     if (q.exec()) {
         while (q.next()) {
             const QString ref = q.value(0).toString(), serie = q.value(1).toString();
@@ -585,11 +589,13 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
             const QString lig = q.value(2).toString();
             const int dado = modelo.portatil() ? 1 : lig == QLatin1String("D") ? 7 : lig == QLatin1String("Y") ? 8 : 0;
             cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), dado);
-            if (ref == modGeral::vgRefSel && serie == modGeral::vgSerieSel)
+            if (ref == proposto.ref && serie == proposto.serie)
                 escolhido = cbEquip->count() - 1;
+            if (ref == modGeral::vgRefSel && serie == modGeral::vgSerieSel)
+                doPrograma = cbEquip->count() - 1;
         }
     }
-    cbEquip->setCurrentIndex(escolhido);
+    cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : doPrograma);
     cbEquip_Click();
 }
 

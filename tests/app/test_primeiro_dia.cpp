@@ -41,6 +41,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTableView>
+#include <QStyle>
+#include <QAbstractItemModel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -344,6 +347,61 @@ TEST_F(PrimeiroDia, BancoCriadoEmEspanholDescreveAsOcorrenciasEmEspanhol)
         ASSERT_TRUE(q.exec() && q.next()) << c.codigo;
         EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(c.descricao)) << c.codigo;
     }
+    p->fechaPorCodigo();
+}
+
+// A site whose database was created in Portuguese switches to Spanish: at the next start
+// the occurrence descriptions still as the program seeded them are in Spanish, one the
+// user edited is kept as edited; the event table shows each description on one line.
+TEST_F(PrimeiroDia, OcorrenciasSeguemALinguaMasNaoOTextoDoUsuario)
+{
+    auto app = Arranca(true);
+    Principal* p = app->principal();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(modGeral::vgLingua, 0);
+    const auto descricao = [](const char* codigo) {
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO=?"));
+        q.addBindValue(QLatin1String(codigo));
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("(none)");
+    };
+    ASSERT_EQ(descricao("02"), QStringLiteral("Tensão Alta Fase R"));
+    QSqlQuery editada(modData::vgConexao());
+    ASSERT_TRUE(editada.exec(QStringLiteral("UPDATE TABOCORRE SET DESCRICAO='Sobretensão no painel 3' WHERE CODIGO='03'")));
+    Menu(p, "mnuSair");
+    QTest::qWait(100);
+    app.reset();
+    modGeral::vgIniciado = false;
+
+    GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("30000"));
+    app = Arranca(false);
+    p = app->principal();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(modGeral::vgLingua, 30000);
+    const struct {
+        const char* codigo;
+        const char* descricao;
+    } casos[] = {{"02", "Tensión Alta Fase R"}, {"03", "Sobretensão no painel 3"}, {"32", "Falta de Energía"},
+                 {"99", "Prueba"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(descricao(c.codigo), QString::fromUtf8(c.descricao)) << c.codigo;
+
+    Menu(p, "mnuTabEve");
+    auto* eventos = JanelaMdi<QWidget>(p, "frmTabEve");
+    ASSERT_TRUE(eventos);
+    auto* grade = eventos->findChild<QTableView*>();
+    ASSERT_TRUE(grade);
+    const QFontMetrics fm(grade->font());
+    const int margem = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1);
+    int linhas = 0;
+    for (int l = 0; l < grade->model()->rowCount(); ++l) {
+        const QString texto = grade->model()->index(l, 1).data().toString();
+        if (texto == QStringLiteral("Sobretensão no painel 3"))
+            continue;
+        ++linhas;
+        EXPECT_GE(grade->columnWidth(1), fm.horizontalAdvance(texto) + margem) << texto.toStdString();
+    }
+    EXPECT_GT(linhas, 10);
     p->fechaPorCodigo();
 }
 

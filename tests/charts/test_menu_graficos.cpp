@@ -7,6 +7,7 @@
 #include "Dialeto.h"
 #include "DialogoImpressao.h"
 #include "Equipamento.h"
+#include "Periodos.h"
 #include "Globais.h"
 #include "GravadorPintura.h"
 #include "LegendaGravada.h"
@@ -439,6 +440,120 @@ TEST_F(MenuGraficos, SuperposedTakesTwoToFourQuantities)
         // The settings dialog comes up when the choice is refused, so that it can be mended.
         EXPECT_EQ(cancela.vezes(), *c.mensagem ? 1 : 0);
         devolvidas(t);
+        t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Another equipment chosen in the window: one whose quantities were never chosen takes
+// those the window showed (and keeps them), so Executar draws them; one whose choice is
+// none says so and offers the settings, in the program's language.
+TEST_F(MenuGraficos, AnotherEquipmentKeepsTheQuantitiesOrSaysThereAreNone)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA,X3,"
+                                              "VERSAO,PROTOCOLO) VALUES (11,'KM4300T','NOVO','Y',NULL,'1111',3,15,0,'','N')")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA,X3,"
+                                              "VERSAO,PROTOCOLO) VALUES (12,'KM4300T','NENHUMA','Y',?,'1111',3,15,0,'','N')"),
+                           {QString(32, u'0')}));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR,VS,CS,FPS,"
+                                         "VT,CT,FPT) VALUES (?,'',?,'01',60,220,10,-0.9,220,10,-0.9,220,10,-0.9)")));
+    for (int codigo : {11, 12})
+        for (int i = 0; i < 96; ++i) {
+            q.addBindValue(codigo);
+            q.addBindValue(QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(i * 900));
+            ASSERT_TRUE(q.exec());
+        }
+    const QString escolhidas = QStringLiteral("11101") + QString(27, u'0');
+    struct Caso {
+        int lingua;
+        const char* nenhuma;
+    } casos[] = {{0, "Você não selecionou nenhuma Medida"}, {30000, "Usted no seleccionó ninguna Medida"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        modGeral::vgLingua = c.lingua;
+        modEquipamento::MontaDescricoes();
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE EQUIP SET VSEL=NULL WHERE CODIGO=11")));
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("ESTRELA");
+        auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->codEquip(), 7);
+        RespondeConfig cancela;
+        escolhe(*t, "NOVO");
+        ASSERT_EQ(t->codEquip(), 11);
+        EXPECT_EQ(modEquipamento::vgVSel, escolhidas);
+        for (int i : {1, 2, 3, 5})
+            EXPECT_FALSE(t->TabStrip1->tabText(i - 1).isEmpty()) << i;
+        dia(*t);
+        dialogos->limpa();
+        t->botExecutar->click();
+        EXPECT_TRUE(dialogos->mostradas().isEmpty());
+        for (int i : {1, 2, 3, 5})
+            EXPECT_EQ(QuadroDe(*t, i)->Tag, QStringLiteral("1")) << i;
+        // kept as the equipment's own
+        QSqlQuery v(db);
+        ASSERT_TRUE(v.exec(QStringLiteral("SELECT VSEL FROM EQUIP WHERE CODIGO=11")) && v.next());
+        EXPECT_EQ(v.value(0).toString().trimmed(), escolhidas);
+
+        // A choice of none stays the equipment's, and Executar says so.
+        escolhe(*t, "NENHUMA");
+        ASSERT_EQ(t->codEquip(), 12);
+        EXPECT_EQ(modEquipamento::vgVSel, QString(32, u'0'));
+        dia(*t);
+        t->botExecutar->click();
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.nenhuma));
+        EXPECT_EQ(cancela.vezes(), 1);
+        devolvidas(t);
+        t->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Opened on an equipment whose quantities were never chosen: every quantity listed.
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE EQUIP SET VSEL=NULL WHERE CODIGO=11")));
+    modGeral::vgLingua = 0;
+    modEquipamento::MontaDescricoes();
+    modGeral::vgSerieSel = QStringLiteral("NOVO");
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->codEquip(), 11);
+    for (int i : {1, 2, 3, 5})
+        EXPECT_FALSE(t->TabStrip1->tabText(i - 1).isEmpty()) << i;
+    dia(*t);
+    dialogos->limpa();
+    t->botExecutar->click();
+    EXPECT_TRUE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1"));
+}
+
+// The window proposes the equipment chosen last in the program when it has registers
+// stored; one that has none (a choice that reached no device) gives way to the equipment
+// whose registers end last, with its stored period.
+TEST_F(MenuGraficos, ProposesAnEquipmentWithRegisters)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VSEL,VFASES,INITCH,INTEGRA,X3,"
+                                              "VERSAO,PROTOCOLO) VALUES (11,'KM4300T','AUSENTE','Y',NULL,'1111',3,15,0,'','N')")));
+    // the single-phase meter's registers end a day later than the others'
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,FREQ,VR,CR,FPR) "
+                                              "VALUES (9,'',?,'01',60,220,10,-0.9)"),
+                           {QDateTime(QDate(2024, 3, 2), QTime(12, 0))}));
+    RecalcPeriodos(db);
+    struct Caso {
+        const char* escolhido;  // the program's choice
+        int proposto;
+        QDate fim;
+    } casos[] = {{"AUSENTE", 9, QDate(2024, 3, 2)}, {"DELTA", 8, QDate(2024, 3, 1)}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.escolhido);
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QString::fromLatin1(c.escolhido);
+        auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->codEquip(), c.proposto);
+        EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(t->DTPick[1]->date(), c.fim);
         t->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

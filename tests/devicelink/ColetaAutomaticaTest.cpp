@@ -22,6 +22,7 @@
 #include "frmColeta.h"
 #include "RelogioFixo.h"
 #include "DialogosRoteiro.h"
+#include "Globais.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -470,6 +471,39 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 10000));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+}
+
+// Nothing programmed: no collection stops with the window, so it closes without asking,
+// by its button or by the title bar's (Esc), in either language.
+TEST_F(AutomaticaPrincipal, SemProgramadosFechaSemPerguntar)
+{
+    link().servicos.texto = [](int n) { return TextoRes(n); };
+    RegistraJanelasColeta(link_);
+    for (int lingua : {0, 30000}) {
+        for (bool peloBotao : {true, false}) {
+            SCOPED_TRACE(std::to_string(lingua) + (peloBotao ? " botao" : " esc"));
+            modGeral::vgLingua = lingua;
+            const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+            dialogos->limpa();
+            Principal p;
+            p.servicos.configuracoes = [] {};
+            p.HabilitaMenus();
+            QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+            ASSERT_NE(menu, nullptr);
+            menu->trigger();
+            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            ASSERT_FALSE(f.isNull());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+            EXPECT_EQ(f->automatica()->nProgramados(), 0);
+            if (peloBotao)
+                f->botFechar()->click();
+            else
+                QTest::keyClick(f, Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+            EXPECT_TRUE(dialogos->mostradas().isEmpty())
+                << dialogos->mostradas().value(0).texto.toStdString();
+        }
+    }
 }
 
 }  // namespace

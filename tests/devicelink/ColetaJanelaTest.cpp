@@ -29,6 +29,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -329,6 +330,73 @@ TEST_F(ColetaJanela, IdentificacaoSemRespostaOuDeOutroEquipamento)
         if (c.escuta) {
             EXPECT_TRUE(texto.contains(QStringLiteral("KM8530R"))) << texto.toStdString();
         }
+        tcp.reset();
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
+    }
+}
+
+// From a connected meter to one where nothing listens: while the second is tried the
+// window shows its place and no clock of the first, and the window keeps its width as its
+// texts change, in either language.
+TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
+{
+    for (int lingua : {0, 30000}) {
+        SCOPED_TRACE(lingua);
+        modGeral::vgLingua = lingua;
+        MedidorJanela m;
+        registra(m, QStringLiteral("Subestação Norte"));
+        if (HasFatalFailure())
+            return;
+        // a port nothing listens on
+        quint16 fechada = 0;
+        {
+            QTcpServer s;
+            ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
+            fechada = s.serverPort();
+        }
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO) "
+                                              "VALUES (10, 'KM8530R', '00777A', 'T', 1, '127.0.0.1', ?, 'Casa de Bombas')"),
+                               {int(fechada)}));
+        dialogos->limpa();
+        modGeral::vgRefSel.clear();
+        modGeral::vgSerieSel.clear();
+        Principal p;
+        habilitaMenus(p);
+        pelaJanela(p, [&](frmColeta* f) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("prot")).isEmpty(); }, 10000));
+            const int largura = f->width();
+            QList<int> larguras;
+            QTimer mede;
+            QObject::connect(&mede, &QTimer::timeout, f, [&] { larguras << f->width(); });
+            mede.start(20);
+            ASSERT_EQ(f->cbEquip()->count(), 2);
+            f->cbEquip()->setCurrentIndex(0);
+            emit f->cbEquip()->activated(0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
+                << f->Painel(QStringLiteral("stat")).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 10000));
+            EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
+
+            f->cbEquip()->setCurrentIndex(1);
+            emit f->cbEquip()->activated(1);
+            QCoreApplication::processEvents();
+            int vistas = 0;
+            while (dialogos->mostradas().isEmpty()) {
+                EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
+                EXPECT_TRUE(f->Painel(QStringLiteral("dhc")).isEmpty()) << f->Painel(QStringLiteral("dhc")).toStdString();
+                if (HasFailure() || ++vistas > 3000)
+                    break;
+                QTest::qWait(20);
+            }
+            ASSERT_FALSE(dialogos->mostradas().isEmpty());
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
+            EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
+            mede.stop();
+            larguras << f->width();
+            for (int w : larguras)
+                ASSERT_EQ(w, largura);
+        });
         tcp.reset();
         ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
     }

@@ -8,9 +8,14 @@
 #include "ConfigTeste.h"
 #include "Globais.h"
 #include "PortasSeriais.h"
+#include "Filhos.h"
 #include "Textos.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
+#include <QThread>
 
 namespace {
 
@@ -241,6 +246,69 @@ TEST_F(LinkPortaGuardada, ProcuraGuardaAIdentidadeDaPortaAchada)
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
     // The settings still say "Automático".
     EXPECT_TRUE(LeConfig(kSecao, QStringLiteral("SerialId")).isEmpty());
+}
+
+// The machine's list offers the free end of a pair socat made, and not the end the device
+// simulator (another program) has taken; the end this program itself has open stays a
+// port of it; an end let go is free again.
+TEST(PortasDaMaquina, SoOsLadosLivresDoParDoSimulador)
+{
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    const QString a = QFileInfo(par.lado(0)).canonicalFilePath(), b = QFileInfo(par.lado(1)).canonicalFilePath();
+    ASSERT_TRUE(a.startsWith(QLatin1String("/dev/pts/"))) << a.toStdString();
+    const auto listadas = [] {
+        QStringList r;
+        for (const PortaSistema& p : PortasSeriaisDoSistema())
+            r << p.caminho;
+        return r;
+    };
+    // The list once it shows (or stops showing) an end, within ten seconds.
+    const auto espera = [&](const QString& lado, bool listado) {
+        QElapsedTimer t;
+        t.start();
+        QStringList l = listadas();
+        while (l.contains(lado) != listado && t.elapsed() < 10000) {
+            QThread::msleep(50);
+            l = listadas();
+        }
+        return l;
+    };
+    QProcess simulador;
+    MorreComOTeste(simulador);
+    QSerialPort propria;
+    const struct {
+        const char* nome;
+        bool simuladorEmB;  // the simulator answers on b
+        bool aAberta;       // this program has a open
+        bool aListada, bListada;
+    } casos[] = {
+        {"par_sem_ninguem", false, false, true, true},
+        {"simulador_em_b", true, false, true, false},
+        {"simulador_em_b_e_a_aberta_aqui", true, true, true, false},
+        {"simulador_parado", false, false, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.simuladorEmB && simulador.state() == QProcess::NotRunning) {
+            simulador.start(QStringLiteral(QUELMAR_SIMULADOR), {"--serial", par.lado(1)});
+            ASSERT_TRUE(simulador.waitForStarted(5000));
+        } else if (!c.simuladorEmB && simulador.state() != QProcess::NotRunning) {
+            simulador.terminate();
+            ASSERT_TRUE(simulador.waitForFinished(5000));
+        }
+        if (c.aAberta && !propria.isOpen()) {
+            propria.setPortName(par.lado(0));
+            ASSERT_TRUE(propria.open(QIODevice::ReadWrite));
+        } else if (!c.aAberta && propria.isOpen()) {
+            propria.close();
+        }
+        const QStringList l = espera(b, c.bListada);
+        EXPECT_EQ(l.contains(a), c.aListada) << l.join(' ').toStdString();
+        EXPECT_EQ(l.contains(b), c.bListada) << l.join(' ').toStdString();
+    }
+    simulador.terminate();
+    simulador.waitForFinished(5000);
 }
 
 } // namespace

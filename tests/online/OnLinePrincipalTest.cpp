@@ -224,9 +224,10 @@ protected:
 
 class OnLinePrincipalMeio : public OnLinePrincipal, public ::testing::WithParamInterface<CasoPrincipal> {};
 
-// Another serial picked than the meter on the line: the box names the model and serial
-// the meter answered, labels included, in the program's language.
-TEST_F(OnLinePrincipal, OutroEquipamentoNoIdioma)
+// What the identification found, said in the program's language: another serial picked
+// than the meter on the line names the model and serial the meter answered, labels
+// included; nothing listening is no communication, with no labels to fill.
+TEST_F(OnLinePrincipal, OutroEquipamentoOuNenhumNoIdioma)
 {
     Medidor m;
     registra(m, Meio::ModbusTcp);
@@ -234,26 +235,34 @@ TEST_F(OnLinePrincipal, OutroEquipamentoNoIdioma)
         return;
     struct Caso {
         int lingua;
+        bool escuta;  // the meter listens (the cases that do not come last)
         const char* caixa;
     };
-    for (const Caso& c : {Caso{0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: KM8200R\nSÉRIE: 123456"},
-                          Caso{30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: KM8200R\nSERIE: 123456"}}) {
-        SCOPED_TRACE(c.lingua);
+    for (const Caso& c :
+         {Caso{0, true, "Equipamento conectado não corresponde ao selecionado:\n\nREF: KM8200R\nSÉRIE: 123456"},
+          Caso{30000, true, "El equipo conectado no corresponde al seleccionado:\n\nREF: KM8200R\nSERIE: 123456"},
+          Caso{0, false, "Não foi possível comunicar com equipamento."},
+          Caso{30000, false, "No fue posible comunicar con el equipo."}}) {
+        SCOPED_TRACE(std::to_string(c.lingua) + (c.escuta ? " escuta" : " ninguem"));
         modGeral::vgLingua = c.lingua;
         const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        if (!c.escuta)
+            simTcp.reset();
         dialogos->limpa();
         Principal p;
         p.servicos.configuracoes = [] {};
         p.HabilitaMenus();
+        QString status;
         pelaJanela(p, false, [&](frmOnLine* f) {
             conecta(f, QStringLiteral("999999"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1500); }, 15000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 30000));
+            status = f->Painel(QStringLiteral("stat"));
         });
-        QString texto;
-        for (const Dialogos::Mensagem& x : dialogos->mostradas())
-            if (x.texto.startsWith(TextoRes(1500)))
-                texto = x.texto;
-        EXPECT_EQ(texto, QString::fromUtf8(c.caixa));
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.caixa));
+        if (!c.escuta) {
+            EXPECT_EQ(status, QString::fromUtf8(c.caixa));
+        }
     }
 }
 

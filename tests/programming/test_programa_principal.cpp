@@ -174,19 +174,23 @@ INSTANTIATE_TEST_SUITE_P(Familias, ProgramaFamilias,
                                            Caso{"KM8700R", Meio::Tcp}, Caso{"KM8700R", Meio::Pty}));
 
 // A device that is not the registered one: refused with the message (its labels in the
-// program's language), communication off, nothing read.
-TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
+// program's language), communication off, nothing read. Nothing listening is said as no
+// communication.
+TEST_F(ProgramaPrincipal, OutroModeloOuSerieOuNenhumERecusado)
 {
     struct {
         const char* modeloDev;
         const char* serieDev;
         int lingua;
+        bool escuta;
         const char* mensagem;
-    } casos[] = {{"KM8300R", "000123", 0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
-                 {"KM8330R", "000124", 0, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
-                 {"KM8330R", "000124", 30000, "El equipo conectado no corresponde al seleccionado:\n\nREF: \nSERIE: "}};
+    } casos[] = {{"KM8300R", "000123", 0, true, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
+                 {"KM8330R", "000124", 0, true, "Equipamento conectado não corresponde ao selecionado:\n\nREF: \nSÉRIE: "},
+                 {"KM8330R", "000124", 30000, true, "El equipo conectado no corresponde al seleccionado:\n\nREF: \nSERIE: "},
+                 {"KM8330R", "000123", 0, false, "Não foi possível comunicar com equipamento."},
+                 {"KM8330R", "000123", 30000, false, "No fue posible comunicar con el equipo."}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.serieDev) + " " + std::to_string(c.lingua));
+        SCOPED_TRACE(std::string(c.serieDev) + " " + std::to_string(c.lingua) + (c.escuta ? "" : " ninguem"));
         modGeral::vgLingua = c.lingua;
         const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
         dev.modelo = QLatin1String(c.modeloDev);
@@ -197,15 +201,20 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieERecusado)
         registra(Meio::Tcp, QStringLiteral("KM8330R"), QStringLiteral("000123"));
         if (HasFatalFailure())
             return;
+        if (!c.escuta)
+            simTcp.reset();
         dialogos->limpa();
         pelaJanela([&](frmProgram* f) {
             f->cbEquip->setCurrentIndex(0);
             emit f->cbEquip->activated(0);
             f->ckComm->setChecked(true);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000));
             EXPECT_FALSE(f->botReceber->isEnabled());
-            ASSERT_FALSE(dialogos->mostradas().isEmpty());
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
             EXPECT_EQ(dialogos->mostradas().last().texto, QString::fromUtf8(c.mensagem));
+            if (!c.escuta) {
+                EXPECT_EQ(f->Painel("stat"), QString::fromUtf8(c.mensagem));
+            }
         });
         EXPECT_EQ(prog.leituras, 0);
     }

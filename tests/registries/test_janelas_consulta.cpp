@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -261,6 +262,70 @@ TEST_F(JanelasConsultaTeste, CadaJanelaAbreUmaVezComAsLinhasDoEquipamentoEscolhi
         quadro(j)->close();
         QCoreApplication::processEvents();
         EXPECT_EQ(quantas(c.nome), 0);
+    }
+}
+
+// The program's choice has no registers stored (a collection that reached no device
+// chose it): each window proposes the equipment whose registers end last, with its stored
+// period, instead of an empty list dated today.
+TEST_F(JanelasConsultaTeste, PropoeUmEquipamentoComRegistros)
+{
+    // Equipment 3, never collected: its stored period is the day the recalculation ran.
+    equip(3, QStringLiteral("KM3"), QStringLiteral("300"));
+    const QDate hoje = QDate::currentDate();
+    sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX,GRAND_L) VALUES (3,?,?,5) "
+                       "MATCHING (COD_EQUIP)"),
+        {QDateTime(hoje, QTime(0, 0)), QDateTime(hoje.addDays(1), QTime(0, 0))});
+    for (const CasoConsulta& c : kConsultas) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM3");
+        modGeral::vgSerieSel = QStringLiteral("300");
+        JanelaConsulta* j = abre(c);
+        ASSERT_TRUE(j);
+        EXPECT_EQ(j->codEquip(), 2);
+        EXPECT_EQ(j->DTPick[0]->date(), QDate(2024, 1, 5));
+        EXPECT_EQ(j->EdBox3->text(), QStringLiteral("08:00:00"));
+        EXPECT_EQ(j->EdBox4->text(), QStringLiteral("10:00:00"));
+        EXPECT_EQ(j->registros().RecordCount(), 3);
+        quadro(j)->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+// In Spanish the harmonic window's date column reads "Fecha", and the digital-input
+// headings (the inputs' names and the Spanish words) are read whole in their columns.
+TEST_F(JanelasConsultaTeste, TitulosEmCadaLinguaLidosInteiros)
+{
+    sql(QStringLiteral("UPDATE EQUIP SET DESC_ED1='Entrada Digital 1', DESC_ED2='Entrada Digital 2' WHERE CODIGO=2"));
+    struct Caso {
+        int lingua;
+        const char* data;
+    } casos[] = {{0, "Data"}, {30000, "Fecha"}};
+    for (const Caso& l : casos) {
+        SCOPED_TRACE(l.lingua);
+        modGeral::vgLingua = l.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        for (const CasoConsulta& c : {kConsultas[1], kConsultas[2]}) {
+            SCOPED_TRACE(c.nome);
+            JanelaConsulta* j = abre(c);
+            ASSERT_TRUE(j);
+            GradeTabela* g = j->grade();
+            QHeaderView* h = g->horizontalHeader();
+            const QFontMetrics fm = h->fontMetrics();
+            const int margem = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int i = 0; i < g->ContaColunas(); ++i) {
+                const ColunaGrade col = g->Coluna(i);
+                if (col.campo.compare(QStringLiteral("DATA"), Qt::CaseInsensitive) == 0) {
+                    EXPECT_EQ(TiraSeta(col.titulo), QString::fromLatin1(l.data));
+                }
+                if (!col.visivel || h->isSectionHidden(i))
+                    continue;
+                const QString titulo = g->model()->headerData(i, Qt::Horizontal).toString();
+                EXPECT_GE(h->sectionSize(i), fm.horizontalAdvance(titulo) + 2 * margem) << titulo.toStdString();
+            }
+            quadro(j)->close();
+            QCoreApplication::processEvents();
+        }
     }
 }
 

@@ -126,6 +126,29 @@ TEST_F(JanelaRelatorioTeste, HarmonicosOferecemSoModelosComMemoriaDeHarmonicos)
         });
 }
 
+// The program's choice without registers stored (a collection that reached no device)
+// gives way to the equipment whose registers end last, and its stored period is proposed.
+TEST_F(JanelaRelatorioTeste, PropoeUmEquipamentoComRegistros)
+{
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (8,'KM4300T','00124','S',1,4,0)"));
+    sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR) VALUES (8,'','2024-03-04 18:30:00','01',220)"));
+    // Equipment 7, never collected, has the day of the recalculation as its stored period.
+    const QDate hoje = QDate::currentDate();
+    sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX) VALUES (7,'%1 00:00:00','%2 00:00:00') "
+                       "MATCHING (COD_EQUIP)")
+            .arg(hoje.toString(Qt::ISODate), hoje.addDays(1).toString(Qt::ISODate)));
+    sql(QStringLiteral("UPDATE OR INSERT INTO REG_POS (COD_EQUIP,DATA_MIN,DATA_MAX) "
+                       "VALUES (8,'2024-03-01 06:00:00','2024-03-04 18:30:00') MATCHING (COD_EQUIP)"));
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->cbEquip->currentText().simplified(), QStringLiteral("00124 - KM4300T"));
+        EXPECT_EQ(f->DTPick0->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(f->DTPick1->date(), QDate(2024, 3, 4));
+        f->botCancelar->click();
+    });
+}
+
 TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
 {
     const QDateTime t(QDate(2024, 3, 10), QTime(10, 0, 0));

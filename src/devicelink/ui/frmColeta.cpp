@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -62,6 +63,10 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     m_lbLocal->setAlignment(Qt::AlignCenter);
     m_lbStatus = new QLabel(this);
     m_lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    // The texts that change as the cycle runs wrap in the width the window opened with,
+    // rather than widening it at each change.
+    m_lbStatus->setWordWrap(true);
+    m_lbLocal->setWordWrap(true);
     m_ckLerTudo = new QCheckBox(TextoRes(20140), this);
     m_ckLerTudo->setVisible(modGeral::vgModoTeste);
     m_botColetar = new QPushButton(TextoRes(20135), this);
@@ -89,6 +94,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     for (int i = 0; i < 3; ++i) {
         m_painel[i] = new QLabel(this);
         m_painel[i]->setObjectName(QLatin1String(kPaineis[i]));
+        m_painel[i]->setWordWrap(i == 0);
         m_sBar->addWidget(m_painel[i], i == 0 ? 3 : 1);
     }
 
@@ -147,8 +153,16 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
         if (i < 0)
             return;
         const QStringList p = m_cbEquip->itemData(i).toStringList();
-        if (p.size() >= 2)
-            m_estado->selecionaEquip(p.at(0), p.at(1));
+        if (p.size() < 2)
+            return;
+        m_estado->selecionaEquip(p.at(0), p.at(1));
+        // While its connection is tried the window shows the equipment chosen: its place,
+        // and no clock of the one before.
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
+        q.addBindValue(p.value(2).toInt());
+        m_lbLocal->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
+        DefinePainel(QStringLiteral("dhc"), QString());
     });
     connect(m_cbColetar, &QComboBox::activated, this, [this](int) {
         if (!m_primeiraVez && m_botColetar->isEnabled())
@@ -168,8 +182,9 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     });
     connect(m_botCancelar, &QPushButton::clicked, this, [this] { m_estado->cancela(); });
     connect(m_botFechar, &QPushButton::clicked, this, [this] {
-        // An ending program closes the window: the stop answer is Sim.
-        if (bAuto
+        // An ending program closes the window: the stop answer is Sim. With nothing
+        // programmed no collection stops with the window: nothing to ask.
+        if (bAuto && m_auto->nProgramados() > 0
             && Dialogos::atual().pergunta(TextoRes(kTxtFecharAuto), Dialogos::SimNao, Dialogos::Pergunta,
                                           TextoRes(20118), Dialogos::Nenhuma, Dialogos::Sim)
                    != Dialogos::Sim)
@@ -304,7 +319,9 @@ void frmColeta::mostra()
         m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
     mostraAndamento();
-    DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+    // A choice not taken up yet: the panels keep what the choice showed.
+    if (!e.trocaEquip())
+        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
     // The medium of the equipment chosen; none before a choice.
     const QString meio = e.temEquip() ? e.meio() : QString();
     DefinePainel(QStringLiteral("prot"), TextoRes(109)
@@ -326,7 +343,7 @@ void frmColeta::mostra()
         return;
     }
     // The equipment chosen, also when it did not connect.
-    if (e.temEquip())
+    if (e.temEquip() && !e.trocaEquip())
         m_lbLocal->setText(e.localizacao());
     m_botColetar->show();
     m_botCancelar->hide();
