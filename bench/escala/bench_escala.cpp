@@ -31,7 +31,9 @@
 // 1.3× the small database; the dead archive of the oldest month (and of the first week)
 // of every meter within 1.3× the same archive on a database holding only those rows; the
 // client delete check within 1.3× the small database; "Otimizar" within 1.5× the small
-// database plus the engine's index statistics of the site.
+// database plus the engine's index statistics of the site; "Otimizar" after a month's
+// restore (otimizar.restauro, run with otimizar) within 1.3× "Otimizar" alone; the dead
+// archive's deletion within its copy's time.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
 //                [--so OP[,OP...]]
@@ -51,6 +53,7 @@
 #include "ContextoLink.h"
 #include "Principal.h"
 
+#include "archive/Restauracao.h"
 #include "charts/frmGrafMed.h"
 #include "data/Banco.h"
 #include "data/Estrutura.h"
@@ -332,7 +335,6 @@ std::unique_ptr<AplicacaoBench> Abre(const QString& arquivo, double* ms = nullpt
 {
     UsaBanco(arquivo);
     modGeral::vgIniciado = false;
-    dialogos->limpa();
     QElapsedTimer t;
     t.start();
     auto a = std::make_unique<AplicacaoBench>();
@@ -575,7 +577,8 @@ void Leituras(Base& b, Figuras& f, const QString& pasta, int volta, const Opcoes
         }
     }
 
-    if (o.roda(QStringLiteral("transporte")) || o.roda(QStringLiteral("restauro.mes"))) {
+    if (o.roda(QStringLiteral("transporte")) || o.roda(QStringLiteral("restauro.mes"))
+        || o.roda(QStringLiteral("otimizar.restauro"))) {
         // the transport copy of each month of the meter
         for (const Mes& m : b.meses) {
             DefineMedidor(b);
@@ -670,11 +673,10 @@ void ColetaSimulador(Base& b, Figuras& f, const QString& copia)
     f.soma(QStringLiteral("coleta.fecha@") + b.chave, t.fecha);
 }
 
-// The transport copy of the latest month restored after the month was deleted.
-void RestauroMes(Base& b, Figuras& f, const QString& copia)
+// The month m of meter 1 deleted from the database file copia (its register rows of every
+// table), as a site that lost it; the MEDIDAS rows deleted.
+qint64 ApagaMes(const QString& copia, const Mes& m)
 {
-    const Mes& m = b.meses.first();
-    Copia(b.cache, copia);
     qint64 apagadas = 0;
     {
         QSqlDatabase db = ConectaBench(copia);
@@ -690,6 +692,15 @@ void RestauroMes(Base& b, Figuras& f, const QString& copia)
         }
     }
     FechaBanco();
+    return apagadas;
+}
+
+// The transport copy of the latest month restored after the month was deleted.
+void RestauroMes(Base& b, Figuras& f, const QString& copia)
+{
+    const Mes& m = b.meses.first();
+    Copia(b.cache, copia);
+    const qint64 apagadas = ApagaMes(copia, m);
     auto app = Abre(copia);
     double ms = -1;
     Quando(Modal("frmResWiz"), [&](QWidget* w) {
@@ -756,6 +767,39 @@ void Otimiza(Base& b, Figuras& f, const QString& copia)
     bool concluido = false;
     for (const auto& m : dialogos->mostradas())
         concluido = concluido || m.texto == TextoRes(277);
+    if (!concluido)
+        Falha(QStringLiteral("Otimizar did not say it was done"));
+    Fecha(app);
+    Remove(copia);
+}
+
+// "Otimizar Banco de Dados" after a month's restore: the latest month of meter 1 deleted
+// and its transport copy restored (the restore itself, untimed), then Otimizar timed as
+// Otimiza times it. The goal: no dearer than Otimizar without the restore (the repairs of
+// the restored rows are not left for it to make over the whole register tables).
+void OtimizaAposRestauro(Base& b, Figuras& f, const QString& copia)
+{
+    const Mes& m = b.meses.first();
+    Copia(b.cache, copia);
+    const qint64 apagadas = ApagaMes(copia, m);
+    auto app = Abre(copia);
+    {
+        modArquivo::Restauracao r(modData::vgConexao());
+        if (!r.ExtraiCab(b.transporte, modArquivo::TipoArquivo::Transporte) || !r.Descompacta())
+            Falha(QStringLiteral("the month's restore failed: %1").arg(r.erro()));
+        if (r.resultado().value(QStringLiteral("MEDIDAS")).adicionadas != apagadas)
+            Falha(QStringLiteral("the restore brought back %1 rows of %2")
+                      .arg(r.resultado().value(QStringLiteral("MEDIDAS")).adicionadas)
+                      .arg(apagadas));
+    }
+    dialogos->limpa();
+    QElapsedTimer t;
+    t.start();
+    Menu(app->principal(), "mnuForcaAdap");
+    f.soma(QStringLiteral("otimizar.restauro@") + b.chave, Ms(t));
+    bool concluido = false;
+    for (const auto& x : dialogos->mostradas())
+        concluido = concluido || x.texto == TextoRes(277);
     if (!concluido)
         Falha(QStringLiteral("Otimizar did not say it was done"));
     Fecha(app);
@@ -905,6 +949,20 @@ void LinhaRazao(Veredito& v, const Figuras& f, const QString& rotulo, const QStr
                 v.conta(razao <= limite, rotulo));
 }
 
+// The goals of the costs that used to grow with the site: Otimizar after a restore
+// within 1.3× Otimizar alone, the dead archive's deletion within its copy's time.
+void MetasDoSite(Veredito& v, const Figuras& f)
+{
+    for (const char* b : {"P", "G"})
+        LinhaRazao(v, f, QStringLiteral("Otimizar after a month's restore, %1 (Otimizar alone: ref.)").arg(QLatin1String(b)),
+                   QStringLiteral("otimizar@") + QLatin1String(b), QStringLiteral("otimizar.restauro@") + QLatin1String(b),
+                   1.3);
+    LinhaRazao(v, f, QStringLiteral("dead archive, oldest month: deletion (its copy: ref.)"),
+               QStringLiteral("morto.mes@G.copia"), QStringLiteral("morto.mes@G.exclusao"), 1.0);
+    LinhaRazao(v, f, QStringLiteral("dead archive, first week: deletion (its copy: ref.)"),
+               QStringLiteral("morto.semana@G.copia"), QStringLiteral("morto.semana@G.exclusao"), 1.0);
+}
+
 void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Opcoes& o)
 {
     Veredito v;
@@ -977,6 +1035,7 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
         std::printf("    (the engine's SET STATISTICS INDEX on every index: SMALL %.0f ms, BIG %.0f ms; bound %.0f ms)\n",
                     f.mediana(QStringLiteral("estatisticas") + P), e, limite);
     }
+    MetasDoSite(v, f);
     if (f.tem(QStringLiteral("backup"))) {
         std::printf("  %-58s %10.0f %10.0f %7.2f  (no goal)\n", "backup through the wizard (engine's own backup: ref.)",
                     f.mediana(QStringLiteral("ref.backup")), f.mediana(QStringLiteral("backup")),
@@ -1127,6 +1186,9 @@ int main(int argc, char** argv)
         for (Base* b : ordem)
             if (o.roda(QStringLiteral("otimizar")))
                 Otimiza(*b, f, fresca);
+        for (Base* b : ordem)
+            if (o.roda(QStringLiteral("otimizar.restauro")))
+                OtimizaAposRestauro(*b, f, fresca);
         // the whole site, each beside a database of only the rows it archives
         const bool siteAntes = volta % 2 == 0;
         for (int k = 0; k < 2 && o.roda(QStringLiteral("morto.mes")); ++k) {
