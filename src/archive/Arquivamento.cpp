@@ -6,6 +6,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -431,7 +432,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     // The deletion takes the copied rows by ranges of the key when the copy reads one
     // snapshot (its own transaction is one; a caller's may be read committed).
     trechos_.reset();
-    {
+    if (nativo::TransacaoAberta(banco_) != 0) {
         QSqlQuery q(banco_);
         if (q.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM','ISOLATION_LEVEL') FROM RDB$DATABASE")) && q.next()
             && q.value(0).toString() != QLatin1String("READ COMMITTED"))

@@ -600,6 +600,9 @@ struct CasoFaixa {
     bool confirma;        // committed before the deletion; else held open while it runs
     qint64 ficaram, ausentes;
     QStringList restam;   // equipment 2's rows before the cut afterwards ("DATA|CODIGO")
+    // the copy runs inside a read-committed transaction of the caller's (not one snapshot):
+    // the deletion goes row by row
+    bool copiaConfirmada = false;
     BancoTeste::Via via = BancoTeste::Via::Embutido;
 };
 
@@ -623,7 +626,14 @@ TEST_P(OutraEstacaoNaFaixa, OnlyTheRowsStillAsCopiedGo)
          "VALUES (2,'',DATEADD(15 * :I MINUTE TO TIMESTAMP '2026-10-16 00:00:00'),'01',127.35,0.5); "
          "I = I + 1; END END", {});
     Arquivamento a(banco->db(), MortoTodos());
+    if (c.copiaConfirmada) {
+        modData::LeituraConfirmada confirmada;
+        ASSERT_TRUE(banco->db().transaction());
+    }
     ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    if (c.copiaConfirmada) {
+        ASSERT_TRUE(banco->db().commit());
+    }
     {
         OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, c.confirma, c.confirma ? 0 : -1);
         ASSERT_TRUE(outra.ok());
@@ -655,7 +665,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'','2026-10-20 12:00:00','02')", true, 0,
                   0, {"2026-10-20 12:00|02"}},
         CasoFaixa{"EmAlteracao", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'", false, 1,
-                  0, {"2026-10-20 12:00|01"}}})),
+                  0, {"2026-10-20 12:00|01"}},
+        CasoFaixa{"AlteradaCopiaConfirmada", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'",
+                  true, 1, 0, {"2026-10-20 12:00|01"}, true},
+        CasoFaixa{"InseridaCopiaConfirmada",
+                  "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'','2026-10-20 12:00:00','02')", true, 0,
+                  0, {"2026-10-20 12:00|02"}, true}})),
     [](const ::testing::TestParamInfo<CasoFaixa>& i) { return NomeNaVia(i.param.nome, i.param.via); });
 
 // A dead archive of a portable meter's chosen collection: rows of another client written
