@@ -33,7 +33,8 @@
 // client delete check within 1.3× the small database; "Otimizar" within 1.5× the small
 // database plus the engine's index statistics of the site; "Otimizar" after a month's
 // restore (otimizar.restauro, run with otimizar) within 1.3× "Otimizar" alone; the dead
-// archive's deletion within its copy's time.
+// archive's deletion within its copy's time; the start's wait for the engine's sizing of
+// the big tables, the file out of the system's cache (tamanhos), within 1.3× SMALL's.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
 //                [--so OP[,OP...]]
@@ -99,6 +100,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 void RegistraJanelasDosSubsistemas(const std::shared_ptr<ContextoLink>& link);
@@ -949,6 +951,49 @@ void LinhaRazao(Veredito& v, const Figuras& f, const QString& rotulo, const QStr
                 v.conta(razao <= limite, rotulo));
 }
 
+// The file out of the system's cache, as after a reboot (its pages were written: clean
+// pages are dropped). False when the kernel refuses.
+bool ForaDoCache(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED) == 0;
+}
+
+// The engine's sizing of the big tables at the start, with the database file out of the
+// system's cache: what the start waits for now (ConheceTabelasGrandes returns, the sizing
+// goes on apart: tamanhos.espera), how long the sizing takes apart (tamanhos.apart), and
+// what the start waited before, the same statements compiled on its own connection
+// (tamanhos.antes), each on a fresh attachment of its own process's first opening of the
+// file.
+void TamanhosNaPartida(Base& b, Figuras& f, const QString& copia)
+{
+    Copia(b.cache, copia);
+    for (const bool apart : {true, false}) {
+        FechaBanco();
+        if (!ForaDoCache(copia))
+            Falha(QStringLiteral("cannot drop %1 from the system's cache").arg(copia));
+        QSqlDatabase db = ConectaBench(copia);
+        QElapsedTimer t;
+        t.start();
+        if (apart) {
+            ConheceTabelasGrandes(db);
+            f.soma(QStringLiteral("tamanhos.espera@") + b.chave, Ms(t));
+            EsperaTabelasGrandes();
+            f.soma(QStringLiteral("tamanhos.apart@") + b.chave, Ms(t));
+        } else {
+            for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
+            }
+            f.soma(QStringLiteral("tamanhos.antes@") + b.chave, Ms(t));
+        }
+    }
+    FechaBanco();
+    Remove(copia);
+}
+
 // The goals of the costs that used to grow with the site: Otimizar after a restore
 // within 1.3× Otimizar alone, the dead archive's deletion within its copy's time.
 void MetasDoSite(Veredito& v, const Figuras& f)
@@ -957,6 +1002,13 @@ void MetasDoSite(Veredito& v, const Figuras& f)
         LinhaRazao(v, f, QStringLiteral("Otimizar after a month's restore, %1 (Otimizar alone: ref.)").arg(QLatin1String(b)),
                    QStringLiteral("otimizar@") + QLatin1String(b), QStringLiteral("otimizar.restauro@") + QLatin1String(b),
                    1.3);
+    LinhaRazao(v, f, QStringLiteral("the start's wait for the tables' sizing, file not cached"),
+               QStringLiteral("tamanhos.espera@P"), QStringLiteral("tamanhos.espera@G"), 1.3);
+    if (f.tem(QStringLiteral("tamanhos.espera@G")))
+        std::printf("    (the sizing apart: SMALL %.1f ms, BIG %.1f ms; on the start's connection, as it was: SMALL "
+                    "%.1f ms, BIG %.1f ms)\n",
+                    f.mediana(QStringLiteral("tamanhos.apart@P")), f.mediana(QStringLiteral("tamanhos.apart@G")),
+                    f.mediana(QStringLiteral("tamanhos.antes@P")), f.mediana(QStringLiteral("tamanhos.antes@G")));
     LinhaRazao(v, f, QStringLiteral("dead archive, oldest month: deletion (its copy: ref.)"),
                QStringLiteral("morto.mes@G.copia"), QStringLiteral("morto.mes@G.exclusao"), 1.0);
     LinhaRazao(v, f, QStringLiteral("dead archive, first week: deletion (its copy: ref.)"),
@@ -1189,6 +1241,9 @@ int main(int argc, char** argv)
         for (Base* b : ordem)
             if (o.roda(QStringLiteral("otimizar.restauro")))
                 OtimizaAposRestauro(*b, f, fresca);
+        for (Base* b : ordem)
+            if (o.roda(QStringLiteral("tamanhos")))
+                TamanhosNaPartida(*b, f, fresca);
         // the whole site, each beside a database of only the rows it archives
         const bool siteAntes = volta % 2 == 0;
         for (int k = 0; k < 2 && o.roda(QStringLiteral("morto.mes")); ++k) {
