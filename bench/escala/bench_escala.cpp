@@ -34,7 +34,8 @@
 // database plus the engine's index statistics of the site; "Otimizar" after a month's
 // restore (otimizar.restauro, run with otimizar) within 1.3× "Otimizar" alone; the dead
 // archive's deletion within its copy's time; the start's wait for the engine's sizing of
-// the big tables, the file out of the system's cache (tamanhos), within 1.3× SMALL's.
+// the big tables, the file out of the system's cache (tamanhos), within 1.3× SMALL's
+// plus a millisecond.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
 //                [--so OP[,OP...]]
@@ -1002,13 +1003,18 @@ void MetasDoSite(Veredito& v, const Figuras& f)
         LinhaRazao(v, f, QStringLiteral("Otimizar after a month's restore, %1 (Otimizar alone: ref.)").arg(QLatin1String(b)),
                    QStringLiteral("otimizar@") + QLatin1String(b), QStringLiteral("otimizar.restauro@") + QLatin1String(b),
                    1.3);
-    LinhaRazao(v, f, QStringLiteral("the start's wait for the tables' sizing, file not cached"),
-               QStringLiteral("tamanhos.espera@P"), QStringLiteral("tamanhos.espera@G"), 1.3);
-    if (f.tem(QStringLiteral("tamanhos.espera@G")))
+    if (f.tem(QStringLiteral("tamanhos.espera@G"))) {
+        // a thread's start, some tenths of a millisecond, is no ratio: a millisecond more is let through
+        const double p = f.mediana(QStringLiteral("tamanhos.espera@P")), g = f.mediana(QStringLiteral("tamanhos.espera@G"));
+        const double limite = 1.3 * p + 1.0;
+        std::printf("  %-58s %10.1f %10.1f %7.2f  <= 1.3 SMALL + 1 ms %s\n",
+                    "the start's wait for the tables' sizing, file not cached", p, g, g / std::max(p, 0.01),
+                    v.conta(g <= limite, QStringLiteral("the start's wait for the sizing")));
         std::printf("    (the sizing apart: SMALL %.1f ms, BIG %.1f ms; on the start's connection, as it was: SMALL "
                     "%.1f ms, BIG %.1f ms)\n",
                     f.mediana(QStringLiteral("tamanhos.apart@P")), f.mediana(QStringLiteral("tamanhos.apart@G")),
                     f.mediana(QStringLiteral("tamanhos.antes@P")), f.mediana(QStringLiteral("tamanhos.antes@G")));
+    }
     LinhaRazao(v, f, QStringLiteral("dead archive, oldest month: deletion (its copy: ref.)"),
                QStringLiteral("morto.mes@G.copia"), QStringLiteral("morto.mes@G.exclusao"), 1.0);
     LinhaRazao(v, f, QStringLiteral("dead archive, first week: deletion (its copy: ref.)"),
