@@ -346,6 +346,9 @@ std::unique_ptr<AplicacaoBench> Abre(const QString& arquivo, double* ms = nullpt
     QCoreApplication::processEvents();
     if (ms)
         *ms = Ms(t);
+    // the engine's sizing of the big tables, which the start leaves going on apart, ends
+    // before an operation is timed (the start itself waited for it before)
+    EsperaTabelasGrandes();
     return a;
 }
 
