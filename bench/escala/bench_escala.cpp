@@ -31,7 +31,11 @@
 // 1.3× the small database; the dead archive of the oldest month (and of the first week)
 // of every meter within 1.3× the same archive on a database holding only those rows; the
 // client delete check within 1.3× the small database; "Otimizar" within 1.5× the small
-// database plus the engine's index statistics of the site.
+// database plus the engine's index statistics of the site; "Otimizar" after a month's
+// restore (otimizar.restauro, run with otimizar) within 1.3× "Otimizar" alone; the dead
+// archive's deletion within its copy's time; the start's wait for the engine's sizing of
+// the big tables, the file out of the system's cache (tamanhos), within 1.3× SMALL's
+// plus a millisecond.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
 //                [--so OP[,OP...]]
@@ -51,6 +55,7 @@
 #include "ContextoLink.h"
 #include "Principal.h"
 
+#include "archive/Restauracao.h"
 #include "charts/frmGrafMed.h"
 #include "data/Banco.h"
 #include "data/Estrutura.h"
@@ -96,6 +101,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 void RegistraJanelasDosSubsistemas(const std::shared_ptr<ContextoLink>& link);
@@ -332,7 +338,6 @@ std::unique_ptr<AplicacaoBench> Abre(const QString& arquivo, double* ms = nullpt
 {
     UsaBanco(arquivo);
     modGeral::vgIniciado = false;
-    dialogos->limpa();
     QElapsedTimer t;
     t.start();
     auto a = std::make_unique<AplicacaoBench>();
@@ -341,6 +346,9 @@ std::unique_ptr<AplicacaoBench> Abre(const QString& arquivo, double* ms = nullpt
     QCoreApplication::processEvents();
     if (ms)
         *ms = Ms(t);
+    // the engine's sizing of the big tables, which the start leaves going on apart, ends
+    // before an operation is timed (the start itself waited for it before)
+    EsperaTabelasGrandes();
     return a;
 }
 
@@ -575,7 +583,8 @@ void Leituras(Base& b, Figuras& f, const QString& pasta, int volta, const Opcoes
         }
     }
 
-    if (o.roda(QStringLiteral("transporte")) || o.roda(QStringLiteral("restauro.mes"))) {
+    if (o.roda(QStringLiteral("transporte")) || o.roda(QStringLiteral("restauro.mes"))
+        || o.roda(QStringLiteral("otimizar.restauro"))) {
         // the transport copy of each month of the meter
         for (const Mes& m : b.meses) {
             DefineMedidor(b);
@@ -670,11 +679,10 @@ void ColetaSimulador(Base& b, Figuras& f, const QString& copia)
     f.soma(QStringLiteral("coleta.fecha@") + b.chave, t.fecha);
 }
 
-// The transport copy of the latest month restored after the month was deleted.
-void RestauroMes(Base& b, Figuras& f, const QString& copia)
+// The month m of meter 1 deleted from the database file copia (its register rows of every
+// table), as a site that lost it; the MEDIDAS rows deleted.
+qint64 ApagaMes(const QString& copia, const Mes& m)
 {
-    const Mes& m = b.meses.first();
-    Copia(b.cache, copia);
     qint64 apagadas = 0;
     {
         QSqlDatabase db = ConectaBench(copia);
@@ -690,6 +698,15 @@ void RestauroMes(Base& b, Figuras& f, const QString& copia)
         }
     }
     FechaBanco();
+    return apagadas;
+}
+
+// The transport copy of the latest month restored after the month was deleted.
+void RestauroMes(Base& b, Figuras& f, const QString& copia)
+{
+    const Mes& m = b.meses.first();
+    Copia(b.cache, copia);
+    const qint64 apagadas = ApagaMes(copia, m);
     auto app = Abre(copia);
     double ms = -1;
     Quando(Modal("frmResWiz"), [&](QWidget* w) {
@@ -756,6 +773,39 @@ void Otimiza(Base& b, Figuras& f, const QString& copia)
     bool concluido = false;
     for (const auto& m : dialogos->mostradas())
         concluido = concluido || m.texto == TextoRes(277);
+    if (!concluido)
+        Falha(QStringLiteral("Otimizar did not say it was done"));
+    Fecha(app);
+    Remove(copia);
+}
+
+// "Otimizar Banco de Dados" after a month's restore: the latest month of meter 1 deleted
+// and its transport copy restored (the restore itself, untimed), then Otimizar timed as
+// Otimiza times it. The goal: no dearer than Otimizar without the restore (the repairs of
+// the restored rows are not left for it to make over the whole register tables).
+void OtimizaAposRestauro(Base& b, Figuras& f, const QString& copia)
+{
+    const Mes& m = b.meses.first();
+    Copia(b.cache, copia);
+    const qint64 apagadas = ApagaMes(copia, m);
+    auto app = Abre(copia);
+    {
+        modArquivo::Restauracao r(modData::vgConexao());
+        if (!r.ExtraiCab(b.transporte, modArquivo::TipoArquivo::Transporte) || !r.Descompacta())
+            Falha(QStringLiteral("the month's restore failed: %1").arg(r.erro()));
+        if (r.resultado().value(QStringLiteral("MEDIDAS")).adicionadas != apagadas)
+            Falha(QStringLiteral("the restore brought back %1 rows of %2")
+                      .arg(r.resultado().value(QStringLiteral("MEDIDAS")).adicionadas)
+                      .arg(apagadas));
+    }
+    dialogos->limpa();
+    QElapsedTimer t;
+    t.start();
+    Menu(app->principal(), "mnuForcaAdap");
+    f.soma(QStringLiteral("otimizar.restauro@") + b.chave, Ms(t));
+    bool concluido = false;
+    for (const auto& x : dialogos->mostradas())
+        concluido = concluido || x.texto == TextoRes(277);
     if (!concluido)
         Falha(QStringLiteral("Otimizar did not say it was done"));
     Fecha(app);
@@ -905,6 +955,75 @@ void LinhaRazao(Veredito& v, const Figuras& f, const QString& rotulo, const QStr
                 v.conta(razao <= limite, rotulo));
 }
 
+// The file out of the system's cache, as after a reboot (its pages were written: clean
+// pages are dropped). False when the kernel refuses.
+bool ForaDoCache(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_DONTNEED) == 0;
+}
+
+// The engine's sizing of the big tables at the start, with the database file out of the
+// system's cache: what the start waits for now (ConheceTabelasGrandes returns, the sizing
+// goes on apart: tamanhos.espera), how long the sizing takes apart (tamanhos.apart), and
+// what the start waited before, the same statements compiled on its own connection
+// (tamanhos.antes), each on a fresh attachment of its own process's first opening of the
+// file.
+void TamanhosNaPartida(Base& b, Figuras& f, const QString& copia)
+{
+    Copia(b.cache, copia);
+    for (const bool apart : {true, false}) {
+        FechaBanco();
+        if (!ForaDoCache(copia))
+            Falha(QStringLiteral("cannot drop %1 from the system's cache").arg(copia));
+        QSqlDatabase db = ConectaBench(copia);
+        QElapsedTimer t;
+        t.start();
+        if (apart) {
+            ConheceTabelasGrandes(db);
+            f.soma(QStringLiteral("tamanhos.espera@") + b.chave, Ms(t));
+            EsperaTabelasGrandes();
+            f.soma(QStringLiteral("tamanhos.apart@") + b.chave, Ms(t));
+        } else {
+            for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
+            }
+            f.soma(QStringLiteral("tamanhos.antes@") + b.chave, Ms(t));
+        }
+    }
+    FechaBanco();
+    Remove(copia);
+}
+
+// The goals of the costs that used to grow with the site: Otimizar after a restore
+// within 1.3× Otimizar alone, the dead archive's deletion within its copy's time.
+void MetasDoSite(Veredito& v, const Figuras& f)
+{
+    for (const char* b : {"P", "G"})
+        LinhaRazao(v, f, QStringLiteral("Otimizar after a month's restore, %1 (Otimizar alone: ref.)").arg(QLatin1String(b)),
+                   QStringLiteral("otimizar@") + QLatin1String(b), QStringLiteral("otimizar.restauro@") + QLatin1String(b),
+                   1.3);
+    if (f.tem(QStringLiteral("tamanhos.espera@G"))) {
+        // a thread's start, some tenths of a millisecond, is no ratio: a millisecond more is let through
+        const double p = f.mediana(QStringLiteral("tamanhos.espera@P")), g = f.mediana(QStringLiteral("tamanhos.espera@G"));
+        const double limite = 1.3 * p + 1.0;
+        std::printf("  %-58s %10.1f %10.1f %7.2f  <= 1.3 SMALL + 1 ms %s\n",
+                    "the start's wait for the tables' sizing, file not cached", p, g, g / std::max(p, 0.01),
+                    v.conta(g <= limite, QStringLiteral("the start's wait for the sizing")));
+        std::printf("    (the sizing apart: SMALL %.1f ms, BIG %.1f ms; on the start's connection, as it was: SMALL "
+                    "%.1f ms, BIG %.1f ms)\n",
+                    f.mediana(QStringLiteral("tamanhos.apart@P")), f.mediana(QStringLiteral("tamanhos.apart@G")),
+                    f.mediana(QStringLiteral("tamanhos.antes@P")), f.mediana(QStringLiteral("tamanhos.antes@G")));
+    }
+    LinhaRazao(v, f, QStringLiteral("dead archive, oldest month: deletion (its copy: ref.)"),
+               QStringLiteral("morto.mes@G.copia"), QStringLiteral("morto.mes@G.exclusao"), 1.0);
+    LinhaRazao(v, f, QStringLiteral("dead archive, first week: deletion (its copy: ref.)"),
+               QStringLiteral("morto.semana@G.copia"), QStringLiteral("morto.semana@G.exclusao"), 1.0);
+}
+
 void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Opcoes& o)
 {
     Veredito v;
@@ -977,6 +1096,7 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
         std::printf("    (the engine's SET STATISTICS INDEX on every index: SMALL %.0f ms, BIG %.0f ms; bound %.0f ms)\n",
                     f.mediana(QStringLiteral("estatisticas") + P), e, limite);
     }
+    MetasDoSite(v, f);
     if (f.tem(QStringLiteral("backup"))) {
         std::printf("  %-58s %10.0f %10.0f %7.2f  (no goal)\n", "backup through the wizard (engine's own backup: ref.)",
                     f.mediana(QStringLiteral("ref.backup")), f.mediana(QStringLiteral("backup")),
@@ -1127,6 +1247,12 @@ int main(int argc, char** argv)
         for (Base* b : ordem)
             if (o.roda(QStringLiteral("otimizar")))
                 Otimiza(*b, f, fresca);
+        for (Base* b : ordem)
+            if (o.roda(QStringLiteral("otimizar.restauro")))
+                OtimizaAposRestauro(*b, f, fresca);
+        for (Base* b : ordem)
+            if (o.roda(QStringLiteral("tamanhos")))
+                TamanhosNaPartida(*b, f, fresca);
         // the whole site, each beside a database of only the rows it archives
         const bool siteAntes = volta % 2 == 0;
         for (int k = 0; k < 2 && o.roda(QStringLiteral("morto.mes")); ++k) {

@@ -271,11 +271,8 @@ void Arranque::preparaPrincipal(bool primeira, bool splash)
             p_.espera(std::chrono::milliseconds(50));
     });
     passo(20, [&] {
-        // the engine sizes the big tables inside the pause, which lasts no longer for it
-        const auto inicio = std::chrono::steady_clock::now();
+        // the engine sizes the big tables apart, from the pause on: nothing waits for it
         p_.conheceTabelas();
-        const auto gasto =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
-        p_.aguarda(std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(500) - gasto));
+        p_.aguarda(std::chrono::milliseconds(500));
     });
 }

@@ -47,7 +47,7 @@ public:
     virtual void descarregaAdapta() = 0;
     virtual void atualizaTabelas() = 0;
     virtual void recalcPeriodos() = 0;
-    virtual void conheceTabelas() = 0;          // the engine sizes the big tables now
+    virtual void conheceTabelas() = 0;          // the engine starts sizing the big tables, apart
     virtual void apagaTemporarios() = 0;
 
     virtual void carregaPrincipal() = 0;

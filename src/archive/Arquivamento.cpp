@@ -6,6 +6,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
 #include "TabelasFixas.h"
@@ -428,6 +429,15 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         ~FimLeitura() { (*this)(); }
     } fimLeitura{banco_, propria};
 
+    // The deletion takes the copied rows by ranges of the key when the copy reads one
+    // snapshot (its own transaction is one; a caller's may be read committed).
+    trechos_.reset();
+    if (nativo::TransacaoAberta(banco_) != 0) {
+        QSqlQuery q(banco_);
+        if (q.exec(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM','ISOLATION_LEVEL') FROM RDB$DATABASE")) && q.next()
+            && q.value(0).toString() != QLatin1String("READ COMMITTED"))
+            trechos_ = std::make_unique<TrechosCopia>();
+    }
     if (escolha_.todos) {
         QSqlQuery q(banco_);
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP")) || !q.next() || q.value(0).toLongLong() == 0)
@@ -485,6 +495,14 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
     if (!CriaTabelasSQLite(banco_, copia, &e)) {
         r = falha(TextoRes(126) + arquivoDb + QStringLiteral("'.\n") + e);
     }
+    // the tables whose key begins with the equipment and the instant keep their runs
+    if (trechos_) {
+        for (const QString& t : TabelasRegistro()) {
+            const QStringList chave = ChavePrimaria(banco_, t);
+            if (chave.size() >= 2 && chave[0] == QLatin1String("COD_EQUIP") && chave[1] == QLatin1String("DATA"))
+                trechos_->tabelas.insert(t, {});
+        }
+    }
     int passo = 0;
     const int passos = int(selecoes_.size() * TabelasRegistro().size());
     progresso_ = {};
@@ -499,10 +517,25 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
             avisaProgresso();
             status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
             const Clausula c = clausulaDaCopia(s, t);
-            if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t]))
+            std::vector<TrechoCopiado>* trechos = nullptr;
+            int selecao = 0;
+            size_t antes = 0;
+            if (trechos_ && trechos_->tabelas.contains(t)) {
+                TrechosCopia::Tabela& tab = trechos_->tabelas[t];
+                selecao = int(tab.clientes.size());
+                // a chosen collection's rows are those of its client; any other selection
+                // takes every row of its equipment up to its cut
+                tab.clientes << (escolha_.coletas.isEmpty() ? QVariant() : c.valores.value(1));
+                trechos = &tab.trechos;
+                antes = trechos->size();
+            }
+            if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t], trechos))
                 r = cancelado() ? Resultado::Cancelado : falha(erro_);
             else if (cancelado())
                 r = Resultado::Cancelado;
+            if (trechos)
+                for (size_t i = antes; i < trechos->size(); ++i)
+                    (*trechos)[i].selecao = selecao;
         }
     }
     if (r == Resultado::Ok && !copiaCadastros(copia))

@@ -22,10 +22,16 @@
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace modArquivo {
 
 enum class TipoArquivo { Backup = 0, Transporte = 1, Morto = 2 };
+
+struct TrechosCopia;
+struct TrechoCopiado;
+struct ComandosLinha;
 
 // One collection of a portable equipment, with the bounds the database holds.
 struct ColetaEscolhida {
@@ -160,13 +166,22 @@ private:
     void passo(PassoExclusao p) const;
     // The table's columns, read once a run (nullptr with erro_ set on a failure).
     const QList<ColunaBanco>* colunasDe(const QString& tabela);
+    // trechos: where the copied rows of a register table go, with their record versions
+    // (null: the rows alone).
     bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
-                     qint64* linhas);
+                     qint64* linhas, std::vector<TrechoCopiado>* trechos = nullptr);
     bool copiaCadastros(ArquivoSQLite& copia);
     struct ContagemExclusao;
     // Deletes the copied rows of one table still as they were copied, within the open
     // transaction; false (erro_ set) on a failure or a cancel.
     bool excluiTabela(QSqlDatabase copia, const QString& tabela, ContagemExclusao* cont);
+    // The same by the ranges of the key the copy read, a set of rows a statement; a range
+    // where some copied row is no longer as the copy read it goes row by row.
+    bool excluiPorTrechos(QSqlDatabase copia, const QString& tabela, ComandosLinha& cmd, ContagemExclusao* cont);
+    // One copied row (its values as the copy holds them) deleted while it still holds them;
+    // apagada: it went, else it stayed or was gone (counted in cont).
+    bool excluiLinha(const QString& t, const QSqlQuery& linha, ComandosLinha& cmd, ContagemExclusao* cont,
+                     bool* apagada);
     Resultado falha(const QString& texto);
     // The steps of CriaArquivo after the counts: the SQLite copy of every selection and
     // the registries, checked against the counts (total: the rows counted); then the
@@ -186,6 +201,8 @@ private:
     QString erro_, nomeArquivo_, destino_;
     QString pastaTrabalho_;
     QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
+    // the copied rows' ranges and versions, when the copy read one snapshot (else null)
+    std::unique_ptr<TrechosCopia> trechos_;
     bool pronto_ = false;  // the destination was checked: the deletion may run
     qint64 ficaram_ = 0, ausentes_ = 0;
     bool cancelTardio_ = false;

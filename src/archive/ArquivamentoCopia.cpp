@@ -462,9 +462,11 @@ struct PlanoTabelaArq {
     int programa = -1;         // EQUIP.PROGRAMA, whose text leaves without the cloud password
     std::vector<int> aParte;   // the columns read apart from the row's block, in order
 
-    QString select(const QString& tabela, const QString& filtro) const
+    // extra: a further expression read after the columns (none when empty)
+    QString select(const QString& tabela, const QString& filtro, const QString& extra = {}) const
     {
-        return QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + tabela + filtro;
+        return QStringLiteral("SELECT ") + leitura.join(QLatin1Char(',')) + (extra.isEmpty() ? QString() : u',' + extra)
+               + QStringLiteral(" FROM ") + tabela + filtro;
     }
     QString insert(const QString& tabela) const
     {
@@ -581,12 +583,24 @@ const QList<ColunaBanco>* Arquivamento::colunasDe(const QString& tabela)
 }
 
 bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
-                               const QVariantList& valores, qint64* linhas)
+                               const QVariantList& valores, qint64* linhas, std::vector<TrechoCopiado>* trechos)
 {
     const QList<ColunaBanco>* cols = colunasDe(tabela);
     if (!cols)
         return false;
     PlanoTabelaArq plano = PlanoDe(tabela, *cols);
+    // the runs of copied rows: the equipment, the instant and the record version of each
+    int posEquip = -1, posData = -1;
+    for (qsizetype i = 0; i < cols->size(); ++i) {
+        if ((*cols)[i].nome == QLatin1String("COD_EQUIP"))
+            posEquip = int(i);
+        else if ((*cols)[i].nome == QLatin1String("DATA") && (*cols)[i].genero == GeneroColuna::DataHora)
+            posData = int(i);
+    }
+    if (posEquip < 0 || posData < 0)
+        trechos = nullptr;
+    const int posVersao = int(cols->size());
+    const size_t trechosAntes = trechos ? trechos->size() : 0;  // a run goes on only within this reading
     // the register tables' rows are the ones counted beforehand
     const bool registro = TabelasRegistro().contains(tabela);
     nativo::Leitura origem(banco_);
@@ -594,7 +608,7 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
         return false;
     };
-    if (!origem.prepara(plano.select(tabela, filtro)))
+    if (!origem.prepara(plano.select(tabela, filtro, trechos ? QStringLiteral("RDB$RECORD_VERSION") : QString())))
         return falhaLeitura();
     LigaAoBloco(plano, origem);
     for (int i = 0; i < valores.size(); ++i)
@@ -632,6 +646,20 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         std::memcpy(lote->blocos.data() + size_t(lote->linhas) * tamanhoLinha, origem.linha(), tamanhoLinha);
         LeAParte(*lote, origem, plano, *cols);
         ++n;
+        if (trechos) {
+            // the row's rowid in the copy: the rows of the table copied before it, plus one
+            const qint32 equip = qint32(origem.escalado(posEquip));
+            const qint64 data = origem.dezMilesimos(posData);
+            const qint64 versao = origem.escalado(posVersao);
+            const qint64 rowid = *linhas + n;
+            TrechoCopiado* u = trechos->size() > trechosAntes ? &trechos->back() : nullptr;
+            if (u && u->equip == equip && u->versao == versao && u->ate <= data && u->primeira + u->quantas == rowid) {
+                u->ate = data;
+                ++u->quantas;
+            } else {
+                trechos->push_back({equip, 0, data, data, versao, rowid, 1});
+            }
+        }
         if (++lote->linhas == gravador.linhasPorLote()) {
             gravador.entrega(lote);
             lote = nullptr;

@@ -8,6 +8,7 @@
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "Transacoes.h"
+#include "Nativo.h"
 #include "TrataErro.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace modArquivo {
 
@@ -26,18 +31,23 @@ QString NovaConexao()
     return QStringLiteral("arquivo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+}  // namespace
 
-// The deletion of a table's copied rows: the copy's columns read back in the database's
-// order, the key's positions among them and COD_EQUIP's, the delete by key and the count
-// of a key still there.
-struct ComandosExclusao {
+// The deletion of a table's copied rows one by one: the copy's columns read back in the
+// database's order, the key's positions among them and COD_EQUIP's, the delete by key and
+// the count of a key still there.
+struct ComandosLinha {
     QList<int> posChave;
     int posEquip = -1;
     QString leitura, exclui, existe;
+    const QList<ColunaBanco>* cols = nullptr;
+    QSqlQuery apaga, procura;  // exclui and existe, prepared on the database
 };
 
+namespace {
+
 // False when the key is empty or not all among the columns.
-bool MontaExclusao(const QString& t, const QList<ColunaBanco>& cols, const QStringList& chave, ComandosExclusao* cmd)
+bool MontaExclusao(const QString& t, const QList<ColunaBanco>& cols, const QStringList& chave, ComandosLinha* cmd)
 {
     QStringList condChave, condLinha, nomes;
     for (const QString& k : chave)
@@ -166,67 +176,33 @@ bool Arquivamento::excluiTabela(QSqlDatabase copia, const QString& t, ContagemEx
         erro_ = QStringLiteral("%1: %2").arg(t, erroChave);
         return false;
     }
-    const QList<ColunaBanco>& cols = colunas_[t];
-    ComandosExclusao cmd;
-    if (!MontaExclusao(t, cols, chave, &cmd)) {
+    ComandosLinha cmd;
+    cmd.cols = &colunas_[t];
+    if (!MontaExclusao(t, *cmd.cols, chave, &cmd)) {
         erro_ = QStringLiteral("%1 has no key to delete by").arg(t);
         return false;
     }
+    cmd.apaga = QSqlQuery(banco_);
+    cmd.procura = QSqlQuery(banco_);
+    if (!cmd.apaga.prepare(cmd.exclui) || !cmd.procura.prepare(cmd.existe)) {
+        erro_ = QStringLiteral("%1: %2").arg(
+            t, (cmd.apaga.lastError().isValid() ? cmd.apaga : cmd.procura).lastError().text());
+        return false;
+    }
+    if (trechos_ && trechos_->tabelas.contains(t))
+        return excluiPorTrechos(copia, t, cmd, cont);
     QSqlQuery leitura(copia);
     leitura.setForwardOnly(true);
     if (!leitura.exec(cmd.leitura)) {
         erro_ = leitura.lastError().text();
         return false;
     }
-    QSqlQuery exclui(banco_);
-    QSqlQuery existe(banco_);
-    if (!exclui.prepare(cmd.exclui) || !existe.prepare(cmd.existe)) {
-        erro_ = QStringLiteral("%1: %2").arg(t, (exclui.lastError().isValid() ? exclui : existe).lastError().text());
-        return false;
-    }
     bool ok = true;
     qint64 lidos = 0;
     while (ok && leitura.next()) {
         ++lidos;
-        if (cmd.posEquip >= 0)
-            cont->equipamentos.insert(leitura.value(cmd.posEquip).toInt());
-        QVariantList chaves;
-        for (int i : cmd.posChave) {
-            bool certo = true;
-            chaves << ConverteValor(cols[i], leitura.value(i), &certo);
-            if (!certo) {
-                erro_ = QStringLiteral("%1: key value without a rule").arg(t);
-                ok = false;
-            }
-        }
-        if (!ok)
-            break;
-        for (int i = 0; i < chaves.size(); ++i)
-            exclui.bindValue(i, chaves[i]);
-        for (int i = 0; i < cols.size(); ++i)
-            exclui.bindValue(chaves.size() + i, ValorSQLite(cols[i], leitura.value(i)));
-        if (exclui.exec()) {
-            if (exclui.numRowsAffected() <= 0) {
-                // changed since the copy (it stays), or already deleted elsewhere
-                for (int i = 0; i < chaves.size(); ++i)
-                    existe.bindValue(i, chaves[i]);
-                if (!existe.exec() || !existe.next()) {
-                    erro_ = QStringLiteral("%1: %2").arg(t, existe.lastError().text());
-                    ok = false;
-                } else if (existe.value(0).toLongLong() > 0) {
-                    ++cont->ficaram;
-                } else {
-                    ++cont->ausentes;
-                }
-                existe.finish();
-            }
-        } else if (ClassificaErro(exclui.lastError()) == TipoErroBanco::Bloqueio) {
-            // being changed by another workstation right now: it stays
-            ++cont->ficaram;
-        } else {
-            erro_ = QStringLiteral("%1: %2").arg(t, exclui.lastError().text());
-            ok = false;
-        }
+        bool apagada = false;
+        ok = excluiLinha(t, leitura, cmd, cont, &apagada);
         if (ok && lidos % LinhasEntreCancelamentos == 0 && cancelado())
             ok = false;
     }
@@ -235,6 +211,246 @@ bool Arquivamento::excluiTabela(QSqlDatabase copia, const QString& t, ContagemEx
         ok = false;
     }
     return ok && !cancelado();
+}
+
+bool Arquivamento::excluiLinha(const QString& t, const QSqlQuery& linha, ComandosLinha& cmd, ContagemExclusao* cont,
+                               bool* apagada)
+{
+    *apagada = false;
+    const QList<ColunaBanco>& cols = *cmd.cols;
+    if (cmd.posEquip >= 0)
+        cont->equipamentos.insert(linha.value(cmd.posEquip).toInt());
+    QVariantList chaves;
+    for (int i : cmd.posChave) {
+        bool certo = true;
+        chaves << ConverteValor(cols[i], linha.value(i), &certo);
+        if (!certo) {
+            erro_ = QStringLiteral("%1: key value without a rule").arg(t);
+            return false;
+        }
+    }
+    QSqlQuery& exclui = cmd.apaga;
+    for (int i = 0; i < chaves.size(); ++i)
+        exclui.bindValue(i, chaves[i]);
+    for (int i = 0; i < cols.size(); ++i)
+        exclui.bindValue(chaves.size() + i, ValorSQLite(cols[i], linha.value(i)));
+    if (exclui.exec()) {
+        if (exclui.numRowsAffected() > 0) {
+            *apagada = true;
+            return true;
+        }
+        // changed since the copy (it stays), or already deleted elsewhere
+        QSqlQuery& existe = cmd.procura;
+        for (int i = 0; i < chaves.size(); ++i)
+            existe.bindValue(i, chaves[i]);
+        if (!existe.exec() || !existe.next()) {
+            erro_ = QStringLiteral("%1: %2").arg(t, existe.lastError().text());
+            return false;
+        }
+        if (existe.value(0).toLongLong() > 0)
+            ++cont->ficaram;
+        else
+            ++cont->ausentes;
+        existe.finish();
+        return true;
+    }
+    if (ClassificaErro(exclui.lastError()) == TipoErroBanco::Bloqueio) {
+        // being changed by another workstation right now: it stays
+        ++cont->ficaram;
+        return true;
+    }
+    erro_ = QStringLiteral("%1: %2").arg(t, exclui.lastError().text());
+    return false;
+}
+
+namespace {
+
+// Copied runs of one selection and equipment whose instants lie within one range, deleted
+// by one statement: rows of those record versions within the range.
+struct GrupoTrechos {
+    int selecao = 0;
+    qint32 equip = 0;
+    qint64 de = 0, ate = 0;
+    std::vector<qint64> versoes;  // sorted
+    qint64 quantas = 0;
+    size_t ini = 0, fim = 0;  // its runs, in the sorted runs
+};
+
+// Rows a range's statement takes at most (unless runs overlap), and the versions it
+// names: the statements stay short, the ranges few.
+constexpr qint64 LinhasPorGrupo = 4096;
+constexpr size_t VersoesPorGrupo = 64;
+// A range whose runs overlap with more versions than this goes row by row.
+constexpr size_t VersoesNoMaximo = 256;
+
+// The runs in the key's order (selection, equipment, instant), gathered into ranges that
+// do not overlap: every copied row of a selection and equipment within a range's instants
+// belongs to that range.
+std::vector<GrupoTrechos> AgrupaTrechos(std::vector<TrechoCopiado>& trechos)
+{
+    std::sort(trechos.begin(), trechos.end(), [](const TrechoCopiado& a, const TrechoCopiado& b) {
+        return std::tie(a.selecao, a.equip, a.de, a.ate) < std::tie(b.selecao, b.equip, b.de, b.ate);
+    });
+    std::vector<GrupoTrechos> grupos;
+    for (size_t i = 0; i < trechos.size(); ++i) {
+        const TrechoCopiado& r = trechos[i];
+        GrupoTrechos* g = grupos.empty() ? nullptr : &grupos.back();
+        bool junta = false;
+        if (g && g->selecao == r.selecao && g->equip == r.equip) {
+            const bool nova = !std::binary_search(g->versoes.begin(), g->versoes.end(), r.versao);
+            junta = r.de <= g->ate  // overlapping: one range
+                    || (g->quantas + r.quantas <= LinhasPorGrupo && g->versoes.size() + (nova ? 1 : 0) <= VersoesPorGrupo);
+        }
+        if (!junta) {
+            grupos.push_back({r.selecao, r.equip, r.de, r.ate, {}, 0, i, i});
+            g = &grupos.back();
+        }
+        g->ate = std::max(g->ate, r.ate);
+        g->quantas += r.quantas;
+        g->fim = i + 1;
+        const auto pos = std::lower_bound(g->versoes.begin(), g->versoes.end(), r.versao);
+        if (pos == g->versoes.end() || *pos != r.versao)
+            g->versoes.insert(pos, r.versao);
+    }
+    return grupos;
+}
+
+// The number of versions a range's statement names: a few sizes, so that a few
+// statements serve every range (the last version repeated fills the list).
+size_t MarcasDeVersao(size_t n)
+{
+    size_t m = 1;
+    while (m < n)
+        m *= 4;
+    return m;
+}
+
+}  // namespace
+
+bool Arquivamento::excluiPorTrechos(QSqlDatabase copia, const QString& t, ComandosLinha& cmd, ContagemExclusao* cont)
+{
+    TrechosCopia::Tabela& tab = trechos_->tabelas[t];
+    // the key's own index named: left to itself the engine may walk the equipment's
+    // provisional rows' index, all of the equipment's history, for every range
+    QString indice;
+    {
+        QSqlQuery q(banco_);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$RELATION_CONSTRAINTS "
+                                      "WHERE RDB$RELATION_NAME=? AND RDB$CONSTRAINT_TYPE='PRIMARY KEY'"))) {
+            erro_ = q.lastError().text();
+            return false;
+        }
+        q.addBindValue(t);
+        if (!q.exec() || !q.next()) {
+            erro_ = QStringLiteral("%1: %2").arg(t, q.lastError().isValid() ? q.lastError().text()
+                                                                           : QStringLiteral("no primary key"));
+            return false;
+        }
+        indice = q.value(0).toString().trimmed();
+    }
+    // one statement per selection's client and number of versions, prepared when first needed
+    std::map<std::pair<int, size_t>, std::unique_ptr<nativo::Comando>> comandos;
+    auto comando = [&](int selecao, size_t marcas) -> nativo::Comando* {
+        auto& c = comandos[{selecao, marcas}];
+        if (!c) {
+            const bool cliente = tab.clientes.value(selecao).isValid();
+            QStringList lista;
+            for (size_t i = 0; i < marcas; ++i)
+                lista << QStringLiteral("?");
+            const QString sql = QStringLiteral("DELETE FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ?%2 "
+                                               "AND RDB$RECORD_VERSION IN (%3) PLAN (%1 INDEX (%4))")
+                                    .arg(t, cliente ? QStringLiteral(" AND CLIENTE=?") : QString(),
+                                         lista.join(QLatin1Char(',')), indice);
+            c = std::make_unique<nativo::Comando>(banco_);
+            c->exigeTransacaoAberta(true);
+            if (!c->prepara(sql)) {
+                erro_ = QStringLiteral("%1: %2").arg(t, c->erro().text());
+                return nullptr;
+            }
+        }
+        return c.get();
+    };
+    QSqlQuery leitura(copia);
+    leitura.setForwardOnly(true);
+    if (!leitura.prepare(cmd.leitura + QStringLiteral(" WHERE rowid BETWEEN ? AND ?"))) {
+        erro_ = leitura.lastError().text();
+        return false;
+    }
+    const std::vector<GrupoTrechos> grupos = AgrupaTrechos(tab.trechos);
+    qint64 lidos = 0, aviso = 0;
+    for (const GrupoTrechos& g : grupos) {
+        cont->equipamentos.insert(g.equip);
+        qint64 apagadas = 0;
+        bool porLinha = g.versoes.size() > VersoesNoMaximo;
+        if (!porLinha) {
+            const size_t marcas = MarcasDeVersao(g.versoes.size());
+            nativo::Comando* d = comando(g.selecao, marcas);
+            if (!d)
+                return false;
+            int p = 0;
+            d->ligaInteiro(p++, g.equip);
+            d->ligaDezMilesimos(p++, g.de);
+            d->ligaDezMilesimos(p++, g.ate);
+            if (tab.clientes.value(g.selecao).isValid())
+                d->liga(p++, tab.clientes.value(g.selecao));
+            for (size_t i = 0; i < marcas; ++i)
+                d->ligaInteiro(p++, g.versoes[std::min(i, g.versoes.size() - 1)]);
+            if (d->executa()) {
+                apagadas = d->linhasAfetadas();
+            } else if (ClassificaErro(d->erro()) == TipoErroBanco::Bloqueio) {
+                // a row of the range is being written by another workstation now: the
+                // statement took none, each row is tried alone
+                porLinha = true;
+            } else {
+                erro_ = QStringLiteral("%1: %2").arg(t, d->erro().text());
+                return false;
+            }
+            if (apagadas > g.quantas) {
+                erro_ = QStringLiteral("%1: %2 rows deleted of a range of %3 copied").arg(t).arg(apagadas).arg(g.quantas);
+                return false;
+            }
+            // some copied row of the range is no longer as it was read: changed, deleted,
+            // or written again (perhaps with the same values)
+            porLinha = porLinha || apagadas < g.quantas;
+        }
+        if (porLinha) {
+            qint64 vistas = 0;
+            for (size_t i = g.ini; i < g.fim; ++i) {
+                const TrechoCopiado& r = tab.trechos[i];
+                leitura.bindValue(0, r.primeira);
+                leitura.bindValue(1, r.primeira + r.quantas - 1);
+                if (!leitura.exec()) {
+                    erro_ = leitura.lastError().text();
+                    return false;
+                }
+                while (leitura.next()) {
+                    ++vistas;
+                    bool apagada = false;
+                    if (!excluiLinha(t, leitura, cmd, cont, &apagada))
+                        return false;
+                }
+                leitura.finish();
+            }
+            if (vistas != g.quantas) {
+                erro_ = QStringLiteral("%1: %2 rows read back of a range of %3").arg(t).arg(vistas).arg(g.quantas);
+                return false;
+            }
+            // those the range's statement deleted were found gone as well
+            cont->ausentes -= apagadas;
+        }
+        lidos += g.quantas;
+        if (lidos - aviso >= LinhasEntreCancelamentos) {
+            aviso = lidos;
+            if (cancelado())
+                return false;
+        }
+    }
+    if (lidos != copiados_.value(t)) {
+        erro_ = QStringLiteral("%1: %2 rows read back, %3 archived").arg(t).arg(lidos).arg(copiados_.value(t));
+        return false;
+    }
+    return !cancelado();
 }
 
 }  // namespace modArquivo

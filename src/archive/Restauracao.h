@@ -19,6 +19,7 @@
 // the failure reported as what it is.
 #include "Arquivamento.h"
 #include "ColunasBanco.h"
+#include "TabelasFixas.h"
 
 #include <QHash>
 #include <QList>
@@ -169,6 +170,9 @@ private:
     // The rows of the copy's tables go in through an attachment of the merge's own, in
     // batches of its own transactions (opened at the first table, ended with the merge).
     std::unique_ptr<nativo::AnexoProprio> lote_;
+    // The rows the merge wrote into each table, an equipment's instants at a time: the
+    // repairs older copies' rows may need run on them alone.
+    QList<RegistrosEscritos> escritos_;
 };
 
 }  // namespace modArquivo

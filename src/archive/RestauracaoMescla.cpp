@@ -6,6 +6,8 @@
 #include "TrataErro.h"
 
 #include <QDir>
+#include <algorithm>
+#include <limits>
 #include <ibase.h>
 
 namespace modArquivo {
@@ -67,6 +69,13 @@ struct Restauracao::MesclaTabela {
           nomesChave(nomesChave), chaveNaCopia(chaveNaCopia), lote(*res.lote_), ncols(int(plano.colunas.size())),
           insere(lote), chaves(lote, tabela, plano, colunasChave, fixos)
     {
+        for (int k = 0; k < ncols; ++k)
+            if (plano.colunas[size_t(k)].coluna.nome == QLatin1String("DATA"))
+                kData = k;
+        const QVariant equip = fixos.value(QStringLiteral("COD_EQUIP"));
+        escritos.tabela = tabela;
+        escritos.equip = equip.toInt();
+        escritos.todas = !equip.isValid() || kData < 0;
     }
 
     // Every block the reader hands over; false when the merge stops.
@@ -105,6 +114,11 @@ struct Restauracao::MesclaTabela {
     void tomaMensagem(LeitorCopia& leitor);
     std::vector<std::unique_ptr<nativo::MensagemDireta>> mensagens;
     bool semMensagem = false;
+    // The instants of the rows inserted (the equipment's, fixed): the repairs' ranges.
+    void anota(const BlocoLido& b, int r);
+    int kData = -1;
+    qint64 inseridas = 0;
+    RegistrosEscritos escritos;
     bool preparada = false;
     bool aberta = false;
     qint64 n = 0;
@@ -148,6 +162,7 @@ bool Restauracao::MesclaTabela::linha(LeitorCopia& leitor, const BlocoLido& b, i
         case Insercao::Inserida:
             ++cont.adicionadas;
             ++pendentes;
+            anota(b, r);
             if (!direta)
                 tomaMensagem(leitor);
             break;
@@ -168,6 +183,32 @@ bool Restauracao::MesclaTabela::linha(LeitorCopia& leitor, const BlocoLido& b, i
             return false;
     }
     return true;
+}
+
+void Restauracao::MesclaTabela::anota(const BlocoLido& b, int r)
+{
+    if (inseridas++ == 0)
+        escritos.de = escritos.ate = std::numeric_limits<qint64>::min();
+    if (escritos.todas)
+        return;
+    const ValorLido& v = b.valores[size_t(r) * size_t(ncols) + size_t(kData)];
+    qint64 t = 0;
+    if (v.forma == ValorLido::Forma::Instante) {
+        t = v.numero;
+    } else if (v.forma == ValorLido::Forma::Variante
+               && b.variantes[size_t(v.numero)].typeId() == QMetaType::QDateTime) {
+        const QDateTime d = b.variantes[size_t(v.numero)].toDateTime();
+        t = QDateTime(d.date(), d.time(), Qt::UTC).toMSecsSinceEpoch() * 10;
+    } else {
+        escritos.todas = true;  // an instant not told here: every row of the table is due
+        return;
+    }
+    if (escritos.ate == std::numeric_limits<qint64>::min()) {
+        escritos.de = escritos.ate = t;
+    } else {
+        escritos.de = std::min(escritos.de, t);
+        escritos.ate = std::max(escritos.ate, t);
+    }
 }
 
 void Restauracao::MesclaTabela::tomaMensagem(LeitorCopia& leitor)
@@ -289,7 +330,11 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
     // The copy is read and converted on a thread of its own from here until the reader
     // is stopped, which every way out of this function does.
     LeitorCopia leitor(origem, conversao, mescla.ncols, posChave);
-    return mescla.corre(leitor, origem);
+    const bool ok = mescla.corre(leitor, origem);
+    // what went in (committed batches stay after a failure too)
+    if (mescla.inseridas > 0)
+        escritos_ << mescla.escritos;
+    return ok;
 }
 
 bool Restauracao::recusaLinhas(ComandoSQLite& origem, const QString& tabela, const QString& equipamento,
@@ -324,6 +369,7 @@ bool Restauracao::Descompacta()
 {
     erro_.clear();
     resultado_.clear();
+    escritos_.clear();
     mapaCliente_.clear();
     clientesRecusados_.clear();
     equipRecusados_.clear();
@@ -368,8 +414,9 @@ bool Restauracao::Descompacta()
     if (ok && cancelado())
         ok = false;
     try {
-        // rows of an older copy may need the repairs the database had already had
-        ReparosDevidos(banco_);
+        // rows of an older copy may need the repairs the database had already had: those
+        // the merge wrote are repaired now
+        ReparaEscritos(banco_, escritos_);
         for (qint32 cod : tocados)
             MarcaRecalculo(cod);
         RecalcPeriodos(banco_);

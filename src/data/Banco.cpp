@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <ibase.h>
 #include <memory>
+#include <thread>
 
 namespace modData {
 
@@ -473,17 +474,59 @@ bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo
     return ok;
 }
 
+namespace {
+
+// The sizing of the big tables going on apart (see ConheceTabelasGrandes).
+std::thread& SondagemTabelas()
+{
+    // a program that ends meanwhile waits for it
+    static struct Sondagem {
+        std::thread t;
+        ~Sondagem()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } s;
+    return s.t;
+}
+
+}  // namespace
+
 void ConheceTabelasGrandes(QSqlDatabase db)
 {
-    for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
-        // prepared only; a table an older database lacks is simply not there to size
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
-    }
+    EsperaTabelasGrandes();
+    if (!db.isOpen())
+        return;
+    const QString origem = db.connectionName();
+    const QString nome = origem + QStringLiteral("-tamanhos");
+    // on an attachment of its own, on a thread of its own: the engine keeps a table's size
+    // for every attachment of the process (and of the server), and nothing waits for it
+    SondagemTabelas() = std::thread([origem, nome] {
+        {
+            QSqlDatabase d = QSqlDatabase::cloneDatabase(origem, nome);
+            if (d.open()) {
+                for (const char* tabela : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+                    // prepared only; a table an older database lacks is simply not there to size
+                    QSqlQuery q(d);
+                    q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM ") + QLatin1String(tabela));
+                }
+                d.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(nome);
+    });
+}
+
+void EsperaTabelasGrandes()
+{
+    if (SondagemTabelas().joinable())
+        SondagemTabelas().join();
 }
 
 void FechaBanco()
 {
+    EsperaTabelasGrandes();
     vgRsIndices.clear();
     if (QSqlDatabase::contains(NomeConexao())) {
         QSqlDatabase::database(NomeConexao(), false).close();

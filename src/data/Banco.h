@@ -66,8 +66,12 @@ void MostraStatus(int texto);
 // a process, reading every pointer page of the table (some 80 pages of MEDIDAS at 7 M rows,
 // some 2,000 at 175 M). Compiling one statement on each table that grows with the site
 // (and running none) has the engine do it now rather than in the user's first query, check
-// or chart; the sizes stay known while the database is open in the process.
+// or chart; the sizes stay known while the database is open in the process. It returns at
+// once: the statements are compiled on an attachment of their own to db's database, on a
+// thread of their own, which ends when they are (EsperaTabelasGrandes, FechaBanco).
 void ConheceTabelasGrandes(QSqlDatabase db);
+// Waits for the sizing ConheceTabelasGrandes started, when it is still going on.
+void EsperaTabelasGrandes();
 
 bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
                bool reservado, bool ofereceCriar, bool usaIsql);

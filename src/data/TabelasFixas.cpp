@@ -303,19 +303,35 @@ namespace {
 // whose O_T2_REPAROS holds the repair at that version has had it: the rows this program
 // writes never need it. A repair changed for a later version runs once more, and a restore
 // (which may bring rows of older copies) makes every repair due again.
+// The statement is "UPDATE <tabela> SET <atribuicao> WHERE <condicao>"; its table's key
+// (the index `chave`) begins with the equipment and the instant, so a restore's rows are
+// repaired through it.
 struct Reparo {
     const char* nome;
     const char* versao;
     const char* tabela;
-    const char* sql;
+    const char* chave;
+    const char* atribuicao;
+    const char* condicao;
+    QString sql() const
+    {
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(QLatin1String(tabela), QLatin1String(atribuicao), QLatin1String(condicao));
+    }
+    // The same on an equipment's rows within two instants only.
+    QString sqlDaFaixa() const
+    {
+        return QStringLiteral("UPDATE %1 SET %2 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ? AND (%3) PLAN (%1 INDEX (%4))")
+            .arg(QLatin1String(tabela), QLatin1String(atribuicao), QLatin1String(condicao), QLatin1String(chave));
+    }
 };
 
 const Reparo kReparos[] = {
-    {"MEDIDAS_GERAC", "001.000.000", "MEDIDAS",
-     "UPDATE MEDIDAS SET GERAC_R=COALESCE(GERAC_R,0),GERAC_S=COALESCE(GERAC_S,0),GERAC_T=COALESCE(GERAC_T,0)"
-     " WHERE GERAC_R IS NULL OR GERAC_S IS NULL OR GERAC_T IS NULL"},
-    {"MED_CONSUMO_FORNECIDO", "001.000.000", "MED_CONSUMO",
-     "UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO) WHERE CONS_ATIVO_FORNECIDO<0"},
+    {"MEDIDAS_GERAC", "001.000.000", "MEDIDAS", "PK_MEDIDAS",
+     "GERAC_R=COALESCE(GERAC_R,0),GERAC_S=COALESCE(GERAC_S,0),GERAC_T=COALESCE(GERAC_T,0)",
+     "GERAC_R IS NULL OR GERAC_S IS NULL OR GERAC_T IS NULL"},
+    {"MED_CONSUMO_FORNECIDO", "001.000.000", "MED_CONSUMO", "PK_MED_CONSUMO",
+     "CONS_ATIVO_FORNECIDO=ABS(CONS_ATIVO_FORNECIDO)", "CONS_ATIVO_FORNECIDO<0"},
 };
 
 const QString kTabelaReparos = QStringLiteral("O_T2_REPAROS");
@@ -327,7 +343,7 @@ void FazReparo(QSqlDatabase db, const Reparo& r, bool marca)
     const bool propria = db.transaction();
     try {
         QSqlQuery q(db);
-        PreparaOuLanca(q, QString::fromLatin1(r.sql));
+        PreparaOuLanca(q, r.sql());
         ExecutaOuLanca(q);
         if (marca) {
             PreparaOuLanca(q, QStringLiteral("UPDATE OR INSERT INTO O_T2_REPAROS (REPARO,VERSAO) VALUES (?,?) MATCHING (REPARO)"));
@@ -356,6 +372,56 @@ void ReparosDevidos(QSqlDatabase db)
     QSqlQuery q(db);
     PreparaOuLanca(q, QStringLiteral("DELETE FROM O_T2_REPAROS"));
     ExecutaOuLanca(q);
+}
+
+void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos)
+{
+    const bool marcas = db.tables().contains(kTabelaReparos, Qt::CaseInsensitive);
+    // the instants' bounds to the millisecond, widened: a few rows more looked at
+    auto instante = [](qint64 dezMilesimos, bool ate) {
+        const qint64 ms = dezMilesimos >= 0 ? (dezMilesimos + (ate ? 9 : 0)) / 10
+                                            : -((-dezMilesimos + (ate ? 0 : 9)) / 10);
+        const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        return QDateTime(utc.date(), utc.time());
+    };
+    const bool propria = db.transaction();
+    try {
+        for (const Reparo& r : kReparos) {
+            bool devido = false;
+            QSqlQuery q(db);
+            bool preparada = false;
+            for (const RegistrosEscritos& e : escritos) {
+                if (e.tabela.compare(QLatin1String(r.tabela), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (e.todas) {
+                    devido = true;
+                    continue;
+                }
+                if (!preparada) {
+                    PreparaOuLanca(q, r.sqlDaFaixa());
+                    preparada = true;
+                }
+                q.bindValue(0, e.equip);
+                q.bindValue(1, instante(e.de, false));
+                q.bindValue(2, instante(e.ate, true));
+                ExecutaOuLanca(q);
+            }
+            if (devido && marcas) {
+                PreparaOuLanca(q, QStringLiteral("DELETE FROM O_T2_REPAROS WHERE REPARO=?"));
+                q.addBindValue(QString::fromLatin1(r.nome));
+                ExecutaOuLanca(q);
+            }
+        }
+    } catch (...) {
+        if (propria)
+            db.rollback();
+        throw;
+    }
+    if (propria && !db.commit()) {
+        const QSqlError erro = db.lastError();
+        db.rollback();
+        throw ErroBanco(erro);
+    }
 }
 
 void CorrigeBanco(QSqlDatabase db, const QString& versao, bool reservado)

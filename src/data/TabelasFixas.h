@@ -1,6 +1,7 @@
 #pragma once
 // Reference rows the program guarantees (probes, occurrence codes, default tariff),
 // new record codes, the recalculation mark and the repairs after an adaptation.
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -38,3 +39,18 @@ void CorrigeBanco(QSqlDatabase db, const QString& versao = {}, bool reservado = 
 // Rows a restore brought may be of older copies: the next adaptation repairs them again.
 // Throws ErroQuelmar when the marks cannot be cleared.
 void ReparosDevidos(QSqlDatabase db);
+// Rows a restore wrote into a register table: an equipment's rows within two instants
+// (1/10000 s from 1970, the wall clock taken as UTC, both included); `todas`: rows it could
+// not bound so.
+struct RegistrosEscritos {
+    QString tabela;
+    qint32 equip = 0;
+    qint64 de = 0, ate = 0;
+    bool todas = false;
+};
+// The repairs of the rows a restore wrote, through the key of their table, so that the
+// marks of the repairs the database had stay true; a repair of a table with rows that
+// could not be bounded is made due again instead (the next adaptation runs it on the whole
+// table). Within the caller's transaction when one is open. Throws ErroQuelmar when a
+// step fails.
+void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos);

@@ -588,6 +588,119 @@ INSTANTIATE_TEST_SUITE_P(
                          1, 0, "127.35"}})),
     [](const ::testing::TestParamInfo<CasoOutraEstacao>& i) { return NomeNaVia(i.param.nome, i.param.via); });
 
+// The deletion takes the copied rows by ranges of the key, a set a statement: rows a
+// collection wrote in one transaction, and another workstation between the copy and the
+// deletion acting on one row in the middle of such a range. That row stays when it no
+// longer holds what was copied (or is held by the other workstation), goes when it was
+// written again with the very same values; a row the other workstation added inside the
+// range was never copied and stays; every other row goes. Embedded and through a server.
+struct CasoFaixa {
+    const char* nome;
+    const char* comando;  // run by the other workstation
+    bool confirma;        // committed before the deletion; else held open while it runs
+    qint64 ficaram, ausentes;
+    QStringList restam;   // equipment 2's rows before the cut afterwards ("DATA|CODIGO")
+    // the copy runs inside a read-committed transaction of the caller's (not one snapshot):
+    // the deletion goes row by row
+    bool copiaConfirmada = false;
+    BancoTeste::Via via = BancoTeste::Via::Embutido;
+};
+
+class OutraEstacaoNaFaixa : public Arquivo, public ::testing::WithParamInterface<CasoFaixa> {
+protected:
+    BancoTeste::Via via() const override { return GetParam().via; }
+};
+
+TEST_P(OutraEstacaoNaFaixa, OnlyTheRowsStillAsCopiedGo)
+{
+    const CasoFaixa& c = GetParam();
+    const int espera = modData::EsperaBloqueio();
+    modData::DefineEsperaBloqueio(1);
+    struct Volta {
+        int s;
+        ~Volta() { modData::DefineEsperaBloqueio(s); }
+    } volta{espera};
+    // equipment 2: 1000 rows of a quarter hour from 16/10, written by one transaction
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN "
+         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,FPR) "
+         "VALUES (2,'',DATEADD(15 * :I MINUTE TO TIMESTAMP '2026-10-16 00:00:00'),'01',127.35,0.5); "
+         "I = I + 1; END END", {});
+    Arquivamento a(banco->db(), MortoTodos());
+    if (c.copiaConfirmada) {
+        modData::LeituraConfirmada confirmada;
+        ASSERT_TRUE(banco->db().transaction());
+    }
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    if (c.copiaConfirmada) {
+        ASSERT_TRUE(banco->db().commit());
+    }
+    {
+        OutraEstacao outra(banco->caminho(), {QString::fromLatin1(c.comando)}, c.confirma, c.confirma ? 0 : -1);
+        ASSERT_TRUE(outra.ok());
+        if (c.confirma)
+            outra.termina();
+        ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    }
+    EXPECT_EQ(a.ficaram(), c.ficaram);
+    EXPECT_EQ(a.ausentes(), c.ausentes);
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT DATA,CODIGO FROM MEDIDAS WHERE COD_EQUIP=2 AND DATA<'2026-11-01 00:00:00' ORDER BY DATA,CODIGO"));
+    QStringList restam;
+    while (q.next())
+        restam << q.value(0).toDateTime().toString("yyyy-MM-dd HH:mm") + '|' + q.value(1).toString();
+    EXPECT_EQ(restam, c.restam);
+    // nothing else of the period is left
+    EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00' AND COD_EQUIP<>2").size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, OutraEstacaoNaFaixa,
+    ::testing::ValuesIn(NasDuasVias<CasoFaixa>({
+        CasoFaixa{"Alterada", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'", true, 1, 0,
+                  {"2026-10-20 12:00|01"}},
+        CasoFaixa{"ReescritaIgual", "UPDATE MEDIDAS SET VR=VR WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'", true, 0,
+                  0, {}},
+        CasoFaixa{"Excluida", "DELETE FROM MEDIDAS WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'", true, 0, 1, {}},
+        CasoFaixa{"InseridaNaFaixa",
+                  "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'','2026-10-20 12:00:00','02')", true, 0,
+                  0, {"2026-10-20 12:00|02"}},
+        CasoFaixa{"EmAlteracao", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'", false, 1,
+                  0, {"2026-10-20 12:00|01"}},
+        CasoFaixa{"AlteradaCopiaConfirmada", "UPDATE MEDIDAS SET VR=999 WHERE COD_EQUIP=2 AND DATA='2026-10-20 12:00:00'",
+                  true, 1, 0, {"2026-10-20 12:00|01"}, true},
+        CasoFaixa{"InseridaCopiaConfirmada",
+                  "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'','2026-10-20 12:00:00','02')", true, 0,
+                  0, {"2026-10-20 12:00|02"}, true}})),
+    [](const ::testing::TestParamInfo<CasoFaixa>& i) { return NomeNaVia(i.param.nome, i.param.via); });
+
+// A dead archive of a portable meter's chosen collection: rows of another client written
+// by the same transaction, between the collection's instants, stay.
+TEST_F(Arquivo, ChosenCollectionLeavesTheOtherClientsRowsOfTheSameTransaction)
+{
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 400) DO BEGIN "
+         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) "
+         "VALUES (3,IIF(MOD(:I,2)=0,'001','002'),DATEADD(:I MINUTE TO TIMESTAMP '2026-10-20 00:00:00'),'01'); "
+         "I = I + 1; END END", {});
+    EscolhaArquivo e;
+    e.tipo = TipoArquivo::Morto;
+    e.codEquip = 3;
+    e.ref = "KM8100W";
+    e.serie = "000777";
+    e.coletas = {ColetaEscolhida{"001", Em(10, 20), Em(10, 21)}};
+    Arquivamento a(banco->db(), e);
+    ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+    ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    EXPECT_EQ(a.ficaram(), 0);
+    EXPECT_EQ(a.ausentes(), 0);
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec("SELECT CLIENTE,COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=3 AND DATA>='2026-10-20 00:00:00' "
+                       "AND DATA<'2026-10-21 00:00:00' GROUP BY CLIENTE"));
+    QMap<QString, int> porCliente;
+    while (q.next())
+        porCliente[q.value(0).toString()] = q.value(1).toInt();
+    EXPECT_EQ(porCliente, (QMap<QString, int>{{"002", 200}}));
+}
+
 // Another workstation adds or deletes a row of the selection after the run counted its
 // rows and before it copied them: the counts and the copy are one snapshot, so the run
 // goes on, the copy holds what was counted, and the deletion takes only copied rows.

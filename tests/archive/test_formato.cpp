@@ -12,6 +12,7 @@
 // (only to make a fixture anew, from a version whose format is the one to keep).
 #include "Arquivamento.h"
 #include "BancoTeste.h"
+#include "TabelasFixas.h"
 #include "Cabine.h"
 #include "Dialeto.h"
 #include "Restauracao.h"
@@ -282,6 +283,10 @@ TEST_F(FormatoArquivo, CopyHoldsWhatTheEarlierVersionWrote)
 TEST_F(FormatoArquivo, EarlierCopyRestoresTheRowsItWasMadeFrom)
 {
     const QString periodo = " WHERE COD_EQUIP=1 AND DATA>='2026-10-01' AND DATA<'2026-11-01'";
+    // the rows as the database keeps them once the repairs of older versions' rows ran (a
+    // restore runs them on the rows it writes)
+    ReparosDevidos(banco->db());
+    CorrigeBanco(banco->db());
     QMap<QString, QStringList> antes;
     for (const QString& t : TabelasRegistro())
         antes[t] = ValoresBanco(banco->db(), t, periodo);

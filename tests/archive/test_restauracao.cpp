@@ -3,6 +3,7 @@
 // archived clients into one.
 #include "Arquivamento.h"
 #include "BancoTeste.h"
+#include "ContagemMotor.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Dialeto.h"
@@ -585,21 +586,29 @@ TEST_F(ArquivoAlterado, RealOfAnOlderCopyRoundedInDecimal)
     EXPECT_EQ(q.value(2).toString().toStdString(), "281470681677825.000");
 }
 
-// Rows of an older copy that the repairs after an adaptation would have mended (a Null
-// generation flag, a negative supplied energy) come back as they are, and the next
-// adaptation's repairs mend them, in a database those repairs had been made in already.
-TEST_F(ArquivoAlterado, RowsOfAnOlderCopyAreRepairedByTheNextAdaptation)
+// Rows of an older copy that the repairs after an adaptation would mend (a Null
+// generation flag, a negative supplied energy), restored into a database those repairs had
+// been made in already: the restore mends the rows it wrote, the repairs' marks stay, and
+// the next adaptation reads neither table again.
+TEST_F(ArquivoAlterado, RowsOfAnOlderCopyAreRepairedByTheRestore)
 {
     const QString cab = Altera(ArquivoMortoDeTudo(), {"UPDATE MEDIDAS SET GERAC_R=NULL WHERE CLIENTE='002'",
                                                       "UPDATE MED_CONSUMO SET CONS_ATIVO_FORNECIDO=-3.5"});
     CorrigeBanco(banco->db());
+    ASSERT_EQ(Conta("SELECT COUNT(*) FROM O_T2_REPAROS"), 2);
     Restauracao r(banco->db());
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Morto)) << r.erro().toStdString();
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
-    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R IS NULL"), 2);
-    CorrigeBanco(banco->db());
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R IS NULL"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE GERAC_R=0 AND CLIENTE='002'"), 2);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO WHERE CONS_ATIVO_FORNECIDO=3.5"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM O_T2_REPAROS"), 2);
+    const ContagemMotor antes(banco->db());
+    CorrigeBanco(banco->db());
+    for (const char* t : {"MEDIDAS", "MED_CONSUMO"}) {
+        const LeiturasTabela l = antes.desde(QLatin1String(t));
+        EXPECT_EQ(l.naturais + l.porIndice + l.atualizadas, 0) << t << ": " << l;
+    }
 }
 
 // Every number of a copy reaches its column exactly: a REAL (older copies), a text or a

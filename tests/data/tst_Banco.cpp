@@ -363,9 +363,10 @@ TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
 }
 
 // The start has the engine size the big tables by compiling a statement on each and
-// running none: nothing of it stays open on the attachment (a transaction kept open would
-// hold back the engine's cleanup for the whole session), and a structure without those
-// tables (an older database) is passed by without a word.
+// running none, on an attachment and a thread of their own: nothing of it stays open on
+// the program's attachment (a transaction kept open would hold back the engine's cleanup
+// for the whole session), the other attachment ends with it, and a structure without
+// those tables (an older database) is passed by without a word.
 TEST_F(AberturaTeste, TabelasGrandesConhecidasSemNadaAberto)
 {
     for (const QString& script : {Fixture("pequeno.def"), BancoTeste::ScriptPadrao()}) {
@@ -373,6 +374,8 @@ TEST_F(AberturaTeste, TabelasGrandesConhecidasSemNadaAberto)
         BancoTeste banco(script);
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
         ConheceTabelasGrandes(modData::vgConexao());
+        EsperaTabelasGrandes();
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG=0")), 1);
         EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID=CURRENT_CONNECTION")),
                   1);
         EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID=CURRENT_CONNECTION"

@@ -214,34 +214,53 @@ TEST_F(ColetaModBusTeste, ColetaCompletaESeguintes)
     EXPECT_EQ(medidas.size(), 150);
 }
 
-// A collection costs the engine what it stores, whatever the meter's history: with older
-// rows of the meter in every register table, the run reads no table through and, of each,
-// no more rows than it stores and reads back, besides a few index walks.
+// A collection costs the engine what it stores, whatever the meter's history and the rows
+// of other meters: with older rows of the meter in every register table and of 19 other
+// meters (fixed, or portable ones whose rows carry their clients' codes), the run reads no
+// table through and, of each, no more rows than it stores and reads back, besides a few
+// index walks; with the engine's statistics of a site and with those a new database has.
 TEST_F(ColetaModBusTeste, NaoLeOHistoricoDoEquipamento)
 {
-    // 20 meters (this one among them), 500 older rows each, and the engine's statistics of
-    // a site with them
-    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
-        "WHILE (E <= 20) DO BEGIN I = 0; WHILE (I < 500) DO BEGIN "
-        "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2023-12-01 00:00:00'); "
-        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'',:D,'01'); "
-        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'',:D); "
-        "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VAZAO_1,VAZAO_2,VAZAO_3,VAZAO_4) VALUES (:E,'',:D,0,0,0,0); "
-        "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (:E,'',:D,0); "
-        "I = I + 1; END E = E + 1; END END")));
-    RecalculaEstatisticas(modData::vgConexao());
-    Medidor m;
-    m.grava(60);
-    m.gravaConsumo(30);
-    DispositivoDireto d(m.dev);
-    const ContagemMotor antes(modData::vgConexao());
-    const ResultadoColeta r = Corre(m, d);
-    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
-        const LeiturasTabela l = antes.desde(QLatin1String(t));
-        EXPECT_EQ(l.naturais, 0) << t << ": " << l;
-        EXPECT_LE(l.porIndice, 2 * (l.inseridas + l.atualizadas) + 20) << t << ": " << l;
+    struct Caso {
+        const char* nome;
+        const char* clienteDosOutros;
+        bool estatisticas;
+    };
+    for (const Caso c : {Caso{"fixos, estatisticas do site", "", true}, Caso{"portateis, estatisticas do site", "C01", true},
+                         Caso{"portateis, estatisticas da criacao", "C01", false}}) {
+        SCOPED_TRACE(c.nome);
+        // a database of its own, whose tables the engine has not sized yet in this process
+        // (it sizes a table once, the first time it plans a statement on it)
+        banco.reset();
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        // 20 meters (this one among them), 500 older rows each
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; DECLARE C VARCHAR(10); BEGIN "
+            "WHILE (E <= 20) DO BEGIN I = 0; C = IIF(E = %1, '', '%2'); WHILE (I < 500) DO BEGIN "
+            "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2023-12-01 00:00:00'); "
+            "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,:C,:D,'01'); "
+            "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,:C,:D); "
+            "INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VAZAO_1,VAZAO_2,VAZAO_3,VAZAO_4) VALUES (:E,:C,:D,0,0,0,0); "
+            "INSERT INTO MED_CONSUMO (COD_EQUIP,CLIENTE,DATA,PORTA) VALUES (:E,:C,:D,0); "
+            "I = I + 1; END E = E + 1; END END").arg(kCodEquip).arg(QLatin1String(c.clienteDosOutros))));
+        if (c.estatisticas)
+            RecalculaEstatisticas(modData::vgConexao());
+        Medidor m;
+        m.grava(60);
+        m.gravaConsumo(30);
+        DispositivoDireto d(m.dev);
+        const ContagemMotor antes(modData::vgConexao());
+        const ResultadoColeta r = Corre(m, d);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "COLETAS"}) {
+            const LeiturasTabela l = antes.desde(QLatin1String(t));
+            EXPECT_EQ(l.naturais, 0) << t << ": " << l;
+            EXPECT_LE(l.porIndice, 2 * (l.inseridas + l.atualizadas) + 20) << t << ": " << l;
+        }
+        // the other meters' rows keep their clients
+        EXPECT_EQ(Conta(modData::vgConexao(), "SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP<>7 AND CLIENTE=''"),
+                  c.clienteDosOutros[0] ? 0 : 19 * 500);
     }
 }
 

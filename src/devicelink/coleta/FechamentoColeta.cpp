@@ -56,7 +56,11 @@ void ColetaModBus::fechamento()
     const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH", "MOV_ED"}) {
         QSqlQuery u(m_db);
-        if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=?")
+        // the plan named: left to itself, the engine walks the index of the client's code
+        // (every site's provisional rows) wherever the index statistics are still those of
+        // the database's creation
+        if (!u.prepare(QStringLiteral("UPDATE %1 SET CLIENTE='' WHERE CLIENTE>='A00' AND COD_EQUIP=? "
+                                      "PLAN (%1 INDEX (IX_%1_EQ_CLIENTE))")
                            .arg(QLatin1String(t))))
             continue;
         u.addBindValue(m_eq.codigo);
@@ -300,7 +304,9 @@ void ColetaModBus::fim()
     const bool transacao = abreCurta();
     for (const char* t : {"MEDIDAS", "CH"}) {
         QSqlQuery d(m_db);
-        if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=?").arg(QLatin1String(t))))
+        // the plan named, as in the closing's update
+        if (!d.prepare(QStringLiteral("DELETE FROM %1 WHERE CLIENTE>='A00' AND COD_EQUIP=? PLAN (%1 INDEX (IX_%1_EQ_CLIENTE))")
+                           .arg(QLatin1String(t))))
             continue;
         d.addBindValue(m_eq.codigo);
         d.exec();
