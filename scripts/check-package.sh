@@ -100,11 +100,12 @@ fi
 raiz=$rascunho/raiz
 dpkg-deb -x "$deb" "$raiz"
 if [ -f "$raiz/$chaveiro" ]; then
-  # Its first OpenPGP packet: a public key (tag 6), never a secret one.
-  octeto=$(od -An -tu1 -N1 "$raiz/$chaveiro" | tr -d ' ')
-  if (( octeto & 64 )); then etiqueta=$((octeto & 63)); else etiqueta=$(((octeto >> 2) & 15)); fi
-  (( octeto & 128 )) && [ "$etiqueta" = 6 ] && ok "the update keyring holds a public key" \
-    || falha "the update keyring $chaveiro does not begin with a public key"
+  # Every OpenPGP packet of it: public keys, and no secret key anywhere.
+  if causa=$("$here/scripts/check-chaveiro.sh" "$raiz/$chaveiro" 2>&1); then
+    ok "the update keyring holds public keys only"
+  else
+    falha "the update keyring $chaveiro: ${causa#"$raiz/$chaveiro: "}"
+  fi
 else
   echo "note: no update keyring: this package's update check downloads nothing (docs/atualizacao.md)"
 fi
