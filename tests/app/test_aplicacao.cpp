@@ -9,6 +9,7 @@
 #include "platform/Caminhos.h"
 #include "shell/Textos.h"
 #include "platform/Dialogos.h"
+#include "data/edicao/RegistroJanelas.h"
 #include "data/edicao/ServicosPrincipal.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -27,8 +28,10 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 TEST(Aplicacao, ArrancaRecusaSegundaEReiniciaAposConfiguracao)
 {
@@ -374,4 +377,92 @@ INSTANTIATE_TEST_SUITE_P(Atualizacao, OfertaNoArranque,
                                            CasoHistoria{"lingua_trocada", Historia::LinguaTrocada},
                                            CasoHistoria{"lingua_trocada_na_sessao", Historia::LinguaTrocadaNaSessao},
                                            CasoHistoria{"sobre_durante_a_oferta", Historia::SobreDuranteOferta}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+struct CasoClientesAposConfiguracao {
+    const char* nome;
+    // A box is open when the start that follows the settings ends (the start's update offer
+    // comes then when the server has already answered).
+    bool caixaNoFimDoArranque;
+};
+
+void PrintTo(const CasoClientesAposConfiguracao& c, std::ostream* os) { *os << c.nome; }
+
+class ClientesAposConfiguracao : public ::testing::TestWithParam<CasoClientesAposConfiguracao> {};
+
+// Accepted settings open the clients window once, after the start they run again. It never
+// opens under a box still open: the box would be left covered by the window (and by the
+// grid's first-time tip, a box of its own over it) and unpainted until that tip is answered.
+TEST_P(ClientesAposConfiguracao, AbreDepoisDaCaixaAberta)
+{
+    const CasoClientesAposConfiguracao& c = GetParam();
+    ProgramaNoBancoTeste programa;
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
+    int criadas = 0;
+    QStringList sobCaixa;  // the box open when the window was made, if any
+    RegistroJanelas::registra(QStringLiteral("frmCliente"), [&](QWidget*, const QVariantMap&) {
+        ++criadas;
+        if (QWidget* m = QApplication::activeModalWidget())
+            sobCaixa << m->objectName();
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("frmCliente"));
+        return w;
+    });
+    auto remove = qScopeGuard([] { RegistroJanelas::remove(QStringLiteral("frmCliente")); });
+
+    Aplicacao a;
+    ASSERT_TRUE(a.inicia());
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+
+    // The box opens as the start ends (the main window enabled again) and is read for a
+    // second.
+    bool caixaFechada = !c.caixaNoFimDoArranque;
+    int criadasAntesDoFim = -1;
+    struct AoHabilitar : QObject {
+        std::function<void()> f;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::EnabledChange && f && w && w->isEnabled() && modGeral::vgIniciado)
+                std::exchange(f, nullptr)();
+            return false;
+        }
+    } filtro;
+    if (c.caixaNoFimDoArranque) {
+        filtro.f = [&] {
+            QDialog caixa(p);
+            caixa.setObjectName(QStringLiteral("caixaNoFimDoArranque"));
+            QTimer::singleShot(1000, &caixa, &QDialog::accept);
+            caixa.exec();
+            criadasAntesDoFim = criadas;
+            caixaFechada = true;
+        };
+    }
+
+    QTimer::singleShot(0, [&] {
+        if (auto* cfg = qobject_cast<frmConfig*>(QApplication::activeModalWidget())) {
+            cfg->EdBox[3]->setText(QStringLiteral("ACME Energia"));
+            p->installEventFilter(&filtro);
+            cfg->botOk->click();
+        }
+    });
+    p->acao(QStringLiteral("mnuOpcoes"))->trigger();
+    ASSERT_TRUE(EsperaReinicio());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return caixaFechada && criadas > 0; }, 30000))
+        << "the clients window was not opened after the settings";
+    // Its turn has passed; nothing opens it again.
+    QTest::qWait(300);
+    EXPECT_EQ(criadas, 1);
+    EXPECT_TRUE(sobCaixa.isEmpty()) << "opened under " << sobCaixa.join(QLatin1Char(' ')).toStdString();
+    if (c.caixaNoFimDoArranque) {
+        EXPECT_EQ(criadasAntesDoFim, 0);
+    }
+    p->removeEventFilter(&filtro);
+    p->fechaPorCodigo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Configuracao, ClientesAposConfiguracao,
+                         ::testing::Values(CasoClientesAposConfiguracao{"sem_caixa", false},
+                                           CasoClientesAposConfiguracao{"caixa_no_fim_do_arranque", true}),
                          [](const auto& info) { return std::string(info.param.nome); });
