@@ -532,15 +532,21 @@ void VerificaAtualizacao::aoPoderFalar(std::function<void()> passo)
     espera_.start();
 }
 
+// The start's check speaks on its own, over a window the user may be typing into: its
+// boxes take no answer for their first moments (a key meant for that window would answer
+// the offer unseen). The About box's check speaks because the user asked.
 void VerificaAtualizacao::mensagem(const QString& texto, int icone, const QString& titulo)
 {
-    Dialogos::atual().pergunta(texto, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone), titulo);
+    Dialogos::Mensagem m{texto, titulo, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone)};
+    m.semPedido = !interativa_;
+    Dialogos::atual().mostra(m);
 }
 
 bool VerificaAtualizacao::pergunta(const QString& texto)
 {
-    return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Kestrom"))
-           == Dialogos::Sim;
+    Dialogos::Mensagem m{texto, QStringLiteral("Kestrom"), Dialogos::SimNao, Dialogos::Pergunta};
+    m.semPedido = !interativa_;
+    return Dialogos::atual().mostra(m) == Dialogos::Sim;
 }
 
 void VerificaAtualizacao::fim(ResultadoAtualizacao::Situacao s)

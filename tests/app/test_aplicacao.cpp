@@ -177,6 +177,9 @@ TEST_P(ArranqueComAtualizacao, ArranqueNaoEsperaAVerificacao)
     EXPECT_EQ(textos.at(0), TextoRes(21684));
     EXPECT_TRUE(textos.at(1).contains(guardado));
     EXPECT_EQ(dialogos.aposArranqueSemModal, (QList<bool>{true, true}));
+    // Nobody asked for them: a key typed into the main window as they appear answers neither.
+    for (const Dialogos::Mensagem& m : dialogos.mostradas())
+        EXPECT_TRUE(m.semPedido) << m.texto.toStdString();
     p->fechaPorCodigo();
 }
 
