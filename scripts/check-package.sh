@@ -4,7 +4,8 @@
 #  1. control fields: the name, the project's version, this machine's architecture;
 #     dependencies computed from the binaries plus the run-time ones, no development
 #     package, compiler or cmake among them, the Firebird server only suggested;
-#  2. files: exactly the installed layout (program, simulator, the four private
+#  2. files: exactly the installed layout (program, the simulator and its manual page
+#     exactly when the build has the simulator (a build with the tests), the four private
 #     libraries in the multiarch folder, desktop entry, icons, AppStream metadata, manual
 #     pages, copyright, change log); every run path of an ELF file relative to the file
 #     ($ORIGIN); no path of the source or build tree in any file; no maintainer script
@@ -76,14 +77,24 @@ id=com.kestrom.Quelmar
 # The private libraries in Debian's multiarch folder (/usr/lib/x86_64-linux-gnu/quelmar).
 privadas=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quelmar
 esperados=(
-  ./usr/bin/quelmar ./usr/bin/quelmar-simulador
+  ./usr/bin/quelmar
   ./$privadas/libFennick.so ./$privadas/libTarrow.so ./$privadas/libPolvin.so
   ./$privadas/libcrUFLDorvin.so
   ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/$id.svg
-  ./usr/share/man/man1/quelmar.1.gz ./usr/share/man/man1/quelmar-simulador.1.gz
+  ./usr/share/man/man1/quelmar.1.gz
   ./usr/share/doc/quelmar/copyright ./usr/share/doc/quelmar/changelog.gz
 )
+# The simulator is built with the tests: the package holds it, and its manual page, exactly
+# when the build installs it.
+instalacao=$build/packaging/cmake_install.cmake
+[ -f "$instalacao" ] || { echo "check-package.sh: $instalacao missing: $build is not the package's configured build" >&2; exit 2; }
+if grep -q 'quelmar-simulador' "$instalacao"; then
+  esperados+=(./usr/bin/quelmar-simulador ./usr/share/man/man1/quelmar-simulador.1.gz)
+  echo "note: the build has the simulator: the package holds it"
+else
+  echo "note: the build has no simulator (tests off): the package holds neither it nor its manual page"
+fi
 for t in 16 22 24 32 48 64 128 256; do esperados+=("./usr/share/icons/hicolor/${t}x${t}/apps/$id.png"); done
 # A package built with the organisation's update key carries it as the update check's
 # keyring (docs/atualizacao.md).
@@ -100,11 +111,12 @@ fi
 raiz=$rascunho/raiz
 dpkg-deb -x "$deb" "$raiz"
 if [ -f "$raiz/$chaveiro" ]; then
-  # Its first OpenPGP packet: a public key (tag 6), never a secret one.
-  octeto=$(od -An -tu1 -N1 "$raiz/$chaveiro" | tr -d ' ')
-  if (( octeto & 64 )); then etiqueta=$((octeto & 63)); else etiqueta=$(((octeto >> 2) & 15)); fi
-  (( octeto & 128 )) && [ "$etiqueta" = 6 ] && ok "the update keyring holds a public key" \
-    || falha "the update keyring $chaveiro does not begin with a public key"
+  # Every OpenPGP packet of it: public keys, and no secret key anywhere.
+  if causa=$("$here/scripts/check-chaveiro.sh" "$raiz/$chaveiro" 2>&1); then
+    ok "the update keyring holds public keys only"
+  else
+    falha "the update keyring $chaveiro: ${causa#"$raiz/$chaveiro: "}"
+  fi
 else
   echo "note: no update keyring: this package's update check downloads nothing (docs/atualizacao.md)"
 fi

@@ -26,8 +26,7 @@ int main(int argc, char** argv)
             argumentos << QString::fromLocal8Bit(argv[i]);
         const LinhaComando linha = LinhaComando::Le(argumentos);
         if (linha.pedido != LinhaComando::Pedido::Executa) {
-            modGeral::vgLingua =
-                NumLng(LeConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0")));
+            modGeral::vgLingua = LinguaDoTerminal();
             CarregaTextos(ArquivosDeTexto());
             const QByteArray t = RespostaNoTerminal(linha, QStringLiteral(QUELMAR_VERSAO)).toLocal8Bit();
             const bool recusada = linha.pedido == LinhaComando::Pedido::Invalida;

@@ -99,11 +99,115 @@ bool VerificaAtualizacao::NomeSeguro(const QString& nome)
     return re.match(nome).hasMatch() && !nome.contains(QLatin1String(".."));
 }
 
+namespace {
+// A Debian version split as dpkg reads it: [epoch:]upstream[-revision]. Nothing for a text
+// dpkg refuses or warns about: an epoch that is not a number, an empty part, a character a
+// version may not hold, an upstream version not starting with a digit.
+struct VersaoDebian {
+    quint32 epoca = 0;
+    QString upstream, revisao;
+};
+
+std::optional<VersaoDebian> LeVersaoDebian(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    VersaoDebian v;
+    QString resto = t;
+    const qsizetype doisPontos = resto.indexOf(QLatin1Char(':'));
+    if (doisPontos >= 0) {
+        static const QRegularExpression epoca(QStringLiteral("^[0-9]{1,9}$"));
+        const QString e = resto.left(doisPontos);
+        if (!epoca.match(e).hasMatch())
+            return std::nullopt;
+        v.epoca = e.toUInt();
+        resto = resto.mid(doisPontos + 1);
+    }
+    const qsizetype hifen = resto.lastIndexOf(QLatin1Char('-'));
+    v.upstream = hifen >= 0 ? resto.left(hifen) : resto;
+    if (hifen >= 0) {
+        v.revisao = resto.mid(hifen + 1);
+        if (v.revisao.isEmpty())
+            return std::nullopt;
+    }
+    static const QRegularExpression upstream(QStringLiteral("^[0-9][A-Za-z0-9.+~:-]*$"));
+    static const QRegularExpression revisao(QStringLiteral("^[A-Za-z0-9.+~]*$"));
+    if (!upstream.match(v.upstream).hasMatch() || !revisao.match(v.revisao).hasMatch())
+        return std::nullopt;
+    return v;
+}
+
+// dpkg's order of the characters between numbers: '~' before the end, the end before
+// letters, letters before everything else.
+int OrdemDpkg(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return 0;
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+        return u;
+    if (u == '~')
+        return -1;
+    if (u != 0)
+        return u + 256;
+    return 0;
+}
+
+bool Digito(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// dpkg's comparison of an upstream version or a revision: alternately a run of non-digits,
+// character by character, and a number, by value.
+int ComparaParte(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    auto em = [](const QString& s, qsizetype k) { return k < s.size() ? s.at(k) : QChar(); };
+    while (i < a.size() || j < b.size()) {
+        while ((i < a.size() && !Digito(a.at(i))) || (j < b.size() && !Digito(b.at(j)))) {
+            const int ca = OrdemDpkg(em(a, i)), cb = OrdemDpkg(em(b, j));
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+            ++i;
+            ++j;
+        }
+        while (em(a, i) == QLatin1Char('0'))
+            ++i;
+        while (em(b, j) == QLatin1Char('0'))
+            ++j;
+        int primeiraDiferenca = 0;
+        while (Digito(em(a, i)) && Digito(em(b, j))) {
+            if (primeiraDiferenca == 0)
+                primeiraDiferenca = a.at(i).unicode() - b.at(j).unicode();
+            ++i;
+            ++j;
+        }
+        if (Digito(em(a, i)))
+            return 1;
+        if (Digito(em(b, j)))
+            return -1;
+        if (primeiraDiferenca != 0)
+            return primeiraDiferenca < 0 ? -1 : 1;
+    }
+    return 0;
+}
+}  // namespace
+
+std::optional<int> VerificaAtualizacao::ComparaVersoes(const QString& a, const QString& b)
+{
+    const std::optional<VersaoDebian> va = LeVersaoDebian(a), vb = LeVersaoDebian(b);
+    if (!va || !vb)
+        return std::nullopt;
+    if (va->epoca != vb->epoca)
+        return va->epoca < vb->epoca ? -1 : 1;
+    if (const int u = ComparaParte(va->upstream, vb->upstream); u != 0)
+        return u;
+    return ComparaParte(va->revisao, vb->revisao);
+}
+
 bool VerificaAtualizacao::MaisNova(const QString& servidor, const QString& atual)
 {
-    if (servidor.trimmed().isEmpty())
-        return false;
-    return FormataVersao(servidor) > FormataVersao(atual);
+    const std::optional<int> c = ComparaVersoes(servidor, atual);
+    return c && *c > 0;
 }
 
 QString VerificaAtualizacao::NomeBaixado(const QString& arquivo)
@@ -269,7 +373,7 @@ void VerificaAtualizacao::descricaoRecebida()
     QFile::remove(descricao);
     if (!MaisNova(versao_, amb_.versaoAtual)) {
         if (interativa_)
-            mensagem(TextoRes(kTxtAtualizado), Dialogos::Informacao, QStringLiteral("Ok"));
+            mensagem(Paragrafos({TextoRes(kTxtAtualizado), url}), Dialogos::Informacao, TextoRes(kTxtTituloAtualizacao));
         fim(ResultadoAtualizacao::JaAtualizado);
         return;
     }
@@ -428,15 +532,21 @@ void VerificaAtualizacao::aoPoderFalar(std::function<void()> passo)
     espera_.start();
 }
 
+// The start's check speaks on its own, over a window the user may be typing into: its
+// boxes take no answer for their first moments (a key meant for that window would answer
+// the offer unseen). The About box's check speaks because the user asked.
 void VerificaAtualizacao::mensagem(const QString& texto, int icone, const QString& titulo)
 {
-    Dialogos::atual().pergunta(texto, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone), titulo);
+    Dialogos::Mensagem m{texto, titulo, Dialogos::SoOk, static_cast<Dialogos::Icone>(icone)};
+    m.semPedido = !interativa_;
+    Dialogos::atual().mostra(m);
 }
 
 bool VerificaAtualizacao::pergunta(const QString& texto)
 {
-    return Dialogos::atual().pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, QStringLiteral("Kestrom"))
-           == Dialogos::Sim;
+    Dialogos::Mensagem m{texto, QStringLiteral("Kestrom"), Dialogos::SimNao, Dialogos::Pergunta};
+    m.semPedido = !interativa_;
+    return Dialogos::atual().mostra(m) == Dialogos::Sim;
 }
 
 void VerificaAtualizacao::fim(ResultadoAtualizacao::Situacao s)

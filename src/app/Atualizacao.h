@@ -88,6 +88,11 @@ public:
 
     // A name the server gives is accepted only as a plain base name.
     static bool NomeSeguro(const QString& nome);
+    // Versions compared as dpkg compares them (epoch, upstream version, revision; '~' before
+    // anything, "1.0" before "1.0.0"): negative, zero or positive; nothing when either is
+    // no version dpkg would take.
+    static std::optional<int> ComparaVersoes(const QString& a, const QString& b);
+    // Newer by that order; never for a text that is no version.
     static bool MaisNova(const QString& servidor, const QString& atual);
     // The name the server's "arquivo" is fetched and kept under: a Debian package's name as
     // given, else the Windows installer's (the name with ".exe").

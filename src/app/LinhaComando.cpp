@@ -1,6 +1,11 @@
 #include "LinhaComando.h"
 
+#include "platform/Caminhos.h"
+#include "shell/Conversoes.h"
 #include "shell/Textos.h"
+
+#include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -74,4 +79,14 @@ QString RespostaNoTerminal(const LinhaComando& l, const QString& versao)
     case LinhaComando::Pedido::Executa: break;
     }
     return {};
+}
+
+int LinguaDoTerminal()
+{
+    // Only a settings file that exists is read: the settings' own reader makes the folder.
+    const QString arquivo = Caminhos::configSemCriar() + QStringLiteral("/Quelmar.conf");
+    if (!QFileInfo(arquivo).isFile())
+        return 0;
+    const QSettings s(arquivo, QSettings::IniFormat);
+    return NumLng(s.value(QStringLiteral("Seleção/Linggem"), QStringLiteral("0")).toString());
 }

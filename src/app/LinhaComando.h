@@ -21,3 +21,7 @@ struct LinhaComando {
 // What the terminal is told for a request other than Executa, in the program's language
 // (TextoRes): the help, the version line, or the refusal with the way to the help.
 QString RespostaNoTerminal(const LinhaComando& l, const QString& versao);
+
+// The language of the user's settings (0 Portuguese, 30000 Spanish) for that answer, read
+// without writing anything: a home that never ran the program is left as it was.
+int LinguaDoTerminal();

@@ -598,12 +598,14 @@ void Principal::executa(const ItemComando& item)
 // After the settings dialog the clients window is opened and closed once so that
 // settings it keeps take effect. Accepted settings run the start-up again once the menu
 // command has returned, with the database closed until then: the window waits for the
-// start-up to have opened it again (checked every 100 ms, for ten minutes at most).
+// start-up to have opened it again (checked every 100 ms, for ten minutes at most), and
+// for a box open then (the start's update offer, a message) to be answered: opened under
+// it, the window and its grid's first-time tip would cover the box before it is painted.
 void Principal::abreClientesUmaVez(int tentativa)
 {
     if (!RegistroJanelas::existe(QStringLiteral("frmCliente")))
         return;
-    if (!modGeral::vgBancoAberto || !isEnabled()) {
+    if (!modGeral::vgBancoAberto || !isEnabled() || QApplication::activeModalWidget()) {
         if (tentativa < 6000)
             QTimer::singleShot(100, this, [this, tentativa] { abreClientesUmaVez(tentativa + 1); });
         return;

@@ -31,7 +31,8 @@ QString dados() { return cria(base("XDG_DATA_HOME", ".local/share") + QStringLit
 // Never created here: the communication log is written only while its folder exists.
 QString logs() { return dados() + QStringLiteral("/logs"); }
 QString trabalho() { return cria(base("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Quelmar/trabalho"), true); }
-QString config() { return cria(base("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Quelmar")); }
+QString config() { return cria(configSemCriar()); }
+QString configSemCriar() { return base("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Quelmar"); }
 QString programa() { return Instalacao::pastaDoPrograma(QCoreApplication::applicationDirPath()); }
 
 QString documentos()

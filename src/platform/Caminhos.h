@@ -16,6 +16,8 @@ QString logs();
 QString trabalho();
 // $XDG_CONFIG_HOME/Quelmar (~/.config/Quelmar): the settings file.
 QString config();
+// The same folder, not created: for a reader that must leave a home as it found it.
+QString configSemCriar();
 // The folder of the program's own files (read-only: shipped files only): the program's
 // folder in the build, <prefix>/share/quelmar where installed (Instalacao.h).
 QString programa();

@@ -1,11 +1,14 @@
 #include "Dialogos.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 
@@ -171,6 +174,15 @@ Dialogos::Resposta DialogosTela::mostra(const Mensagem& m)
     int codigoParada = 0;
     for (const auto& [resp, qb] : mapa)
         if (resp == respostaDeParada(m)) codigoParada = qb;
+    if (m.semPedido) {
+        // Disabled buttons answer neither their keys (Enter, Escape, their letters) nor a
+        // click; the box's own stop (the program ending) still closes it.
+        for (QAbstractButton* b : caixa.buttons()) b->setEnabled(false);
+        QTimer::singleShot(kEsperaSemPedidoMs, &caixa, [&caixa] {
+            for (QAbstractButton* b : caixa.buttons()) b->setEnabled(true);
+            if (QPushButton* d = caixa.defaultButton()) d->setFocus();
+        });
+    }
     const int escolhido = ExecutaCaixa(caixa, codigoParada);
     // However the box went (closed by the ending, hidden), an ending answers "stop".
     if (encerramentoPedido()) return respostaDeParada(m);

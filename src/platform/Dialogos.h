@@ -44,7 +44,12 @@ public:
         // The answer that means "stop" when the program is ending; Nenhuma: Cancelar,
         // Abortar, Nao or Ok, the first of these the set has.
         Resposta aoEncerrar = Nenhuma;
+        // A box the user did not ask for: it opens on its own, over a window the user may be
+        // typing into. Its buttons take no key and no click for its first moments on screen
+        // (kEsperaSemPedidoMs), so that input meant for that window does not answer it unseen.
+        bool semPedido = false;
     };
+    static constexpr int kEsperaSemPedidoMs = 1000;
 
     virtual ~Dialogos();
 

@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,22 +35,71 @@
 
 namespace {
 
-TEST(Atualizacao, VersaoMaisNova)
+// dpkg's own answer for a pair of versions: -1, 0 or 1; 2 when dpkg could not be asked.
+int DpkgCompara(const QString& a, const QString& b)
 {
-    const struct {
-        const char* servidor;
-        const char* atual;
-        bool nova;
-    } casos[] = {
-        {"4.2.10", "4.2.9", true},  // compared as 004.002.010 and 004.002.009
-        {"4.2.9", "4.2.9", false},
-        {"1.0.0", "1.0.1", false},
-        {"", "1.0.0", false},        // no version: never newer
-        {"2.0.0", "1.9.99", true},
+    for (const auto& [operador, resultado] : {std::pair{"lt", -1}, std::pair{"eq", 0}, std::pair{"gt", 1}}) {
+        QProcess p;
+        p.start(QStringLiteral("dpkg"), {QStringLiteral("--compare-versions"), a, QLatin1String(operador), b});
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+            return 2;
+        if (p.exitCode() == 0)
+            return resultado;
+    }
+    return 2;
+}
+
+// The versions of update.ini and of a package are ordered as dpkg orders them, checked
+// against dpkg itself: a package the check takes as newer is one the installer upgrades to.
+TEST(Atualizacao, VersoesComoODpkg)
+{
+    const std::pair<const char*, const char*> pares[] = {
+        {"4.2.10", "4.2.9"},        // numbers by value, not as text
+        {"2.0.0", "10.0.0"},
+        {"1.1.0", "1.0.0"},
+        {"1.0.0", "1.0.0"},
+        {"1.0", "1.0.0"},           // a part missing sorts first
+        {"1.0.", "1.0"},
+        {"1.00.0", "1.0.0"},        // leading zeros do not count
+        {"1.01", "1.1"},
+        {"1.0~rc1", "1.0"},         // '~' before anything, the end too
+        {"1.0~~", "1.0~"},
+        {"1.0~rc1", "1.0~rc2"},
+        {"1.0a", "1.0"},            // letters after the end
+        {"1.0+b1", "1.0a"},         // and before other characters
+        {"1.0.0", "1.0+b1"},
+        {"1:0.9", "1.1.0"},         // the epoch first
+        {"0:1.0.0", "1.0.0"},       // epoch 0 is no epoch
+        {"2:1.0", "10:0.1"},
+        {"1.0-1", "1.0"},           // the revision last
+        {"1.0-0", "1.0"},
+        {"1.0-1~bpo1", "1.0-1"},
+        {"1.2.3-4", "1.2.3-10"},
+        {"1.0-beta-2", "1.0-beta-10"},  // the revision after the last hyphen
+        {"1.0-1.1", "1.0-1a"},
+        {" 1.1.0 ", "1.0.0"},       // blanks around are no part of it
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(VerificaAtualizacao::MaisNova(QString::fromLatin1(c.servidor), QString::fromLatin1(c.atual)), c.nova)
-            << c.servidor << " " << c.atual;
+    for (const auto& [a, b] : pares) {
+        const QString va = QString::fromLatin1(a), vb = QString::fromLatin1(b);
+        const int dpkg = DpkgCompara(va.trimmed(), vb.trimmed());
+        ASSERT_NE(dpkg, 2) << "dpkg could not compare " << a << " " << b;
+        for (const bool trocado : {false, true}) {
+            const QString x = trocado ? vb : va, y = trocado ? va : vb;
+            const int esperado = trocado ? -dpkg : dpkg;
+            const std::optional<int> c = VerificaAtualizacao::ComparaVersoes(x, y);
+            ASSERT_TRUE(c.has_value()) << x.toStdString() << " " << y.toStdString();
+            EXPECT_EQ((*c > 0) - (*c < 0), esperado) << x.toStdString() << " " << y.toStdString();
+            EXPECT_EQ(VerificaAtualizacao::MaisNova(x, y), esperado > 0) << x.toStdString() << " " << y.toStdString();
+        }
+    }
+    // What dpkg refuses, or takes only with a warning, is never newer.
+    for (const char* invalida : {"", "  ", "abc", "v1.1.0", "1.0-", ":1.0", "a:1.0", "-1:1.0", "1.1.0 beta", "1.1_0",
+                                 "1.1.0-r/1", "1.1.0-1:2"}) {
+        const QString v = QString::fromLatin1(invalida);
+        EXPECT_FALSE(VerificaAtualizacao::ComparaVersoes(v, QStringLiteral("1.0.0")).has_value()) << invalida;
+        EXPECT_FALSE(VerificaAtualizacao::MaisNova(v, QStringLiteral("1.0.0"))) << invalida;
+        EXPECT_FALSE(VerificaAtualizacao::MaisNova(QStringLiteral("9.0.0"), v)) << invalida;
+    }
 }
 
 TEST(Atualizacao, SoNomesSimplesDoServidor)
@@ -208,6 +258,8 @@ protected:
             {"outro.deb", "outro", true, "1.1.0"},
             {"arquitetura.deb", "quelmar", false, "1.1.0"},
             {"velho.deb", "quelmar", true, "0.9.0"},
+            // dpkg orders 1.0 before the running 1.0.0: no upgrade.
+            {"curto.deb", "quelmar", true, "1.0"},
         };
         for (const auto& d : pacotes) {
             const QString deb = FazPacoteDeb(p, QLatin1String(d.pacote),
@@ -222,7 +274,7 @@ protected:
         ASSERT_TRUE(Grava(QDir(p).filePath(QStringLiteral("alterado.deb")), alterado));
 
         QList<AssinaturaPedida> assinar;
-        for (const char* n : {"novo.deb", "outro.deb", "arquitetura.deb", "velho.deb", "setup.exe"})
+        for (const char* n : {"novo.deb", "outro.deb", "arquitetura.deb", "velho.deb", "curto.deb", "setup.exe"})
             assinar.append({QDir(p).filePath(QLatin1String(n)), QDir(p).filePath(QLatin1String(n) + QStringLiteral(".sig"))});
         assinar.append({QDir(p).filePath(QStringLiteral("novo.deb")), QDir(p).filePath(QStringLiteral("estranho.sig")),
                         false});
@@ -285,13 +337,14 @@ protected:
 
 // --- The server cannot be read from, or has nothing newer -------------------------------
 
-enum class Servidor { Nenhum, Fechado, SemDescricao, AutoridadeEstranha, OutroNome, EnderecoHttp, Atualizado };
+enum class Servidor { Nenhum, Fechado, SemDescricao, AutoridadeEstranha, OutroNome, EnderecoHttp, Atualizado, MaisVelho };
 
 struct CasoServidor {
     const char* nome;
     Servidor servidor;
     ResultadoAtualizacao::Situacao situacao;
-    int texto;  // the first paragraph of what the About box's check says
+    int texto;   // the first paragraph of what the About box's check says
+    int titulo;  // and its title
 };
 
 void PrintTo(const CasoServidor& c, std::ostream* os) { *os << c.nome; }
@@ -313,6 +366,9 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
     if (c.servidor == Servidor::Atualizado)
         servidor.publica(QStringLiteral("/materiais-download/update.ini"),
                          "[update]\r\nversao=1.0.0\r\narquivo=quelmar_1.0.0.deb\r\n");
+    if (c.servidor == Servidor::MaisVelho)
+        servidor.publica(QStringLiteral("/materiais-download/update.ini"),
+                         "[update]\r\nversao=1.0\r\narquivo=quelmar_1.0.deb\r\n");
     QString endereco = servidor.endereco();
     if (c.servidor == Servidor::EnderecoHttp)
         endereco = QStringLiteral("http://127.0.0.1:%1").arg(servidor.porta());
@@ -343,7 +399,9 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
             primeiro = primeiro.arg(404);
         EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 0, 0), primeiro) << msg.texto.toStdString();
         EXPECT_EQ(msg.botoes, Dialogos::SoOk);
-        if (c.situacao != ResultadoAtualizacao::JaAtualizado && c.situacao != ResultadoAtualizacao::SemServidor) {
+        EXPECT_EQ(msg.titulo, TextoRes(c.titulo));
+        // Every answer from an address names it, "up to date" too.
+        if (c.situacao != ResultadoAtualizacao::SemServidor) {
             EXPECT_TRUE(msg.texto.contains(endereco)) << msg.texto.toStdString();
         }
         // Where the address is set, when it is missing or wrong.
@@ -360,14 +418,16 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
 INSTANTIATE_TEST_SUITE_P(
     Atualizacao, ServidorFalha,
     ::testing::Values(
-        CasoServidor{"sem_servidor", Servidor::Nenhum, ResultadoAtualizacao::SemServidor, 21680},
-        CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 22200},
-        CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 22202},
+        CasoServidor{"sem_servidor", Servidor::Nenhum, ResultadoAtualizacao::SemServidor, 21680, 21681},
+        CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 22200, 44},
+        CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 22202, 44},
         CasoServidor{"certificado_de_autoridade_estranha", Servidor::AutoridadeEstranha, ResultadoAtualizacao::FalhaTls,
-                     22201},
-        CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 22201},
-        CasoServidor{"endereco_http", Servidor::EnderecoHttp, ResultadoAtualizacao::EnderecoInseguro, 22203},
-        CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683}),
+                     22201, 44},
+        CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 22201, 44},
+        CasoServidor{"endereco_http", Servidor::EnderecoHttp, ResultadoAtualizacao::EnderecoInseguro, 22203, 44},
+        CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683, 21681},
+        // Older on the server than here: up to date as well.
+        CasoServidor{"servidor_mais_velho", Servidor::MaisVelho, ResultadoAtualizacao::JaAtualizado, 21683, 21681}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // --- A newer version: what the server offers and what becomes of it -----------------------
@@ -516,6 +576,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoOferta{"assinado_de_outra_arquitetura", kNovo, "arquitetura.deb", "arquitetura.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
         CasoOferta{"assinado_mais_velho", kNovo, "velho.deb", "velho.deb.sig", true, true, true, true,
+                   ResultadoAtualizacao::NaoEPacote, 22204, ""},
+        CasoOferta{"assinado_versao_1_0_antes_de_1_0_0", kNovo, "curto.deb", "curto.deb.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},
         CasoOferta{"instalador_windows_assinado", "QuelmarSetup_1_1", "setup.exe", "setup.exe.sig", true, true, true, true,
                    ResultadoAtualizacao::NaoEPacote, 22204, ""},

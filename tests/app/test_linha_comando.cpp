@@ -1,8 +1,12 @@
 // The program's command line, through the real program: --help and --version answer on
 // the terminal and end (no display needed), in the language of the user's settings; an
 // argument not understood is named and ends with status 2; the switches are whole words.
+// None of these answers writes anything in the user's home.
 #include "Filhos.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -17,15 +21,36 @@ struct Saida {
     bool terminou = false;
 };
 
+constexpr int kSemConfiguracao = -1;
+
+// Everything under a folder, with each file's size and time of change.
+QStringList Conteudo(const QString& pasta)
+{
+    QStringList l;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        l << QStringLiteral("%1 %2 %3")
+                 .arg(f.filePath())
+                 .arg(f.size())
+                 .arg(f.lastModified().toMSecsSinceEpoch());
+    }
+    l.sort();
+    return l;
+}
+
 // The program in a home of its own, on no display (a start of its window would fail at
-// once), with the language given to its settings (0 Portuguese, 30000 Spanish).
+// once), with the language given to its settings (0 Portuguese, 30000 Spanish), or in a
+// home that never ran it (kSemConfiguracao).
 Saida Roda(const QStringList& argumentos, int lingua)
 {
     QTemporaryDir casa;
-    {
+    if (lingua != kSemConfiguracao) {
         QSettings conf(casa.path() + QStringLiteral("/.config/Quelmar/Quelmar.conf"), QSettings::IniFormat);
         conf.setValue(QStringLiteral("Seleção/Linggem"), lingua);
     }
+    const QStringList antes = Conteudo(casa.path());
     QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
     amb.insert(QStringLiteral("HOME"), casa.path());
     amb.insert(QStringLiteral("XDG_CONFIG_HOME"), casa.path() + QStringLiteral("/.config"));
@@ -47,8 +72,8 @@ Saida Roda(const QStringList& argumentos, int lingua)
     s.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     s.padrao = QString::fromUtf8(p.readAllStandardOutput());
     s.erro = QString::fromUtf8(p.readAllStandardError());
-    // nothing of the user's data is made by an answer on the terminal
-    EXPECT_FALSE(QFileInfo::exists(casa.path() + QStringLiteral("/.local/share/Quelmar")));
+    // An answer on the terminal writes nothing: no folder, no file, no change.
+    EXPECT_EQ(Conteudo(casa.path()), antes);
     return s;
 }
 
@@ -87,6 +112,12 @@ TEST(LinhaDeComando, RespondeNoTerminalSemJanela)
          "quelmar: chave desconhecida: /SETUPX\nUse \"quelmar --help\" para ver as chaves.\n"},
         {"opcao do Qt sem valor", {QStringLiteral("-platform")}, 0, 2, "",
          "quelmar: chave desconhecida: -platform\nUse \"quelmar --help\" para ver as chaves.\n"},
+        // A home that never ran the program: answered in Portuguese, and left empty.
+        {"help numa casa nova", {QStringLiteral("--help")}, kSemConfiguracao, 0,
+         "Uso: quelmar [/SETUP] [/TEST] [/CALIBRA] [/INTER]\n", ""},
+        {"version numa casa nova", {QStringLiteral("--version")}, kSemConfiguracao, 0, "Quelmar ", ""},
+        {"chave desconhecida numa casa nova", {QStringLiteral("--bogus")}, kSemConfiguracao, 2, "",
+         "quelmar: chave desconhecida: --bogus\nUse \"quelmar --help\" para ver as chaves.\n"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -174,6 +174,9 @@ TEST_P(SobreComServidor, VerificarAtualizacaoNoServidorReal)
     ASSERT_FALSE(ditas.isEmpty());
     const QString inicio = QString::fromUtf8(c.lingua == 30000 ? c.inicioEspanhol : c.inicioPortugues);
     EXPECT_TRUE(ditas.at(0).texto.startsWith(inicio)) << ditas.at(0).texto.toStdString();
+    // Asked for by the user: every box answers at once.
+    for (const Dialogos::Mensagem& m : ditas)
+        EXPECT_FALSE(m.semPedido) << m.texto.toStdString();
     if (c.publicado) {
         // Offered, fetched, verified, kept and opened in the installer after the second Yes.
         EXPECT_EQ(resultado.situacao, ResultadoAtualizacao::Baixada);
