@@ -8,9 +8,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace modArquivo {
 
@@ -41,6 +43,10 @@ constexpr int kTxtCancelado = 790;
 constexpr int kTxtUsoExclusivo = 410;
 constexpr int kTxtUsuarioRecusado = 22400;
 constexpr int kTxtServidorNaoResponde = 22401;
+
+// How long a put-back waits for a server that stopped answering or still holds the
+// database.
+constexpr qint64 kEsperaRecolocacaoMs = 60000;
 
 // The copy into the destination in blocks, each one told and a cancel seen between them.
 constexpr qint64 kBlocoCopia = qint64(4) << 20;
@@ -340,14 +346,27 @@ bool RestauracaoBackup::substitui()
     // Refused before the engine dropped it (another attachment), the live database is
     // the one it was; otherwise its kept backup goes back in its place, and stays marked
     // unfinished unless it is checked whole.
+    // A server that stopped answering, or still holds the database for the restore that
+    // failed, is waited for a while: the put-back is tried again.
     ServicosBanco outro(acesso_);
-    if (outro.MarcaCriacao(vivo_) == marcaVivo_)
-        return false;
-    andamento_.etapa(kTxtRecoloca);
-    situacao_ = outro.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false}, mostra)
-                        && VerificaRestaurado(vivo_, versao_, nullptr, acesso_) && TiraMarcaRestauracao(acesso_, vivo_)
-                    ? Situacao::Recolocada
-                    : Situacao::Perdida;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        const qint64 marca = outro.MarcaCriacao(vivo_);
+        if (marca == marcaVivo_)
+            return false;
+        andamento_.etapa(kTxtRecoloca);
+        if (outro.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false}, mostra)
+            && VerificaRestaurado(vivo_, versao_, nullptr, acesso_) && TiraMarcaRestauracao(acesso_, vivo_)) {
+            situacao_ = Situacao::Recolocada;
+            return false;
+        }
+        const bool passageira = outro.falha() == FalhaServico::Inacessivel || outro.falha() == FalhaServico::EmUso;
+        if (!passageira || espera.elapsed() > kEsperaRecolocacaoMs)
+            break;
+        QThread::msleep(1000);
+    }
+    situacao_ = Situacao::Perdida;
     return false;
 }
 

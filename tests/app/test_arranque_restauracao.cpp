@@ -379,7 +379,7 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
     while (!parado && t.elapsed() < 300000 && estacao.state() == QProcess::Running) {
         estacao.waitForReadyRead(50);
         saida += estacao.readAllStandardOutput();
-        if (c.parada == Parada::Recolocacao && !recolocando && etapa(22026, minimo)) {
+        if (c.parada == Parada::Recolocacao && !recolocando && etapa(22026, qint64(1) << 20)) {
             // the stream over the live database broken; the way back at once for the put-back
             caminho.derruba();
             ASSERT_TRUE(caminho.inicia());

@@ -513,7 +513,7 @@ TEST_P(CopiaDoBanco, AnteriorRemovidoAPedido)
     ASSERT_FALSE(cabine.isEmpty());
     ASSERT_NO_FATAL_FAILURE(Muda());
     dialogos->limpa();
-    dialogos->responde(Dialogos::Sim);
+    dialogos->defineSemRoteiro(Dialogos::Sim);
     const QString resultado = Restaura(cabine);
     EXPECT_TRUE(resultado.startsWith(TextoRes(644))) << resultado.toStdString();
     const QFileInfo vivo(banco->caminho());
