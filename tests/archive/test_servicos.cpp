@@ -153,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoVerificacao{"FuncaoExterna",
                                       "DECLARE EXTERNAL FUNCTION XABS INTEGER RETURNS INTEGER BY VALUE"
                                       " ENTRY_POINT 'abs' MODULE_NAME 'ib_udf'",
-                                      false}),
+                                      false},
+                      // a database this program would run on with a key unenforced, or that
+                      // a start would take for a new one to be filled
+                      CasoVerificacao{"IndiceInativo", "ALTER INDEX IX_MEDIDAS_CLIENTE INACTIVE", false},
+                      CasoVerificacao{"SemLinhaDeVersao", "DELETE FROM O_T2_VERSAO", false}),
     [](const ::testing::TestParamInfo<CasoVerificacao>& i) { return std::string(i.param.nome); });
 
 TEST_F(Servicos, ExclusiveUseRefusedWhileAnotherAttachmentExists)
