@@ -182,6 +182,34 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTroca{"RestauroAoLadoParado", nullptr, false, false, "ANTERIOR", 22035}),
     [](const ::testing::TestParamInfo<CasoTroca>& i) { return std::string(i.param.nome); });
 
+// A database with an index left inactive (a restore that failed before it built its
+// indexes, by whatever tool) runs with its keys unenforced: the start says so and does not
+// open it; the user declines the settings and the program ends.
+TEST(ArranqueRecusa, BancoComIndiceInativo)
+{
+    ProgramaNoBancoTeste programa;
+    ASSERT_TRUE(programa.banco.ok()) << programa.banco.erro().toStdString();
+    {
+        QSqlQuery q(programa.banco.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("ALTER INDEX IX_MEDIDAS_CLIENTE INACTIVE"))) << q.lastError().text().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
+    programa.dialogos.defineSemRoteiro(Dialogos::Nao);
+    bool mostrado = true;
+    {
+        Aplicacao a;
+        mostrado = a.inicia();
+        if (mostrado && a.principal())
+            a.principal()->fechaPorCodigo();
+    }
+    FechaBanco();
+    EXPECT_FALSE(mostrado);
+    const QStringList ditos = Textos(programa.dialogos);
+    ASSERT_FALSE(ditos.isEmpty());
+    EXPECT_EQ(ditos.first().toStdString(),
+              TextoRes(22038).arg(programa.banco.caminho(), QStringLiteral("a database with 1 inactive indexes")).toStdString());
+}
+
 // --- through the server ---
 
 // A way to the server on a port of the test's own (socat, one process a connection, all in
