@@ -575,8 +575,12 @@ bool Aplicacao::restauracaoExaminada()
         acesso.usuario = usuario;
     if (!acesso.servidor.isEmpty())
         acesso.senha = vgSenhaBanco;
-    modArquivo::ExameRestauracao exame(acesso, modData::CaminhoBanco(), modData::VersaoPrograma());
+    const QString vivo = modData::CaminhoBanco();
+    const QString pendente = acesso.servidor.isEmpty() ? QString() : modArquivo::RestauracaoPendente(acesso, vivo);
+    modArquivo::ExameRestauracao exame(acesso, vivo, modData::VersaoPrograma(), pendente);
     const auto achado = exame.examina();
+    if (exame.podeAbrir() && !pendente.isEmpty())
+        modArquivo::AnotaRestauracaoPendente(acesso, vivo, QString());
     if (achado == modArquivo::ExameRestauracao::Achado::Nada)
         return true;
     Dialogos& dlg = Dialogos::atual();
@@ -584,6 +588,8 @@ bool Aplicacao::restauracaoExaminada()
         if (dlg.perguntaSimNao(exame.texto(), TextoRes(44)) != Dialogos::Sim)
             return false;
         const bool recolocado = exame.recoloca();
+        if (recolocado)
+            modArquivo::AnotaRestauracaoPendente(acesso, vivo, QString());
         dlg.pergunta(exame.textoRecolocacao(), Dialogos::SoOk, recolocado ? Dialogos::Informacao : Dialogos::Critico,
                      TextoRes(44));
         return recolocado;

@@ -2,6 +2,7 @@
 
 #include "Arquivamento.h"
 #include "Cabine.h"
+#include "Configuracao.h"
 #include "Relogio.h"
 #include "Textos.h"
 
@@ -392,9 +393,30 @@ QString RestauracaoBackup::texto() const
 
 namespace modArquivo {
 
-ExameRestauracao::ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma)
-    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma)
+ExameRestauracao::ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
+                                   const QString& pendente)
+    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma), pendente_(pendente)
 {
+}
+
+namespace {
+QString ChavePendente(const AcessoServico& acesso, const QString& vivo)
+{
+    return acesso.servidor.trimmed() + QLatin1Char(':') + vivo;
+}
+}  // namespace
+
+QString RestauracaoPendente(const AcessoServico& acesso, const QString& vivo)
+{
+    const QString nota = LeConfig(QStringLiteral("Restauracao"), QStringLiteral("Pendente"));
+    const QString chave = ChavePendente(acesso, vivo) + QLatin1Char('|');
+    return nota.startsWith(chave) ? nota.mid(chave.size()) : QString();
+}
+
+void AnotaRestauracaoPendente(const AcessoServico& acesso, const QString& vivo, const QString& anterior)
+{
+    GravaConfig(QStringLiteral("Restauracao"), QStringLiteral("Pendente"),
+                anterior.isEmpty() ? QString() : ChavePendente(acesso, vivo) + QLatin1Char('|') + anterior);
 }
 
 ExameRestauracao::Achado ExameRestauracao::examina()
@@ -417,9 +439,14 @@ ExameRestauracao::Achado ExameRestauracao::examina()
     }
     bool anexado = false;
     const MarcaRestauracao m = LeMarcaRestauracao(acesso_, vivo_, &anexado);
-    if (!anexado)
+    if (!anexado && !(m.ausente && !pendente_.isEmpty()))
         return achado_;  // the opening says why, as always
-    if (m.inacabada()) {
+    if (!anexado || (!m.presente && !m.incompleto.isEmpty() && !pendente_.isEmpty())) {
+        // gone, or not whole, after a restore over it this workstation began
+        achado_ = Achado::Inacabada;
+        anterior_ = pendente_;
+        detalhe_ = anexado ? m.incompleto : QStringLiteral("no database");
+    } else if (m.inacabada()) {
         achado_ = Achado::Inacabada;
         anterior_ = m.anterior;
         detalhe_ = m.incompleto;

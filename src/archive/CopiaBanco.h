@@ -127,7 +127,10 @@ public:
         Incompleto       // not whole (indexes inactive), and no restore names a kept copy
     };
 
-    ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma);
+    // pendente: the kept copy this workstation noted as it began a restore over the live
+    // database and did not see end (RestauracaoPendente); empty when none.
+    ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
+                     const QString& pendente = {});
     Achado examina();
     // May the site's database be opened for work after what examina found.
     bool podeAbrir() const;
@@ -142,9 +145,16 @@ public:
 
 private:
     AcessoServico acesso_;
-    QString vivo_, versao_, anterior_, detalhe_;
+    QString vivo_, versao_, pendente_, anterior_, detalhe_;
     Achado achado_ = Achado::Nada;
     bool recolocado_ = false;
 };
+
+// The workstation's note of a restore over the site's database (through a server) while it
+// runs: the database and the kept copy of its former contents. A start that finds the
+// database gone, or not whole, offers that copy back even when the restore stopped before
+// the database carried its mark.
+QString RestauracaoPendente(const AcessoServico& acesso, const QString& vivo);
+void AnotaRestauracaoPendente(const AcessoServico& acesso, const QString& vivo, const QString& anterior);
 
 }  // namespace modArquivo

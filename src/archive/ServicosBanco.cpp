@@ -766,6 +766,7 @@ MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& 
     if (!Anexa(acesso, banco, &db, status)) {
         if (anexado)
             *anexado = false;
+        m.ausente = status[1] == isc_io_error;
         AnotaFalha(erro, TextoStatus(status));
         return m;
     }

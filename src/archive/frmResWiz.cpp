@@ -255,8 +255,13 @@ bool frmResWiz::restauraBackup()
                    andamento, lbProgresso_, pbCopia_);
     if (ok && !cancelar_ && !Dialogos::encerramentoPedido()) {
         FechaBanco();
+        const bool servidor = !acesso.servidor.trimmed().isEmpty();
+        if (servidor)
+            AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), restauracao.anterior());
         executaAoFundo([&](const std::atomic<bool>&) { ok = restauracao.substitui(); }, andamento, lbProgresso_, pbCopia_,
                        false);
+        if (servidor && restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
+            AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), QString());
         bancoSubstituido_ = bancoSubstituido_ || ok;
         // A database the put-back could not make whole again is not opened for work: the
         // program ends, and its next start offers the kept copy back.

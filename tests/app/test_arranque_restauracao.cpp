@@ -145,8 +145,9 @@ TEST_P(TrocaInterrompida, ArranqueConcluiOuDesfazEDiz)
         f.seek(0);
         f.write(QByteArray(16384, '\x5a'));
     }
-    if (c.semNota)
+    if (c.semNota) {
         ASSERT_TRUE(QFile::remove(ArquivoTroca(vivo)));
+    }
 
     ASSERT_NO_FATAL_FAILURE(programa.prepara());
     {
@@ -266,6 +267,8 @@ struct CasoRestauroParado {
     Parada parada;     // the workstation killed, its way to the server dropped, or both in turn
     const char* fica;  // the database the program opens
     int texto;         // what the start says first (0: nothing)
+    bool semBanco;     // the server then has no database at that path (stopped between the
+                       // drop and the new database), only the workstation's note names the copy
 };
 
 void PrintTo(const CasoRestauroParado& c, std::ostream* os) { *os << c.nome; }
@@ -426,6 +429,15 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
     saida += estacao.readAllStandardOutput();
     caminho.derruba();
     ASSERT_TRUE(EsperaServidorQuieto());
+    if (c.semBanco) {
+        ServicosBanco site(acessoSite);
+        ASSERT_TRUE(site.Remove(caminhoSite)) << site.erro().toStdString();
+        const QFileInfo vivo(caminhoSite);
+        const QStringList kept = QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral(".anterior-*.fbk")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        // as the wizard notes it before the restore over the database
+        AnotaRestauracaoPendente(acessoSite, caminhoSite, QDir(vivo.path()).filePath(kept.first()));
+    }
 
     // The next start of the program on that workstation, the operator answering Yes.
     GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), usuario->nome);
@@ -444,8 +456,9 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
         } else {
             ASSERT_FALSE(ditos.isEmpty()) << saida.toStdString();
             EXPECT_TRUE(ditos.first().startsWith(Inicio(c.texto))) << ditos.join('\n').toStdString();
-            if (c.texto == 22037)
+            if (c.texto == 22037) {
                 EXPECT_TRUE(ditos.value(1).startsWith(Inicio(22039))) << ditos.join('\n').toStdString();
+            }
         }
         QSqlDatabase db = modData::vgConexao();
         EXPECT_EQ(Nome(db).toStdString(), c.fica) << saida.toStdString();
@@ -458,6 +471,7 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
     // and the start after it says nothing more
     const MarcaRestauracao m = LeMarcaRestauracao(acessoSite, caminhoSite);
     EXPECT_FALSE(m.presente) << m.anterior.toStdString();
+    EXPECT_TRUE(RestauracaoPendente(acessoSite, caminhoSite).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -466,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRestauroParado{"MortaAoGuardarOAnterior", 22025, Parada::Estacao, "ANTERIOR", 22033},
                       CasoRestauroParado{"MortaSobreOVivo", 22026, Parada::Estacao, "ANTERIOR", 22037},
                       CasoRestauroParado{"RedeCaiSobreOVivo", 22026, Parada::Rede, "ANTERIOR", 22037},
-                      CasoRestauroParado{"MortaNaRecolocacao", 22032, Parada::Recolocacao, "ANTERIOR", 22037}),
+                      CasoRestauroParado{"MortaNaRecolocacao", 22032, Parada::Recolocacao, "ANTERIOR", 22037},
+                      CasoRestauroParado{"SemBancoSobreOVivo", 22026, Parada::Estacao, "ANTERIOR", 22037, true}),
     [](const ::testing::TestParamInfo<CasoRestauroParado>& i) { return std::string(i.param.nome); });
 
 }  // namespace
