@@ -502,10 +502,14 @@ TEST_P(CopiaDoBanco, BackupRestauradoDevolveAsMesmasLinhas)
 
 // Embedded, the former database kept beside after a backup's restore is removed when the
 // user says so at the end of the restore, and the last page says where it was.
-TEST_P(CopiaDoBanco, AnteriorRemovidoAPedido)
+class CopiaEmbutida : public BaseCopia
 {
-    if (servidor())
-        GTEST_SKIP() << "through the server the former contents are a backup on the server's disk";
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Embutido; }
+};
+
+TEST_F(CopiaEmbutida, AnteriorRemovidoAPedido)
+{
     ASSERT_NO_FATAL_FAILURE(Preenche(2000));
     AbrePrincipal();
     FazBackup();
@@ -782,7 +786,12 @@ TEST_P(BackupHostil, RecusadoComACausaEOBancoFicaComoEstava)
                                  + QStringLiteral("\n\n") + TextoRes(22029);
         EXPECT_EQ(ditas.toStdString(), esperada.toStdString());
     } else {
-        EXPECT_FALSE(ditas.contains(TextoRes(22030))) << ditas.toStdString();
+        // refused with the live database said untouched; a full disk as the engine's write
+        // into the database beside
+        EXPECT_TRUE(ditas.startsWith(TextoRes(574)) && ditas.endsWith(TextoRes(22029))) << ditas.toStdString();
+        if (c.hostil == Hostil::DiscoCheio) {
+            EXPECT_TRUE(ditas.contains(QFileInfo(ArquivoRestaurando(banco->caminho())).fileName())) << ditas.toStdString();
+        }
     }
     ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(Tira(db()), antes);
