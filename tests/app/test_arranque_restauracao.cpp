@@ -477,6 +477,7 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
 INSTANTIATE_TEST_SUITE_P(
     Servidor, RestauroNoServidorParado,
     ::testing::Values(CasoRestauroParado{"MortaNoRestauroAoLado", 22024, Parada::Estacao, "ANTERIOR", 0},
+                      CasoRestauroParado{"MortaAoMarcarOBackup", 22040, Parada::Estacao, "ANTERIOR", 0},
                       CasoRestauroParado{"MortaAoGuardarOAnterior", 22025, Parada::Estacao, "ANTERIOR", 22033},
                       CasoRestauroParado{"MortaSobreOVivo", 22026, Parada::Estacao, "ANTERIOR", 22037},
                       CasoRestauroParado{"RedeCaiSobreOVivo", 22026, Parada::Rede, "ANTERIOR", 22037},
