@@ -456,7 +456,7 @@ ExameRestauracao::Achado ExameRestauracao::examina()
         TiraMarcaRestauracao(acesso_, vivo_);
         if (achado_ == Achado::Nada)
             achado_ = Achado::TrocaDesfeita;
-    } else if (m.incompleto.contains(QLatin1String("inactive"))) {
+    } else if (m.indicesInativos > 0) {
         achado_ = Achado::Incompleto;
         detalhe_ = m.incompleto;
     }

@@ -201,6 +201,9 @@ bool Executa(isc_db_handle* db, const QByteArray& sql, QString* erro)
     return true;
 }
 
+constexpr char kSqlIndicesInativos[] = "SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
+                                       " AND COALESCE(RDB$INDEX_INACTIVE,0)<>0";
+
 // The tables every database of this program has from its first version on.
 const char* const kTabelasProprias[] = {"CLIENTES", "EQUIP", "MEDIDAS"};
 
@@ -239,8 +242,7 @@ QString Incompleto(isc_db_handle* db, QString* erro)
     if (versoes == 0)
         return QStringLiteral("a partial database (no version row)");
     qint64 inativos = 0;
-    if (!Inteiro(db, "SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
-                     " AND COALESCE(RDB$INDEX_INACTIVE,0)<>0", &inativos, erro))
+    if (!Inteiro(db, kSqlIndicesInativos, &inativos, erro))
         return QStringLiteral("?");
     if (inativos > 0)
         return QStringLiteral("a database with %1 inactive indexes").arg(inativos);
@@ -784,6 +786,7 @@ MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& 
         m.anterior = partes.mid(1).join(QLatin1Char(';'));
     }
     m.incompleto = Incompleto(&db, erro);
+    Inteiro(&db, kSqlIndicesInativos, &m.indicesInativos, erro);
     ISC_STATUS_ARRAY s2{};
     isc_detach_database(s2, &db);
     return m;

@@ -147,6 +147,7 @@ struct MarcaRestauracao {
     QString anterior;
     QString incompleto;  // what the database lacks to be a whole one of this program's
     bool ausente = false;  // no database at that path (it could not be attached for that)
+    qint64 indicesInativos = 0;
     bool inacabada() const { return presente && criacaoMarcada != criacaoAtual; }
 };
 MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, bool* anexado = nullptr,
