@@ -15,6 +15,8 @@
 #include "ServicosBanco.h"
 #include "UsuarioDoSite.h"
 #include "OutraEstacao.h"
+#include "Revezamento.h"
+#include "CopiaBanco.h"
 #include "Filhos.h"
 #include "frmArqWiz.h"
 #include "frmResWiz.h"
@@ -831,6 +833,71 @@ INSTANTIATE_TEST_SUITE_P(Vias, CopiaDoBanco,
                          ::testing::Values(CasoCopia{"Embutido", BancoTeste::Via::Embutido},
                                            CasoCopia{"Servidor", BancoTeste::Via::Servidor}),
                          [](const ::testing::TestParamInfo<CasoCopia>& i) { return std::string(i.param.nome); });
+
+// Through the server, the way to it lost for good in the middle of the restore over the
+// live database: the put-back cannot reach the server either. The wizard says the former
+// contents could not be put back and where they are kept, leaves what the restore left
+// closed and asks the program to end; the next start finds the database unfinished and
+// puts the kept copy back, whole.
+class RestauroSemVolta : public BaseCopia
+{
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Servidor; }
+};
+
+TEST_F(RestauroSemVolta, NaoAbreOQueFicouEOProximoArranqueRecoloca)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande / 3));
+    AbrePrincipal();
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    const Retrato antes = Tira(db());
+    Revezamento caminho;
+    ASSERT_TRUE(caminho.inicia());
+    const QString servidor = QStringLiteral("localhost/%1").arg(caminho.porta);
+    ASSERT_NO_FATAL_FAILURE(Reconecta(servidor));
+    bool encerrou = false;
+    const auto encerraAntes = modData::avisos().encerra;
+    modData::avisos().encerra = [&encerrou] { encerrou = true; };
+    dialogos->limpa();
+    // the way dropped once the restore over the database has sent its first megabyte
+    QTimer vigia;
+    const QString sobre = TextoRes(22026).section(QStringLiteral("%1"), 0, 0);
+    const QString resultado = Restaura(cabine, nullptr, [&](QWizard* w) {
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        QObject::connect(&vigia, &QTimer::timeout, w, [&, rotulo] {
+            if (rotulo->text().startsWith(sobre) && !rotulo->text().startsWith(sobre + QStringLiteral("0,")))
+                caminho.derruba();
+        });
+        vigia.start(20);
+    });
+    vigia.stop();
+    modData::avisos().encerra = encerraAntes;
+    EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
+    EXPECT_TRUE(encerrou);
+    EXPECT_FALSE(db().isOpen());
+    const QFileInfo vivo(caminhoSite);
+    const QStringList ao = NoServidor().filter(QStringLiteral(".anterior-"));
+    ASSERT_EQ(ao.size(), 1) << NoServidor().join(' ').toStdString();
+    const QString anterior = QDir(vivo.path()).filePath(ao.first());
+    const QString ditas = Mensagens().join('|');
+    EXPECT_TRUE(ditas.startsWith(TextoRes(574))) << ditas.toStdString();
+    EXPECT_TRUE(ditas.contains(TextoRes(22031).arg(anterior))) << ditas.toStdString();
+    EXPECT_TRUE(ditas.endsWith(TextoRes(22045))) << ditas.toStdString();
+
+    // the next start, the way to the server back
+    const AcessoServico site{QStringLiteral("localhost"), usuario->nome, usuario->senha};
+    ExameRestauracao exame(site, caminhoSite, modData::VersaoPrograma(), RestauracaoPendente(site, caminhoSite));
+    ASSERT_EQ(exame.examina(), ExameRestauracao::Achado::Inacabada) << exame.texto().toStdString();
+    EXPECT_FALSE(exame.podeAbrir());
+    EXPECT_EQ(exame.anterior(), anterior);
+    ASSERT_TRUE(exame.recoloca()) << exame.textoRecolocacao().toStdString();
+    EXPECT_TRUE(exame.podeAbrir());
+    ASSERT_NO_FATAL_FAILURE(Reconecta(QStringLiteral("localhost")));
+    EXPECT_EQ(Tira(db()), antes);
+}
 
 // Through the server, what goes wrong is said as such and never as a copy made: the user's
 // password changed on the server since the program started, the server no longer answering
