@@ -252,7 +252,9 @@ protected:
         QString u, senha;
         if (!ServidorFirebird::Credenciais(u, senha))
             return false;
-        for (int i = 0; i < 240; ++i) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 100000) {
             qint64 outras = -1;
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("quieto"));
@@ -362,7 +364,7 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
         return false;
     };
     const qint64 minimo = c.etapa == 22024 || c.etapa == 22026 || c.etapa == 22040 ? qint64(1) << 20 : 0;
-    while (!parado && t.elapsed() < 300000 && estacao.state() == QProcess::Running) {
+    while (!parado && t.elapsed() < 90000 && estacao.state() == QProcess::Running) {
         estacao.waitForReadyRead(50);
         saida += estacao.readAllStandardOutput();
         if (c.parada == Parada::Recolocacao && !recolocando && etapa(22026, qint64(1) << 20)) {
