@@ -15,6 +15,7 @@
 #include "Captura.h"
 #include "platform/Caminhos.h"
 #include "archive/Cabine.h"
+#include "archive/CopiaBanco.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Conversoes.h"
@@ -555,9 +556,47 @@ bool Aplicacao::abreBanco()
 {
     modData::avisos().status = [this](const QString& t) { statusSplash(t); };
     modData::avisos().encerra = [this] { encerra(); };
+    if (!restauracaoExaminada())
+        return false;
     const bool aberto = AbreBanco(false, false, true, true, 11, false, true, true);
     PonteSinais::reafirma();
     return aberto && !encerrado_;
+}
+
+// A backup's restore that did not end is finished, undone or refused before the site's
+// database is opened, and the user told which; a database it left unfinished is never
+// opened for work.
+bool Aplicacao::restauracaoExaminada()
+{
+    modArquivo::AcessoServico acesso;
+    acesso.servidor = vgServidorBanco.trimmed();
+    const QString usuario = vgUsuarioBanco.trimmed();
+    if (!usuario.isEmpty() && usuario != QLatin1String("VAZIO"))
+        acesso.usuario = usuario;
+    if (!acesso.servidor.isEmpty())
+        acesso.senha = vgSenhaBanco;
+    const QString vivo = modData::CaminhoBanco();
+    const QString pendente = acesso.servidor.isEmpty() ? QString() : modArquivo::RestauracaoPendente(acesso, vivo);
+    modArquivo::ExameRestauracao exame(acesso, vivo, modData::VersaoPrograma(), pendente);
+    const auto achado = exame.examina();
+    if (exame.podeAbrir() && !pendente.isEmpty())
+        modArquivo::AnotaRestauracaoPendente(acesso, vivo, QString());
+    if (achado == modArquivo::ExameRestauracao::Achado::Nada)
+        return true;
+    Dialogos& dlg = Dialogos::atual();
+    if (achado == modArquivo::ExameRestauracao::Achado::Inacabada && !exame.anterior().isEmpty()) {
+        if (dlg.perguntaSimNao(exame.texto(), TextoRes(44)) != Dialogos::Sim)
+            return false;
+        const bool recolocado = exame.recoloca();
+        if (recolocado)
+            modArquivo::AnotaRestauracaoPendente(acesso, vivo, QString());
+        dlg.pergunta(exame.textoRecolocacao(), Dialogos::SoOk, recolocado ? Dialogos::Informacao : Dialogos::Critico,
+                     TextoRes(44));
+        return recolocado;
+    }
+    dlg.pergunta(exame.texto(), Dialogos::SoOk, exame.podeAbrir() ? Dialogos::Informacao : Dialogos::Critico,
+                 TextoRes(44));
+    return exame.podeAbrir();
 }
 
 void Aplicacao::fechaBanco()

@@ -79,6 +79,7 @@ public:
     void leConfiguracoesBanco() override;
     void configuracaoSoBanco() override;
     bool abreBanco() override;
+    bool restauracaoExaminada();
     void fechaBanco() override;
     void leConfiguracao() override;
     bool impressoraAceitaFonte() override;

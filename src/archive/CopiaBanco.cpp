@@ -2,15 +2,18 @@
 
 #include "Arquivamento.h"
 #include "Cabine.h"
+#include "Configuracao.h"
 #include "Relogio.h"
 #include "Textos.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace modArquivo {
 
@@ -28,10 +31,23 @@ constexpr int kTxtNaoAlterado = 22029;
 constexpr int kTxtRecolocado = 22030;
 constexpr int kTxtPerdido = 22031;
 constexpr int kTxtRecoloca = 22032;
+constexpr int kTxtInterrompidaAntes = 22033;
+constexpr int kTxtTrocaConcluida = 22034;
+constexpr int kTxtTrocaDesfeita = 22035;
+constexpr int kTxtTrocaFalhou = 22036;
+constexpr int kTxtInacabada = 22037;
+constexpr int kTxtIncompleto = 22038;
+constexpr int kTxtRecolocadoDe = 22039;
+constexpr int kTxtPreparaTroca = 22040;
+constexpr int kTxtSemRecolocar = 22043;
 constexpr int kTxtCancelado = 790;
 constexpr int kTxtUsoExclusivo = 410;
 constexpr int kTxtUsuarioRecusado = 22400;
 constexpr int kTxtServidorNaoResponde = 22401;
+
+// How long a put-back waits for a server that stopped answering or still holds the
+// database.
+constexpr qint64 kEsperaRecolocacaoMs = 60000;
 
 // The copy into the destination in blocks, each one told and a cancel seen between them.
 constexpr qint64 kBlocoCopia = qint64(4) << 20;
@@ -189,7 +205,7 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
 
 RestauracaoBackup::RestauracaoBackup(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
                                      Andamento& andamento)
-    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma), novo_(vivo + QStringLiteral(".restaurando")),
+    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma), novo_(ArquivoRestaurando(vivo)),
       andamento_(andamento)
 {
     if (!embutido())
@@ -258,23 +274,43 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
         }
         return true;
     }
-    // The structure alone beside the live database: the backup reads whole, this user may
-    // create a database there, and nothing in it runs on the server or is newer than us.
+    // Restored whole beside the live database and checked there: what decides is read from
+    // the backup's own rows, and this user may create a database there.
     if (!s.Remove(novo_))
         return falha(s);  // one a killed run left, that cannot go
+    struct Remove {
+        ServicosBanco& s;
+        const QString& banco;
+        ~Remove() { s.Remove(banco); }
+    } remove{s, novo_};
     andamento_.etapa(kTxtConfere, tamanho);
-    if (!s.Restaura(fbk_, novo_, cancelado, mostra, OpcoesRestauracao{false, true}))
+    if (!s.Restaura(fbk_, novo_, cancelado, mostra))
         return falha(s);
-    const bool aceito = VerificaRestaurado(novo_, versao_, &erro, acesso_);
-    s.Remove(novo_);
-    if (!aceito)
+    if (!VerificaRestaurado(novo_, versao_, &erro, acesso_))
         return falha(erro);
     if (parar) {
         desfecho_ = {false, FalhaServico::Cancelado, QString()};
         return false;
     }
+    QFile::remove(fbk_);  // its room serves the next copy
+    // What goes over the live database is the backup of that one, marked: until the
+    // restore's last step takes the mark off, what it restored is known unfinished.
+    marcado_ = QDir(pasta_).filePath(QStringLiteral("marcado.fbk"));
+    andamento_.etapa(kTxtPreparaTroca, 0, marcado_);
+    if (!PoeMarcaRestauracao(acesso_, novo_, anterior_, &erro))
+        return falha(erro);
+    if (!s.Backup(novo_, marcado_, cancelado, mostra))
+        return falha(s);
+    if (!s.Remove(novo_))
+        return falha(s);
+    // The live database's own backup on the server, marked the same way (a put-back of it
+    // is unfinished until it is checked); the live database itself keeps no mark.
+    if (!PoeMarcaRestauracao(acesso_, vivo_, anterior_, &erro))
+        return falha(erro);
     andamento_.etapa(kTxtGuardaAnterior);
-    if (!s.BackupNoMotor(vivo_, anterior_, cancelado, mostra))
+    const bool guardado = s.BackupNoMotor(vivo_, anterior_, cancelado, mostra);
+    TiraMarcaRestauracao(acesso_, vivo_);
+    if (!guardado)
         return falha(s);
     marcaVivo_ = s.MarcaCriacao(vivo_);
     if (marcaVivo_ < 0)
@@ -298,24 +334,40 @@ bool RestauracaoBackup::substitui()
             andamento_.linha(linha);
     };
     ServicosBanco s(acesso_);
-    andamento_.etapa(kTxtRestaura, QFileInfo(fbk_).size());
+    andamento_.etapa(kTxtRestaura, QFileInfo(marcado_).size());
     QString erro;
-    if (!s.Restaura(fbk_, vivo_, {}, mostra, OpcoesRestauracao{true, false}))
+    if (!s.Restaura(marcado_, vivo_, {}, mostra, OpcoesRestauracao{true, false}))
         falha(s);
-    else if (!VerificaRestaurado(vivo_, versao_, &erro, acesso_))
+    else if (!VerificaRestaurado(vivo_, versao_, &erro, acesso_) || !TiraMarcaRestauracao(acesso_, vivo_, &erro))
         falha(erro);
     else {
         desfecho_.ok = true;
         return true;
     }
     // Refused before the engine dropped it (another attachment), the live database is
-    // the one it was; otherwise its kept backup goes back in its place.
+    // the one it was; otherwise its kept backup goes back in its place, and stays marked
+    // unfinished unless it is checked whole.
+    // A server that stopped answering, or still holds the database for the restore that
+    // failed, is waited for a while: the put-back is tried again.
     ServicosBanco outro(acesso_);
-    if (outro.MarcaCriacao(vivo_) == marcaVivo_)
-        return false;
-    andamento_.etapa(kTxtRecoloca);
-    situacao_ = outro.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false}, mostra) ? Situacao::Recolocada
-                                                                                               : Situacao::Perdida;
+    QElapsedTimer espera;
+    espera.start();
+    for (;;) {
+        const qint64 marca = outro.MarcaCriacao(vivo_);
+        if (marca == marcaVivo_)
+            return false;
+        andamento_.etapa(kTxtRecoloca);
+        if (outro.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false}, mostra)
+            && VerificaRestaurado(vivo_, versao_, nullptr, acesso_) && TiraMarcaRestauracao(acesso_, vivo_)) {
+            situacao_ = Situacao::Recolocada;
+            return false;
+        }
+        const bool passageira = outro.falha() == FalhaServico::Inacessivel || outro.falha() == FalhaServico::EmUso;
+        if (!passageira || espera.elapsed() > kEsperaRecolocacaoMs)
+            break;
+        QThread::msleep(1000);
+    }
+    situacao_ = Situacao::Perdida;
     return false;
 }
 
@@ -335,6 +387,119 @@ QString RestauracaoBackup::texto() const
         break;
     }
     return t + QStringLiteral("\n\n") + TextoRes(kTxtPerdido).arg(anterior_);
+}
+
+}  // namespace modArquivo
+
+namespace modArquivo {
+
+ExameRestauracao::ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
+                                   const QString& pendente)
+    : acesso_(acesso), vivo_(vivo), versao_(versaoPrograma), pendente_(pendente)
+{
+}
+
+namespace {
+QString ChavePendente(const AcessoServico& acesso, const QString& vivo)
+{
+    return acesso.servidor.trimmed() + QLatin1Char(':') + vivo;
+}
+}  // namespace
+
+QString RestauracaoPendente(const AcessoServico& acesso, const QString& vivo)
+{
+    const QString nota = LeConfig(QStringLiteral("Restauracao"), QStringLiteral("Pendente"));
+    const QString chave = ChavePendente(acesso, vivo) + QLatin1Char('|');
+    return nota.startsWith(chave) ? nota.mid(chave.size()) : QString();
+}
+
+void AnotaRestauracaoPendente(const AcessoServico& acesso, const QString& vivo, const QString& anterior)
+{
+    GravaConfig(QStringLiteral("Restauracao"), QStringLiteral("Pendente"),
+                anterior.isEmpty() ? QString() : ChavePendente(acesso, vivo) + QLatin1Char('|') + anterior);
+}
+
+ExameRestauracao::Achado ExameRestauracao::examina()
+{
+    achado_ = Achado::Nada;
+    anterior_.clear();
+    detalhe_.clear();
+    if (acesso_.servidor.trimmed().isEmpty()) {
+        const RetomadaTroca r = RetomaTroca(vivo_, versao_);
+        anterior_ = r.anterior;
+        detalhe_ = r.erro;
+        switch (r.situacao) {
+        case RetomadaTroca::Nada: break;
+        case RetomadaTroca::Concluida: achado_ = Achado::TrocaConcluida; break;
+        case RetomadaTroca::Desfeita: achado_ = Achado::TrocaDesfeita; break;
+        case RetomadaTroca::Falhou: achado_ = Achado::TrocaFalhou; return achado_;
+        }
+        if (!QFileInfo::exists(vivo_))
+            return achado_;
+    }
+    bool anexado = false;
+    const MarcaRestauracao m = LeMarcaRestauracao(acesso_, vivo_, &anexado);
+    if (!anexado && !(m.ausente && !pendente_.isEmpty()))
+        return achado_;  // the opening says why, as always
+    if (!anexado || (!m.presente && !m.incompleto.isEmpty() && !pendente_.isEmpty())) {
+        // gone, or not whole, after a restore over it this workstation began
+        achado_ = Achado::Inacabada;
+        anterior_ = pendente_;
+        detalhe_ = anexado ? m.incompleto : QStringLiteral("no database");
+    } else if (m.inacabada()) {
+        achado_ = Achado::Inacabada;
+        anterior_ = m.anterior;
+        detalhe_ = m.incompleto;
+    } else if (m.presente) {
+        // put on the live database for its kept backup, by a run stopped before it took
+        // it off: the database is the one it was
+        TiraMarcaRestauracao(acesso_, vivo_);
+        if (achado_ == Achado::Nada)
+            achado_ = Achado::TrocaDesfeita;
+    } else if (m.indicesInativos > 0) {
+        achado_ = Achado::Incompleto;
+        detalhe_ = m.incompleto;
+    }
+    return achado_;
+}
+
+bool ExameRestauracao::podeAbrir() const
+{
+    return achado_ == Achado::Nada || achado_ == Achado::TrocaConcluida || achado_ == Achado::TrocaDesfeita
+           || recolocado_;
+}
+
+QString ExameRestauracao::texto() const
+{
+    switch (achado_) {
+    case Achado::Nada: return QString();
+    case Achado::TrocaConcluida: return TextoRes(kTxtTrocaConcluida).arg(anterior_);
+    case Achado::TrocaDesfeita:
+        return acesso_.servidor.trimmed().isEmpty() ? TextoRes(kTxtTrocaDesfeita) : TextoRes(kTxtInterrompidaAntes);
+    case Achado::TrocaFalhou: return TextoRes(kTxtTrocaFalhou).arg(detalhe_, anterior_);
+    case Achado::Inacabada:
+        return anterior_.isEmpty() ? TextoRes(kTxtIncompleto).arg(vivo_, detalhe_)
+                                   : TextoRes(kTxtInacabada).arg(vivo_, anterior_);
+    case Achado::Incompleto: return TextoRes(kTxtIncompleto).arg(vivo_, detalhe_);
+    }
+    return QString();
+}
+
+bool ExameRestauracao::recoloca()
+{
+    if (achado_ != Achado::Inacabada || anterior_.isEmpty())
+        return false;
+    ServicosBanco s(acesso_);
+    QString erro;
+    recolocado_ = s.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false})
+                  && VerificaRestaurado(vivo_, versao_, &erro, acesso_) && TiraMarcaRestauracao(acesso_, vivo_, &erro);
+    detalhe_ = recolocado_ ? QString() : (s.erro().isEmpty() ? erro : s.erro());
+    return recolocado_;
+}
+
+QString ExameRestauracao::textoRecolocacao() const
+{
+    return recolocado_ ? TextoRes(kTxtRecolocadoDe).arg(anterior_) : TextoRes(kTxtSemRecolocar).arg(detalhe_, anterior_);
 }
 
 }  // namespace modArquivo

@@ -61,13 +61,17 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
 //
 // Embedded, as always: the backup restored whole into a new file beside the live one and
 // checked; the live file kept beside it (".anterior-yyyyMMdd-HHmmss") as the new one takes
-// its place. Through a server nothing can be renamed on its disk, and a restore over a
-// database drops it before it makes the new one, so nothing is dropped before it is known
-// to work: the backup's structure is restored beside the live database (which also proves
-// the right to create databases there) and checked, then the live database's own backup is
-// kept on the server beside it (".anterior-yyyyMMdd-HHmmss.fbk"), and only then, with no
-// attachment of this program open, is the backup restored over the live database and
-// checked again. If that fails the kept backup is restored in its place.
+// its place (TrocaBanco, which a start finishes or undoes when it was stopped half-way).
+// Through a server nothing can be renamed on its disk, and a restore over a database drops
+// it before it makes the new one, so nothing is dropped before it is known to work: the
+// backup is restored whole beside the live database (which also proves the right to create
+// databases there) and checked, then marked (MarcaRestauracao) and backed up again to this
+// side, and the live database's own backup is kept on the server beside it
+// (".anterior-yyyyMMdd-HHmmss.fbk", marked too); only then, with no attachment of this
+// program open, is the marked backup restored over the live database, checked, and its
+// mark taken off. If that fails the kept backup is restored in its place the same way. A
+// restore that stops half-way (a kill, a lost network, a full disk) leaves a marked
+// database that no start opens for work (ExameRestauracao).
 class RestauracaoBackup
 {
 public:
@@ -99,11 +103,58 @@ private:
     bool embutido() const { return acesso_.servidor.trimmed().isEmpty(); }
 
     AcessoServico acesso_;
-    QString vivo_, versao_, novo_, fbk_, pasta_, anterior_;
+    QString vivo_, versao_, novo_, fbk_, pasta_, anterior_, marcado_;
     Andamento& andamento_;
     DesfechoCopia desfecho_;
     qint64 marcaVivo_ = -1;
     Situacao situacao_ = Situacao::Intacta;
 };
+
+// What a start finds of a backup's restore that did not end, before the site's database is
+// opened, and what it can do about it: embedded, a swap stopped half-way is finished or
+// undone; through a server, a database a restore left unfinished, or with indexes
+// inactive, is never opened for work, and the kept copy of its former contents can be put
+// back in its place.
+class ExameRestauracao
+{
+public:
+    enum class Achado {
+        Nada,            // nothing left half-way: the database opens as always
+        TrocaConcluida,  // the restored database is in place now
+        TrocaDesfeita,   // the database is the one it was before the restore
+        TrocaFalhou,     // neither could be put in place
+        Inacabada,       // a restore over it did not end (its former contents kept: anterior)
+        Incompleto       // not whole (indexes inactive), and no restore names a kept copy
+    };
+
+    // pendente: the kept copy this workstation noted as it began a restore over the live
+    // database and did not see end (RestauracaoPendente); empty when none.
+    ExameRestauracao(const AcessoServico& acesso, const QString& vivo, const QString& versaoPrograma,
+                     const QString& pendente = {});
+    Achado examina();
+    // May the site's database be opened for work after what examina found.
+    bool podeAbrir() const;
+    // What the user is told of it (empty: nothing to say). For Inacabada, a question.
+    QString texto() const;
+    QString anterior() const { return anterior_; }
+    // Inacabada: puts the kept copy back in the database's place (on the server) and
+    // checks it; true when the database is whole again.
+    bool recoloca();
+    QString textoRecolocacao() const;
+    Achado achado() const { return achado_; }
+
+private:
+    AcessoServico acesso_;
+    QString vivo_, versao_, pendente_, anterior_, detalhe_;
+    Achado achado_ = Achado::Nada;
+    bool recolocado_ = false;
+};
+
+// The workstation's note of a restore over the site's database (through a server) while it
+// runs: the database and the kept copy of its former contents. A start that finds the
+// database gone, or not whole, offers that copy back even when the restore stopped before
+// the database carried its mark.
+QString RestauracaoPendente(const AcessoServico& acesso, const QString& vivo);
+void AnotaRestauracaoPendente(const AcessoServico& acesso, const QString& vivo, const QString& anterior);
 
 }  // namespace modArquivo

@@ -4,12 +4,16 @@
 #include "Textos.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <ibase.h>
 
@@ -145,6 +149,107 @@ bool Inteiro(isc_db_handle* db, const char* sql, qint64* valor, QString* erro)
     *valor = nulo ? 0 : v;
     return ok;
 }
+
+// One short text from a singleton SELECT (NULL: empty), as Inteiro.
+bool Texto(isc_db_handle* db, const char* sql, QString* valor, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, db, 0, nullptr)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    XSQLDA* sqlda = static_cast<XSQLDA*>(calloc(1, XSQLDA_LENGTH(1)));
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = 1;
+    sqlda->sqld = 1;
+    constexpr short kMax = 2000;
+    QByteArray buf(kMax + 2, '\0');
+    short nulo = 0;
+    sqlda->sqlvar[0].sqltype = SQL_VARYING + 1;
+    sqlda->sqlvar[0].sqllen = kMax;
+    sqlda->sqlvar[0].sqlsubtype = 0;
+    sqlda->sqlvar[0].sqldata = buf.data();
+    sqlda->sqlvar[0].sqlind = &nulo;
+    const bool ok = !isc_dsql_exec_immed2(status, db, &tr, 0, sql, SQL_DIALECT_V6, nullptr, sqlda);
+    if (!ok)
+        AnotaFalha(erro, TextoStatus(status));
+    free(sqlda);
+    ISC_STATUS_ARRAY s2{};
+    isc_rollback_transaction(s2, &tr);
+    const int n = std::min<int>(U16(buf.constData()), kMax);
+    *valor = ok && !nulo ? QString::fromUtf8(buf.constData() + 2, n) : QString();
+    return ok;
+}
+
+// A statement run and committed in a transaction of its own.
+bool Executa(isc_db_handle* db, const QByteArray& sql, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, db, 0, nullptr)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    if (isc_dsql_execute_immediate(status, db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_commit_transaction(status, &tr)) {
+        AnotaFalha(erro, TextoStatus(status));
+        ISC_STATUS_ARRAY s2{};
+        isc_rollback_transaction(s2, &tr);
+        return false;
+    }
+    return true;
+}
+
+constexpr char kSqlIndicesInativos[] = "SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
+                                       " AND COALESCE(RDB$INDEX_INACTIVE,0)<>0";
+
+// The tables every database of this program has from its first version on.
+const char* const kTabelasProprias[] = {"CLIENTES", "EQUIP", "MEDIDAS"};
+
+// What is missing from a database for it to be one of this program's, whole: the version
+// table and its row, its own tables, its indexes active. Empty when nothing is.
+QString Incompleto(isc_db_handle* db, QString* erro)
+{
+    qint64 n = 0;
+    if (!Inteiro(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='O_T2_VERSAO'", &n, erro))
+        return QStringLiteral("?");
+    qint64 proprias = 0;
+    QStringList faltam;
+    for (const char* t : kTabelasProprias) {
+        qint64 existe = 0;
+        const QByteArray sql = QByteArray("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME='") + t + "'";
+        if (!Inteiro(db, sql.constData(), &existe, erro))
+            return QStringLiteral("?");
+        if (existe > 0)
+            ++proprias;
+        else
+            faltam << QString::fromLatin1(t);
+    }
+    qint64 tabelas = 0;
+    if (!Inteiro(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0", &tabelas, erro))
+        return QStringLiteral("?");
+    if (n == 0)
+        return tabelas == 0 ? QStringLiteral("an empty database (no table)")
+                            : QStringLiteral("another program's database (no O_T2_VERSAO table, %1 tables)").arg(tabelas);
+    qint64 versoes = 0;
+    if (!Inteiro(db, "SELECT COUNT(*) FROM O_T2_VERSAO", &versoes, erro))
+        return QStringLiteral("?");
+    if (proprias == 0)
+        return QStringLiteral("another program's database (a version table, none of %1)").arg(faltam.join(QStringLiteral(", ")));
+    if (!faltam.isEmpty())
+        return QStringLiteral("a partial database (no %1)").arg(faltam.join(QStringLiteral(", ")));
+    if (versoes == 0)
+        return QStringLiteral("a partial database (no version row)");
+    qint64 inativos = 0;
+    if (!Inteiro(db, kSqlIndicesInativos, &inativos, erro))
+        return QStringLiteral("?");
+    if (inativos > 0)
+        return QStringLiteral("a database with %1 inactive indexes").arg(inativos);
+    return QString();
+}
+
+constexpr char kPrefixoMarca[] = "QUELMAR-RESTAURACAO;";
 
 }  // namespace
 
@@ -473,6 +578,15 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     }
     bool ok = true;
     qint64 n = 0;
+    // what it is, read from the restored rows: this program's database, whole
+    const QString falta = Incompleto(&db, erro);
+    if (!falta.isEmpty()) {
+        if (falta != QLatin1String("?"))
+            AnotaFalha(erro, QStringLiteral("the backup is not a whole database of this program: it is %1").arg(falta));
+        ISC_STATUS_ARRAY s2{};
+        isc_detach_database(s2, &db);
+        return false;
+    }
     // "001.000.000" compares as text in the order of the versions
     const QByteArray versao = QByteArray("SELECT COUNT(*) FROM O_T2_VERSAO WHERE VER_CON > '")
                               + versaoPrograma.toLatin1().replace('\'', "") + "'";
@@ -518,22 +632,200 @@ bool UsoExclusivo(QSqlDatabase db, QString* erro)
     return true;
 }
 
+namespace {
+
+// Written and flushed to the disk before anything is renamed: what the swap was about.
+bool GravaDuravel(const QString& caminho, const QByteArray& conteudo)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size() || !f.flush())
+        return false;
+    return ::fsync(f.handle()) == 0;
+}
+
+// The folder's entries (the renames) on the disk.
+void SincronizaPasta(const QString& arquivo)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(arquivo).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+QString ArquivoTroca(const QString& vivo) { return vivo + QStringLiteral(".troca"); }
+QString ArquivoRestaurando(const QString& vivo) { return vivo + QStringLiteral(".restaurando"); }
+
 bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior, QString* erro)
 {
     const QString guarda = vivo + QStringLiteral(".anterior-")
                            + Relogio::atual().agora().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFileInfo::exists(guarda) || !QFile::rename(vivo, guarda)) {
+    const QString troca = ArquivoTroca(vivo);
+    // the swap's note first: a start that finds it knows which files were being swapped
+    if (QFileInfo::exists(guarda)
+        || !GravaDuravel(troca, QFileInfo(guarda).fileName().toUtf8() + '\n' + QFileInfo(novo).fileName().toUtf8())) {
+        QFile::remove(troca);
+        AnotaFalha(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
+        return false;
+    }
+    SincronizaPasta(troca);
+    if (!QFile::rename(vivo, guarda)) {
+        QFile::remove(troca);
         AnotaFalha(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
         return false;
     }
     if (!QFile::rename(novo, vivo)) {
         QFile::rename(guarda, vivo);
+        SincronizaPasta(vivo);
+        QFile::remove(troca);
         AnotaFalha(erro, QStringLiteral("cannot put '%1' in place").arg(novo));
         return false;
     }
+    SincronizaPasta(vivo);
+    QFile::remove(troca);
     if (anterior)
         *anterior = guarda;
     return true;
+}
+
+RetomadaTroca RetomaTroca(const QString& vivo, const QString& versaoPrograma)
+{
+    RetomadaTroca r;
+    const QFileInfo fi(vivo);
+    const QDir pasta = fi.dir();
+    const QString troca = ArquivoTroca(vivo);
+    QString novo = ArquivoRestaurando(vivo);
+    QString guarda;
+    QFile nota(troca);
+    const bool anotada = nota.open(QIODevice::ReadOnly);
+    if (anotada) {
+        const QList<QByteArray> linhas = nota.readAll().split('\n');
+        nota.close();
+        // names of the same folder, never a path elsewhere
+        const QString g = QFileInfo(QString::fromUtf8(linhas.value(0).trimmed())).fileName();
+        const QString n = QFileInfo(QString::fromUtf8(linhas.value(1).trimmed())).fileName();
+        if (g.startsWith(fi.fileName() + QStringLiteral(".anterior-")))
+            guarda = pasta.filePath(g);
+        if (n.startsWith(fi.fileName() + QLatin1Char('.')))
+            novo = pasta.filePath(n);
+    }
+    if (guarda.isEmpty()) {
+        // no note (or a note that names nothing of this database): the newest kept file
+        QStringList anteriores =
+            pasta.entryList({fi.fileName() + QStringLiteral(".anterior-*")}, QDir::Files, QDir::Name);
+        if (!anteriores.isEmpty())
+            guarda = pasta.filePath(anteriores.constLast());
+    }
+    const bool haVivo = QFileInfo::exists(vivo), haNovo = QFileInfo::exists(novo);
+    const bool haGuarda = !guarda.isEmpty() && QFileInfo::exists(guarda);
+    if (haVivo) {
+        if (anotada && haNovo) {
+            // stopped before the live file moved: the new one goes
+            QFile::remove(novo);
+            r.situacao = RetomadaTroca::Desfeita;
+        } else if (anotada) {
+            r.situacao = RetomadaTroca::Concluida;
+            r.anterior = guarda;
+        } else if (haNovo) {
+            // a restore beside stopped before its swap
+            QFile::remove(novo);
+            r.situacao = RetomadaTroca::Desfeita;
+        }
+        QFile::remove(troca);
+        return r;
+    }
+    if (!haNovo && (!haGuarda || !anotada)) {
+        QFile::remove(troca);
+        return r;  // nothing of a swap: the database is simply not there
+    }
+    // Between the two renames. The new file was checked before the swap began; checked
+    // again, it is put in place, otherwise the one it was to replace goes back.
+    QString erro;
+    if (haNovo && VerificaRestaurado(novo, versaoPrograma, &erro) && QFile::rename(novo, vivo)) {
+        r.situacao = RetomadaTroca::Concluida;
+        r.anterior = haGuarda ? guarda : QString();
+    } else if (haGuarda && QFile::rename(guarda, vivo)) {
+        QFile::remove(novo);
+        r.situacao = RetomadaTroca::Desfeita;
+    } else {
+        r.situacao = RetomadaTroca::Falhou;
+        r.erro = erro.isEmpty() ? QStringLiteral("cannot rename '%1'").arg(haGuarda ? guarda : novo) : erro;
+        r.anterior = haGuarda ? guarda : novo;
+        return r;
+    }
+    SincronizaPasta(vivo);
+    QFile::remove(troca);
+    return r;
+}
+
+MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, bool* anexado, QString* erro)
+{
+    MarcaRestauracao m;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!Anexa(acesso, banco, &db, status)) {
+        if (anexado)
+            *anexado = false;
+        m.ausente = status[1] == isc_io_error;
+        AnotaFalha(erro, TextoStatus(status));
+        return m;
+    }
+    if (anexado)
+        *anexado = true;
+    QString texto;
+    Texto(&db, "SELECT CAST(SUBSTRING(RDB$DESCRIPTION FROM 1 FOR 500) AS VARCHAR(500) CHARACTER SET UTF8)"
+               " FROM RDB$DATABASE", &texto, erro);
+    Inteiro(&db, "SELECT DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO MON$CREATION_DATE)"
+                 " FROM MON$DATABASE", &m.criacaoAtual, erro);
+    if (texto.startsWith(QLatin1String(kPrefixoMarca))) {
+        const QStringList partes = texto.mid(int(qstrlen(kPrefixoMarca))).split(QLatin1Char(';'));
+        m.presente = true;
+        m.criacaoMarcada = partes.value(0).toLongLong();
+        m.anterior = partes.mid(1).join(QLatin1Char(';'));
+    }
+    m.incompleto = Incompleto(&db, erro);
+    Inteiro(&db, kSqlIndicesInativos, &m.indicesInativos, erro);
+    ISC_STATUS_ARRAY s2{};
+    isc_detach_database(s2, &db);
+    return m;
+}
+
+bool PoeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, const QString& anterior, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!Anexa(acesso, banco, &db, status)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    qint64 criacao = -1;
+    bool ok = Inteiro(&db, "SELECT DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO MON$CREATION_DATE)"
+                           " FROM MON$DATABASE", &criacao, erro);
+    if (ok) {
+        QByteArray texto = (QString::fromLatin1(kPrefixoMarca) + QString::number(criacao) + QLatin1Char(';') + anterior)
+                               .toUtf8()
+                               .replace('\'', "''");
+        ok = Executa(&db, "COMMENT ON DATABASE IS '" + texto + "'", erro);
+    }
+    ISC_STATUS_ARRAY s2{};
+    isc_detach_database(s2, &db);
+    return ok;
+}
+
+bool TiraMarcaRestauracao(const AcessoServico& acesso, const QString& banco, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!Anexa(acesso, banco, &db, status)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    const bool ok = Executa(&db, "COMMENT ON DATABASE IS NULL", erro);
+    ISC_STATUS_ARRAY s2{};
+    isc_detach_database(s2, &db);
+    return ok;
 }
 
 }  // namespace modArquivo

@@ -96,9 +96,10 @@ private:
 };
 
 // Checks a restored database before it may replace the live one, attached with the
-// database triggers off (through a server when acesso names one): its structure version
-// is not newer than versaoPrograma ("001.000.000"), and it declares no external function
-// and no database trigger.
+// database triggers off (through a server when acesso names one): it is a whole database
+// of this program (its version table with its row, its own tables, every index active;
+// otherwise erro says what it is), its structure version is not newer than versaoPrograma
+// ("001.000.000"), and it declares no external function and no database trigger.
 bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, QString* erro = nullptr,
                         const AcessoServico& acesso = {});
 
@@ -110,6 +111,49 @@ bool UsoExclusivo(QSqlDatabase db, QString* erro = nullptr);
 
 // Puts novo in the place of vivo (embedded files, no attachment open on either); the
 // old file stays beside it as vivo + ".anterior-yyyyMMdd-HHmmss", returned in anterior.
+// A note beside them (ArquivoTroca) names the two while they are renamed, so that a run
+// stopped between the renames is finished or undone by RetomaTroca.
 bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior = nullptr, QString* erro = nullptr);
+QString ArquivoTroca(const QString& vivo);
+// The file a backup is restored into beside the live one, embedded.
+QString ArquivoRestaurando(const QString& vivo);
+
+// What a start finds of a swap or a restore beside that did not end.
+struct RetomadaTroca {
+    enum Situacao {
+        Nada,       // nothing was left half-way
+        Concluida,  // the restored database is in place (the swap had ended, or is ended now)
+        Desfeita,   // the database is the one it was (what the restore had made is gone)
+        Falhou      // neither could be put in place: erro says why, anterior what is kept
+    };
+    Situacao situacao = Nada;
+    QString anterior;  // Concluida: the former database's file, kept beside
+    QString erro;
+};
+// Run before the embedded database is opened: finishes a swap stopped between its renames
+// when the new file checks whole, undoes it otherwise, and removes what a stopped restore
+// left beside the live file.
+RetomadaTroca RetomaTroca(const QString& vivo, const QString& versaoPrograma);
+
+// The mark of a restore that has not ended: a database restored over the live one carries
+// it from its first moments (the backup it comes from was marked) until the restore's last
+// step, having checked it whole, takes it off. It names the kept copy of the former
+// contents and when the database it was put in was created: a database created at another
+// moment (restored from the marked one) is unfinished; the one it was put in is whole.
+struct MarcaRestauracao {
+    bool presente = false;
+    qint64 criacaoMarcada = -1;
+    qint64 criacaoAtual = -1;
+    QString anterior;
+    QString incompleto;  // what the database lacks to be a whole one of this program's
+    bool ausente = false;  // no database at that path (it could not be attached for that)
+    qint64 indicesInativos = 0;
+    bool inacabada() const { return presente && criacaoMarcada != criacaoAtual; }
+};
+MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, bool* anexado = nullptr,
+                                    QString* erro = nullptr);
+bool PoeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, const QString& anterior,
+                         QString* erro = nullptr);
+bool TiraMarcaRestauracao(const AcessoServico& acesso, const QString& banco, QString* erro = nullptr);
 
 }  // namespace modArquivo

@@ -191,7 +191,17 @@ bool frmResWiz::validateCurrentPage()
             return false;
         }
         if (!ok && tipo() == TipoArquivo::Backup)
-            Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + motivoBackup_, TextoRes(44));
+            Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + motivoBackup_
+                                       + (bancoPerdido_ ? QStringLiteral("\n\n") + TextoRes(22045) : QString()),
+                                   TextoRes(44));
+        if (bancoPerdido_) {
+            QTimer::singleShot(0, this, [this] {
+                done(QDialog::Rejected);
+                if (modData::avisos().encerra)
+                    modData::avisos().encerra();
+            });
+            return false;
+        }
         else if (!ok && res_)
             // the merge stopped: what failed is said, not counted as refused rows
             Dialogos::atual().erro(TextoRes(574) + QStringLiteral("\n\n") + res_->erro(), TextoRes(44));
@@ -245,10 +255,18 @@ bool frmResWiz::restauraBackup()
                    andamento, lbProgresso_, pbCopia_);
     if (ok && !cancelar_ && !Dialogos::encerramentoPedido()) {
         FechaBanco();
+        const bool servidor = !acesso.servidor.trimmed().isEmpty();
+        if (servidor)
+            AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), restauracao.anterior());
         executaAoFundo([&](const std::atomic<bool>&) { ok = restauracao.substitui(); }, andamento, lbProgresso_, pbCopia_,
                        false);
+        if (servidor && restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
+            AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), QString());
         bancoSubstituido_ = bancoSubstituido_ || ok;
-        if (!AbreBanco(false, true, true, true, 3, false, false, false))
+        // A database the put-back could not make whole again is not opened for work: the
+        // program ends, and its next start offers the kept copy back.
+        bancoPerdido_ = !ok && restauracao.situacao() == RestauracaoBackup::Situacao::Perdida;
+        if (!bancoPerdido_ && !AbreBanco(false, true, true, true, 3, false, false, false))
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
     } else if (ok) {
         ok = false;  // stopped between the steps: nothing was changed
@@ -259,12 +277,29 @@ bool frmResWiz::restauraBackup()
         QString t = TextoRes(644) + lbResumo_->text();
         if (!acesso.servidor.trimmed().isEmpty())
             t += QStringLiteral("\n\n") + TextoRes(22027).arg(restauracao.anterior());
+        else
+            t += QStringLiteral("\n\n") + anteriorGuardado(restauracao.anterior());
         lbResultado_->setText(t);
     } else {
         motivoBackup_ = restauracao.texto();
         lbResultado_->setText(motivoBackup_);
     }
     return ok;
+}
+
+// The former database kept beside the live one: where and how big, and removed when the
+// user says so.
+QString frmResWiz::anteriorGuardado(const QString& anterior)
+{
+    const qint64 bytes = QFileInfo(anterior).size();
+    const QString mb = QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString guardado = TextoRes(22041).arg(QDir::toNativeSeparators(anterior), mb);
+    if (Dialogos::atual().perguntaSimNao(guardado + QStringLiteral("\n\n") + TextoRes(22044), TextoRes(5915),
+                                         Dialogos::Nao)
+            == Dialogos::Sim
+        && QFile::remove(anterior))
+        return TextoRes(22042).arg(QDir::toNativeSeparators(anterior));
+    return guardado;
 }
 
 void frmResWiz::done(int r)
@@ -274,9 +309,10 @@ void frmResWiz::done(int r)
     // equipment it touched (Restauracao), a backup put in the database's place marks them
     // all; what is marked is recalculated here.
     try {
-        if (bancoSubstituido_)
+        if (bancoSubstituido_ && !bancoPerdido_)
             MarcaRecalculo(0);
-        RecalcPeriodos();
+        if (!bancoPerdido_)
+            RecalcPeriodos();
     } catch (const ErroQuelmar&) {
     }
     QWizard::done(r);

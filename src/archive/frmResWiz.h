@@ -27,6 +27,7 @@ private:
     bool prossegueSemEspaco(const QString& disco);
     void cancela();
     bool restauraBackup();
+    QString anteriorGuardado(const QString& anterior);
 
     LinhaCaminho arquivo_;  // the archive to restore
     QLabel* lbResumo_ = nullptr;
@@ -38,4 +39,5 @@ private:
     bool espacoAceito_ = false;  // asked about the room for the copy, and answered Yes
     qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks
     bool bancoSubstituido_ = false;  // a backup took the database's place
+    bool bancoPerdido_ = false;
 };

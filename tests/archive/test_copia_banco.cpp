@@ -7,6 +7,7 @@
 // databases and a workstation that attaches meanwhile are said as such, and the live
 // database stays as it was.
 #include "Arquivamento.h"
+#include "Cabine.h"
 #include "Banco.h"
 #include "Caminhos.h"
 #include "Dialogos.h"
@@ -14,6 +15,8 @@
 #include "ServicosBanco.h"
 #include "UsuarioDoSite.h"
 #include "OutraEstacao.h"
+#include "Revezamento.h"
+#include "CopiaBanco.h"
 #include "Filhos.h"
 #include "frmArqWiz.h"
 #include "frmResWiz.h"
@@ -44,7 +47,9 @@
 #include <QUuid>
 #include <QWizard>
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <iostream>
 #include <memory>
 
@@ -482,8 +487,45 @@ TEST_P(CopiaDoBanco, BackupRestauradoDevolveAsMesmasLinhas)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\.anterior-\\d{8}-\\d{6}\\.fbk$")).match(ao.first()).hasMatch());
         EXPECT_TRUE(resultado.contains(TextoRes(22027).arg(QFileInfo(caminhoSite).dir().filePath(ao.first()))))
             << resultado.toStdString();
+        EXPECT_TRUE(Mensagens().isEmpty());
+    } else {
+        // the former file kept beside the live one: where, how big, and the offer to remove it
+        // (answered No here: it stays, and the last page says so)
+        const QFileInfo vivo(banco->caminho());
+        const QStringList ao = QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral(".anterior-*")}, QDir::Files);
+        ASSERT_EQ(ao.size(), 1) << ao.join(' ').toStdString();
+        const QFileInfo anterior(QDir(vivo.path()).filePath(ao.first()));
+        const QString mb = QString::number(double(anterior.size()) / (1024.0 * 1024.0), 'f', 1).replace('.', ',');
+        const QString guardado = TextoRes(22041).arg(anterior.filePath(), mb);
+        EXPECT_TRUE(resultado.contains(guardado)) << resultado.toStdString();
+        EXPECT_EQ(Mensagens(), QStringList{guardado + QStringLiteral("\n\n") + TextoRes(22044)});
     }
-    EXPECT_TRUE(Mensagens().isEmpty());
+}
+
+// Embedded, the former database kept beside after a backup's restore is removed when the
+// user says so at the end of the restore, and the last page says where it was.
+class CopiaEmbutida : public BaseCopia
+{
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Embutido; }
+};
+
+TEST_F(CopiaEmbutida, AnteriorRemovidoAPedido)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(2000));
+    AbrePrincipal();
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    dialogos->limpa();
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    const QString resultado = Restaura(cabine);
+    EXPECT_TRUE(resultado.startsWith(TextoRes(644))) << resultado.toStdString();
+    const QFileInfo vivo(banco->caminho());
+    EXPECT_TRUE(QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral(".*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(resultado.contains(TextoRes(22042).section(QStringLiteral("%1"), 0, 0))) << resultado.toStdString();
+    EXPECT_TRUE(resultado.contains(vivo.fileName() + QStringLiteral(".anterior-"))) << resultado.toStdString();
 }
 
 // While the backup and its restore run, the window handles its events at least every
@@ -557,7 +599,7 @@ TEST_P(CopiaDoBanco, CancelarParaOBackup)
 }
 
 // Cancel while the restore reads the backup (embedded, into its new file; through the
-// server, its structure beside the live database): the restore stops, says so, and the
+// server, into a database beside the live one): the restore stops, says so, and the
 // database keeps its rows, with nothing left beside it on either side.
 TEST_P(CopiaDoBanco, CancelarParaORestauro)
 {
@@ -591,12 +633,55 @@ TEST_P(CopiaDoBanco, CancelarParaORestauro)
     }
 }
 
-// A backup of a later program's structure never stays in the database's place: embedded
-// it is refused before the swap; through the server, where only its structure is restored
-// beforehand (without rows, its version unknown), it is found once restored over the
-// database, and the database's former contents go back in its place.
-TEST_P(CopiaDoBanco, BackupMaisNovoNaoFica)
+// Hostile backups never reach the live database, embedded or through the server: what
+// decides is read from the backup itself, restored beside the live database, before the
+// swap. A later program's structure, another program's database (a version table alone;
+// no version table), a cabinet cut short or with a byte changed, a disk that fills during
+// the restore beside: each is refused, said with its cause, and the live database keeps
+// what it held, with nothing left beside it.
+enum class Hostil { MaisNovo, SoVersao, SemVersao, Truncado, ByteTrocado, DiscoCheio };
+
+struct CasoHostil {
+    const char* nome;
+    BancoTeste::Via via;
+    Hostil hostil;
+    const char* motivo;  // what the message says of the cause (empty: the cabinet's own words)
+};
+
+void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nome; }
+
+constexpr char kMaisNovo[] = "the backup's structure is newer than this program";
+constexpr char kSoVersao[] = "the backup is not a whole database of this program: it is another program's database (a "
+                             "version table, none of CLIENTES, EQUIP, MEDIDAS)";
+constexpr char kSemVersao[] = "the backup is not a whole database of this program: it is another program's database (no "
+                              "O_T2_VERSAO table, 1 tables)";
+
+class BackupHostil : public BaseCopia, public ::testing::WithParamInterface<CasoHostil>
 {
+protected:
+    BancoTeste::Via via() const override { return GetParam().via; }
+
+    // Another program's database, embedded, from an isql script: its backup, named as fbk.
+    void BackupDeOutro(const QString& script, const QString& fbk)
+    {
+        const QString arquivo = QDir(dir.path()).filePath(QStringLiteral("outro.fdb"));
+        QFile::remove(arquivo);
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        ASSERT_TRUE(isql.waitForStarted(10000));
+        isql.write(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA';\n%2\nCOMMIT;\nEXIT;\n").arg(arquivo, script).toUtf8());
+        isql.closeWriteChannel();
+        ASSERT_TRUE(isql.waitForFinished(60000));
+        ASSERT_TRUE(QFileInfo::exists(arquivo)) << isql.readAllStandardError().toStdString();
+        ServicosBanco s;
+        ASSERT_TRUE(s.Backup(arquivo, fbk)) << s.erro().toStdString();
+        QFile::remove(arquivo);
+    }
+};
+
+TEST_P(BackupHostil, RecusadoComACausaEOBancoFicaComoEstava)
+{
+    const CasoHostil& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Preenche(2000));
     QString versao;
     {
@@ -605,35 +690,214 @@ TEST_P(CopiaDoBanco, BackupMaisNovoNaoFica)
         versao = q.value(0).toString();
     }
     AbrePrincipal();
-    ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '999.000.000'")));
+    if (c.hostil == Hostil::MaisNovo) {
+        ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '999.000.000'")));
+    }
     FazBackup();
     const QString cabine = Cabine();
     ASSERT_FALSE(cabine.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '%1'").arg(versao)));
+    if (c.hostil == Hostil::MaisNovo) {
+        ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON = '%1'").arg(versao)));
+    }
     ASSERT_NO_FATAL_FAILURE(Muda());
     const Retrato antes = Tira(db());
+
+    // the wizard's own cabinet, its backup replaced or the cabinet itself damaged
+    const QString fbk = QDir(dir.path()).filePath(QFileInfo(cabine).completeBaseName() + QStringLiteral(".fbk"));
+    switch (c.hostil) {
+    case Hostil::SoVersao:
+        ASSERT_NO_FATAL_FAILURE(BackupDeOutro(
+            QStringLiteral("CREATE TABLE O_T2_VERSAO (VER_CON VARCHAR(11));\nCOMMIT;\n"
+                           "INSERT INTO O_T2_VERSAO (VER_CON) VALUES ('001.000.000');"),
+            fbk));
+        break;
+    case Hostil::SemVersao:
+        ASSERT_NO_FATAL_FAILURE(BackupDeOutro(
+            QStringLiteral("CREATE TABLE PEDIDOS (NUMERO INTEGER NOT NULL PRIMARY KEY, ITEM VARCHAR(40));\nCOMMIT;\n"
+                           "INSERT INTO PEDIDOS VALUES (1, 'um');"),
+            fbk));
+        break;
+    default:
+        break;
+    }
+    if (c.hostil == Hostil::SoVersao || c.hostil == Hostil::SemVersao) {
+        QFile::remove(cabine);
+        QString erro;
+        ASSERT_TRUE(Cabine::Cria(cabine, {fbk}, &erro)) << erro.toStdString();
+    } else if (c.hostil == Hostil::Truncado || c.hostil == Hostil::ByteTrocado) {
+        QFile f(cabine);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 n = f.size();
+        if (c.hostil == Hostil::Truncado) {
+            ASSERT_TRUE(f.resize(n * 3 / 4));
+        } else {
+            f.seek(n * 2 / 3);
+            char b = 0;
+            ASSERT_TRUE(f.getChar(&b));
+            f.seek(n * 2 / 3);
+            ASSERT_TRUE(f.putChar(char(b ^ 0x20)));
+        }
+    }
+    // A disk that fills as the restore beside grows its database: no file of this process
+    // grows past a size the backup's unpacking fits in and the restored database does not.
+    struct Limite {
+        bool posto = false;
+        rlimit antes{};
+        ~Limite()
+        {
+            if (posto)
+                setrlimit(RLIMIT_FSIZE, &antes);
+        }
+    } limite;
+    if (c.hostil == Hostil::DiscoCheio) {
+        QList<ItemCabine> itens;
+        ASSERT_TRUE(Cabine::Lista(cabine, &itens));
+        ASSERT_EQ(itens.size(), 1);
+        const qint64 teto = itens[0].tamanho + (qint64(1) << 20);
+        ASSERT_LT(teto, QFileInfo(banco->caminho()).size()) << "the database is too small to fill the disk";
+        std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limite.antes), 0);
+        rlimit novo = limite.antes;
+        novo.rlim_cur = rlim_t(teto);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &novo), 0);
+        limite.posto = true;
+    }
     dialogos->limpa();
 
-    EXPECT_TRUE(Restaura(cabine).isEmpty());
-    const QString esperada = TextoRes(574) + QStringLiteral("\n\nthe backup's structure is newer than this program\n\n")
-                             + TextoRes(servidor() ? 22030 : 22029);
-    EXPECT_EQ(Mensagens().join('|').toStdString(), esperada.toStdString());
+    QString resultado;
+    Abre("mnuRestaura", [&](QWizard* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("opTipo0"))->click();
+        w->next();
+        w->findChild<QLineEdit*>(QStringLiteral("edArquivo"))->setText(cabine);
+        w->next();
+        if (w->currentId() == frmResWiz::PgResumo)
+            w->next();
+        if (w->currentId() == frmResWiz::PgResultado)
+            for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
+                resultado += l->text();
+    });
+    if (limite.posto) {
+        setrlimit(RLIMIT_FSIZE, &limite.antes);
+        limite.posto = false;
+    }
+    EXPECT_FALSE(resultado.startsWith(TextoRes(644))) << resultado.toStdString();
+    const QString ditas = Mensagens().join('|');
+    EXPECT_FALSE(ditas.isEmpty());
+    if (*c.motivo) {
+        const QString esperada = TextoRes(574) + QStringLiteral("\n\n") + QString::fromUtf8(c.motivo)
+                                 + QStringLiteral("\n\n") + TextoRes(22029);
+        EXPECT_EQ(ditas.toStdString(), esperada.toStdString());
+    } else {
+        // refused with the live database said untouched; a full disk as the engine's write
+        // into the database beside
+        EXPECT_TRUE(ditas.startsWith(TextoRes(574)) && ditas.endsWith(TextoRes(22029))) << ditas.toStdString();
+        if (c.hostil == Hostil::DiscoCheio) {
+            EXPECT_TRUE(ditas.contains(QFileInfo(ArquivoRestaurando(banco->caminho())).fileName())) << ditas.toStdString();
+        }
+    }
     ASSERT_TRUE(db().isOpen());
     EXPECT_EQ(Tira(db()), antes);
     QSqlQuery depois(db());
     ASSERT_TRUE(depois.exec(QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")) && depois.next());
     EXPECT_EQ(depois.value(0).toString(), versao);
     if (servidor()) {
+        EXPECT_TRUE(NoServidor().isEmpty()) << NoServidor().join(' ').toStdString();
         QSqlQuery dono(db());
         ASSERT_TRUE(dono.exec(QStringLiteral("SELECT MON$OWNER FROM MON$DATABASE")) && dono.next());
         EXPECT_EQ(dono.value(0).toString().trimmed(), usuario->nome);
+    } else {
+        const QFileInfo vivo(banco->caminho());
+        EXPECT_EQ(Conteudo(vivo.path()).filter(vivo.fileName() + QLatin1Char('.')), QStringList())
+            << Conteudo(vivo.path()).join(' ').toStdString();
     }
 }
+
+const CasoHostil kCasosHostis[] = {
+    {"EmbutidoMaisNovo", BancoTeste::Via::Embutido, Hostil::MaisNovo, kMaisNovo},
+    {"EmbutidoSoVersao", BancoTeste::Via::Embutido, Hostil::SoVersao, kSoVersao},
+    {"EmbutidoSemVersao", BancoTeste::Via::Embutido, Hostil::SemVersao, kSemVersao},
+    {"EmbutidoTruncado", BancoTeste::Via::Embutido, Hostil::Truncado, ""},
+    {"EmbutidoByteTrocado", BancoTeste::Via::Embutido, Hostil::ByteTrocado, ""},
+    {"EmbutidoDiscoCheio", BancoTeste::Via::Embutido, Hostil::DiscoCheio, ""},
+    {"ServidorMaisNovo", BancoTeste::Via::Servidor, Hostil::MaisNovo, kMaisNovo},
+    {"ServidorSoVersao", BancoTeste::Via::Servidor, Hostil::SoVersao, kSoVersao},
+    {"ServidorSemVersao", BancoTeste::Via::Servidor, Hostil::SemVersao, kSemVersao},
+    {"ServidorTruncado", BancoTeste::Via::Servidor, Hostil::Truncado, ""},
+    {"ServidorByteTrocado", BancoTeste::Via::Servidor, Hostil::ByteTrocado, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tabela, BackupHostil, ::testing::ValuesIn(kCasosHostis),
+                         [](const ::testing::TestParamInfo<CasoHostil>& i) { return std::string(i.param.nome); });
 
 INSTANTIATE_TEST_SUITE_P(Vias, CopiaDoBanco,
                          ::testing::Values(CasoCopia{"Embutido", BancoTeste::Via::Embutido},
                                            CasoCopia{"Servidor", BancoTeste::Via::Servidor}),
                          [](const ::testing::TestParamInfo<CasoCopia>& i) { return std::string(i.param.nome); });
+
+// Through the server, the way to it lost for good in the middle of the restore over the
+// live database: the put-back cannot reach the server either. The wizard says the former
+// contents could not be put back and where they are kept, leaves what the restore left
+// closed and asks the program to end; the next start finds the database unfinished and
+// puts the kept copy back, whole.
+class RestauroSemVolta : public BaseCopia
+{
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Servidor; }
+};
+
+TEST_F(RestauroSemVolta, NaoAbreOQueFicouEOProximoArranqueRecoloca)
+{
+    ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande / 3));
+    AbrePrincipal();
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Muda());
+    const Retrato antes = Tira(db());
+    Revezamento caminho;
+    ASSERT_TRUE(caminho.inicia());
+    const QString servidor = QStringLiteral("localhost/%1").arg(caminho.porta);
+    ASSERT_NO_FATAL_FAILURE(Reconecta(servidor));
+    bool encerrou = false;
+    const auto encerraAntes = modData::avisos().encerra;
+    modData::avisos().encerra = [&encerrou] { encerrou = true; };
+    dialogos->limpa();
+    // the way dropped once the restore over the database has sent its first megabyte
+    QTimer vigia;
+    const QString sobre = TextoRes(22026).section(QStringLiteral("%1"), 0, 0);
+    const QString resultado = Restaura(cabine, nullptr, [&](QWizard* w) {
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        QObject::connect(&vigia, &QTimer::timeout, w, [&, rotulo] {
+            if (rotulo->text().startsWith(sobre) && !rotulo->text().startsWith(sobre + QStringLiteral("0,")))
+                caminho.derruba();
+        });
+        vigia.start(20);
+    });
+    vigia.stop();
+    modData::avisos().encerra = encerraAntes;
+    EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
+    EXPECT_TRUE(encerrou);
+    EXPECT_FALSE(db().isOpen());
+    const QFileInfo vivo(caminhoSite);
+    const QStringList ao = NoServidor().filter(QStringLiteral(".anterior-"));
+    ASSERT_EQ(ao.size(), 1) << NoServidor().join(' ').toStdString();
+    const QString anterior = QDir(vivo.path()).filePath(ao.first());
+    const QString ditas = Mensagens().join('|');
+    EXPECT_TRUE(ditas.startsWith(TextoRes(574))) << ditas.toStdString();
+    EXPECT_TRUE(ditas.contains(TextoRes(22031).arg(anterior))) << ditas.toStdString();
+    EXPECT_TRUE(ditas.endsWith(TextoRes(22045))) << ditas.toStdString();
+
+    // the next start, the way to the server back
+    const AcessoServico site{QStringLiteral("localhost"), usuario->nome, usuario->senha};
+    ExameRestauracao exame(site, caminhoSite, modData::VersaoPrograma(), RestauracaoPendente(site, caminhoSite));
+    ASSERT_EQ(exame.examina(), ExameRestauracao::Achado::Inacabada) << exame.texto().toStdString();
+    EXPECT_FALSE(exame.podeAbrir());
+    EXPECT_EQ(exame.anterior(), anterior);
+    ASSERT_TRUE(exame.recoloca()) << exame.textoRecolocacao().toStdString();
+    EXPECT_TRUE(exame.podeAbrir());
+    ASSERT_NO_FATAL_FAILURE(Reconecta(QStringLiteral("localhost")));
+    EXPECT_EQ(Tira(db()), antes);
+}
 
 // Through the server, what goes wrong is said as such and never as a copy made: the user's
 // password changed on the server since the program started, the server no longer answering

@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace modArquivo;
 
@@ -153,7 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoVerificacao{"FuncaoExterna",
                                       "DECLARE EXTERNAL FUNCTION XABS INTEGER RETURNS INTEGER BY VALUE"
                                       " ENTRY_POINT 'abs' MODULE_NAME 'ib_udf'",
-                                      false}),
+                                      false},
+                      // a database this program would run on with a key unenforced, or that
+                      // a start would take for a new one to be filled
+                      CasoVerificacao{"IndiceInativo", "ALTER INDEX IX_MEDIDAS_CLIENTE INACTIVE", false},
+                      CasoVerificacao{"SemLinhaDeVersao", "DELETE FROM O_T2_VERSAO", false}),
     [](const ::testing::TestParamInfo<CasoVerificacao>& i) { return std::string(i.param.nome); });
 
 TEST_F(Servicos, ExclusiveUseRefusedWhileAnotherAttachmentExists)
@@ -180,6 +188,36 @@ TEST_F(Servicos, SwapKeepsTheOldFile)
     ASSERT_TRUE(TrocaBanco(banco->caminho(), Em("novo.fdb"), &anterior, &erro)) << erro.toStdString();
     EXPECT_EQ(HashArquivo(anterior), velho);
     EXPECT_EQ(HashArquivo(banco->caminho()), novo);
+    EXPECT_FALSE(QFileInfo::exists(ArquivoTroca(banco->caminho())));
+    EXPECT_TRUE(banco->abre());
+}
+
+// A disk too full for the swap's note: nothing is renamed, both files stay as they were,
+// and no note is left for a start to act on.
+TEST_F(Servicos, SwapRefusedWhenItsNoteCannotBeWritten)
+{
+    ServicosBanco s;
+    ASSERT_TRUE(s.Backup(banco->caminho(), Em("b.fbk"))) << s.erro().toStdString();
+    ASSERT_TRUE(s.Restaura(Em("b.fbk"), Em("novo.fdb"))) << s.erro().toStdString();
+    banco->fecha();
+    const QByteArray velho = HashArquivo(banco->caminho());
+    const QByteArray novo = HashArquivo(Em("novo.fdb"));
+    // no file of this process may grow: the note's first byte fails as on a full disk
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    rlimit cheio = antes;
+    cheio.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+    QString anterior, erro;
+    const bool trocou = TrocaBanco(banco->caminho(), Em("novo.fdb"), &anterior, &erro);
+    setrlimit(RLIMIT_FSIZE, &antes);
+    EXPECT_FALSE(trocou);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(HashArquivo(banco->caminho()), velho);
+    EXPECT_EQ(HashArquivo(Em("novo.fdb")), novo);
+    EXPECT_FALSE(QFileInfo::exists(ArquivoTroca(banco->caminho())));
+    EXPECT_TRUE(QDir(banco->pasta()).entryList({QStringLiteral("*.anterior-*")}).isEmpty());
     EXPECT_TRUE(banco->abre());
 }
 

@@ -1,0 +1,56 @@
+// A workstation's backup restore run alone, for the tests that stop it where they choose:
+//   restauracao_filho troca <vivo> <novo>
+//       the embedded swap (the test's rename shim may kill it between its renames);
+//   restauracao_filho restaura <servidor> <usuario> <vivo> <versao> <cabine> <pasta>
+//       a backup's restore through the server (the password in QUELMAR_TESTE_SENHA),
+//       every change of step written to the output as "etapa <text> <bytes>", so that the
+//       test can kill it (or its way to the server) at the step it wants.
+#include "CopiaBanco.h"
+#include "ServicosBanco.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+using namespace modArquivo;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.value(1) == QLatin1String("troca") && a.size() == 4) {
+        QString anterior, erro;
+        const bool ok = TrocaBanco(a[2], a[3], &anterior, &erro);
+        std::printf("%s\n", ok ? qPrintable(anterior) : qPrintable(erro));
+        return ok ? 0 : 1;
+    }
+    if (a.value(1) != QLatin1String("restaura") || a.size() != 8)
+        return 2;
+    const AcessoServico acesso{a[2], a[3], qEnvironmentVariable("QUELMAR_TESTE_SENHA")};
+    Andamento andamento;
+    RestauracaoBackup r(acesso, a[4], a[5], andamento);
+    std::atomic<bool> fim{false}, parar{false};
+    std::thread vigia([&] {
+        int texto = -1;
+        qint64 feito = -1;
+        while (!fim) {
+            const Andamento::Quadro q = andamento.quadro();
+            if (q.texto != texto || (q.feito / (1 << 20)) != feito) {
+                texto = q.texto;
+                feito = q.feito / (1 << 20);
+                std::printf("etapa %d %lld\n", texto, static_cast<long long>(q.feito));
+                std::fflush(stdout);
+            }
+            QThread::msleep(10);
+        }
+    });
+    bool ok = r.prepara(a[6], a[7], parar) && r.substitui();
+    fim = true;
+    vigia.join();
+    std::printf("%s %d\n%s\n", ok ? "ok" : "falha", int(r.situacao()), qPrintable(r.texto()));
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
