@@ -16,6 +16,8 @@ constexpr int kHorizonteSuspeitas = 8;
 // A request in doubt is asked again at most this many times beyond its tries.
 constexpr int kMaisConfirmacoes = 3;
 constexpr size_t kMaisDevidas = 32;
+// Answers taken within the last wait, whose repeats are dropped.
+constexpr size_t kMaisRepeticoes = 128;
 // The longest RTU frame.
 constexpr int kMaiorQuadro = 256;
 // What a try's wait keeps of bytes that are no answer, before dropping the oldest.
@@ -325,7 +327,7 @@ RespostaModBus MotorModBus::pedido(const PedidoModBus& p, bool sensivel, const s
 qint64 MotorModBus::janelaDevida() const
 {
     const qint64 espera = ajustes.espera.count();
-    return std::min(std::max(espera, devidas_.atrasoMaior) + espera / 4, kHorizonteDevidas * espera);
+    return std::min(std::max(espera, devidas_.atrasoMaior) + espera / 8, kHorizonteDevidas * espera);
 }
 
 void MotorModBus::anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
@@ -385,32 +387,33 @@ bool MotorModBus::tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArr
 {
     while (!suspeitas_.empty() && suspeitas_.front().ate < agora)
         suspeitas_.pop_front();
+    while (!repeticoes_.empty() && repeticoes_.front().ate < agora)
+        repeticoes_.pop_front();
     for (auto it = suspeitas_.begin(); it != suspeitas_.end(); ++it) {
         if (it->quadro != quadro && it->resposta == resposta) {
-            if (!it->repeticao)
-                suspeitas_.erase(it);
+            suspeitas_.erase(it);
             return true;
         }
     }
-    return false;
+    return std::any_of(repeticoes_.begin(), repeticoes_.end(),
+                       [&](const Suspeita& r) { return r.quadro != quadro && r.resposta == resposta; });
 }
 
 // An answer was taken: the same bytes, repeated within a wait, are no other request's.
 void MotorModBus::anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta)
 {
     const qint64 agora = agoraMs();
-    while (!suspeitas_.empty() && suspeitas_.front().ate < agora)
-        suspeitas_.pop_front();
+    while (!repeticoes_.empty() && repeticoes_.front().ate < agora)
+        repeticoes_.pop_front();
     Suspeita s;
     s.quadro = quadro;
     s.endereco = quint8(quadro[0]);
     s.funcao = funcao;
     s.resposta = resposta;
     s.ate = agora + ajustes.espera.count();
-    s.repeticao = true;
-    suspeitas_.push_back(s);
-    if (suspeitas_.size() > kMaisDevidas)
-        suspeitas_.pop_front();
+    repeticoes_.push_back(s);
+    if (repeticoes_.size() > kMaisRepeticoes)
+        repeticoes_.pop_front();
 }
 
 void MotorModBus::conheceResposta(const QByteArray& quadro, const QByteArray& resposta)
@@ -552,6 +555,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         devidas.esquece();
     if (linhaSuspeitas_ != t->linha()) {
         suspeitas_.clear();
+        repeticoes_.clear();
         linhaSuspeitas_ = t->linha();
     }
     if (!devidas.envios.empty()) {

@@ -185,7 +185,7 @@ private:
     // them, in the order they went out, and such an answer is as good as any to a try of
     // the same frame; a different frame waits until the line has brought them all or until
     // a fixed time after the newest of them went out (the longer of the wait and the delay
-    // the device has shown, and a quarter of a wait more), whatever else the line brings.
+    // the device has shown, and an eighth of a wait more), whatever else the line brings.
     struct Devidas {
         std::deque<qint64> envios;  // when each went out (monotonic ms), oldest first
         QByteArray quadro;          // the frame they carried
@@ -210,12 +210,12 @@ private:
         int conta = -1;  // the byte count of a read's answer (-1: any)
         QByteArray resposta;  // the frame's answer when one came: its late one is the same
         qint64 ate = 0;
-        // An answer taken: the same bytes again soon after (a device or gateway that
-        // repeats itself) are dropped however often they come, until the horizon.
-        bool repeticao = false;
     };
     void anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta);
     std::deque<Suspeita> suspeitas_;
+    // Answers taken within the last wait: the same bytes again (a device or gateway that
+    // repeats itself) are dropped however often they come, until a wait has passed.
+    std::deque<Suspeita> repeticoes_;
     QString linhaSuspeitas_;
     void suspeita(const Devidas& d, qint64 enviadaEm);
     // The oldest live suspicion whose answer is not known and that an answer of this shape

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// A device that never answers one request: the next, different one goes out a quarter of
+// A device that never answers one request: the next, different one goes out an eighth of
 // a wait after the last try's wait at most (the late answer it might still give is known
 // by its shape, not waited for), and a stop meanwhile ends it at once, sending nothing.
 class LinhaMuda : public NaLinha {
@@ -165,14 +165,14 @@ TEST_F(LinhaMuda, OutroPedidoEsperaAJanelaDeResposta)
     const qint64 fim = MonotonicoMs();
     EXPECT_EQ(pede(1, 3, 3, 1).dados, hex("03 03"));
     ASSERT_GE(chegadaMs, 0);
-    EXPECT_LE(chegadaMs - fim, kEsperaLinha.count() / 4 + 500);
+    EXPECT_LE(chegadaMs - fim, kEsperaLinha.count() / 8 + 500);
 }
 
 TEST_F(LinhaMuda, ParadaDuranteAEsperaNaoEnviaNada)
 {
     EXPECT_EQ(pede(1, 3, 1, 1).codigoErro, int(kErroSemResposta));
     const int vistos = dev.pedidos;
-    QTimer::singleShot(150, [this] { link().defineAbortar(true); });
+    QTimer::singleShot(50, [this] { link().defineAbortar(true); });
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(pede(1, 3, 3, 1).falhou());
