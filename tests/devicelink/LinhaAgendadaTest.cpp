@@ -350,6 +350,53 @@ TEST_P(ColetaAgendada, CadaRegistroUmaVezOuAColetaDizQueNao)
     EXPECT_LT(levou, Coleta::kSilencioMaximoMs);
 }
 
+// A block of the ring always answered with records of the block before it (an answer past
+// every time the link can wait for, or a gateway that mixes up its answers): the block is
+// never stored, the run says it did not finish and why, and the next run on a sound line
+// stores the rest, each record once.
+TEST_F(ColetaAgendada, BlocoQueNaoCabeNuncaEGuardadoEAColetaDizQueNaoTerminou)
+{
+    MedidorConsumo medidor{kInicio, kMedidasEI, 200, 300};
+    medidor.mem.defineMedidas(kMedidasEI, kMedidasQR);
+    medidor.grava(24);
+    const QSet<QDateTime> doDispositivo = medidor.instantes(AreaMemoria::Medidas, kMedidasEI, kMedidasQR);
+    LinhaAgendada l(&medidor.dev);
+    ASSERT_TRUE(l.pronto);
+    // The block at record 7 (the second of the walk): every try of it is answered with the
+    // records from record 6 on, as the device gives them.
+    int trocados = 0;
+    l.peer.plano = [&](int, const QByteArray& quadro, const QByteArray& resposta) {
+        QByteArray saida = resposta;
+        if (quint8(quadro[1]) == 4 && PalavraBE(quadro, 2) == kMedidasEI + 7) {
+            QByteArray antes = quadro.left(6);
+            antes[3] = char(quint8(antes[3]) - 1);
+            saida.clear();
+            for (const auto& parte : medidor.dev.respondeRtu(MontaRtu(antes), false).partes)
+                saida += parte.second;
+            ++trocados;
+        }
+        return QList<PeerAgendado::Envio>{{5, saida}};
+    };
+    const Coleta::ResultadoColeta r = coleta(l.motor);
+    ASSERT_GT(trocados, 0) << l.ambos();
+    EXPECT_EQ(r.estado, Coleta::ResultadoColeta::Falhou) << l.ambos();
+    EXPECT_FALSE(r.motivo.isEmpty());
+    EXPECT_EQ(r.codigoErro, int(kErroRespostaAtrasada)) << r.motivo.toStdString();
+    QList<QDateTime> lista = guardadas();
+    QSet<QDateTime> conjunto(lista.begin(), lista.end());
+    EXPECT_EQ(conjunto.size(), lista.size());
+    EXPECT_TRUE(doDispositivo.contains(conjunto));
+    EXPECT_LT(conjunto.size(), doDispositivo.size());
+
+    l.peer.plano = PlanoDe(Agenda{});
+    const Coleta::ResultadoColeta outra = coleta(l.motor);
+    EXPECT_EQ(outra.estado, Coleta::ResultadoColeta::Concluida) << outra.motivo.toStdString();
+    lista = guardadas();
+    conjunto = QSet<QDateTime>(lista.begin(), lista.end());
+    EXPECT_EQ(conjunto.size(), lista.size());
+    EXPECT_EQ(conjunto, doDispositivo);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Agendas, ColetaAgendada,
     ::testing::Values(
