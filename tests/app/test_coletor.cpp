@@ -5,7 +5,7 @@
 // -9 loses and doubles nothing once it starts again; settings it cannot work with end it
 // with a status that keeps systemd from restarting it.
 #include "ConfigColetor.h"
-#include "MedidorSimulado.h"
+#include "EstacaoPrograma.h"
 
 #include "BancoTeste.h"
 #include "Dialeto.h"
@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -346,6 +348,43 @@ TEST_F(Coletor, DoisColetoresNumPlanoSemConflito)
         EXPECT_FALSE(tudo.contains(QLatin1String(erro), Qt::CaseInsensitive)) << erro << "\n" << tudo.toStdString();
 }
 
+// A desktop whose program opens the automatic collection as it starts, and the service,
+// on one plan: each meter taken by one of them, every record stored once, nothing about a
+// lock shown or logged by either.
+TEST_F(Coletor, JanelaAutomaticaEServicoNumPlano)
+{
+    constexpr int kRegistros = 96;
+    for (int m = 1; m <= 4; ++m)
+        Medidor(m, kRegistros);
+    EstacaoPrograma desktop(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_);
+    desktop.grava(QStringLiteral("Geral/AutoColStartP"), QStringLiteral("1"));
+    ASSERT_TRUE(desktop.inicia());
+    Servico& s = NovoServico();
+    s.inicia();
+    const bool coletou = Espera(300, [&] {
+        for (int m = 1; m <= 4; ++m)
+            if (Linhas(m) < kRegistros)
+                return false;
+        return true;
+    });
+    EXPECT_TRUE(coletou) << s.saida().toStdString() << "\n--- desktop:\n" << desktop.saidaErros().toStdString();
+    QThread::msleep(4000);
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    EXPECT_TRUE(desktop.rodando());
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    EXPECT_TRUE(desktop.encerra());
+    const QString tudo = s.saida() + desktop.saidaErros() + desktop.logErros();
+    for (const char* erro : {"deadlock", "conflict"})
+        EXPECT_FALSE(tudo.contains(QLatin1String(erro), Qt::CaseInsensitive)) << erro << "\n" << tudo.toStdString();
+    EXPECT_TRUE(desktop.logErros().isEmpty()) << desktop.logErros().toStdString();
+    // who took what depends on who found each meter due first
+    std::cout << "meters the service took: " << s.saida().count(QStringLiteral("coleta iniciada")) << " of 4\n";
+}
+
 // A SIGTERM while a block is read: exit 0 within 5 s, what was stored stays, the plan's row
 // says the collection was cancelled; started again, the rest comes, each record once. A
 // kill -9 instead: started again, nothing lost or doubled.
@@ -452,6 +491,72 @@ TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
     relay.terminate();
     relay.waitForFinished(5000);
+}
+
+// A relay of the test's own between the service and the server (socat, each connection
+// in a child of its own): killed with its children, the server is lost to the service.
+class Relay {
+public:
+    explicit Relay(quint16 porta) : porta_(porta) {}
+    ~Relay() { mata(); }
+    bool inicia()
+    {
+        p_ = std::make_unique<QProcess>();
+        MorreComOTeste(*p_);
+        p_->setChildProcessModifier([] { ::setpgid(0, 0); });
+        p_->start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta_),
+                                            QStringLiteral("TCP:127.0.0.1:3050")});
+        return p_->waitForStarted(10000);
+    }
+    void mata()
+    {
+        if (p_ && p_->state() != QProcess::NotRunning) {
+            ::kill(-pid_t(p_->processId()), SIGKILL);
+            p_->waitForFinished(5000);
+        }
+    }
+
+private:
+    quint16 porta_;
+    std::unique_ptr<QProcess> p_;
+};
+
+quint16 PortaLivre()
+{
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 0;
+}
+
+// The server lost while the service runs (its relay killed): the service says so, tries
+// again, and once the server is back collects what fell due meanwhile; nothing collected
+// before is collected again.
+TEST_F(Coletor, ServidorPerdidoEDeVolta)
+{
+    const quint16 porta = PortaLivre();
+    ASSERT_NE(porta, 0);
+    Relay relay(porta);
+    ASSERT_TRUE(relay.inicia());
+    Medidor(1, 24);
+    Servico s(QStringLiteral("localhost/%1").arg(porta), banco_->caminho(), usuario_, senha_);
+    s.inicia();
+    ASSERT_TRUE(Espera(120, [&] { return Linhas(1) >= 24; })) << s.saida().toStdString();
+    relay.mata();
+    Medidor(2, 24);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000 && !s.saida().contains(QStringLiteral("perdida")))
+        QThread::msleep(500);
+    ASSERT_TRUE(s.saida().contains(QStringLiteral("perdida"))) << s.saida().toStdString();
+    EXPECT_TRUE(s.rodando());
+    ASSERT_TRUE(relay.inicia());
+    EXPECT_TRUE(Espera(180, [&] { return Linhas(2) >= 24; })) << s.saida().toStdString();
+    QThread::msleep(2000);
+    EXPECT_EQ(Linhas(1), 24);
+    EXPECT_EQ(Linhas(2), 24);
+    EXPECT_EQ(Instantes(2), 24);
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("aberto de novo"))) << s.saida().toStdString();
 }
 
 }  // namespace

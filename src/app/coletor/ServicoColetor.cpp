@@ -112,8 +112,6 @@ void ServicoColetor::instalaSinais()
     InstalaTratadores();
 }
 
-void ServicoColetor::pedeParada() { TrataSinal(SIGTERM); }
-
 void ServicoColetor::DefinePainel(const QString& chave, const QString& texto)
 {
     static const char* const nomes[3] = {"stat", "prot", "dhc"};

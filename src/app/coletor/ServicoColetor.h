@@ -57,8 +57,6 @@ public:
 
     // SIGTERM and SIGINT end the run: installed once, before executa().
     static void instalaSinais();
-    // As the signal does (tests).
-    static void pedeParada();
 
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
@@ -81,7 +79,6 @@ private:
     qint32 m_codAtual = 0;
     QString m_equipAtual;  // REF/SÉRIE of the attempt running
     qint64 m_ultimaReleitura = 0;
-    bool m_perdeuBanco = false;
     int m_saida = kSaidaOk;
 };
 
