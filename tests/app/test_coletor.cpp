@@ -14,10 +14,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -74,6 +76,7 @@ TEST(ConfigColetor, ArquivosRecusadosEAceitos)
         {"line of no shape", banco + "Servidor\n", kSoDono, "linha"},
         {"password others read", banco, kTodosLeem, "chmod 600"},
         {"password file missing", banco, {}, "não existe"},
+        {"serial port not a device", banco + "[Comunicacao]\nPortaSerial=ttyUSB0\n", kSoDono, "PortaSerial"},
         {"no password at all", "[Banco]\nServidor=db\nBanco=/srv/q.fdb\nUsuario=Q\n", kSoDono, "sem senha"},
     };
     for (const CasoConfig& c : casos) {
@@ -204,7 +207,7 @@ protected:
 
     // A meter: a simulator holding `registros` records (port 0: a port where nothing
     // answers), registered and planned for the automatic collection.
-    void Medidor(int codigo, int registros, bool morto = false)
+    void Medidor(int codigo, int registros, bool morto = false, const QString& serial = {}, int semente = 0)
     {
         quint16 porta = 0;
         const QString serie = QString::number(300000 + codigo);
@@ -214,19 +217,22 @@ protected:
             porta = livre.serverPort();
         } else {
             auto m = std::make_unique<MedidorSimulado>();
-            ASSERT_TRUE(m->inicia({"--modelo", "KM4300T", "--serie", serie, "--medidas", "1000:5399", "--gera",
-                                   QString::number(registros), "--semente", QString::number(codigo), "--passo",
-                                   QString::number(kPassoS), "--fim", fim_.toString(Qt::ISODate), "--relogio", "agora",
-                                   "--tensao-nominal", "220", "--ponteira", "0", "--relacao-tp", "1", "--corrente",
-                                   "80"}));
+            QStringList args{"--modelo", "KM4300T", "--serie", serie, "--medidas", "1000:5399", "--gera",
+                             QString::number(registros), "--semente", QString::number(semente ? semente : codigo), "--passo",
+                             QString::number(kPassoS), "--fim", fim_.toString(Qt::ISODate), "--relogio", "agora",
+                             "--tensao-nominal", "220", "--ponteira", "0", "--relacao-tp", "1", "--corrente", "80"};
+            if (!serial.isEmpty())
+                args << QStringLiteral("--serial") << serial;
+            ASSERT_TRUE(m->inicia(args));
             porta = m->porta();
             medidores_.push_back(std::move(m));
         }
         QSqlError e;
         ASSERT_TRUE(ExecutaSQL(banco_->db(),
                                QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, "
-                                              "COLETA_AUTO, COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Painel', 'T', 1, '127.0.0.1', ?, 1, 15)"),
-                               {codigo, serie, int(porta)}, false, &e))
+                                              "COLETA_AUTO, COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Painel', ?, 1, '127.0.0.1', ?, 1, 15)"),
+                               {codigo, serie, serial.isEmpty() ? QStringLiteral("T") : QStringLiteral("S"), int(porta)},
+                               false, &e))
             << e.text().toStdString();
         ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
             << e.text().toStdString();
@@ -315,6 +321,46 @@ TEST_F(Coletor, CadaMedidorDevidoColetadoUmaVezEUmMortoFalhaSo)
     EXPECT_FALSE(diario.contains(senha_)) << "the password reached the journal";
 }
 
+// A meter on a serial line (the simulator on one end of a pty pair, the service's
+// PortaSerial the other) beside one on TCP: both collected once, every record once.
+TEST_F(Coletor, SerialNumaPtyETcp)
+{
+    QTemporaryDir pasta;
+    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
+    QProcess socat;
+    MorreComOTeste(socat);
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    ASSERT_TRUE(socat.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    constexpr int kRegistros = 24;
+    Medidor(1, kRegistros, false, b);
+    Medidor(2, kRegistros);
+    Servico& s = NovoServico("[Comunicacao]\nPortaSerial=" + QFileInfo(a).canonicalFilePath().toUtf8() + "\n");
+    s.inicia();
+    // each attempt ended (its line in the journal): the measurements come first, the
+    // model's other areas after them
+    EXPECT_TRUE(Espera(300, [&] {
+        const QString d = s.saida();
+        return d.contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros))
+               && d.contains(QStringLiteral("KM4300T/300002: %1 registros gravados").arg(kRegistros));
+    })) << s.saida().toStdString();
+    for (int m : {1, 2}) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    // a collection that ended before the signal is not called cancelled
+    for (int m : {1, 2})
+        EXPECT_NE(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
+    socat.terminate();
+    socat.waitForFinished(5000);
+}
+
 // Two collectors on one plan, every meter never collected: each meter is taken by one of
 // them, every record stored once, and neither meets a lock error (a second collector
 // finding a meter taken waits for its next interval).
@@ -383,6 +429,68 @@ TEST_F(Coletor, JanelaAutomaticaEServicoNumPlano)
     EXPECT_TRUE(desktop.logErros().isEmpty()) << desktop.logErros().toStdString();
     // who took what depends on who found each meter due first
     std::cout << "meters the service took: " << s.saida().count(QStringLiteral("coleta iniciada")) << " of 4\n";
+}
+
+// What a meter's collection stored, but for the meter's code: its measurements in order,
+// its position row and its plan row's result.
+QStringList Guardado(QSqlDatabase db, int codigo)
+{
+    QStringList r;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM MEDIDAS WHERE COD_EQUIP=? ORDER BY DATA, CODIGO, CLIENTE"));
+    q.addBindValue(codigo);
+    if (!q.exec())
+        return {q.lastError().text()};
+    const QSqlRecord campos = q.record();
+    while (q.next()) {
+        QString linha;
+        for (int i = 0; i < campos.count(); ++i)
+            if (campos.fieldName(i) != QLatin1String("COD_EQUIP"))
+                linha += q.value(i).toString() + QLatin1Char('|');
+        r << linha;
+    }
+    QSqlQuery p(db);
+    p.prepare(QStringLiteral("SELECT * FROM REG_POS WHERE COD_EQUIP=?"));
+    p.addBindValue(codigo);
+    if (p.exec() && p.next()) {
+        const QSqlRecord pos = p.record();
+        for (int i = 0; i < pos.count(); ++i)
+            if (pos.fieldName(i) != QLatin1String("COD_EQUIP"))
+                r << pos.fieldName(i) + QLatin1Char('=') + p.value(i).toString();
+    }
+    return r;
+}
+
+// The same memory (two simulators of one seed) collected by the desktop program's
+// automatic collection and by the service: the same rows, the same positions, the same
+// result.
+TEST_F(Coletor, MesmasLinhasQueAJanela)
+{
+    constexpr int kRegistros = 96;
+    Medidor(1, kRegistros, false, {}, 7);
+    Medidor(2, kRegistros, false, {}, 7);
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=0 WHERE CODIGO=2")));
+    {
+        EstacaoPrograma desktop(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_);
+        desktop.grava(QStringLiteral("Geral/AutoColStartP"), QStringLiteral("1"));
+        ASSERT_TRUE(desktop.inicia());
+        // the attempt over: the model's other areas come after the measurements
+        ASSERT_TRUE(Espera(300, [&] { return Resultado(1).startsWith(QStringLiteral("Coleta Terminada")); }))
+            << Resultado(1).toStdString() << "\n" << desktop.saidaErros().toStdString();
+        EXPECT_TRUE(desktop.encerra());
+    }
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=1 WHERE CODIGO=2")));
+    Servico& s = NovoServico();
+    s.inicia();
+    ASSERT_TRUE(Espera(300, [&] { return Resultado(2).startsWith(QStringLiteral("Coleta Terminada")); }))
+        << s.saida().toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    const QStringList janela = Guardado(banco_->db(), 1), servico = Guardado(banco_->db(), 2);
+    EXPECT_EQ(janela.size(), servico.size());
+    for (qsizetype i = 0; i < std::min(janela.size(), servico.size()); ++i)
+        EXPECT_EQ(janela.at(i), servico.at(i)) << i;
+    EXPECT_EQ(Resultado(1), Resultado(2));
 }
 
 // A SIGTERM while a block is read: exit 0 within 5 s, what was stored stays, the plan's row

@@ -120,6 +120,9 @@ LeituraConfig LeConfigColetor(const QString& arquivo, const QString& credencial)
     Flag(s, "Coleta", "SomenteConsED", &c.somenteConsED, r.erros, arquivo);
     Flag(s, "Coleta", "Log", &c.log, r.erros, arquivo);
     Flag(s, "Coleta", "ModoTeste", &c.modoTeste, r.erros, arquivo);
+    Chave(s, "Comunicacao", "PortaSerial", &c.portaSerial);
+    if (!c.portaSerial.isEmpty() && !c.portaSerial.startsWith(QLatin1String("/dev/")))
+        r.erros << QStringLiteral("%1: [Comunicacao] PortaSerial deve ser um dispositivo em /dev").arg(arquivo);
 
     // The password: the credential systemd handed over, else the file the settings name.
     if (!credencial.isEmpty() && QFileInfo::exists(credencial)) {

@@ -27,6 +27,9 @@ struct ConfigColetor {
     bool somenteConsED = false;
     bool log = false;   // the communication log in the state folder
     bool modoTeste = false;
+    // The serial port of the meters on a serial line: its device path or its
+    // /dev/serial/by-id link; empty: searched for among the USB adapters.
+    QString portaSerial;
 };
 
 // What reading the settings gave: the settings, or why they cannot be used (each fault a
@@ -38,7 +41,8 @@ struct LeituraConfig {
 };
 
 // The file's keys, section [Banco]: Servidor, Banco, Usuario, ArquivoSenha; section
-// [Coleta]: SomenteConsumo, SomenteConsED, Log, ModoTeste (0 or 1). The password is read
+// [Coleta]: SomenteConsumo, SomenteConsED, Log, ModoTeste (0 or 1); section [Comunicacao]:
+// PortaSerial. The password is read
 // from credencial (the file systemd handed over; empty: none) when it exists, else from
 // ArquivoSenha, which must belong to the user running the service and be unreadable to
 // group and others.

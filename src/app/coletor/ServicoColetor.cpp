@@ -4,12 +4,14 @@
 #include "Banco.h"
 #include "CicloColeta.h"
 #include "Globais.h"
+#include "PortasSeriais.h"
 #include "Relogio.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -238,6 +240,8 @@ int ServicoColetor::executa()
     // A gateway is searched for at its factory address only (no user's settings here).
     m_link->servicos.enderecosGateway = [] { return QList<EnderecoGateway>{{QStringLiteral("10.0.0.200"), 502}}; };
 
+    defineSerial();
+
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = true;
     opcoes.modoTeste = m_config.modoTeste;
@@ -280,6 +284,36 @@ int ServicoColetor::executa()
     m_ciclo->inicia();
     QCoreApplication::exec();
     return m_saida;
+}
+
+// The serial port of the settings, kept by its identity (its by-id link, else its path):
+// the link opens that device whatever number the machine gives it now, and a port that is
+// gone fails the serial meters alone. Without one, the USB adapters are searched.
+void ServicoColetor::defineSerial()
+{
+    if (m_config.portaSerial.isEmpty())
+        return;
+    const QString dado = m_config.portaSerial;
+    const QString real = QFileInfo(dado).canonicalFilePath();
+    const QList<PortaSistema> portas = PortasSeriaisDoSistema();
+    ComunicacaoLink c;
+    c.portaSerial = 1;
+    c.idPortaSerial = real.isEmpty() ? dado : real;
+    bool achada = false;
+    for (qsizetype i = 0; i < portas.size() && !achada; ++i) {
+        const PortaSistema& p = portas.at(i);
+        if (p.identidade == dado || p.caminho == dado || (!real.isEmpty() && p.caminho == real)) {
+            c.portaSerial = int(i) + 1;
+            c.idPortaSerial = IdentidadePorta(p);
+            achada = true;
+        }
+    }
+    if (!achada)
+        Diario(Prioridade::Aviso, QStringLiteral("A porta serial %1 não existe agora: os medidores seriais falham até "
+                                                 "que ela volte.")
+                                      .arg(dado));
+    m_link->defineComunicacao(c);
+    m_link->servicos.portas = std::make_shared<CatalogoPortasSistema>(c.portaSerial);
 }
 
 void ServicoColetor::aposTick(int proximo)
@@ -367,7 +401,11 @@ void ServicoColetor::encerraColeta()
     Notifica(QStringLiteral("STOPPING=1"));
     Coleta::EstadoColeta& e = m_ciclo->estado();
     if (m_ciclo->automatica()->iEstadoAuto() == 2) {
-        e.cancela();
+        // A run that ended before the signal keeps its own result; one the signal stopped
+        // (or that had not begun) is cancelled.
+        const auto& u = e.ultimo();
+        if (!u || u->estado == Coleta::ResultadoColeta::Cancelada)
+            e.cancela();
         m_ciclo->passo();
         anotaTentativa();
     }

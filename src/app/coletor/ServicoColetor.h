@@ -65,6 +65,7 @@ private:
     enum class Abertura { Aberta, Recusada, Configuracao, Parada };
     Abertura abreBanco();
     bool bancoVivo();
+    void defineSerial();
     void aposTick(int proximo);
     void anotaTentativa();
     void encerraColeta();
