@@ -166,7 +166,8 @@ if [ -f "$unidade" ]; then
 fi
 grep -qx 'm quelmar-coletor dialout' "$raiz/usr/lib/sysusers.d/quelmar-coletor.conf" 2>/dev/null \
   && ok "the service's user is made in group dialout" || falha "sysusers.d: no quelmar-coletor in dialout"
-dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -q '^\./etc/systemd/' && falha "the package enables a unit" \
+# (grep reads the whole listing: an early exit would fail tar, and the pipeline with it)
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '^\./etc/systemd/' >/dev/null && falha "the package enables a unit" \
   || ok "the collector service is installed disabled"
 grep -lE 'systemctl (enable|start)|deb-systemd-(helper|invoke)' "$rascunho"/controle/* 2>/dev/null \
   && falha "a maintainer script enables or starts the service" || ok "no maintainer script enables or starts the service"
