@@ -9,7 +9,9 @@
 #     libraries in the multiarch folder, desktop entry, icons, AppStream metadata, manual
 #     pages, copyright, change log); every run path of an ELF file relative to the file
 #     ($ORIGIN); no path of the source or build tree in any file; no maintainer script
-#     that calls ldconfig (a removed package would stay in dpkg's "rc" state);
+#     that calls ldconfig (a removed package would stay in dpkg's "rc" state); the
+#     collector service's unit accepted by systemd-analyze verify, shipped disabled, with
+#     its user (sysusers.d, group dialout) and hardening;
 #  3. desktop-file-validate, appstreamcli validate and lintian: no error and no warning
 #     of an ldconfig call (lintian's other warnings are listed);
 #  4. the layout unpacked into a scratch folder starts to its main window offscreen, in a
@@ -61,7 +63,7 @@ proibidos=$(grep -E -- '-dev$|^(cmake|gcc|g\+\+|cpp|clang|build-essential|make|n
 [ -z "$proibidos" ] && ok "no development package, compiler or cmake among the dependencies" \
   || falha "build-time packages among the dependencies: $(tr '\n' ' ' <<<"$proibidos")"
 for p in libqt6sql6-ibase libqt6sql6-sqlite firebird3.0-server-core firebird3.0-utils qt6-qpa-plugins fonts-liberation \
-         libqt6widgets6 libfbclient2; do
+         libqt6widgets6 libfbclient2 libsystemd0; do
   grep -qx "$p" <<<"$nomes" && ok "depends on $p" || falha "no dependency on $p"
 done
 grep -qx firebird3.0-server <<<"$nomes" && falha "the Firebird server is a dependency (it is only suggested)" \
@@ -77,7 +79,9 @@ id=com.kestrom.Quelmar
 # The private libraries in Debian's multiarch folder (/usr/lib/x86_64-linux-gnu/quelmar).
 privadas=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/quelmar
 esperados=(
-  ./usr/bin/quelmar
+  ./usr/bin/quelmar ./usr/sbin/quelmar-coletor
+  ./usr/lib/systemd/system/quelmar-coletor.service ./usr/lib/sysusers.d/quelmar-coletor.conf
+  ./usr/share/doc/quelmar/coletor.conf ./usr/share/man/man8/quelmar-coletor.8.gz
   ./$privadas/libFennick.so ./$privadas/libTarrow.so ./$privadas/libPolvin.so
   ./$privadas/libcrUFLDorvin.so
   ./usr/share/applications/$id.desktop ./usr/share/metainfo/$id.metainfo.xml
@@ -148,6 +152,39 @@ dpkg-deb -e "$deb" "$rascunho/controle"
 chamam=$(cd "$rascunho/controle" && grep -l ldconfig preinst postinst prerm postrm 2>/dev/null || true)
 [ -z "$chamam" ] && ok "no maintainer script calls ldconfig ($(cd "$rascunho/controle" && ls | tr '\n' ' '))" \
   || falha "maintainer scripts call ldconfig: $chamam"
+
+# The collector service: a unit systemd accepts (its program where the package puts it,
+# no warning), shipped disabled (no enablement link, no maintainer script that enables or
+# starts it), its system user in the group of the serial ports, and its hardening.
+unidade=$raiz/usr/lib/systemd/system/quelmar-coletor.service
+if [ -f "$unidade" ]; then
+  grep -qx 'ExecStart=/usr/sbin/quelmar-coletor' "$unidade" && ok "the unit runs /usr/sbin/quelmar-coletor" \
+    || falha "the unit's ExecStart: $(grep '^ExecStart=' "$unidade")"
+  mkdir "$rascunho/unidade"
+  sed "s#^ExecStart=/usr/sbin/#ExecStart=$raiz/usr/sbin/#" "$unidade" >"$rascunho/unidade/quelmar-coletor.service"
+  if command -v systemd-analyze >/dev/null; then
+    verifica=$(systemd-analyze verify --man=no "$rascunho/unidade/quelmar-coletor.service" 2>&1) && st=0 || st=$?
+    [ "$st" -eq 0 ] && [ -z "$verifica" ] && ok "systemd-analyze verify: the unit is accepted" \
+      || falha "systemd-analyze verify (status $st): $verifica"
+  else
+    falha "no systemd-analyze to verify the unit"
+  fi
+  for chave in Type=notify WatchdogSec= NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
+               StateDirectory=quelmar-coletor User=quelmar-coletor SupplementaryGroups=dialout \
+               'RestartPreventExitStatus=77 78' LoadCredential=senha:; do
+    grep -q "^$chave" "$unidade" && ok "the unit has $chave" || falha "the unit lacks $chave"
+  done
+  grep -qE 'ISC_PASSWORD|Password|Senha=' "$unidade" && falha "the unit names a password" || ok "no password in the unit"
+fi
+grep -qx 'm quelmar-coletor dialout' "$raiz/usr/lib/sysusers.d/quelmar-coletor.conf" 2>/dev/null \
+  && ok "the service's user is made in group dialout" || falha "sysusers.d: no quelmar-coletor in dialout"
+# (grep reads the whole listing: an early exit would fail tar, and the pipeline with it)
+dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '^\./etc/systemd/' >/dev/null && falha "the package enables a unit" \
+  || ok "the collector service is installed disabled"
+grep -lE 'systemctl (enable|start)|deb-systemd-(helper|invoke)' "$rascunho"/controle/* 2>/dev/null \
+  && falha "a maintainer script enables or starts the service" || ok "no maintainer script enables or starts the service"
+falta=$(LD_LIBRARY_PATH= ldd "$raiz/usr/sbin/quelmar-coletor" | grep 'not found' || true)
+[ -z "$falta" ] && ok "every library of the collector service is found" || falha "quelmar-coletor: libraries not found: $falta"
 
 # --- 3. Validators -------------------------------------------------------------------------
 if desktop-file-validate "$raiz/usr/share/applications/$id.desktop"; then ok "desktop-file-validate"

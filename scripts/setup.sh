@@ -24,7 +24,7 @@ pkgs=(
   libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6 libx11-dev
-  python3
+  python3 libsystemd-dev
   dpkg-dev file lintian desktop-file-utils appstream
   gpg gpg-agent gpgv openssl
 )

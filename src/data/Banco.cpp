@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "AberturaBanco.h"
 
 #include "Caminhos.h"
 #include "Configuracao.h"
@@ -122,9 +123,6 @@ namespace {
 
 const QString kVersaoZero = QStringLiteral("000.000.000");
 
-// Why an attachment failed: the file is not there, the server does not answer, the server
-// refused the user or the password (no try can change that), the file cannot be read.
-enum class FalhaAbertura { Ausente, Inacessivel, Recusada, EntradaSaida, Outra };
 
 // Texts of the opening's messages.
 constexpr int kTxtAtencao = 44;
@@ -161,9 +159,11 @@ ISC_STATUS CodigoFalhaAnexo()
     return situacao[1];
 }
 
+}  // namespace
+
 // Classified by the engine's codes and by what can be checked directly (the file);
 // the texts of the messages are not relied on.
-FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
+FalhaAbertura modData::ClassificaFalhaAbertura(const QSqlError& erro)
 {
     if (ClassificaErro(erro) != TipoErroBanco::Conexao)
         return FalhaAbertura::Outra;
@@ -186,6 +186,8 @@ FalhaAbertura ClassificaFalhaAbertura(const QSqlError& erro)
         return FalhaAbertura::Outra;
     }
 }
+
+namespace {
 
 QString Titulo() { return modGeral::vgAplicativo + QStringLiteral(" v.") + VersaoCurta(); }
 

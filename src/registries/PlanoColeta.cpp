@@ -5,14 +5,6 @@
 
 #include <algorithm>
 
-QString CondicaoColetaAutomatica(const QSqlDatabase& db)
-{
-    return QStringLiteral("E.REF IN ")
-           + Modelos::DoBanco(db)->listaSQL([](const Modelos::Modelo& m) { return m.coletaAutomatica(); });
-}
-
-int IntervaloMinimo(bool modoTeste) { return modoTeste ? 5 : 15; }
-
 IntervaloColeta CalculaIntervalo(const QVariant& dias, const QVariant& horas, const QVariant& minutos, bool coletar,
                                  int minimo)
 {

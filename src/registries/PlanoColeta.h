@@ -2,18 +2,11 @@
 // The automatic-collection plan without its window: which equipment the collection may
 // take, the interval rule, and the plan list that the dialog edits and writes back.
 #include "ListaMemoria.h"
+#include "data/PlanoAutomatico.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
-// The equipment the automatic collection can take: its model is one db's catalogue says the
-// automatic collection takes (Modelo::coletaAutomatica). Over EQUIP as E; the catalogue's
-// own codes as literals, no outside values.
-QString CondicaoColetaAutomatica(const QSqlDatabase& db);
-
-// The smallest collection interval in minutes (shorter in test mode).
-int IntervaloMinimo(bool modoTeste);
 
 struct IntervaloColeta {
     qint32 intervalo = 0; // minutes, days × 1440 + hours × 60 + minutes

@@ -6,6 +6,7 @@
 // it would open (on the offscreen platform the box service writes each one to the error
 // output instead of waiting for an answer nobody can give).
 #include "Filhos.h"
+#include "MedidorSimulado.h"
 #include "shell/Configuracao.h"
 
 #include <QByteArray>
@@ -135,46 +136,4 @@ private:
     QProcessEnvironment amb_ = QProcessEnvironment::systemEnvironment();
     QString config_;
     std::unique_ptr<QProcess> programa_;
-};
-
-// The device simulator program as a meter on a TCP port of 127.0.0.1.
-class MedidorSimulado {
-public:
-    ~MedidorSimulado()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(5000)) {
-                p_.kill();
-                p_.waitForFinished(5000);
-            }
-        }
-    }
-    // The meter listening; false when it did not come up.
-    bool inicia(const QStringList& argumentos)
-    {
-        MorreComOTeste(p_);
-        p_.start(QStringLiteral(QUELMAR_SIMULADOR), QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} + argumentos);
-        if (!p_.waitForStarted(10000))
-            return false;
-        static const QRegularExpression linha(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray saida;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 60000 && p_.state() == QProcess::Running) {
-            p_.waitForReadyRead(1000);
-            saida += p_.readAllStandardOutput();
-            const auto m = linha.match(QString::fromLatin1(saida));
-            if (m.hasMatch()) {
-                porta_ = quint16(m.captured(1).toUInt());
-                return true;
-            }
-        }
-        return false;
-    }
-    quint16 porta() const { return porta_; }
-
-private:
-    QProcess p_;
-    quint16 porta_ = 0;
 };

@@ -129,6 +129,8 @@ void EstadoColeta::selecionaCodigo(qint32 codigo)
     m_serie.clear();
     m_codigo = codigo;
     m_trocaEquip = true;
+    // the result of the equipment attempted before is not this one's
+    m_ultimo.reset();
     m_porta.defineParar(true);
 }
 

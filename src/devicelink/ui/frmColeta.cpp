@@ -119,29 +119,27 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     v->addLayout(botoes);
     v->addWidget(m_sBar);
 
-    // The device: the program's link, stopped also by this window's Cancelar and Fechar.
-    m_porta = std::make_unique<PortaLink>(std::move(link), this, [this] { return m_estado->cancelar() || m_estado->fechar(); });
-    m_porta->defineMensagensConexao(!bAuto);
+    // The driver: the program's link, the cycle and, in automatic mode, the plan.
+    Coleta::OpcoesCiclo opcoes;
+    opcoes.automatico = bAuto;
+    opcoes.modoTeste = modGeral::vgModoTeste;
+    opcoes.mensagensConexao = !bAuto;
     // By hand the equipment collected is the user's choice, the program's from then on.
     if (!bAuto)
-        m_porta->defineAvisoSelecao(&SelecaoParaOPrograma);
+        opcoes.avisoSelecao = &SelecaoParaOPrograma;
+    opcoes.pausaPlano = [](std::chrono::milliseconds ms) { Aguarda(ms); };
+    // The program is ending: the window goes with it, whatever the run was doing.
+    opcoes.encerrar = [] { return Dialogos::encerramentoPedido(); };
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    // The pauses end at once on this window's stop request, as its exchanges do.
-    ganchos.pausa = [this](std::chrono::milliseconds ms) { m_porta->pausa(ms); };
     ganchos.andamento = [this] { mostraAndamento(); };
-    if (bAuto)
-        ganchos.autoAnalise = [this] {
-            if (m_auto)
-                m_auto->AutoAnalise();
-        };
-    m_estado = std::make_unique<Coleta::EstadoColeta>(*m_porta, *m_porta, *m_porta, Relogio::atual(),
-                                                      Dialogos::atual(), [] { return modData::vgConexao(); }, bAuto,
-                                                      std::move(ganchos));
+    m_ciclo = std::make_unique<Coleta::CicloColeta>(std::move(link), this, Relogio::atual(), Dialogos::atual(),
+                                                    [] { return modData::vgConexao(); }, std::move(opcoes),
+                                                    std::move(ganchos));
+    m_estado = &m_ciclo->estado();
+    m_auto = m_ciclo->automatica();
+    m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     if (bAuto) {
-        m_auto = std::make_unique<Coleta::ColetaAutomatica>(*m_estado, [] { return modData::vgConexao(); },
-                                                            modGeral::vgModoTeste,
-                                                            [](std::chrono::milliseconds ms) { Aguarda(ms); });
         setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
         connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
             if (m_naBandeja)
@@ -194,9 +192,6 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     });
     connect(m_botSelEq, &QPushButton::clicked, this, &frmColeta::botSelEq_Click);
     connect(m_botMin, &QToolButton::clicked, this, &frmColeta::botMin_Click);
-    m_tmComm.setSingleShot(true);
-    m_tmComm.setInterval(Coleta::EstadoColeta::kIntervaloMs);
-    connect(&m_tmComm, &QTimer::timeout, this, &frmColeta::tmComm_Timer);
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
 }
 
@@ -261,7 +256,7 @@ void frmColeta::showEvent(QShowEvent* e)
     // The window took its size before the list was filled: it grows to show the list's
     // lines and its own title whole.
     CabeOConteudo(this);
-    m_tmComm.start();
+    m_ciclo->inicia();
     // The cycle starts by itself when the plan has rows.
     if (bAuto && m_auto->nProgramados() > 0)
         m_botColetar->click();
@@ -281,7 +276,7 @@ void frmColeta::closeEvent(QCloseEvent* e)
         return;
     }
     m_estado->fecha();
-    if (m_noTick) {
+    if (m_ciclo->noTick()) {
         e->ignore();
         return;
     }
@@ -290,14 +285,8 @@ void frmColeta::closeEvent(QCloseEvent* e)
     done(QDialog::Rejected);
 }
 
-void frmColeta::tmComm_Timer()
+void frmColeta::aposTick(int proximo)
 {
-    // The program is ending: the window goes with it, whatever the run was doing.
-    if (Dialogos::encerramentoPedido())
-        m_estado->fecha();
-    m_noTick = true;
-    const int proximo = m_estado->tick();
-    m_noTick = false;
     mostra();
     if (proximo < 0) {
         descarrega();
@@ -306,7 +295,6 @@ void frmColeta::tmComm_Timer()
     }
     if (m_naBandeja)
         AtualizaBandeja();
-    m_tmComm.start(proximo);
 }
 
 void frmColeta::mostra()
@@ -382,7 +370,7 @@ void frmColeta::AtualizaBotoesAuto()
 
 void frmColeta::botSelEq_Click()
 {
-    m_tmComm.stop();
+    m_ciclo->para();
     m_estado->suspende();
     // The plan dialog is the registries' window, opened by name; OK accepts it.
     std::unique_ptr<QWidget> janela(RegistroJanelas::cria(QStringLiteral("frmSelEquip"), this));
@@ -398,7 +386,7 @@ void frmColeta::botSelEq_Click()
     DefinePainel(QStringLiteral("stat"), TextoRes(3131));
     if (m_botColetar->isVisible() && m_botColetar->isEnabled())
         m_botColetar->click();
-    m_tmComm.start();
+    m_ciclo->inicia();
 }
 
 void frmColeta::botMin_Click()
@@ -446,7 +434,7 @@ void frmColeta::descarrega()
     if (m_descarregado)
         return;
     m_descarregado = true;
-    m_tmComm.stop();
+    m_ciclo->para();
     if (m_naBandeja)
         restauraDaBandeja();
     m_estado->encerra();

@@ -1,16 +1,12 @@
 #pragma once
 // The collection window: by hand, pick a registered meter, see it identified and its
 // clock, collect its memory; in automatic mode, run the collection plan unattended, in the
-// notification area if the user wants. A thin view over Coleta::EstadoColeta (and
-// Coleta::ColetaAutomatica): its single-shot timer drives the cycle's tick and is armed
-// again with the interval the tick gives.
-#include "ColetaAutomatica.h"
-#include "PortaLink.h"
+// notification area if the user wants. A thin view over the collection's driver
+// (Coleta::CicloColeta): it shows what the cycle says after every tick.
+#include "CicloColeta.h"
 #include "ContextoLink.h"
-#include "EstadoColeta.h"
 
 #include <QDialog>
-#include <QTimer>
 #include <memory>
 
 class QCheckBox;
@@ -33,7 +29,7 @@ public:
     void DefinePainel(const QString& chave, const QString& texto) override;
     QString Painel(const QString& chave) const override;
 
-    const Coleta::EstadoColeta& estado() const { return *m_estado; }
+    const Coleta::EstadoColeta& estado() const { return m_ciclo->estado(); }
     QComboBox* cbEquip() const { return m_cbEquip; }
     QComboBox* cbColetar() const { return m_cbColetar; }
     QPushButton* botColetar() const { return m_botColetar; }
@@ -43,7 +39,7 @@ public:
     QLabel* lbLocal() const { return m_lbLocal; }
     QPushButton* botSelEq() const { return m_botSelEq; }
     QToolButton* botMin() const { return m_botMin; }
-    const Coleta::ColetaAutomatica* automatica() const { return m_auto.get(); }
+    const Coleta::ColetaAutomatica* automatica() const { return m_ciclo->automatica(); }
     bool naBandeja() const { return m_naBandeja; }
 
     // Automatic mode: to the notification area (or minimised where there is none), and back.
@@ -56,7 +52,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void tmComm_Timer();
+    void aposTick(int proximo);
     void mostra();
     void mostraAndamento();
     void descarrega();
@@ -64,13 +60,12 @@ private:
     void AtualizaBotoesAuto();
     void AtualizaBandeja();
 
-    std::unique_ptr<PortaLink> m_porta;
-    std::unique_ptr<Coleta::EstadoColeta> m_estado;
-    std::unique_ptr<Coleta::ColetaAutomatica> m_auto;
-    QTimer m_tmComm;
+    std::unique_ptr<Coleta::CicloColeta> m_ciclo;
+    // the driver's state and plan (the plan nullptr by hand)
+    Coleta::EstadoColeta* m_estado = nullptr;
+    Coleta::ColetaAutomatica* m_auto = nullptr;
     bool m_primeiraVez = true;
     bool m_descarregado = false;
-    bool m_noTick = false;  // the tick (and a run inside it) is on the stack
     QComboBox* m_cbEquip;
     QComboBox* m_cbColetar;
     QLabel* m_lbLocal;

@@ -2,7 +2,7 @@
 
 #include "Conversoes.h"
 #include "Dialeto.h"
-#include "PlanoColeta.h"
+#include "PlanoAutomatico.h"
 #include "Relogio.h"
 #include "Textos.h"
 

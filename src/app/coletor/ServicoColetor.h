@@ -1,0 +1,86 @@
+#pragma once
+// The collector service: with nobody logged in, the automatic-collection plan of the site's
+// Firebird database run by the same driver as the collection window (Coleta::CicloColeta),
+// so the windows open on desktops and the service share one plan. What the window lists
+// in its messages goes to the journal, one line a meter; systemd hears when the database
+// is open (READY), the last collection (STATUS) and that the service lives (WATCHDOG).
+#include "ConfigColetor.h"
+#include "ContextoLink.h"
+#include "Dialogos.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Coleta {
+class CicloColeta;
+}
+
+namespace Coletor {
+
+// The journal's lines: a priority systemd reads from the line's "<n>" prefix when the
+// output goes to the journal (JOURNAL_STREAM), plain lines otherwise.
+enum class Prioridade { Erro = 3, Aviso = 4, Info = 6 };
+void Diario(Prioridade p, const QString& texto);
+
+// What the service tells systemd (sd_notify); nothing outside a unit.
+void Notifica(const QString& estado);
+
+// The boxes of the collection, never shown: each text goes to the journal and the
+// question gets its "stop" answer.
+class DialogosDiario : public Dialogos {
+public:
+    Resposta mostra(const Mensagem& m) override;
+    std::optional<QString> pedeTexto(const QString& texto, const QString& titulo, const QString& padrao) override;
+};
+
+struct OpcoesServico {
+    // The folder of the service's own files (systemd's StateDirectory).
+    QString pastaEstado;
+    // The first wait before trying the server again, and the longest.
+    std::chrono::milliseconds esperaInicial{2000};
+    std::chrono::milliseconds esperaMaxima{60000};
+    // How often the plan is read again from the database while no attempt runs (desktops
+    // edit it) and the connection is looked at.
+    std::chrono::milliseconds releitura{60000};
+};
+
+class ServicoColetor : public JanelaLink {
+public:
+    ServicoColetor(ConfigColetor config, OpcoesServico opcoes);
+    ~ServicoColetor() override;
+
+    // Runs until SIGTERM or SIGINT (or a fault no retry mends); the program's exit status.
+    int executa();
+
+    // SIGTERM and SIGINT end the run: installed once, before executa().
+    static void instalaSinais();
+
+    void DefinePainel(const QString& chave, const QString& texto) override;
+    QString Painel(const QString& chave) const override;
+
+private:
+    enum class Abertura { Aberta, Recusada, Configuracao, Parada };
+    Abertura abreBanco();
+    bool bancoVivo();
+    void defineSerial();
+    void aposTick(int proximo);
+    void anotaTentativa();
+    void encerraColeta();
+    void espera(std::chrono::milliseconds duracao);
+
+    ConfigColetor m_config;
+    OpcoesServico m_opcoes;
+    DialogosDiario m_dialogos;
+    std::shared_ptr<ContextoLink> m_link;
+    std::unique_ptr<Coleta::CicloColeta> m_ciclo;
+    QString m_paineis[3];
+    qint32 m_codAtual = 0;
+    QString m_equipAtual;  // REF/SÉRIE of the attempt running
+    qint64 m_ultimaReleitura = 0;
+    int m_saida = kSaidaOk;
+};
+
+}  // namespace Coletor

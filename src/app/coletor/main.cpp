@@ -1,0 +1,38 @@
+// quelmar-coletor: the automatic collection as a system service (no window, no display).
+//   quelmar-coletor [--config FILE]
+// Its settings: /etc/quelmar/coletor.conf by default (quelmar-coletor(8)).
+#include "ConfigColetor.h"
+#include "ServicoColetor.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quelmar-coletor"));
+    using namespace Coletor;
+    QString arquivo = ArquivoConfigPadrao();
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
+            arquivo = args.at(++i);
+        } else {
+            Diario(Prioridade::Erro, QStringLiteral("uso: quelmar-coletor [--config ARQUIVO]"));
+            return kSaidaConfiguracao;
+        }
+    }
+    ServicoColetor::instalaSinais();
+    const LeituraConfig leitura = LeConfigColetor(arquivo, CredencialSenha());
+    if (!leitura.ok()) {
+        for (const QString& e : leitura.erros)
+            Diario(Prioridade::Erro, e);
+        return kSaidaConfiguracao;
+    }
+    // The service's own folder (systemd's StateDirectory), else the current one.
+    const QByteArray estado = qgetenv("STATE_DIRECTORY");
+    OpcoesServico opcoes;
+    opcoes.pastaEstado = estado.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(estado).section(u':', 0, 0);
+    ServicoColetor servico(leitura.config, opcoes);
+    return servico.executa();
+}

@@ -1,0 +1,670 @@
+// The collector service (quelmar-coletor) as a site runs it: the program itself against a
+// database on the Firebird server and simulated meters on TCP ports of 127.0.0.1. Each
+// due meter is collected once, every record stored once, a dead meter fails alone; a
+// SIGTERM in the middle of a block ends it in time with what was read stored, and a kill
+// -9 loses and doubles nothing once it starts again; settings it cannot work with end it
+// with a status that keeps systemd from restarting it.
+#include "ConfigColetor.h"
+#include "EstacaoPrograma.h"
+
+#include "BancoTeste.h"
+#include "Dialeto.h"
+#include "Filhos.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace Coletor;
+
+namespace {
+
+constexpr int kPassoS = 900;
+
+bool Escreve(const QString& caminho, const QByteArray& dados, QFile::Permissions permissoes)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size())
+        return false;
+    f.close();
+    return f.setPermissions(permissoes);
+}
+
+constexpr QFile::Permissions kSoDono = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kTodosLeem = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+// ---------------------------------------------------------------------------------------
+// The settings file, read without a server.
+
+struct CasoConfig {
+    const char* nome;
+    QByteArray conf;            // "@SENHA@" stands for the password file's path
+    QFile::Permissions senha;   // of the password file (none: no file)
+    const char* erro;           // a part of the fault's text; empty: accepted
+};
+
+TEST(ConfigColetor, ArquivosRecusadosEAceitos)
+{
+    const QByteArray banco = "[Banco]\nServidor=localhost/3050\nBanco=/srv/q.fdb\nUsuario=QUELMAR\nArquivoSenha=@SENHA@\n";
+    const CasoConfig casos[] = {
+        {"valid", banco + "[Coleta]\nSomenteConsumo=1\nLog=0\n", kSoDono, ""},
+        {"comments and case", "# site\n[banco]\nservidor = db.local\nbanco=/srv/q.fdb\nUSUARIO=Q\n; x\narquivosenha=@SENHA@\n",
+         kSoDono, ""},
+        {"embedded database", "[Banco]\nBanco=/srv/q.fdb\nUsuario=Q\nArquivoSenha=@SENHA@\n", kSoDono, "Servidor"},
+        {"server with a path", "[Banco]\nServidor=db;rm -rf\nBanco=/srv/q.fdb\nUsuario=Q\nArquivoSenha=@SENHA@\n",
+         kSoDono, "Servidor"},
+        {"no database", "[Banco]\nServidor=db\nUsuario=Q\nArquivoSenha=@SENHA@\n", kSoDono, "Banco"},
+        {"no user", "[Banco]\nServidor=db\nBanco=/srv/q.fdb\nArquivoSenha=@SENHA@\n", kSoDono, "Usuario"},
+        {"flag not 0 or 1", banco + "[Coleta]\nLog=sim\n", kSoDono, "Log"},
+        {"line of no shape", banco + "Servidor\n", kSoDono, "linha"},
+        {"password others read", banco, kTodosLeem, "chmod 600"},
+        {"password file missing", banco, {}, "não existe"},
+        {"serial port not a device", banco + "[Comunicacao]\nPortaSerial=ttyUSB0\n", kSoDono, "PortaSerial"},
+        {"no password at all", "[Banco]\nServidor=db\nBanco=/srv/q.fdb\nUsuario=Q\n", kSoDono, "sem senha"},
+    };
+    for (const CasoConfig& c : casos) {
+        QTemporaryDir pasta;
+        const QString senha = pasta.path() + QStringLiteral("/senha");
+        if (c.senha != QFile::Permissions{}) {
+            ASSERT_TRUE(Escreve(senha, "segredo\n", c.senha));
+        }
+        QByteArray conf = c.conf;
+        conf.replace("@SENHA@", senha.toUtf8());
+        const QString arquivo = pasta.path() + QStringLiteral("/coletor.conf");
+        ASSERT_TRUE(Escreve(arquivo, conf, kTodosLeem));
+        const LeituraConfig r = LeConfigColetor(arquivo, QString());
+        if (*c.erro == 0) {
+            EXPECT_TRUE(r.ok()) << c.nome << ": " << r.erros.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(r.config.senha, QStringLiteral("segredo")) << c.nome;
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << c.nome;
+        EXPECT_TRUE(r.erros.join(QLatin1Char('\n')).contains(QString::fromUtf8(c.erro))) << c.nome << ": "
+                                                                                         << r.erros.join(u'\n').toStdString();
+        // the password is never in what is said
+        EXPECT_FALSE(r.erros.join(QLatin1Char('\n')).contains(QStringLiteral("segredo"))) << c.nome;
+    }
+    // The credential systemd hands over comes before the file the settings name.
+    QTemporaryDir pasta;
+    const QString cred = pasta.path() + QStringLiteral("/senha-cred");
+    ASSERT_TRUE(Escreve(cred, "da-credencial", kSoDono));
+    const QString arquivo = pasta.path() + QStringLiteral("/coletor.conf");
+    ASSERT_TRUE(Escreve(arquivo, "[Banco]\nServidor=db\nBanco=/srv/q.fdb\nUsuario=Q\n", kTodosLeem));
+    const LeituraConfig r = LeConfigColetor(arquivo, cred);
+    ASSERT_TRUE(r.ok()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(r.config.senha, QStringLiteral("da-credencial"));
+    EXPECT_FALSE(LeConfigColetor(pasta.path() + QStringLiteral("/nenhum.conf"), {}).ok());
+}
+
+// ---------------------------------------------------------------------------------------
+// The program against the server.
+
+// The service program with its settings in a folder of its own.
+class Servico {
+public:
+    Servico(const QString& servidor, const QString& banco, const QString& usuario, const QString& senha,
+            const QByteArray& extra = {})
+    {
+        const QString arqSenha = pasta_.path() + QStringLiteral("/senha");
+        Escreve(arqSenha, senha.toUtf8() + '\n', kSoDono);
+        conf_ = pasta_.path() + QStringLiteral("/coletor.conf");
+        Escreve(conf_,
+                "[Banco]\nServidor=" + servidor.toUtf8() + "\nBanco=" + banco.toUtf8() + "\nUsuario=" + usuario.toUtf8()
+                    + "\nArquivoSenha=" + arqSenha.toUtf8() + "\n[Coleta]\nModoTeste=1\n" + extra,
+                kTodosLeem);
+    }
+    ~Servico() { mata(); }
+    void inicia()
+    {
+        p_ = std::make_unique<QProcess>();
+        MorreComOTeste(*p_);
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(QStringLiteral("STATE_DIRECTORY"), pasta_.path());
+        amb.remove(QStringLiteral("JOURNAL_STREAM"));
+        amb.remove(QStringLiteral("NOTIFY_SOCKET"));
+        p_->setProcessEnvironment(amb);
+        p_->setProcessChannelMode(QProcess::MergedChannels);
+        p_->start(QStringLiteral(QUELMAR_COLETOR), {QStringLiteral("--config"), conf_});
+        p_->waitForStarted(10000);
+    }
+    // Ends by itself (a fault) within limiteMs: its exit status, -1 when it did not.
+    int espera(int limiteMs)
+    {
+        if (!p_->waitForFinished(limiteMs))
+            return -1;
+        saida_ += p_->readAll();
+        return p_->exitStatus() == QProcess::NormalExit ? p_->exitCode() : -2;
+    }
+    // The signal, and how long it took to end; its status.
+    int sinal(int sinal, qint64* ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p_->processId()), sinal);
+        const int r = espera(20000);
+        *ms = t.elapsed();
+        return r;
+    }
+    void mata()
+    {
+        if (p_ && p_->state() != QProcess::NotRunning) {
+            p_->kill();
+            p_->waitForFinished(5000);
+        }
+    }
+    bool rodando() const { return p_ && p_->state() == QProcess::Running; }
+    QString saida()
+    {
+        if (p_ && p_->state() == QProcess::Running)
+            p_->waitForReadyRead(50);
+        if (p_)
+            saida_ += p_->readAll();
+        return QString::fromUtf8(saida_);
+    }
+    const QString& conf() const { return conf_; }
+
+private:
+    QTemporaryDir pasta_;
+    QString conf_;
+    std::unique_ptr<QProcess> p_;
+    QByteArray saida_;
+};
+
+class Coletor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QUELMAR_PEDE_SERVIDOR();
+        ASSERT_TRUE(ServidorFirebird::Credenciais(usuario_, senha_));
+        banco_ = std::make_unique<BancoTeste>(QString(), BancoTeste::Via::Servidor);
+        ASSERT_TRUE(banco_->ok()) << banco_->erro().toStdString();
+        const QDateTime agora = QDateTime::currentDateTime();
+        fim_ = QDateTime(agora.date(), QTime(agora.time().hour(), 0)).addSecs(-3600);
+    }
+    void TearDown() override
+    {
+        servicos_.clear();
+        medidores_.clear();
+        banco_.reset();
+    }
+
+    // A meter: a simulator holding `registros` records (port 0: a port where nothing
+    // answers), registered and planned for the automatic collection.
+    void Medidor(int codigo, int registros, bool morto = false, const QString& serial = {}, int semente = 0)
+    {
+        quint16 porta = 0;
+        const QString serie = QString::number(300000 + codigo);
+        if (morto) {
+            QTcpServer livre;  // a port just free: nothing listens on it any more
+            ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
+            porta = livre.serverPort();
+        } else {
+            auto m = std::make_unique<MedidorSimulado>();
+            QStringList args{"--modelo", "KM4300T", "--serie", serie, "--medidas", "1000:5399", "--gera",
+                             QString::number(registros), "--semente", QString::number(semente ? semente : codigo), "--passo",
+                             QString::number(kPassoS), "--fim", fim_.toString(Qt::ISODate), "--relogio", "agora",
+                             "--tensao-nominal", "220", "--ponteira", "0", "--relacao-tp", "1", "--corrente", "80"};
+            if (!serial.isEmpty())
+                args << QStringLiteral("--serial") << serial;
+            ASSERT_TRUE(m->inicia(args));
+            porta = m->porta();
+            medidores_.push_back(std::move(m));
+        }
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(banco_->db(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, "
+                                              "COLETA_AUTO, COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Painel', ?, 1, '127.0.0.1', ?, 1, 15)"),
+                               {codigo, serie, serial.isEmpty() ? QStringLiteral("T") : QStringLiteral("S"), int(porta)},
+                               false, &e))
+            << e.text().toStdString();
+        ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
+            << e.text().toStdString();
+    }
+
+    Servico& NovoServico(const QByteArray& extra = {})
+    {
+        servicos_.push_back(std::make_unique<Servico>(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_, extra));
+        return *servicos_.back();
+    }
+
+    int Conta(const QString& sql, const QVariantList& valores = {})
+    {
+        QSqlQuery q(banco_->db());
+        q.prepare(sql);
+        for (const QVariant& v : valores)
+            q.addBindValue(v);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    int Linhas(int codigo) { return Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=?"), {codigo}); }
+    int Instantes(int codigo)
+    {
+        return Conta(QStringLiteral("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=?"), {codigo});
+    }
+    QString Resultado(int codigo)
+    {
+        QSqlQuery q(banco_->db());
+        q.prepare(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=?"));
+        q.addBindValue(codigo);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    }
+    // Waits (bounded) until cond holds; the database is read afresh each time.
+    template <typename F>
+    bool Espera(int limiteS, F cond)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limiteS * 1000LL) {
+            banco_->db().commit();
+            if (cond())
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
+
+    QString usuario_, senha_;
+    std::unique_ptr<BancoTeste> banco_;
+    QDateTime fim_;
+    std::vector<std::unique_ptr<MedidorSimulado>> medidores_;
+    std::vector<std::unique_ptr<Servico>> servicos_;
+};
+
+// Three meters and a dead one: every live meter's records stored once, the dead one's
+// failure in its plan row and in the journal, each meter a line; the service goes on.
+TEST_F(Coletor, CadaMedidorDevidoColetadoUmaVezEUmMortoFalhaSo)
+{
+    constexpr int kRegistros = 96;
+    Medidor(1, kRegistros);
+    Medidor(2, 0, true);
+    Medidor(3, kRegistros);
+    Medidor(4, kRegistros);
+    Servico& s = NovoServico();
+    s.inicia();
+    const bool coletou = Espera(180, [&] {
+        return Linhas(1) >= kRegistros && Linhas(3) >= kRegistros && Linhas(4) >= kRegistros && !Resultado(2).isEmpty()
+               && Resultado(2) != QStringLiteral("Coleta Iniciada.");
+    });
+    ASSERT_TRUE(coletou) << s.saida().toStdString();
+    // nothing is collected twice: the interval has not passed again
+    QThread::msleep(3000);
+    for (int m : {1, 3, 4}) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    EXPECT_EQ(Linhas(2), 0);
+    EXPECT_TRUE(s.rodando()) << s.saida().toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    const QString diario = s.saida();
+    for (int m : {1, 3, 4})
+        EXPECT_TRUE(diario.contains(QStringLiteral("KM4300T/%1: %2 registros gravados").arg(300000 + m).arg(kRegistros)))
+            << m << "\n" << diario.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("KM4300T/300002: 0 registros gravados; falha: "))) << diario.toStdString();
+    EXPECT_FALSE(diario.contains(senha_)) << "the password reached the journal";
+}
+
+// A meter on a serial line (the simulator on one end of a pty pair, the service's
+// PortaSerial the other) beside one on TCP: both collected once, every record once.
+TEST_F(Coletor, SerialNumaPtyETcp)
+{
+    QTemporaryDir pasta;
+    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
+    QProcess socat;
+    MorreComOTeste(socat);
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    ASSERT_TRUE(socat.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    constexpr int kRegistros = 24;
+    Medidor(1, kRegistros, false, b);
+    Medidor(2, kRegistros);
+    Servico& s = NovoServico("[Comunicacao]\nPortaSerial=" + QFileInfo(a).canonicalFilePath().toUtf8() + "\n");
+    s.inicia();
+    // each attempt ended (its line in the journal): the measurements come first, the
+    // model's other areas after them
+    EXPECT_TRUE(Espera(300, [&] {
+        const QString d = s.saida();
+        return d.contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros))
+               && d.contains(QStringLiteral("KM4300T/300002: %1 registros gravados").arg(kRegistros));
+    })) << s.saida().toStdString();
+    for (int m : {1, 2}) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    // a collection that ended before the signal is not called cancelled
+    for (int m : {1, 2})
+        EXPECT_NE(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
+    socat.terminate();
+    socat.waitForFinished(5000);
+}
+
+// Two collectors on one plan, every meter never collected: each meter is taken by one of
+// them, every record stored once, and neither meets a lock error (a second collector
+// finding a meter taken waits for its next interval).
+TEST_F(Coletor, DoisColetoresNumPlanoSemConflito)
+{
+    constexpr int kRegistros = 96;
+    for (int m = 1; m <= 4; ++m)
+        Medidor(m, kRegistros);
+    Servico& a = NovoServico();
+    Servico& b = NovoServico();
+    a.inicia();
+    b.inicia();
+    const bool coletou = Espera(240, [&] {
+        for (int m = 1; m <= 4; ++m)
+            if (Linhas(m) < kRegistros)
+                return false;
+        return true;
+    });
+    EXPECT_TRUE(coletou) << a.saida().toStdString() << "\n---\n" << b.saida().toStdString();
+    QThread::msleep(3000);
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    qint64 ms = 0;
+    EXPECT_EQ(a.sinal(SIGTERM, &ms), 0);
+    EXPECT_EQ(b.sinal(SIGTERM, &ms), 0);
+    const QString tudo = a.saida() + b.saida();
+    EXPECT_EQ(tudo.count(QStringLiteral("coleta iniciada")), 4) << tudo.toStdString();
+    for (const char* erro : {"deadlock", "conflict", "lock"})
+        EXPECT_FALSE(tudo.contains(QLatin1String(erro), Qt::CaseInsensitive)) << erro << "\n" << tudo.toStdString();
+}
+
+// A desktop whose program opens the automatic collection as it starts, and the service,
+// on one plan: each meter taken by one of them, every record stored once, nothing about a
+// lock shown or logged by either.
+TEST_F(Coletor, JanelaAutomaticaEServicoNumPlano)
+{
+    constexpr int kRegistros = 96;
+    for (int m = 1; m <= 4; ++m)
+        Medidor(m, kRegistros);
+    EstacaoPrograma desktop(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_);
+    desktop.grava(QStringLiteral("Geral/AutoColStartP"), QStringLiteral("1"));
+    ASSERT_TRUE(desktop.inicia());
+    Servico& s = NovoServico();
+    s.inicia();
+    const bool coletou = Espera(300, [&] {
+        for (int m = 1; m <= 4; ++m)
+            if (Linhas(m) < kRegistros)
+                return false;
+        return true;
+    });
+    EXPECT_TRUE(coletou) << s.saida().toStdString() << "\n--- desktop:\n" << desktop.saidaErros().toStdString();
+    QThread::msleep(4000);
+    for (int m = 1; m <= 4; ++m) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    EXPECT_TRUE(desktop.rodando());
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    EXPECT_TRUE(desktop.encerra());
+    const QString tudo = s.saida() + desktop.saidaErros() + desktop.logErros();
+    for (const char* erro : {"deadlock", "conflict"})
+        EXPECT_FALSE(tudo.contains(QLatin1String(erro), Qt::CaseInsensitive)) << erro << "\n" << tudo.toStdString();
+    EXPECT_TRUE(desktop.logErros().isEmpty()) << desktop.logErros().toStdString();
+    // who took what depends on who found each meter due first
+    std::cout << "meters the service took: " << s.saida().count(QStringLiteral("coleta iniciada")) << " of 4\n";
+}
+
+// What a meter's collection stored, but for the meter's code: its measurements in order,
+// its position row and its plan row's result.
+QStringList Guardado(QSqlDatabase db, int codigo)
+{
+    QStringList r;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM MEDIDAS WHERE COD_EQUIP=? ORDER BY DATA, CODIGO, CLIENTE"));
+    q.addBindValue(codigo);
+    if (!q.exec())
+        return {q.lastError().text()};
+    const QSqlRecord campos = q.record();
+    while (q.next()) {
+        QString linha;
+        for (int i = 0; i < campos.count(); ++i)
+            if (campos.fieldName(i) != QLatin1String("COD_EQUIP"))
+                linha += q.value(i).toString() + QLatin1Char('|');
+        r << linha;
+    }
+    QSqlQuery p(db);
+    p.prepare(QStringLiteral("SELECT * FROM REG_POS WHERE COD_EQUIP=?"));
+    p.addBindValue(codigo);
+    if (p.exec() && p.next()) {
+        const QSqlRecord pos = p.record();
+        for (int i = 0; i < pos.count(); ++i)
+            if (pos.fieldName(i) != QLatin1String("COD_EQUIP"))
+                r << pos.fieldName(i) + QLatin1Char('=') + p.value(i).toString();
+    }
+    return r;
+}
+
+// The same memory (two simulators of one seed) collected by the desktop program's
+// automatic collection and by the service: the same rows, the same positions, the same
+// result.
+TEST_F(Coletor, MesmasLinhasQueAJanela)
+{
+    constexpr int kRegistros = 96;
+    Medidor(1, kRegistros, false, {}, 7);
+    Medidor(2, kRegistros, false, {}, 7);
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=0 WHERE CODIGO=2")));
+    {
+        EstacaoPrograma desktop(QStringLiteral("localhost"), banco_->caminho(), usuario_, senha_);
+        desktop.grava(QStringLiteral("Geral/AutoColStartP"), QStringLiteral("1"));
+        ASSERT_TRUE(desktop.inicia());
+        // the attempt over: the model's other areas come after the measurements
+        ASSERT_TRUE(Espera(300, [&] { return Resultado(1).startsWith(QStringLiteral("Coleta Terminada")); }))
+            << Resultado(1).toStdString() << "\n" << desktop.saidaErros().toStdString();
+        EXPECT_TRUE(desktop.encerra());
+    }
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=1 WHERE CODIGO=2")));
+    Servico& s = NovoServico();
+    s.inicia();
+    ASSERT_TRUE(Espera(300, [&] { return Resultado(2).startsWith(QStringLiteral("Coleta Terminada")); }))
+        << s.saida().toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    const QStringList janela = Guardado(banco_->db(), 1), servico = Guardado(banco_->db(), 2);
+    EXPECT_EQ(janela.size(), servico.size());
+    for (qsizetype i = 0; i < std::min(janela.size(), servico.size()); ++i)
+        EXPECT_EQ(janela.at(i), servico.at(i)) << i;
+    EXPECT_EQ(Resultado(1), Resultado(2));
+}
+
+// A SIGTERM while a block is read: exit 0 within 5 s, what was stored stays, the plan's row
+// says the collection was cancelled; started again, the rest comes, each record once. A
+// kill -9 instead: started again, nothing lost or doubled.
+TEST_F(Coletor, ParadaNoMeioDoBlocoERetomada)
+{
+    constexpr int kRegistros = 4000;
+    int codigo = 0;
+    for (int sinal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sinal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        // a meter of its own for each signal; the one before is not due again
+        Medidor(++codigo, kRegistros);
+        Servico& s = NovoServico();
+        s.inicia();
+        ASSERT_TRUE(Espera(120, [&] { return Linhas(codigo) > 0; })) << s.saida().toStdString();
+        const int antes = Linhas(codigo);
+        ASSERT_LT(antes, kRegistros) << "the collection ended before the signal";
+        qint64 ms = 0;
+        const int status = s.sinal(sinal, &ms);
+        if (sinal == SIGTERM) {
+            EXPECT_EQ(status, 0) << s.saida().toStdString();
+            EXPECT_LE(ms, 5000);
+            EXPECT_EQ(Resultado(codigo), QStringLiteral("Operação cancelada")) << s.saida().toStdString();
+        }
+        const int guardadas = Linhas(codigo);
+        EXPECT_GE(guardadas, antes);
+        EXPECT_EQ(Instantes(codigo), guardadas);
+        // Started again: the stopped attempt counts as one, due again once its interval
+        // has passed (the test moves its date back).
+        ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_DATA=NULL WHERE CODIGO=?"),
+                               {codigo}, false, nullptr));
+        banco_->db().commit();
+        Servico& s2 = NovoServico();
+        s2.inicia();
+        EXPECT_TRUE(Espera(300, [&] { return Linhas(codigo) >= kRegistros; }))
+            << Linhas(codigo) << "\n" << s2.saida().toStdString();
+        QThread::msleep(2000);
+        EXPECT_EQ(Linhas(codigo), kRegistros);
+        EXPECT_EQ(Instantes(codigo), kRegistros);
+        EXPECT_EQ(s2.sinal(SIGTERM, &ms), 0);
+    }
+}
+
+// Settings the service cannot work with end it at once with the status its unit names in
+// RestartPreventExitStatus, and a message that says what to mend.
+TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
+{
+    struct Caso {
+        const char* nome;
+        QString servidor, banco, usuario, senha;
+        int status;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"refused password", QStringLiteral("localhost"), banco_->caminho(), usuario_, QStringLiteral("errada"),
+         kSaidaSenhaRecusada, "recusou"},
+        {"no such database", QStringLiteral("localhost"), ServidorFirebird::PastaDados() + QStringLiteral("/nenhum-h82.fdb"),
+         usuario_, senha_, kSaidaConfiguracao, "não existe"},
+        {"embedded database", QString(), banco_->caminho(), usuario_, senha_, kSaidaConfiguracao, "Servidor"},
+    };
+    for (const Caso& c : casos) {
+        Servico s(c.servidor, c.banco, c.usuario, c.senha);
+        s.inicia();
+        EXPECT_EQ(s.espera(60000), c.status) << c.nome << "\n" << s.saida().toStdString();
+        EXPECT_TRUE(s.saida().contains(QString::fromUtf8(c.mensagem))) << c.nome << "\n" << s.saida().toStdString();
+        EXPECT_FALSE(s.saida().contains(c.senha.isEmpty() ? QStringLiteral("\x01") : c.senha)) << c.nome;
+    }
+    // a missing file
+    QProcess p;
+    MorreComOTeste(p);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(QUELMAR_COLETOR), {QStringLiteral("--config"), QStringLiteral("/nenhum/coletor.conf")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), kSaidaConfiguracao);
+    EXPECT_TRUE(QString::fromUtf8(p.readAll()).contains(QStringLiteral("não existe")));
+}
+
+// The server out of reach at the start (a relay of the test's own that is not there yet):
+// the service says so and tries again with a growing wait, and collects once the relay
+// is up.
+TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
+{
+    Medidor(1, 24);
+    QTcpServer reservada;
+    ASSERT_TRUE(reservada.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservada.serverPort();
+    reservada.close();
+    Servico s(QStringLiteral("localhost/%1").arg(porta), banco_->caminho(), usuario_, senha_);
+    s.inicia();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && s.saida().count(QStringLiteral("inacessível")) < 2)
+        QThread::msleep(200);
+    const QString antes = s.saida();
+    ASSERT_GE(antes.count(QStringLiteral("inacessível")), 2) << antes.toStdString();
+    EXPECT_TRUE(s.rodando());
+    // the relay comes up: the service goes on
+    QProcess relay;
+    MorreComOTeste(relay);
+    relay.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta),
+                                          QStringLiteral("TCP:127.0.0.1:3050")});
+    ASSERT_TRUE(relay.waitForStarted(10000));
+    EXPECT_TRUE(Espera(120, [&] { return Linhas(1) >= 24; })) << s.saida().toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    relay.terminate();
+    relay.waitForFinished(5000);
+}
+
+// A relay of the test's own between the service and the server (socat, each connection
+// in a child of its own): killed with its children, the server is lost to the service.
+class Relay {
+public:
+    explicit Relay(quint16 porta) : porta_(porta) {}
+    ~Relay() { mata(); }
+    bool inicia()
+    {
+        p_ = std::make_unique<QProcess>();
+        MorreComOTeste(*p_);
+        p_->setChildProcessModifier([] { ::setpgid(0, 0); });
+        p_->start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta_),
+                                            QStringLiteral("TCP:127.0.0.1:3050")});
+        return p_->waitForStarted(10000);
+    }
+    void mata()
+    {
+        if (p_ && p_->state() != QProcess::NotRunning) {
+            ::kill(-pid_t(p_->processId()), SIGKILL);
+            p_->waitForFinished(5000);
+        }
+    }
+
+private:
+    quint16 porta_;
+    std::unique_ptr<QProcess> p_;
+};
+
+quint16 PortaLivre()
+{
+    QTcpServer s;
+    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 0;
+}
+
+// The server lost while the service runs (its relay killed): the service says so, tries
+// again, and once the server is back collects what fell due meanwhile; nothing collected
+// before is collected again.
+TEST_F(Coletor, ServidorPerdidoEDeVolta)
+{
+    const quint16 porta = PortaLivre();
+    ASSERT_NE(porta, 0);
+    Relay relay(porta);
+    ASSERT_TRUE(relay.inicia());
+    Medidor(1, 24);
+    Servico s(QStringLiteral("localhost/%1").arg(porta), banco_->caminho(), usuario_, senha_);
+    s.inicia();
+    ASSERT_TRUE(Espera(120, [&] { return Linhas(1) >= 24; })) << s.saida().toStdString();
+    relay.mata();
+    Medidor(2, 24);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000 && !s.saida().contains(QStringLiteral("perdida")))
+        QThread::msleep(500);
+    ASSERT_TRUE(s.saida().contains(QStringLiteral("perdida"))) << s.saida().toStdString();
+    EXPECT_TRUE(s.rodando());
+    ASSERT_TRUE(relay.inicia());
+    EXPECT_TRUE(Espera(180, [&] { return Linhas(2) >= 24; })) << s.saida().toStdString();
+    QThread::msleep(2000);
+    EXPECT_EQ(Linhas(1), 24);
+    EXPECT_EQ(Linhas(2), 24);
+    EXPECT_EQ(Instantes(2), 24);
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("aberto de novo"))) << s.saida().toStdString();
+}
+
+}  // namespace
