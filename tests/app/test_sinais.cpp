@@ -605,6 +605,8 @@ struct CasoJanela {
     bool segundaPartida;  // a second start while the first is in that state
     int medidas = 0;      // measurement rows of a meter, seeded before the start
     int esperaMs = 500;   // after the last keys, before the signal
+    bool programado = false; // a meter in the automatic plan, not yet due (the window asks
+                             // before it closes only when a programmed collection stops)
 };
 
 void PrintTo(const CasoJanela& c, std::ostream* os) { *os << c.nome; }
@@ -628,6 +630,14 @@ TEST_P(SinalComJanela, FechaSemPerguntaSemErro)
     ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
     if (c.medidas > 0) {
         ASSERT_NO_FATAL_FAILURE(SemeiaMedidas(banco, c.medidas));
+    }
+    if (c.programado) {
+        QSqlQuery q(banco.db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COLETA_AUTO, "
+                                             "COLETA_INTER, COLETA_DATA) VALUES (7, 'KM8530R', '000777', 'S', 1, 1, 9999, ?)")));
+        q.addBindValue(QDateTime::currentDateTime());
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (7)"))) << q.lastError().text().toStdString();
     }
     const QMap<QString, qint64> antes = ContaLinhas(banco);
     ASSERT_EQ(antes.size(), 4);
@@ -706,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoJanela{"coleta_automatica_no_arranque", true, "", "(Autom", "", "", true},
         CasoJanela{"coleta_automatica_f3", false, "F3", "(Autom", "", "", false},
-        CasoJanela{"coleta_automatica_perguntando_se_fecha", false, "F3", "(Autom", "Escape", "Aten", true},
+        CasoJanela{"coleta_automatica_perguntando_se_fecha", false, "F3", "(Autom", "Escape", "Aten", true, 0, 500, true},
         CasoJanela{"coleta_de_registros_sem_equipamento", false, "Control_L+t", "Aten", "", "", true},
         CasoJanela{"supervisao_on_line", false, "Control_L+r", "On-Line", "", "", false},
         CasoJanela{"programacao", false, "F12", "", "", "", false},
