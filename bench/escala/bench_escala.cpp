@@ -56,6 +56,7 @@
 #include "data/Estrutura.h"
 #include "data/Periodos.h"
 #include "data/TabelasFixas.h"
+#include "platform/Alocador.h"
 #include "platform/Dialogos.h"
 #include "registries/CadastroBanco.h"
 #include "registries/JanelaConsulta.h"
@@ -1017,6 +1018,7 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
 
 int main(int argc, char** argv)
 {
+    Alocador::ajusta();  // as the program starts
     DefineFusoHorario();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

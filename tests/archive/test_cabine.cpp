@@ -1,5 +1,7 @@
 // Cabinets: round trip, and hostile cabinets refused with nothing written anywhere.
+#include "Alocador.h"
 #include "Cabine.h"
+#include "ExecucaoPropria.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,6 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <thread>
 
 #pragma push_macro("signals")
 #undef signals
@@ -108,6 +114,79 @@ TEST(Cabine, RoundTripIsReadByGcabAndKeepsEveryByte)
                                        {"arqwiz.ctxt", HashArquivo(dir.filePath("arqwiz.ctxt"))}},
                                  dir.filePath("trab"), &erro))
         << erro.toStdString();
+}
+
+// The memory the compressor takes and frees for every block of a large file stays with
+// the process, as the program sets the allocator at its start: packing and unpacking cost
+// no page fault per block, on the calling thread as on a thread of its own (the wizards').
+// Left as the C library has it in a fresh process, the freed memory went back to the
+// system after each block, and every block faulted its pages in again (some 30 a block).
+// The cabinets are made in a child process of their own: what a process has freed before
+// changes how its allocator behaves.
+TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
+{
+    QTemporaryDir dir;
+    // 16 MiB that compress as a backup does, written in small pieces
+    constexpr int tamanho = 16 << 20;
+    {
+        QFile f(dir.filePath("base.fbk")), pouco(dir.filePath("pouco.fbk"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && pouco.open(QIODevice::WriteOnly));
+        quint32 x = 12345;
+        QByteArray pedaco;
+        for (qint64 feito = 0; feito < tamanho; feito += pedaco.size()) {
+            pedaco.clear();
+            while (pedaco.size() < 16 * 1024) {
+                x = x * 1103515245u + 12345u;
+                pedaco.append(char('0' + (x >> 16) % 10));
+                if ((x >> 8) % 7 == 0)
+                    pedaco.append("MEDIDAS;");
+            }
+            ASSERT_EQ(f.write(pedaco), pedaco.size());
+            if (feito < 256 * 1024)
+                pouco.write(pedaco);
+        }
+    }
+    const int blocos = tamanho / (32 * 1024);
+
+    EmExecucaoPropria([&] {
+        ASSERT_TRUE(Alocador::ajusta());
+        auto faltas = [] {
+            rusage r{};
+            getrusage(RUSAGE_THREAD, &r);
+            return long(r.ru_minflt);
+        };
+        for (const bool threadPropria : {false, true}) {
+            const char* onde = threadPropria ? "a thread of its own" : "the calling thread";
+            long criando = -1, extraindo = -1;
+            QString erro;
+            const QString cab = dir.filePath(QStringLiteral("a%1.cab").arg(threadPropria));
+            auto roda = [&] {
+                // a small cabinet first: what the thread sets up once is not counted
+                Cabine::Extracao ex;
+                if (!Cabine::Cria(cab, {dir.filePath("pouco.fbk")}, &erro)
+                    || !Cabine::Extrai(cab, {"POUCO.FBK"}, dir.filePath("trab"), &ex, &erro))
+                    return;
+                QDir(ex.pasta).removeRecursively();
+                long antes = faltas();
+                if (!Cabine::Cria(cab, {dir.filePath("base.fbk")}, &erro))
+                    return;
+                criando = faltas() - antes;
+                antes = faltas();
+                if (!Cabine::Extrai(cab, {"BASE.FBK"}, dir.filePath("trab"), &ex, &erro))
+                    return;
+                extraindo = faltas() - antes;
+                QDir(ex.pasta).removeRecursively();
+            };
+            if (threadPropria)
+                std::thread(roda).join();
+            else
+                roda();
+            ASSERT_GE(criando, 0) << onde << ": " << erro.toStdString();
+            ASSERT_GE(extraindo, 0) << onde << ": " << erro.toStdString();
+            EXPECT_LT(criando, blocos / 8) << onde << ": " << blocos << " blocks packed";
+            EXPECT_LT(extraindo, blocos / 8) << onde << ": " << blocos << " blocks unpacked";
+        }
+    });
 }
 
 TEST(Cabine, VerifyFindsAChangedFile)
