@@ -6,7 +6,8 @@
 // own. Code that takes a few hundred KiB and frees them again in a loop then pays, on
 // every turn, a system call to give the memory back and a page fault for each of its pages
 // when it takes them again: the cabinets' compression (a compressor of about 300 KiB set
-// up and freed for every 32 KiB block) spent two thirds of its time so. ajusta() fixes
+// up and freed for every 32 KiB block) spent a third to over half of its time so, in a
+// process that had not yet raised the bounds. ajusta() fixes
 // both bounds once, before the program starts any thread.
 namespace Alocador {
 
