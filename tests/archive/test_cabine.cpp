@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <thread>
 
 #pragma push_macro("signals")
@@ -116,24 +117,26 @@ TEST(Cabine, RoundTripIsReadByGcabAndKeepsEveryByte)
         << erro.toStdString();
 }
 
-// The memory the compressor takes and frees for every block of a large file stays with
+// The memory the compressors take and free for every block of a large file stays with
 // the process, as the program sets the allocator at its start: packing and unpacking cost
 // no page fault per block, on the calling thread as on a thread of its own (the wizards').
 // Left as the C library has it in a fresh process, the freed memory went back to the
 // system after each block, and every block faulted its pages in again (some 30 a block).
-// The cabinets are made in a child process of their own: what a process has freed before
-// changes how its allocator behaves.
+// The packing's threads take their memory once a cabinet: what a larger file costs more
+// is counted over the whole process. The cabinets are made in a child process of their
+// own: what a process has freed before changes how its allocator behaves.
 TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
 {
     QTemporaryDir dir;
-    // 16 MiB that compress as a backup does, written in small pieces
-    constexpr int tamanho = 16 << 20;
+    // 16 and 48 MiB that compress as a backup does, written in small pieces
+    constexpr qint64 tamanho = 16 << 20;
     {
-        QFile f(dir.filePath("base.fbk")), pouco(dir.filePath("pouco.fbk"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && pouco.open(QIODevice::WriteOnly));
+        QFile f(dir.filePath("base.fbk")), triplo(dir.filePath("triplo.fbk")), pouco(dir.filePath("pouco.fbk"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && triplo.open(QIODevice::WriteOnly)
+                    && pouco.open(QIODevice::WriteOnly));
         quint32 x = 12345;
         QByteArray pedaco;
-        for (qint64 feito = 0; feito < tamanho; feito += pedaco.size()) {
+        for (qint64 feito = 0; feito < 3 * tamanho; feito += pedaco.size()) {
             pedaco.clear();
             while (pedaco.size() < 16 * 1024) {
                 x = x * 1103515245u + 12345u;
@@ -141,18 +144,31 @@ TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
                 if ((x >> 8) % 7 == 0)
                     pedaco.append("MEDIDAS;");
             }
-            ASSERT_EQ(f.write(pedaco), pedaco.size());
+            ASSERT_EQ(triplo.write(pedaco), pedaco.size());
+            if (feito < tamanho) {
+                ASSERT_EQ(f.write(pedaco), pedaco.size());
+            }
             if (feito < 256 * 1024)
                 pouco.write(pedaco);
         }
     }
-    const int blocos = tamanho / (32 * 1024);
+    const int blocos = int(tamanho / (32 * 1024));
+    // the cabinets to unpack are made by the gcab tool: the packing's large buffers, freed
+    // in this process, would change how its allocator behaves before the unpacking is counted
+    const QString cabPouco = dir.filePath("pouco.cab"), cabBase = dir.filePath("base.cab");
+    for (const auto& [cab, fbk] : {std::pair{cabPouco, QStringLiteral("pouco.fbk")}, std::pair{cabBase, QStringLiteral("base.fbk")}}) {
+        QProcess gcab;
+        gcab.setWorkingDirectory(dir.path());
+        gcab.start("gcab", {"-cz", cab, fbk});
+        ASSERT_TRUE(gcab.waitForFinished(60000));
+        ASSERT_EQ(gcab.exitCode(), 0);
+    }
 
     EmExecucaoPropria([&] {
         ASSERT_TRUE(Alocador::ajusta());
-        auto faltas = [] {
+        auto faltas = [](int quem) {
             rusage r{};
-            getrusage(RUSAGE_THREAD, &r);
+            getrusage(quem, &r);
             return long(r.ru_minflt);
         };
         for (const bool threadPropria : {false, true}) {
@@ -161,21 +177,29 @@ TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
             QString erro;
             const QString cab = dir.filePath(QStringLiteral("a%1.cab").arg(threadPropria));
             auto roda = [&] {
-                // a small cabinet first: what the thread sets up once is not counted
+                // unpacking: a small cabinet first, what the thread sets up once is not counted
                 Cabine::Extracao ex;
-                if (!Cabine::Cria(cab, {dir.filePath("pouco.fbk")}, &erro)
-                    || !Cabine::Extrai(cab, {"POUCO.FBK"}, dir.filePath("trab"), &ex, &erro))
+                if (!Cabine::Extrai(cabPouco, {"POUCO.FBK"}, dir.filePath("trab"), &ex, &erro))
                     return;
                 QDir(ex.pasta).removeRecursively();
-                long antes = faltas();
+                long antes = faltas(RUSAGE_THREAD);
+                if (!Cabine::Extrai(cabBase, {"BASE.FBK"}, dir.filePath("trab"), &ex, &erro))
+                    return;
+                extraindo = faltas(RUSAGE_THREAD) - antes;
+                QDir(ex.pasta).removeRecursively();
+                // packing: a cabinet first, what its threads and buffers set up once is not
+                // counted; then the process's faults packing three times the blocks, less
+                // those packing once
                 if (!Cabine::Cria(cab, {dir.filePath("base.fbk")}, &erro))
                     return;
-                criando = faltas() - antes;
-                antes = faltas();
-                if (!Cabine::Extrai(cab, {"BASE.FBK"}, dir.filePath("trab"), &ex, &erro))
+                antes = faltas(RUSAGE_SELF);
+                if (!Cabine::Cria(cab, {dir.filePath("base.fbk")}, &erro))
                     return;
-                extraindo = faltas() - antes;
-                QDir(ex.pasta).removeRecursively();
+                const long uma = faltas(RUSAGE_SELF) - antes;
+                antes = faltas(RUSAGE_SELF);
+                if (!Cabine::Cria(cab, {dir.filePath("triplo.fbk")}, &erro))
+                    return;
+                criando = std::max(0L, faltas(RUSAGE_SELF) - antes - uma);
             };
             if (threadPropria)
                 std::thread(roda).join();
@@ -183,7 +207,7 @@ TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
                 roda();
             ASSERT_GE(criando, 0) << onde << ": " << erro.toStdString();
             ASSERT_GE(extraindo, 0) << onde << ": " << erro.toStdString();
-            EXPECT_LT(criando, blocos / 8) << onde << ": " << blocos << " blocks packed";
+            EXPECT_LT(criando, 2 * blocos / 8) << onde << ": " << 2 * blocos << " blocks more packed";
             EXPECT_LT(extraindo, blocos / 8) << onde << ": " << blocos << " blocks unpacked";
         }
     });
