@@ -21,7 +21,7 @@ pkgs=(
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libxkbcommon-dev qt6-svg-dev libgl-dev
   qt6-translations-l10n
   firebird3.0-server-core firebird3.0-server firebird3.0-utils firebird-dev
-  libgcab-dev gcab libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
+  libgcab-dev gcab zlib1g-dev libhidapi-dev libmodbus-dev mdbtools-dev mdbtools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth trayer socat fonts-liberation poppler-utils sqlite3 libsqlite3-dev libxtst6 libx11-dev
   python3 libsystemd-dev

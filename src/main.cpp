@@ -3,6 +3,7 @@
 #include "LinhaComando.h"
 #include "RegistroJanelas.h"
 
+#include "platform/Alocador.h"
 #include "platform/Instalacao.h"
 #include "shell/Configuracao.h"
 #include "shell/Conversoes.h"
@@ -16,6 +17,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: the heap's memory is given back to the system in large
+    // steps only (the cabinets' compression frees and takes it again block after block).
+    Alocador::ajusta();
     // Before any thread starts: local dates then convert without re-reading the zone file.
     DefineFusoHorario();
     // --help, --version and a switch not understood answer on the terminal, in the

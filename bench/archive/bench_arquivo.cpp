@@ -20,6 +20,7 @@
 //     them, inserted from memory in one transaction;
 //   - Firebird's read of the CH rows alone (the rows fetched, nothing done with them): no
 //     copy from one transaction can pass it.
+#include "Alocador.h"
 #include "Arquivamento.h"
 #include "BancoBench.h"
 #include "Cabine.h"
@@ -685,6 +686,7 @@ void Razao(const char* oque, double programa, double direto)
 
 int main(int argc, char** argv)
 {
+    Alocador::ajusta();  // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

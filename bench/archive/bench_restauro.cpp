@@ -30,6 +30,7 @@
 // round and the reference first in the next (so that neither always meets the machine's
 // load first); the ratios are printed per round, then their least and median, and the
 // program's median rows a second beside the median of the faster form of the reference.
+#include "Alocador.h"
 #include "Arquivamento.h"
 #include "BancoBench.h"
 #include "Banco.h"
@@ -487,6 +488,7 @@ void Razao(const char* oque, double programa, double referencia)
 
 int main(int argc, char** argv)
 {
+    Alocador::ajusta();  // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -10,6 +10,7 @@
 // Through the server the database lies in the server's data folder, as the Debian package
 // sets it up: run it as root (or as a user who may write there and hand a file to the
 // server's user), with SYSDBA's password in ISC_PASSWORD or /etc/firebird/3.0/SYSDBA.password.
+#include "Alocador.h"
 #include "Arquivamento.h"
 #include "Banco.h"
 #include "BancoBench.h"
@@ -105,6 +106,7 @@ double Restaura(QSqlDatabase db, const QString& cabine, ContagemTabela* medidas,
 
 int main(int argc, char** argv)
 {
+    Alocador::ajusta();  // as the program starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -35,15 +35,20 @@
 // restore (otimizar.restauro, run with otimizar) within 1.3× "Otimizar" alone; the dead
 // archive's deletion within its copy's time; the start's wait for the engine's sizing of
 // the big tables, the file out of the system's cache (tamanhos), within 1.3× SMALL's
-// plus a millisecond.
+// plus a millisecond;
+// a backup through the wizard and its restore each within 1.3× the engine's own backup
+// and restore by the services manager, the window's event loop pausing at most 100 ms
+// while they run.
 //
 //   bench_escala [--medidores N] [--anos A | --meses M] [--voltas R] [--refaz] [--cache DIR]
-//                [--so OP[,OP...]]
+//                [--so OP[,OP...]] [--alocador-padrao]
 //     (100 meters, 2 years, 3 rounds; the cache in $XDG_CACHE_HOME/quelmar-bench)
 //   --so runs only the operations named, by the names the figures print ("consulta" is
 //   consulta.abre, .primeira and .ultima; "consulta.abre" that one alone; "morto",
 //   "coleta", "partida", ...); an operation another needs runs with it (the month's
 //   transport copy for restauro.mes, the index statistics for otimizar).
+//   --alocador-padrao leaves the C library's allocator as a process has it by default
+//   (the program sets it at its start), to measure what that setting changes.
 #include "ColetaEscala.h"
 #include "Conducao.h"
 #include "GeraEscala.h"
@@ -61,6 +66,7 @@
 #include "data/Estrutura.h"
 #include "data/Periodos.h"
 #include "data/TabelasFixas.h"
+#include "platform/Alocador.h"
 #include "platform/Dialogos.h"
 #include "registries/CadastroBanco.h"
 #include "registries/JanelaConsulta.h"
@@ -97,6 +103,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -170,6 +177,8 @@ Opcoes LeOpcoes(const QStringList& a)
             o.cache = v, ++i;
         else if (x == QLatin1String("--so"))
             o.so = v.split(u',', Qt::SkipEmptyParts), ++i;
+        else if (x == QLatin1String("--alocador-padrao"))
+            continue;  // read by main before anything else
         else
             Falha(QStringLiteral("unknown argument %1 (see the head of bench/escala/bench_escala.cpp)").arg(x));
     }
@@ -1098,14 +1107,15 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
     }
     MetasDoSite(v, f);
     if (f.tem(QStringLiteral("backup"))) {
-        std::printf("  %-58s %10.0f %10.0f %7.2f  (no goal)\n", "backup through the wizard (engine's own backup: ref.)",
-                    f.mediana(QStringLiteral("ref.backup")), f.mediana(QStringLiteral("backup")),
-                    f.mediana(QStringLiteral("backup")) / std::max(1.0, f.mediana(QStringLiteral("ref.backup"))));
-        std::printf("  %-58s %10.0f %10.0f %7.2f  (no goal)\n", "its restore through the wizard (engine's own: ref.)",
-                    f.mediana(QStringLiteral("ref.restauro")), f.mediana(QStringLiteral("backup.restauro")),
-                    f.mediana(QStringLiteral("backup.restauro")) / std::max(1.0, f.mediana(QStringLiteral("ref.restauro"))));
-        std::printf("    (the window's event loop paused at most %.0f ms during the backup, %.0f ms during the restore)\n",
-                    f.mediana(QStringLiteral("backup.pausa")), f.mediana(QStringLiteral("backup.restauro.pausa")));
+        LinhaRazao(v, f, QStringLiteral("backup through the wizard (engine's own backup: ref.)"), QStringLiteral("ref.backup"),
+                   QStringLiteral("backup"), 1.3);
+        LinhaRazao(v, f, QStringLiteral("its restore through the wizard (engine's own: ref.)"), QStringLiteral("ref.restauro"),
+                   QStringLiteral("backup.restauro"), 1.3);
+        for (const auto& [chave, rotulo] : {std::pair{"backup.pausa", "the window's longest pause during the backup"},
+                                            std::pair{"backup.restauro.pausa", "the window's longest pause during its restore"}}) {
+            const double p = f.mediana(QLatin1String(chave));
+            std::printf("  %-58s %10s %10.0f %7s  <= 100 ms %s\n", rotulo, "", p, "", v.conta(p <= 100, QLatin1String(rotulo)));
+        }
     }
 
     std::printf("\nEvery round (ms):\n");
@@ -1137,6 +1147,13 @@ void Relatorio(const Figuras& f, const QList<Base*>& bases, int voltas, const Op
 
 int main(int argc, char** argv)
 {
+    // as the program starts; --alocador-padrao leaves the C library's allocator as it is,
+    // to measure what the setting changes
+    bool padrao = false;
+    for (int i = 1; i < argc; ++i)
+        padrao = padrao || std::strcmp(argv[i], "--alocador-padrao") == 0;
+    if (!padrao)
+        Alocador::ajusta();
     DefineFusoHorario();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,7 @@
 #include "Cabine.h"
 
+#include "EscritorCabine.h"
+
 #include "Caminhos.h"
 #include "Textos.h"
 
@@ -193,48 +195,7 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
         AnotaErro(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
         return false;
     }
-    Ref<GCabCabinet> cab(gcab_cabinet_new());
-    Ref<GCabFolder> pasta(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
-    GError* e = nullptr;
-    for (const QString& a : arquivos) {
-        const QByteArray nome = QFileInfo(a).fileName().toUtf8();
-        Ref<GFile> origem(g_file_new_for_path(QFile::encodeName(a).constData()));
-        Ref<GCabFile> item(gcab_file_new_with_file(nome.constData(), origem));
-        if (!gcab_folder_add_file(pasta, item, FALSE, nullptr, &e)) {
-            AnotaErro(erro, TextoErro(e));
-            return false;
-        }
-    }
-    if (!gcab_cabinet_add_folder(cab, pasta, &e)) {
-        AnotaErro(erro, TextoErro(e));
-        return false;
-    }
-    QFile::remove(cabine);
-    bool ok = false;
-    {
-        Ref<GFile> destino(g_file_new_for_path(QFile::encodeName(cabine).constData()));
-        Ref<GFileOutputStream> saida(
-            g_file_replace(destino, nullptr, FALSE, G_FILE_CREATE_PRIVATE, nullptr, &e));
-        if (!saida) {
-            AnotaErro(erro, TextoErro(e));
-            return false;
-        }
-        const Corte corte(cancelado);
-        ok = gcab_cabinet_write_simple(cab, G_OUTPUT_STREAM(saida.p), nullptr, nullptr, corte.get(), &e);
-        if (!ok)
-            AnotaErro(erro, TextoErro(e));
-        GError* e2 = nullptr;
-        if (!g_output_stream_close(G_OUTPUT_STREAM(saida.p), nullptr, &e2)) {
-            if (ok)
-                AnotaErro(erro, TextoErro(e2));
-            else
-                g_error_free(e2);
-            ok = false;
-        }
-    }
-    if (!ok)
-        QFile::remove(cabine);
-    return ok;
+    return EscreveCabine(cabine, arquivos, erro, cancelado);
 }
 
 bool Cabine::Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro)

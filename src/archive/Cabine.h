@@ -25,7 +25,8 @@ public:
     // The format keeps sizes and offsets in 32 bits: refuse well before they wrap.
     static constexpr qint64 LimiteTamanho = qint64(2000) * 1024 * 1024;
 
-    // Builds the cabinet with each file stored under its own file name. Refuses (before
+    // Builds the cabinet (one MSZIP folder, its blocks compressed on several threads) with
+    // each file stored under its own file name, readable by libgcab. Refuses (before
     // writing anything) when the files together exceed the limit. A partial cabinet
     // left by a failure or a cancel (cancelado, asked from another thread while it runs)
     // is removed.

@@ -1,5 +1,7 @@
 // Cabinets: round trip, and hostile cabinets refused with nothing written anywhere.
+#include "Alocador.h"
 #include "Cabine.h"
+#include "ExecucaoPropria.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -8,6 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <thread>
 
 #pragma push_macro("signals")
 #undef signals
@@ -108,6 +115,102 @@ TEST(Cabine, RoundTripIsReadByGcabAndKeepsEveryByte)
                                        {"arqwiz.ctxt", HashArquivo(dir.filePath("arqwiz.ctxt"))}},
                                  dir.filePath("trab"), &erro))
         << erro.toStdString();
+}
+
+// The memory the compressors take and free for every block of a large file stays with
+// the process, as the program sets the allocator at its start: packing and unpacking cost
+// no page fault per block, on the calling thread as on a thread of its own (the wizards').
+// Left as the C library has it in a fresh process, the freed memory went back to the
+// system after each block, and every block faulted its pages in again (some 30 a block).
+// The packing's threads take their memory once a cabinet: what a larger file costs more
+// is counted over the whole process. The cabinets are made in a child process of their
+// own: what a process has freed before changes how its allocator behaves.
+TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
+{
+    QTemporaryDir dir;
+    // 16 and 48 MiB that compress as a backup does, written in small pieces
+    constexpr qint64 tamanho = 16 << 20;
+    {
+        QFile f(dir.filePath("base.fbk")), triplo(dir.filePath("triplo.fbk")), pouco(dir.filePath("pouco.fbk"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && triplo.open(QIODevice::WriteOnly)
+                    && pouco.open(QIODevice::WriteOnly));
+        quint32 x = 12345;
+        QByteArray pedaco;
+        for (qint64 feito = 0; feito < 3 * tamanho; feito += pedaco.size()) {
+            pedaco.clear();
+            while (pedaco.size() < 16 * 1024) {
+                x = x * 1103515245u + 12345u;
+                pedaco.append(char('0' + (x >> 16) % 10));
+                if ((x >> 8) % 7 == 0)
+                    pedaco.append("MEDIDAS;");
+            }
+            ASSERT_EQ(triplo.write(pedaco), pedaco.size());
+            if (feito < tamanho) {
+                ASSERT_EQ(f.write(pedaco), pedaco.size());
+            }
+            if (feito < 256 * 1024)
+                pouco.write(pedaco);
+        }
+    }
+    const int blocos = int(tamanho / (32 * 1024));
+    // the cabinets to unpack are made by the gcab tool: the packing's large buffers, freed
+    // in this process, would change how its allocator behaves before the unpacking is counted
+    const QString cabPouco = dir.filePath("pouco.cab"), cabBase = dir.filePath("base.cab");
+    for (const auto& [cab, fbk] : {std::pair{cabPouco, QStringLiteral("pouco.fbk")}, std::pair{cabBase, QStringLiteral("base.fbk")}}) {
+        QProcess gcab;
+        gcab.setWorkingDirectory(dir.path());
+        gcab.start("gcab", {"-cz", cab, fbk});
+        ASSERT_TRUE(gcab.waitForFinished(60000));
+        ASSERT_EQ(gcab.exitCode(), 0);
+    }
+
+    EmExecucaoPropria([&] {
+        ASSERT_TRUE(Alocador::ajusta());
+        auto faltas = [](int quem) {
+            rusage r{};
+            getrusage(quem, &r);
+            return long(r.ru_minflt);
+        };
+        for (const bool threadPropria : {false, true}) {
+            const char* onde = threadPropria ? "a thread of its own" : "the calling thread";
+            long criando = -1, extraindo = -1;
+            QString erro;
+            const QString cab = dir.filePath(QStringLiteral("a%1.cab").arg(threadPropria));
+            auto roda = [&] {
+                // unpacking: a small cabinet first, what the thread sets up once is not counted
+                Cabine::Extracao ex;
+                if (!Cabine::Extrai(cabPouco, {"POUCO.FBK"}, dir.filePath("trab"), &ex, &erro))
+                    return;
+                QDir(ex.pasta).removeRecursively();
+                long antes = faltas(RUSAGE_THREAD);
+                if (!Cabine::Extrai(cabBase, {"BASE.FBK"}, dir.filePath("trab"), &ex, &erro))
+                    return;
+                extraindo = faltas(RUSAGE_THREAD) - antes;
+                QDir(ex.pasta).removeRecursively();
+                // packing: a cabinet first, what its threads and buffers set up once is not
+                // counted; then the process's faults packing three times the blocks, less
+                // those packing once
+                if (!Cabine::Cria(cab, {dir.filePath("base.fbk")}, &erro))
+                    return;
+                antes = faltas(RUSAGE_SELF);
+                if (!Cabine::Cria(cab, {dir.filePath("base.fbk")}, &erro))
+                    return;
+                const long uma = faltas(RUSAGE_SELF) - antes;
+                antes = faltas(RUSAGE_SELF);
+                if (!Cabine::Cria(cab, {dir.filePath("triplo.fbk")}, &erro))
+                    return;
+                criando = std::max(0L, faltas(RUSAGE_SELF) - antes - uma);
+            };
+            if (threadPropria)
+                std::thread(roda).join();
+            else
+                roda();
+            ASSERT_GE(criando, 0) << onde << ": " << erro.toStdString();
+            ASSERT_GE(extraindo, 0) << onde << ": " << erro.toStdString();
+            EXPECT_LT(criando, 2 * blocos / 8) << onde << ": " << 2 * blocos << " blocks more packed";
+            EXPECT_LT(extraindo, blocos / 8) << onde << ": " << blocos << " blocks unpacked";
+        }
+    });
 }
 
 TEST(Cabine, VerifyFindsAChangedFile)
