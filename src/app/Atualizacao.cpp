@@ -373,7 +373,7 @@ void VerificaAtualizacao::descricaoRecebida()
     QFile::remove(descricao);
     if (!MaisNova(versao_, amb_.versaoAtual)) {
         if (interativa_)
-            mensagem(Paragrafos({TextoRes(kTxtAtualizado), url}), Dialogos::Informacao, TextoRes(kTxtTituloAtualizacao));
+            mensagem(Paragrafos({TextoRes(kTxtAtualizado), url}), Dialogos::Informacao, QStringLiteral("Ok"));
         fim(ResultadoAtualizacao::JaAtualizado);
         return;
     }

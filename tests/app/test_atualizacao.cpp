@@ -344,7 +344,7 @@ struct CasoServidor {
     Servidor servidor;
     ResultadoAtualizacao::Situacao situacao;
     int texto;   // the first paragraph of what the About box's check says
-    int titulo;  // and its title
+    int titulo;  // and its title (0: "Ok", the up-to-date answer's)
 };
 
 void PrintTo(const CasoServidor& c, std::ostream* os) { *os << c.nome; }
@@ -399,7 +399,7 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
             primeiro = primeiro.arg(404);
         EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 0, 0), primeiro) << msg.texto.toStdString();
         EXPECT_EQ(msg.botoes, Dialogos::SoOk);
-        EXPECT_EQ(msg.titulo, TextoRes(c.titulo));
+        EXPECT_EQ(msg.titulo, c.titulo ? TextoRes(c.titulo) : QStringLiteral("Ok"));
         // Every answer from an address names it, "up to date" too.
         if (c.situacao != ResultadoAtualizacao::SemServidor) {
             EXPECT_TRUE(msg.texto.contains(endereco)) << msg.texto.toStdString();
@@ -425,9 +425,9 @@ INSTANTIATE_TEST_SUITE_P(
                      22201, 44},
         CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 22201, 44},
         CasoServidor{"endereco_http", Servidor::EnderecoHttp, ResultadoAtualizacao::EnderecoInseguro, 22203, 44},
-        CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683, 21681},
+        CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683, 0},
         // Older on the server than here: up to date as well.
-        CasoServidor{"servidor_mais_velho", Servidor::MaisVelho, ResultadoAtualizacao::JaAtualizado, 21683, 21681}),
+        CasoServidor{"servidor_mais_velho", Servidor::MaisVelho, ResultadoAtualizacao::JaAtualizado, 21683, 0}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // --- A newer version: what the server offers and what becomes of it -----------------------
