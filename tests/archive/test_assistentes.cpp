@@ -234,6 +234,9 @@ TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
     if (c.ultimasConfig) {
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta"), destino);
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), QStringLiteral("1"));
+    } else {
+        // no folder saved before, whatever an earlier backup of this process left
+        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta"), QString());
     }
     const QList<int> paginas = Abre("mnuArqTransp", [&](QWizard* w) {
         Tipo(w, c.tipo);
