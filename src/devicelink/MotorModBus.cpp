@@ -383,18 +383,24 @@ void MotorModBus::esqueceVencidas(qint64 agora)
         d.esquece();
 }
 
-bool MotorModBus::tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora)
+bool MotorModBus::tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora,
+                                        bool comRepeticoes)
 {
     while (!suspeitas_.empty() && suspeitas_.front().ate < agora)
         suspeitas_.pop_front();
-    while (!repeticoes_.empty() && repeticoes_.front().ate < agora)
-        repeticoes_.pop_front();
     for (auto it = suspeitas_.begin(); it != suspeitas_.end(); ++it) {
         if (it->quadro != quadro && it->resposta == resposta) {
             suspeitas_.erase(it);
             return true;
         }
     }
+    return comRepeticoes && repeticao(quadro, resposta, agora);
+}
+
+bool MotorModBus::repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora)
+{
+    while (!repeticoes_.empty() && repeticoes_.front().ate < agora)
+        repeticoes_.pop_front();
     return std::any_of(repeticoes_.begin(), repeticoes_.end(),
                        [&](const Suspeita& r) { return r.quadro != quadro && r.resposta == resposta; });
 }
@@ -596,6 +602,25 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         long ruidoDaTentativa = 0;
         int codigoAlheio = 0;
         bool achada = false;
+        // The bytes of an answer just taken for another frame: a repeat of it on the line, or
+        // this request's own answer when both read the same values (a block of zeros, values
+        // that did not change). Only time tells them apart: it is held until the device's
+        // usual time after this frame went out (twice it, and some room), and it is this
+        // request's answer unless another of its shape came by then. Unknown usual time:
+        // dropped as a repeat.
+        QByteArray retida;
+        qint64 retidaAte = 0;
+        // When the answer taken came (a held one came before it was taken): the device's
+        // usual time is told by it, never by the hold.
+        qint64 chegadaRetida = 0, chegada = 0;
+        auto tomaRetida = [&] {
+            chegada = chegadaRetida;
+            buf.prepend(retida);
+            tamanho = int(retida.size());
+            retida.clear();
+            pronto = true;
+            achada = true;
+        };
         const FimEspera fim = Espera(
             ajustes.espera,
             [&] {
@@ -614,16 +639,44 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 Achado a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
                 // The late answer of another frame, known by its bytes: dropped, and this
                 // request's own may still come.
-                while (a.inicio >= 0 && quint8(buf[a.inicio + 1]) == p.funcao
-                       && tiraSuspeitaConhecida(quadro, buf.mid(a.inicio, a.tamanho), agoraMs())) {
-                    const QByteArray alheia = buf.mid(a.inicio, a.tamanho);
-                    log([&] { return QStringLiteral("Rcv: ") + hexRecebido(alheia, true); });
+                while (a.inicio >= 0 && quint8(buf[a.inicio + 1]) == p.funcao) {
+                    const QByteArray q = buf.mid(a.inicio, a.tamanho);
+                    const qint64 agora = agoraMs();
+                    if (!tiraSuspeitaConhecida(quadro, q, agora, false)) {
+                        if (!repeticao(quadro, q, agora) || q == retida)
+                            break;
+                        if (retida.isEmpty() && latencia_ >= 0) {
+                            retida = q;
+                            chegadaRetida = agora;
+                            retidaAte = enviadaEm + 2 * latencia_ + kFolgaLatenciaMs;
+                            ruidoDaTentativa += a.inicio;
+                            buf.remove(0, a.inicio + a.tamanho);
+                            a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
+                            continue;
+                        }
+                    }
+                    log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
                     log([&] { return txt(kTxtMotorRespostaAtrasada); });
                     codigoAlheio = kErroRespostaAtrasada;
                     ++atrasadasDoPedido_;
                     ruidoDaTentativa += a.inicio;
                     buf.remove(0, a.inicio + a.tamanho);
                     a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
+                }
+                if (a.inicio >= 0 && !retida.isEmpty()) {
+                    // Another answer came: the one held was the repeat (the same bytes again
+                    // are this request's either way).
+                    if (buf.mid(a.inicio, a.tamanho) != retida) {
+                        const QByteArray repetida = retida;
+                        log([&] { return QStringLiteral("Rcv: ") + hexRecebido(repetida, true); });
+                        log([&] { return txt(kTxtMotorRespostaAtrasada); });
+                        ++atrasadasDoPedido_;
+                    }
+                    retida.clear();
+                }
+                if (!retida.isEmpty() && agoraMs() >= retidaAte) {
+                    tomaRetida();
+                    return true;
                 }
                 if (a.inicio >= 0) {
                     ruidoDaTentativa += a.inicio;
@@ -659,6 +712,13 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 return false;
             },
             ajustes.abortado, t, std::chrono::milliseconds(10));
+        // Nothing else came in the whole wait: the answer held is this request's.
+        if (!pronto && !retida.isEmpty() && fim != FimEspera::Abortado) {
+            if (!CabecaPropria(buf, endereco, p.funcao, contaEsperada))
+                ruidoDaTentativa += buf.size();
+            buf.clear();
+            tomaRetida();
+        }
         if (!pronto && !buf.isEmpty()) {
             // What is left is noise unless it starts as this request's answer would.
             if (!CabecaPropria(buf, endereco, p.funcao, contaEsperada))
@@ -682,7 +742,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         if (enviada) {
             // An answer cut short is no answer: the rest of it, or a whole one, may come.
             const bool respondida = pronto && tamanho >= 5 && !duvidosa;
-            anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, agoraMs());
+            anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, chegada > 0 ? chegada : agoraMs());
             if (respondida && !devidas.envios.empty()) {
                 devidas.sobra = buf.mid(tamanho);
                 if (devidas.quadro == quadro && achada)

@@ -214,7 +214,9 @@ private:
     void anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta);
     std::deque<Suspeita> suspeitas_;
     // Answers taken within the last wait: the same bytes again (a device or gateway that
-    // repeats itself) are dropped however often they come, until a wait has passed.
+    // repeats itself) are dropped until a wait has passed, unless nothing else comes within
+    // the device's usual time after the request went out (the request's own answer, with
+    // the same values).
     std::deque<Suspeita> repeticoes_;
     QString linhaSuspeitas_;
     void suspeita(const Devidas& d, qint64 enviadaEm);
@@ -222,8 +224,12 @@ private:
     // to this frame may belong to, taken off the list; false when none.
     bool tiraSuspeita(const QByteArray& quadro, int funcao, int conta, qint64 agora);
     // The oldest live suspicion of another frame whose known answer is these bytes, taken
-    // off the list; false when none.
-    bool tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
+    // off the list; false when none; with comRepeticoes, true also for the bytes of an answer
+    // taken within the last wait for another frame.
+    bool tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora,
+                               bool comRepeticoes = true);
+    // The bytes of an answer taken within the last wait for another frame.
+    bool repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
     // A frame's answer came: the suspicions of that frame know it from now on.
     void conheceResposta(const QByteArray& quadro, const QByteArray& resposta);
     void anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,

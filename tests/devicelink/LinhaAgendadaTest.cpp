@@ -197,6 +197,36 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"excecao_2_7", {Agenda::Excecao, 2.7}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// Reads of different registers that hold the same values (a block of zeros) answer with
+// the same bytes: each is taken at once, never asked again as another's repeat, whether
+// the device repeats its answers or not.
+TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadasDeUmaVez)
+{
+    for (const Agenda& a : {Agenda{Agenda::Pontual}, Agenda{Agenda::Pontual, 0, 30},
+                            Agenda{Agenda::Repete, 0, 5, 5}, Agenda{Agenda::Repete, 0, 5, 30}}) {
+        SCOPED_TRACE(int(a.tipo) * 1000 + a.dispositivoMs * 10 + a.repeticaoMs);
+        DispositivoSimulado dev{3, 1};
+        for (int r = 0; r < 64; ++r)
+            dev.input[r] = 0;
+        LinhaAgendada l(&dev);
+        ASSERT_TRUE(l.pronto);
+        l.peer.plano = PlanoDe(a);
+        int certas = 0;
+        qint64 maisLongo = 0;
+        for (int i = 0; i < 12; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const RespostaModBus r = l.motor.pedido(PedidoModBus{1, 4, 2 * (i % 6), 2, {}});
+            maisLongo = std::max(maisLongo, t.elapsed());
+            if (r.estado == RespostaModBus::Dados && r.dados == QByteArray(4, char(0)))
+                ++certas;
+        }
+        EXPECT_EQ(certas, 12) << l.ambos();
+        // Within one wait: no read waited for a try that was never to come.
+        EXPECT_LT(maisLongo, kEspera) << l.ambos();
+    }
+}
+
 // A line that never goes quiet after a garbled answer (one answer owed that never comes):
 // the next request goes out within the bound, and a read that got only noise says so.
 TEST(LinhaRuidosa, OProximoPedidoSaiEAFalhaDizPorQue)
