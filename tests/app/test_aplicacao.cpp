@@ -453,7 +453,10 @@ TEST_P(ClientesAposConfiguracao, AbreDepoisDaCaixaAberta)
     p->acao(QStringLiteral("mnuOpcoes"))->trigger();
     ASSERT_TRUE(EsperaReinicio());
     ASSERT_TRUE(QTest::qWaitFor([&] { return caixaFechada && criadas > 0; }, 30000))
-        << "the clients window was not opened after the settings";
+        << "the clients window was not opened after the settings: box closed " << caixaFechada << ", windows made "
+        << criadas << ", started " << modGeral::vgIniciado << ", database open " << modGeral::vgBancoAberto
+        << ", main window enabled " << p->isEnabled() << ", modal open "
+        << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "none");
     // Its turn has passed; nothing opens it again.
     QTest::qWait(300);
     EXPECT_EQ(criadas, 1);
