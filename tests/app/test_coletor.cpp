@@ -10,6 +10,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Filhos.h"
+#include "Revezamento.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -592,7 +593,7 @@ TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
     QProcess relay;
     MorreComOTeste(relay);
     relay.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta),
-                                          QStringLiteral("TCP:127.0.0.1:3050")});
+                                          DestinoServidorLocal()});
     ASSERT_TRUE(relay.waitForStarted(10000));
     EXPECT_TRUE(Espera(120, [&] { return Linhas(1) >= 24; })) << s.saida().toStdString();
     qint64 ms = 0;
@@ -613,7 +614,7 @@ public:
         MorreComOTeste(*p_);
         p_->setChildProcessModifier([] { ::setpgid(0, 0); });
         p_->start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta_),
-                                            QStringLiteral("TCP:127.0.0.1:3050")});
+                                            DestinoServidorLocal()});
         return p_->waitForStarted(10000);
     }
     void mata()

@@ -183,7 +183,7 @@ public:
         livre.close();
         socat_.setProgram(QStringLiteral("socat"));
         socat_.setArguments({QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(porta),
-                             QStringLiteral("TCP:127.0.0.1:3050")});
+                             DestinoServidorLocal()});
         MorreComOTeste(socat_);
         socat_.start();
         if (!socat_.waitForStarted(5000))
