@@ -24,6 +24,10 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
         };
     else
         ganchos.autoAnalise = nullptr;
+    ganchos.aoEncerrar = [this] {
+        if (m_auto)
+            m_auto->encerra();
+    };
     m_estado = std::make_unique<EstadoColeta>(*m_porta, *m_porta, *m_porta, relogio, dialogos, db,
                                               opcoes.automatico, std::move(ganchos));
     if (opcoes.automatico)

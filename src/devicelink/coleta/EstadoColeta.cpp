@@ -178,6 +178,8 @@ void EstadoColeta::retoma()
 
 void EstadoColeta::encerra()
 {
+    if (m_ganchos.aoEncerrar)
+        m_ganchos.aoEncerrar();
     m_porta.fecha();
     if (QSqlDatabase db = m_db(); db.isValid() && db.isOpen())
         RecalcPeriodos(db);
