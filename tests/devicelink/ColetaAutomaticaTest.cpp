@@ -25,6 +25,7 @@
 #include "RelogioFixo.h"
 #include "DialogosRoteiro.h"
 #include "Globais.h"
+#include "ExecucaoPropria.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -479,14 +480,17 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
 }
 
-// The user closes the window (Fechar, answered Sim) while the cycle runs: the meter being
-// attempted gets a result of its own in EQUIP and REG_POS, never the start's "Coleta
-// Iniciada."; the meter after it stays untouched. Closed before its connection or in the
-// middle of its block, the result is the cancel's; closed between two meters (its run
-// ended, the next not taken yet), the result its run gave.
+// The user closes the window (Fechar, answered Sim), or the program ends, while the cycle
+// runs: the meter being attempted gets a result of its own in EQUIP and REG_POS, never the
+// start's "Coleta Iniciada."; the meter after it stays untouched. Closed before its
+// connection or in the middle of its block, the result is the cancel's; closed between two
+// meters (its run ended, the next not taken yet), the result its run gave.
 struct CasoFechar {
     const char* nome;
     enum Momento { AntesDoPrimeiro, NoMeio, EntreMedidores } momento;
+    // The program ends (a signal, a logout) instead of the user's Fechar: in a run of its
+    // own, since the ending stays for the process.
+    bool programaTermina = false;
 };
 void PrintTo(const CasoFechar& c, std::ostream* os) { *os << c.nome; }
 
@@ -495,94 +499,111 @@ class FecharDuranteAutomatica : public AutomaticaPrincipal, public ::testing::Wi
 TEST_P(FecharDuranteAutomatica, ResultadoProprio)
 {
     const CasoFechar caso = GetParam();
-    MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
-    // A full memory: the block of meter 71 takes many exchanges.
-    m1.mem.gravaMedidas(m1.gerador, 80);
-    ContextoLink& l = link();
-    l.servicos.texto = [](int n) { return TextoRes(n); };
-    auto portas = std::make_shared<CatalogoPty>();
-    l.servicos.portas = portas;
-    par = std::make_unique<ParPty>();
-    ASSERT_TRUE(par->pronto());
-    portas->caminho = par->lado(0);
-    simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
-    simSerial->adiciona(&m3.dev);
-    ASSERT_TRUE(simSerial->abre(par->lado(1)));
-    l.vgPortaSerial = 1;
-    Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
-    Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
+    const auto corpo = [&] {
+        MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
+        // A full memory: the block of meter 71 takes many exchanges.
+        m1.mem.gravaMedidas(m1.gerador, 80);
+        ContextoLink& l = link();
+        l.servicos.texto = [](int n) { return TextoRes(n); };
+        auto portas = std::make_shared<CatalogoPty>();
+        l.servicos.portas = portas;
+        par = std::make_unique<ParPty>();
+        ASSERT_TRUE(par->pronto());
+        portas->caminho = par->lado(0);
+        simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
+        simSerial->adiciona(&m3.dev);
+        ASSERT_TRUE(simSerial->abre(par->lado(1)));
+        l.vgPortaSerial = 1;
+        Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
+        Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
 
-    RegistraJanelasColeta(link_);
-    Principal p;
-    p.servicos.configuracoes = [] {};
-    p.HabilitaMenus();
-    QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
-    ASSERT_NE(menu, nullptr);
-    dialogos->responde(Dialogos::Sim);
-    menu->trigger();
-    QPointer<frmColeta> f = p.findChild<frmColeta*>();
-    ASSERT_FALSE(f.isNull());
+        RegistraJanelasColeta(link_);
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+        ASSERT_NE(menu, nullptr);
+        dialogos->responde(Dialogos::Sim);
+        menu->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
 
-    // The moment is looked for by a timer of the test: it also fires inside the run's own
-    // waits, where the user's click lands too.
-    const auto chegou = [&] {
-        const EstadoColeta& e = f->estado();
-        const ColetaAutomatica* a = f->automatica();
-        if (a->iEstadoAuto() != 2 || a->codAtual() != 71)
+        // The moment is looked for by a timer of the test: it also fires inside the run's own
+        // waits, where the user's click lands too.
+        const auto chegou = [&] {
+            const EstadoColeta& e = f->estado();
+            const ColetaAutomatica* a = f->automatica();
+            if (a->iEstadoAuto() != 2 || a->codAtual() != 71)
+                return false;
+            switch (caso.momento) {
+            case CasoFechar::AntesDoPrimeiro:
+                return e.coletar() && !e.coletando() && !e.conectado();
+            case CasoFechar::NoMeio:
+                return e.coletando() && e.progresso() > 0;
+            case CasoFechar::EntreMedidores:
+                return !e.coletar() && e.ultimo() && e.ultimo()->estado == ResultadoColeta::Concluida;
+            }
             return false;
-        switch (caso.momento) {
-        case CasoFechar::AntesDoPrimeiro:
-            return e.coletar() && !e.coletando() && !e.conectado();
-        case CasoFechar::NoMeio:
-            return e.coletando() && e.progresso() > 0;
-        case CasoFechar::EntreMedidores:
-            return !e.coletar() && e.ultimo() && e.ultimo()->estado == ResultadoColeta::Concluida;
-        }
-        return false;
-    };
-    bool fechado = false;
-    QString resultadoDoRun;
-    QTimer vigia;
-    vigia.setInterval(2);
-    QObject::connect(&vigia, &QTimer::timeout, [&] {
-        if (fechado || f.isNull() || !chegou())
-            return;
-        fechado = true;
-        resultadoDoRun = f->estado().painelStat();
-        f->botFechar()->click();
-    });
-    vigia.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fechado && (f.isNull() || !f->isVisible()); }, 120000))
-        << (f.isNull() ? std::string() : f->lbStatus()->text().toStdString());
-    vigia.stop();
+        };
+        bool fechado = false;
+        QString resultadoDoRun;
+        QTimer vigia;
+        vigia.setInterval(2);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (fechado || f.isNull() || !chegou())
+                return;
+            fechado = true;
+            resultadoDoRun = f->estado().painelStat();
+            if (caso.programaTermina) {
+                Dialogos::pedeEncerramento();
+                f->close();
+            } else {
+                f->botFechar()->click();
+            }
+        });
+        vigia.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fechado && (f.isNull() || !f->isVisible()); }, 120000))
+            << (f.isNull() ? std::string() : f->lbStatus()->text().toStdString());
+        vigia.stop();
 
-    const QString r71 = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString();
-    EXPECT_NE(r71, TextoRes(20832));
-    if (caso.momento == CasoFechar::EntreMedidores) {
-        EXPECT_FALSE(resultadoDoRun.isEmpty());
-        EXPECT_EQ(r71, resultadoDoRun);
-        EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
-    } else {
-        EXPECT_EQ(r71, TextoRes(20133));
-    }
-    if (caso.momento == CasoFechar::AntesDoPrimeiro) {
-        EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
-    }
-    // What was read is stored once.
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(),
-              Valor("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=71").toInt());
-    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), r71);
-    EXPECT_TRUE(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=73").isNull());
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
-    // Only the closing question was asked.
-    ASSERT_EQ(dialogos->mostradas().size(), 1);
-    EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+        const QString r71 = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString();
+        EXPECT_NE(r71, TextoRes(20832));
+        if (caso.momento == CasoFechar::EntreMedidores) {
+            EXPECT_FALSE(resultadoDoRun.isEmpty());
+            EXPECT_EQ(r71, resultadoDoRun);
+            EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+        } else {
+            EXPECT_EQ(r71, TextoRes(20133));
+        }
+        if (caso.momento == CasoFechar::AntesDoPrimeiro) {
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+        }
+        // What was read is stored once.
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(),
+                  Valor("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=71").toInt());
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), r71);
+        EXPECT_TRUE(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=73").isNull());
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
+        // Only the closing question was asked (none when the program ends).
+        if (caso.programaTermina) {
+            EXPECT_TRUE(dialogos->mostradas().isEmpty());
+        } else {
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+        }
+
+    };
+    if (caso.programaTermina)
+        EmExecucaoPropria(corpo);
+    else
+        corpo();
 }
 
 INSTANTIATE_TEST_SUITE_P(Momentos, FecharDuranteAutomatica,
                          ::testing::Values(CasoFechar{"AntesDoPrimeiro", CasoFechar::AntesDoPrimeiro},
                                            CasoFechar{"NoMeio", CasoFechar::NoMeio},
-                                           CasoFechar{"EntreMedidores", CasoFechar::EntreMedidores}),
+                                           CasoFechar{"EntreMedidores", CasoFechar::EntreMedidores},
+                                           CasoFechar{"ProgramaTerminaNoMeio", CasoFechar::NoMeio, true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
 // --- the collector service on the port ---------------------------------------------
