@@ -8,6 +8,7 @@
 #include "PortasSeriais.h"
 #include "Banco.h"
 #include "Bandeja.h"
+#include "CicloColeta.h"
 #include "ColetaAutomatica.h"
 #include "ConsultasTeste.h"
 #include "Dialeto.h"
@@ -20,19 +21,25 @@
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
+#include "servico/PeloMenu.h"
 #include "RelogioFixo.h"
 #include "DialogosRoteiro.h"
 #include "Globais.h"
+#include "ExecucaoPropria.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
@@ -472,6 +479,299 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
 }
+
+// The user closes the window (Fechar, answered Sim), or the program ends, while the cycle
+// runs: the meter being attempted gets a result of its own in EQUIP and REG_POS, never the
+// start's "Coleta Iniciada."; the meter after it stays untouched. Closed before its
+// connection or in the middle of its block, the result is the cancel's; closed between two
+// meters (its run ended, the next not taken yet), the result its run gave.
+struct CasoFechar {
+    const char* nome;
+    enum Momento { AntesDoPrimeiro, NoMeio, EntreMedidores } momento;
+    // The program ends (a signal, a logout) instead of the user's Fechar: in a run of its
+    // own, since the ending stays for the process.
+    bool programaTermina = false;
+};
+void PrintTo(const CasoFechar& c, std::ostream* os) { *os << c.nome; }
+
+class FecharDuranteAutomatica : public AutomaticaPrincipal, public ::testing::WithParamInterface<CasoFechar> {};
+
+TEST_P(FecharDuranteAutomatica, ResultadoProprio)
+{
+    const CasoFechar caso = GetParam();
+    const auto corpo = [&] {
+        MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
+        // A full memory: the block of meter 71 takes many exchanges.
+        m1.mem.gravaMedidas(m1.gerador, 80);
+        ContextoLink& l = link();
+        l.servicos.texto = [](int n) { return TextoRes(n); };
+        auto portas = std::make_shared<CatalogoPty>();
+        l.servicos.portas = portas;
+        par = std::make_unique<ParPty>();
+        ASSERT_TRUE(par->pronto());
+        portas->caminho = par->lado(0);
+        simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
+        simSerial->adiciona(&m3.dev);
+        ASSERT_TRUE(simSerial->abre(par->lado(1)));
+        l.vgPortaSerial = 1;
+        Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
+        Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
+
+        RegistraJanelasColeta(link_);
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+        ASSERT_NE(menu, nullptr);
+        dialogos->responde(Dialogos::Sim);
+        menu->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
+
+        // The moment is looked for by a timer of the test: it also fires inside the run's own
+        // waits, where the user's click lands too.
+        const auto chegou = [&] {
+            const EstadoColeta& e = f->estado();
+            const ColetaAutomatica* a = f->automatica();
+            if (a->iEstadoAuto() != 2 || a->codAtual() != 71)
+                return false;
+            switch (caso.momento) {
+            case CasoFechar::AntesDoPrimeiro:
+                return e.coletar() && !e.coletando() && !e.conectado();
+            case CasoFechar::NoMeio:
+                return e.coletando() && e.progresso() > 0;
+            case CasoFechar::EntreMedidores:
+                return !e.coletar() && e.ultimo() && e.ultimo()->estado == ResultadoColeta::Concluida;
+            }
+            return false;
+        };
+        bool fechado = false;
+        QString resultadoDoRun;
+        QTimer vigia;
+        vigia.setInterval(2);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (fechado || f.isNull() || !chegou())
+                return;
+            fechado = true;
+            resultadoDoRun = f->estado().painelStat();
+            if (caso.programaTermina) {
+                Dialogos::pedeEncerramento();
+                f->close();
+            } else {
+                f->botFechar()->click();
+            }
+        });
+        vigia.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fechado && (f.isNull() || !f->isVisible()); }, 120000))
+            << (f.isNull() ? std::string() : f->lbStatus()->text().toStdString());
+        vigia.stop();
+
+        const QString r71 = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString();
+        EXPECT_NE(r71, TextoRes(20832));
+        if (caso.momento == CasoFechar::EntreMedidores) {
+            EXPECT_FALSE(resultadoDoRun.isEmpty());
+            EXPECT_EQ(r71, resultadoDoRun);
+            EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+        } else {
+            EXPECT_EQ(r71, TextoRes(20133));
+        }
+        if (caso.momento == CasoFechar::AntesDoPrimeiro) {
+            EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+        }
+        // What was read is stored once.
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(),
+                  Valor("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=71").toInt());
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), r71);
+        EXPECT_TRUE(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=73").isNull());
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
+        // Only the closing question was asked (none when the program ends).
+        if (caso.programaTermina) {
+            EXPECT_TRUE(dialogos->mostradas().isEmpty());
+        } else {
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+        }
+
+    };
+    if (caso.programaTermina)
+        EmExecucaoPropria(corpo);
+    else
+        corpo();
+}
+
+INSTANTIATE_TEST_SUITE_P(Momentos, FecharDuranteAutomatica,
+                         ::testing::Values(CasoFechar{"AntesDoPrimeiro", CasoFechar::AntesDoPrimeiro},
+                                           CasoFechar{"NoMeio", CasoFechar::NoMeio},
+                                           CasoFechar{"EntreMedidores", CasoFechar::EntreMedidores},
+                                           CasoFechar{"ProgramaTerminaNoMeio", CasoFechar::NoMeio, true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+// --- the collector service on the port ---------------------------------------------
+
+// The stand-in of the service (a program named as it) holding a port until destroyed.
+class ColetorFalso {
+public:
+    explicit ColetorFalso(const QString& porta)
+    {
+        p_.setProgram(QStringLiteral(QUELMAR_COLETOR_FALSO));
+        p_.setArguments({porta});
+        p_.start();
+        aberta_ = p_.waitForStarted(10000) && p_.waitForReadyRead(10000) && p_.readAll().startsWith("aberta");
+    }
+    ~ColetorFalso()
+    {
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(5000)) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    bool aberta() const { return aberta_; }
+    qint64 pid() const { return p_.processId(); }
+
+private:
+    QProcess p_;
+    bool aberta_ = false;
+};
+
+// A process that ran and ended: its number is nobody's now.
+qint64 PidTerminado()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForFinished(10000);
+    return p.processId() > 0 ? p.processId() : 999999;
+}
+
+// Whose lock a port's lock file is: the service's only when its process runs and is the
+// service; a free port, another program's lock, a service that ended, a number another
+// program runs under now and this process's own lock are not.
+TEST(ColetorNaPorta, QuemTemATrava)
+{
+    QTemporaryDir travas;
+    ASSERT_TRUE(travas.isValid());
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    ColetorFalso servico(par.lado(0));
+    ASSERT_TRUE(servico.aberta());
+    QProcess outro;
+    outro.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(outro.waitForStarted(10000));
+    const std::shared_ptr<void> fim(nullptr, [&](void*) {
+        outro.kill();
+        outro.waitForFinished(5000);
+    });
+    const QString porta = QStringLiteral("/dev/ttyQM9");
+    struct Caso {
+        const char* nome;
+        QByteArray trava;  // empty: no lock file
+        bool doServico;
+    };
+    const QByteArray nome = "\nquelmar-coletor\nhost\n";
+    const Caso casos[] = {
+        {"livre", {}, false},
+        {"servico", QByteArray::number(servico.pid()) + nome, true},
+        {"outro programa", QByteArray::number(servico.pid()) + "\nminicom\nhost\n", false},
+        {"servico que acabou", QByteArray::number(PidTerminado()) + nome, false},
+        {"numero de outro programa", QByteArray::number(outro.processId()) + nome, false},
+        {"este processo", QByteArray::number(QCoreApplication::applicationPid()) + nome, false},
+        {"ilegivel", "x\n", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(travas.filePath(QStringLiteral("LCK..ttyQM9")));
+        if (!c.trava.isEmpty()) {
+            QFile f(travas.filePath(QStringLiteral("LCK..ttyQM9")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.trava);
+        }
+        const std::optional<qint64> r = ColetorNaPorta(porta, {travas.path()});
+        EXPECT_EQ(r.has_value(), c.doServico);
+        if (r) {
+            EXPECT_EQ(*r, servico.pid());
+        }
+    }
+    // The lock the stand-in's port wrote where the machine keeps them.
+    EXPECT_EQ(ColetorNaPorta(par.lado(0)), std::optional<qint64>(servico.pid()));
+    EXPECT_EQ(ColetorNaPorta(par.lado(1)), std::nullopt);
+}
+
+// The port of a meter is held by the collector service: the collection window, by hand
+// (in either language) or automatic, says that the service is collecting on it, in one
+// box by hand, as the meter's result unattended; no port error, nothing sent to the line.
+struct CasoServico {
+    const char* nome;
+    bool automatico;
+    int lingua;
+};
+void PrintTo(const CasoServico& c, std::ostream* os) { *os << c.nome; }
+
+class PortaDoServico : public AutomaticaPrincipal, public ::testing::WithParamInterface<CasoServico> {};
+
+TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
+{
+    const CasoServico caso = GetParam();
+    modGeral::vgLingua = caso.lingua;
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    MedidorLinha m1(1, QStringLiteral("000071"));
+    ContextoLink& l = link();
+    l.servicos.texto = [](int n) { return TextoRes(n); };
+    auto portas = std::make_shared<CatalogoPty>();
+    l.servicos.portas = portas;
+    par = std::make_unique<ParPty>();
+    ASSERT_TRUE(par->pronto());
+    portas->caminho = par->lado(0);
+    simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
+    ASSERT_TRUE(simSerial->abre(par->lado(1)));
+    l.vgPortaSerial = 1;
+    Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
+    ColetorFalso servico(par->lado(0));
+    ASSERT_TRUE(servico.aberta());
+    const QString esperado = TextoRes(20870).arg(par->lado(0));
+
+    RegistraJanelasColeta(link_);
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    if (caso.automatico) {
+        QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+        ASSERT_NE(menu, nullptr);
+        menu->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString() == esperado; }, 30000))
+            << Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString().toStdString();
+        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), esperado);
+        EXPECT_TRUE(dialogos->mostradas().isEmpty());
+        EXPECT_EQ(m1.dev.pedidos, 0);
+        dialogos->responde(Dialogos::Sim);
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+        return;
+    }
+    // By hand (a meter outside the plan on the service's line): the window is modal; the
+    // user picks the meter.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=0 WHERE CODIGO=71")));
+    PeloMenu<frmColeta>(p, "mnuColeta", [&](frmColeta* f) {
+        ASSERT_EQ(f->cbEquip()->count(), 1);
+        f->cbEquip()->setCurrentIndex(0);
+        emit f->cbEquip()->activated(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 30000));
+        // Ticks later: the box is not shown again, and no port error follows.
+        QTest::qWait(2500);
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas().first().texto, esperado);
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
+        EXPECT_FALSE(f->botColetar()->isEnabled());
+        EXPECT_EQ(m1.dev.pedidos, 0);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Janelas, PortaDoServico,
+                         ::testing::Values(CasoServico{"MaoPortugues", false, 0}, CasoServico{"MaoEspanhol", false, 30000},
+                                           CasoServico{"Automatica", true, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // Nothing programmed: no collection stops with the window, so it closes without asking,
 // by its button or by the title bar's (Esc), in either language.

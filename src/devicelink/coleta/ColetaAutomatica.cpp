@@ -133,6 +133,29 @@ void ColetaAutomatica::inicia()
     AutoAnalise();
 }
 
+void ColetaAutomatica::encerra()
+{
+    const QSqlDatabase db = m_db();
+    if (!db.isValid() || !db.isOpen())
+        return;
+    if (m_iEstadoAuto == 2) {
+        // The run's own end (stored, failed, no connection) leaves coletar off and a
+        // result that is not a cancel; anything else was stopped by this end.
+        const auto& u = m_estado.ultimo();
+        const bool terminou = !m_estado.coletar() && !(u && u->estado == ResultadoColeta::Cancelada);
+        if (LinhaPrograma* l = linhaAtual()) {
+            if (!terminou)
+                m_estado.anotaMensagem(TextoRes(kTxtOperacaoCancelada));
+            l->dtColeta = m_estado.relogio().agora();
+            l->msg = terminou ? m_estado.painelStat() : TextoRes(kTxtOperacaoCancelada);
+            l->alterada = true;
+        }
+        m_iEstadoAuto = 0;
+        m_codAtual = 0;
+    }
+    GravaPrograma();
+}
+
 void ColetaAutomatica::fechaAposCancelar()
 {
     m_estado.defineColetar(false);

@@ -45,6 +45,11 @@ public:
     bool GravaPrograma();
     // The start button: the cycle starts again from idle.
     void inicia();
+    // The cycle ends (the window closes, the program or the service stops) between two of
+    // its steps: the attempt under way gets its outcome in EQUIP and REG_POS as the next
+    // step would have written it, the result of a run that ended first or, for one the end
+    // stopped (or that had not begun), the cancel's; no row keeps the start's mark.
+    void encerra();
 
     int nProgramados() const { return int(m_programa.size()); }
     const LinhaPrograma* linha(qint32 codEquip) const;

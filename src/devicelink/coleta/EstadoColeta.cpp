@@ -101,6 +101,7 @@ constexpr int kTxtIdentificado = 1510;
 constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtTituloAtencao = 20118;
+constexpr int kTxtServicoNaPorta = 20870;
 constexpr int kTxtTituloDownload = 21446;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
@@ -178,6 +179,8 @@ void EstadoColeta::retoma()
 
 void EstadoColeta::encerra()
 {
+    if (m_ganchos.aoEncerrar)
+        m_ganchos.aoEncerrar();
     m_porta.fecha();
     if (QSqlDatabase db = m_db(); db.isValid() && db.isOpen())
         RecalcPeriodos(db);
@@ -545,6 +548,22 @@ std::optional<int> EstadoColeta::trocaEquipamento()
         avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
               TextoRes(kTxtTituloAtencao), Dialogos::Critico);
     m_pronto = true;
+    // The collector service collecting on the port: it says so, where the port's opening
+    // would only fail.
+    if (const std::optional<QString> porta =
+            m_meio == QLatin1String("S") && m_ganchos.portaDoServico ? m_ganchos.portaDoServico() : std::nullopt) {
+        const QString texto = TextoRes(kTxtServicoNaPorta).arg(*porta);
+        m_painelStat = texto;
+        if (automatico) {
+            m_colMensagens.append(m_serie + QStringLiteral(" - ") + m_ref + QStringLiteral(": ") + texto);
+            m_coletar = false;
+            limpaSelecao();
+            m_trocaEquip = false;
+        } else {
+            mensagem(texto, TextoRes(kTxtTituloAtencao), Dialogos::Exclamacao);
+        }
+        return kIntervaloMs;
+    }
     if (!conecta()) {
         m_painelStat = TextoRes(20131);
         if (automatico) {

@@ -56,6 +56,12 @@ struct GanchosColeta {
     // What the window shows of a run changed while the run is on the stack (status,
     // status panel, progress): the window shows it now, not after the tick.
     std::function<void()> andamento;
+    // The cycle's end (encerra()), before the port closes: the automatic cycle writes the
+    // outcome of the attempt under way.
+    std::function<void()> aoEncerrar;
+    // Before a serial connection: the path of the serial port the link would open when the
+    // collector service holds it (none: free, or not this process's to say).
+    std::function<std::optional<QString>()> portaDoServico;
 };
 
 // The cycle of the collection window, by hand or in automatic mode: constructed with the
