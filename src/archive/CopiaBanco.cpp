@@ -1,7 +1,7 @@
 #include "CopiaBanco.h"
 
-#include "Arquivamento.h"
 #include "Cabine.h"
+#include "EscritorCabine.h"
 #include "Configuracao.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -15,13 +15,13 @@
 #include <QMutexLocker>
 #include <QThread>
 
+
 namespace modArquivo {
 
 namespace {
 
 constexpr int kTxtBackup = 22020;
 constexpr int kTxtCompacta = 22021;
-constexpr int kTxtCopia = 22022;
 constexpr int kTxtDescompacta = 22023;
 constexpr int kTxtConfere = 22024;
 constexpr int kTxtGuardaAnterior = 22025;
@@ -48,9 +48,6 @@ constexpr int kTxtServidorNaoResponde = 22401;
 // How long a put-back waits for a server that stopped answering or still holds the
 // database.
 constexpr qint64 kEsperaRecolocacaoMs = 60000;
-
-// The copy into the destination in blocks, each one told and a cancel seen between them.
-constexpr qint64 kBlocoCopia = qint64(4) << 20;
 
 qint64 Tamanho(const QString& caminho)
 {
@@ -158,47 +155,50 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
     } remove{pasta};
     // the backup is kept in the cabinet under the cabinet's own name
     const QString fbk = QDir(pasta).filePath(QFileInfo(nomeCabine).completeBaseName() + QStringLiteral(".fbk"));
-    const QString cab = QDir(pasta).filePath(nomeCabine);
+    // The cabinet is written at its destination under a name of its own, and takes its name
+    // only once it has been read back whole; another archive of that name is never replaced.
+    const QString alvo = QDir(pastaDestino).filePath(nomeCabine);
+    if (!QDir().mkpath(pastaDestino))
+        return falha(FalhaServico::Outra, QStringLiteral("cannot create '%1'").arg(pastaDestino));
+    if (QFileInfo::exists(alvo))
+        return falha(FalhaServico::Outra, QStringLiteral("'%1' exists already").arg(alvo));
+    const QString parcial = alvo + QStringLiteral(".part");
 
+    // The cabinet is packed as the engine writes the backup: the engine's backup and the
+    // packing overlap, and what is left to pack once the engine ends is its last lots.
     andamento.etapa(kTxtBackup, 0, fbk);
+    QString erro;
+    CabineCrescente cabine(parcial, fbk, Cabine::LimiteTamanho, cancelado);
+    // a packing that failed (a full disk, the limit passed) stops the engine's backup
+    const auto parado = [&parar, &cabine] { return parar.load() || cabine.falhou(); };
     ServicosBanco s(acesso);
-    if (!s.Backup(banco, fbk, cancelado, [&andamento](qint64, const QString& linha) {
+    if (!s.Backup(banco, fbk, parado, [&andamento](qint64, const QString& linha) {
             if (!linha.isEmpty())
                 andamento.linha(linha);
-        }))
+        })) {
+        const bool empacotamento = cabine.falhou(&erro);
+        cabine.abandona();
+        if (empacotamento && !parar)
+            return falha(FalhaServico::Outra, erro);
         return falha(s.falha(), s.erro());
+    }
     if (parar)
         return falha(FalhaServico::Cancelado, QString());
-
-    andamento.etapa(kTxtCompacta, 0, cab);
-    QString erro;
-    const bool compactado = Cabine::Cria(cab, {fbk}, &erro, Cabine::LimiteTamanho, cancelado);
+    // the rest of the packing, then the cabinet read back from its disk
+    andamento.etapa(kTxtCompacta, 0, parcial);
+    const bool compactado = cabine.conclui(&erro);
     QFile::remove(fbk);
     if (!compactado)
         return falha(FalhaServico::Outra, erro);
-    if (parar)
-        return falha(FalhaServico::Cancelado, QString());
-
-    andamento.etapa(kTxtCopia, QFileInfo(cab).size());
-    AmbienteArquivo amb;
-    amb.copia = [&andamento, &parar](const QString& origem, const QString& destino) {
-        QFile de(origem), para(destino);
-        if (!de.open(QIODevice::ReadOnly) || !para.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        qint64 feito = 0;
-        while (!de.atEnd()) {
-            if (parar)
-                return false;
-            const QByteArray bloco = de.read(kBlocoCopia);
-            if (bloco.isEmpty() || para.write(bloco) != bloco.size())
-                return false;
-            feito += bloco.size();
-            andamento.feito(feito);
-        }
-        return para.flush();
-    };
-    if (!CopiaParaDestino(cab, pastaDestino, amb, &erro))
-        return falha(FalhaServico::Outra, erro);
+    const bool conferido = ConfereCabine(parcial, &erro);
+    if (!conferido || parar) {
+        QFile::remove(parcial);
+        return falha(conferido ? FalhaServico::Cancelado : FalhaServico::Outra, conferido ? QString() : erro);
+    }
+    if (!QFile::rename(parcial, alvo)) {
+        QFile::remove(parcial);
+        return falha(FalhaServico::Outra, QStringLiteral("cannot create '%1'").arg(alvo));
+    }
     d.ok = true;
     return d;
 }
@@ -266,7 +266,11 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
     if (embutido()) {
         QFile::remove(novo_);
         andamento_.etapa(kTxtRestaura, tamanho);
-        if (!s.Restaura(fbk_, novo_, cancelado, mostra))
+        const bool restaurado = s.Restaura(fbk_, novo_, cancelado, mostra);
+        // the backup's copy goes here, on the run's thread: removing a file of a site's
+        // size takes the system a while, and the window's thread must not wait for it
+        QFile::remove(fbk_);
+        if (!restaurado)
             return falha(s);
         if (!VerificaRestaurado(novo_, versao_, &erro)) {
             QFile::remove(novo_);
@@ -284,7 +288,9 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
         ~Remove() { s.Remove(banco); }
     } remove{s, novo_};
     andamento_.etapa(kTxtConfere, tamanho);
-    if (!s.Restaura(fbk_, novo_, cancelado, mostra))
+    const bool restaurado = s.Restaura(fbk_, novo_, cancelado, mostra);
+    QFile::remove(fbk_);  // its room serves the next copy
+    if (!restaurado)
         return falha(s);
     if (!VerificaRestaurado(novo_, versao_, &erro, acesso_))
         return falha(erro);
@@ -292,7 +298,6 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
         desfecho_ = {false, FalhaServico::Cancelado, QString()};
         return false;
     }
-    QFile::remove(fbk_);  // its room serves the next copy
     // What goes over the live database is the backup of that one, marked: until the
     // restore's last step takes the mark off, what it restored is known unfinished.
     marcado_ = QDir(pasta_).filePath(QStringLiteral("marcado.fbk"));
@@ -333,6 +338,11 @@ bool RestauracaoBackup::substitui()
         if (!linha.isEmpty())
             andamento_.linha(linha);
     };
+    // the marked backup goes once this step ends, whatever its end, on the run's thread
+    struct Remove {
+        const QString& arquivo;
+        ~Remove() { QFile::remove(arquivo); }
+    } remove{marcado_};
     ServicosBanco s(acesso_);
     andamento_.etapa(kTxtRestaura, QFileInfo(marcado_).size());
     QString erro;

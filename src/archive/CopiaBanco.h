@@ -50,9 +50,11 @@ struct DesfechoCopia {
 // said as such, in the user's language; anything else with its own words.
 QString TextoDesfecho(const DesfechoCopia& d, const AcessoServico& acesso);
 
-// The backup of the database banco into the cabinet nomeCabine copied into pastaDestino,
-// made in a private folder under pastaTrabalho that goes with it. parar (set from another
-// thread) stops it at its next check: nothing is left at the destination.
+// The backup of the database banco into the cabinet nomeCabine in pastaDestino: the engine
+// writes the backup file in a private folder under pastaTrabalho that goes with it, and the
+// cabinet is packed at the destination as that file grows, read back whole and only then
+// given its name (another file of that name is never replaced). parar (set from another
+// thread) stops it at its next check; a failure or a stop leaves nothing at the destination.
 DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, const QString& pastaTrabalho,
                         const QString& nomeCabine, const QString& pastaDestino, Andamento& andamento,
                         const std::atomic<bool>& parar);

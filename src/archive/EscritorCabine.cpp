@@ -4,10 +4,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -112,6 +115,11 @@ public:
             fila_.push_back(lote);
         }
         chegou_.notify_one();
+    }
+    bool pronto(const Lote& lote)
+    {
+        std::lock_guard<std::mutex> trava(mutex_);
+        return lote.pronto;
     }
     void espera(const Lote& lote)
     {
@@ -224,106 +232,38 @@ struct Item {
     quint16 atributos = AtributoArquivo;
 };
 
-// Reads the folder's data, the files one after the other, in lots.
-class Leitor
+// The entry of a file: its name, the UTF-8 mark when the name has bytes past ASCII, and
+// the date and time of its last change, in UTC, the seconds halved.
+Item ItemDe(const QString& caminho, const struct stat& st)
 {
-public:
-    explicit Leitor(const std::vector<Item>& itens) : itens_(itens) {}
-    ~Leitor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Leitor(const Leitor&) = delete;
-    Leitor& operator=(const Leitor&) = delete;
+    Item it;
+    it.caminho = caminho;
+    it.nome = QFileInfo(caminho).fileName().toUtf8();
+    for (const char c : it.nome)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            it.atributos |= AtributoNomeUtf8;
+    tm quando{};
+    const time_t mtime = st.st_mtime;
+    gmtime_r(&mtime, &quando);
+    it.data = quint16(((quando.tm_year + 1900 - 1980) << 9) + ((quando.tm_mon + 1) << 5) + quando.tm_mday);
+    it.hora = quint16((quando.tm_hour << 11) + (quando.tm_min << 5) + quando.tm_sec / 2);
+    it.tamanho = quint32(st.st_size);
+    return it;
+}
 
-    // Fills destino with n bytes of the data.
-    bool le(unsigned char* destino, size_t n, QString* erro)
-    {
-        while (n > 0) {
-            if (fd_ < 0) {
-                const Item& it = itens_[atual_];
-                fd_ = ::open(QFile::encodeName(it.caminho).constData(), O_RDONLY | O_CLOEXEC);
-                if (fd_ < 0) {
-                    *erro = QStringLiteral("cannot read '%1': %2").arg(it.caminho, QString::fromLocal8Bit(strerror(errno)));
-                    return false;
-                }
-                restante_ = it.tamanho;
-            }
-            if (restante_ == 0) {
-                ::close(fd_);
-                fd_ = -1;
-                ++atual_;
-                continue;
-            }
-            const ssize_t r = ::read(fd_, destino, size_t(std::min<qint64>(qint64(n), restante_)));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                *erro = r == 0 ? QStringLiteral("'%1' shrank while it was packed").arg(itens_[atual_].caminho)
-                               : QStringLiteral("cannot read '%1': %2")
-                                     .arg(itens_[atual_].caminho, QString::fromLocal8Bit(strerror(errno)));
-                return false;
-            }
-            destino += r;
-            n -= size_t(r);
-            restante_ -= r;
-        }
-        return true;
-    }
-
-private:
-    const std::vector<Item>& itens_;
-    size_t atual_ = 0;
-    int fd_ = -1;
-    qint64 restante_ = 0;
-};
-
-}  // namespace
-
-bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString* erro,
-                   const std::function<bool()>& cancelado)
+// The bytes the directory takes: it depends on the files' names alone.
+size_t TamanhoDiretorio(const std::vector<QByteArray>& nomes)
 {
-    QString motivo;
-    auto falha = [&](const QString& texto) {
-        if (erro)
-            *erro = texto;
-        return false;
-    };
+    size_t n = TamanhoCabecalho + TamanhoPasta;
+    for (const QByteArray& nome : nomes)
+        n += 16 + size_t(nome.size()) + 1;
+    return n;
+}
 
-    std::vector<Item> itens;
-    qint64 total = 0;
-    for (const QString& a : arquivos) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(a).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            return falha(QStringLiteral("'%1' not found").arg(a));
-        Item it;
-        it.caminho = a;
-        it.nome = QFileInfo(a).fileName().toUtf8();
-        for (const Item& outro : itens)
-            if (outro.nome == it.nome)
-                return falha(QStringLiteral("'%1' is in the list twice").arg(QString::fromUtf8(it.nome)));
-        for (const char c : it.nome)
-            if (static_cast<unsigned char>(c) >= 0x80)
-                it.atributos |= AtributoNomeUtf8;
-        // the date and time of the last change, in UTC, the seconds halved
-        tm quando{};
-        const time_t mtime = st.st_mtime;
-        gmtime_r(&mtime, &quando);
-        it.data = quint16(((quando.tm_year + 1900 - 1980) << 9) + ((quando.tm_mon + 1) << 5) + quando.tm_mday);
-        it.hora = quint16((quando.tm_hour << 11) + (quando.tm_min << 5) + quando.tm_sec / 2);
-        it.tamanho = quint32(st.st_size);
-        total += st.st_size;
-        if (total > 0xFFFFFFFFll)
-            return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
-        itens.push_back(it);
-    }
-    const qint64 blocos = (total + TamanhoBloco - 1) / TamanhoBloco;
-    if (blocos > 0xFFFF || itens.size() > 0xFFFF)
-        return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
-
-    // the cabinet's header, its one folder and the files' entries; the cabinet's size goes
-    // into the header once every block is written
+// The cabinet's header, its one folder and the files' entries, for data of total bytes in
+// a cabinet of tamanhoCabine bytes.
+std::vector<unsigned char> Diretorio(const std::vector<Item>& itens, qint64 total, quint64 tamanhoCabine)
+{
     std::vector<unsigned char> diretorio(TamanhoCabecalho + TamanhoPasta);
     quint32 inicio = 0;
     for (const Item& it : itens) {
@@ -340,42 +280,153 @@ bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString*
     }
     unsigned char* h = diretorio.data();
     std::memcpy(h, "MSCF", 4);
+    Poe32(h + 8, quint32(tamanhoCabine));
     Poe32(h + 16, TamanhoCabecalho + TamanhoPasta);  // the first file's entry
     h[24] = 3;                                          // format 1.3
     h[25] = 1;
     Poe16(h + 26, 1);                                   // one folder
     Poe16(h + 28, quint32(itens.size()));
     Poe32(h + 36, quint32(diretorio.size()));           // the folder's first block
-    Poe16(h + 40, quint32(blocos));
+    Poe16(h + 40, quint32((total + TamanhoBloco - 1) / TamanhoBloco));
     Poe16(h + 42, 1);                                   // MSZIP
+    return diretorio;
+}
 
+// Where the folder's data come from: fills destino with up to n bytes, fewer only at the
+// data's end; false with erro when they cannot be read. A source that waits for its data
+// calls ocioso meanwhile (the lots packed are written), and fails when it returns false.
+using Fonte = std::function<bool(unsigned char* destino, size_t n, size_t* lidos, QString* erro,
+                                 const std::function<bool()>& ocioso)>;
+// The cabinet's directory once the data of total bytes are read and packed, or false with
+// erro when they are not what the directory would say.
+using Fechamento = std::function<bool(qint64 total, quint64 tamanhoCabine, std::vector<unsigned char>* diretorio,
+                                      QString* erro)>;
+
+// Reads the folder's data from the files, one after the other.
+class Leitor
+{
+public:
+    explicit Leitor(const std::vector<Item>& itens) : itens_(itens) {}
+    ~Leitor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Leitor(const Leitor&) = delete;
+    Leitor& operator=(const Leitor&) = delete;
+
+    bool le(unsigned char* destino, size_t n, size_t* lidos, QString* erro)
+    {
+        *lidos = 0;
+        while (*lidos < n) {
+            if (fd_ < 0) {
+                if (atual_ >= itens_.size())
+                    return true;
+                const Item& it = itens_[atual_];
+                fd_ = ::open(QFile::encodeName(it.caminho).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd_ < 0) {
+                    *erro = QStringLiteral("cannot read '%1': %2").arg(it.caminho, QString::fromLocal8Bit(strerror(errno)));
+                    return false;
+                }
+                restante_ = it.tamanho;
+            }
+            if (restante_ == 0) {
+                ::close(fd_);
+                fd_ = -1;
+                ++atual_;
+                continue;
+            }
+            const ssize_t r = ::read(fd_, destino + *lidos, size_t(std::min<qint64>(qint64(n - *lidos), restante_)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                *erro = r == 0 ? QStringLiteral("'%1' shrank while it was packed").arg(itens_[atual_].caminho)
+                               : QStringLiteral("cannot read '%1': %2")
+                                     .arg(itens_[atual_].caminho, QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+            *lidos += size_t(r);
+            restante_ -= r;
+        }
+        return true;
+    }
+
+private:
+    const std::vector<Item>& itens_;
+    size_t atual_ = 0;
+    int fd_ = -1;
+    qint64 restante_ = 0;
+};
+
+// Writes the cabinet at destino: room for the directory, the folder's blocks as the data
+// come (compressed on several threads, written in their order), then the directory.
+// Data past limite bytes fail it; data of a known size (conhecido, -1 when not known) are
+// read to that size and no further. A cabinet that fails is removed.
+bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& fonte, qint64 limite, qint64 conhecido,
+              const Fechamento& fechamento, const std::function<bool()>& cancelado, QString* motivo)
+{
     const QByteArray local = QFile::encodeName(destino);
     QFile::remove(destino);
     const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return falha(QStringLiteral("cannot create '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno))));
+    if (fd < 0) {
+        *motivo = QStringLiteral("cannot create '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
     auto erroEscrita = [&] {
         return QStringLiteral("cannot write '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno)));
     };
 
-    bool ok = EscreveTudo(fd, diretorio.data(), diretorio.size());
+    // the directory is written last, over the room kept for it: the files' sizes and the
+    // cabinet's are known once every block is written
+    const std::vector<unsigned char> vazio(tamanhoDiretorio, 0);
+    bool ok = EscreveTudo(fd, vazio.data(), vazio.size());
     if (!ok)
-        motivo = erroEscrita();
-    quint64 tamanhoCabine = diretorio.size();
+        *motivo = erroEscrita();
+    quint64 tamanhoCabine = tamanhoDiretorio;
+    qint64 total = 0;
     {
         const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
         Compressores compressores(threads);
         // at most two lots a thread are read and not yet written: memory stays bounded
         const size_t emVooMaximo = size_t(2 * threads);
+        const size_t tamanhoLote = size_t(TamanhoBloco) * BlocosPorLote;
         std::deque<std::shared_ptr<Lote>> emVoo;
         std::vector<std::shared_ptr<Lote>> livres;
-        Leitor leitor(itens);
-        qint64 lido = 0;
+        // writes the first lot in flight (waiting for it when espera), false on a failure
+        auto escreveProximo = [&](bool espera) {
+            const std::shared_ptr<Lote> lote = emVoo.front();
+            if (!espera && !compressores.pronto(*lote))
+                return true;
+            emVoo.pop_front();
+            compressores.espera(*lote);
+            bool escrito = !lote->falhou;
+            if (!escrito)
+                *motivo = QStringLiteral("the compressor failed on '%1'").arg(destino);
+            else if (!(escrito = EscreveTudo(fd, lote->saida.data(), lote->saida.size())))
+                *motivo = erroEscrita();
+            tamanhoCabine += lote->saida.size();
+            livres.push_back(lote);
+            return escrito;
+        };
+        // while the source waits for its data, the lots packed go out in their order
+        bool falhaEscrita = false;
+        const std::function<bool()> ocioso = [&] {
+            while (!falhaEscrita && !emVoo.empty() && compressores.pronto(*emVoo.front()))
+                falhaEscrita = !escreveProximo(false);
+            return !falhaEscrita;
+        };
+        bool fimDados = false;
         while (ok) {
-            while (ok && emVoo.size() < emVooMaximo && lido < total) {
+            while (ok && emVoo.size() < emVooMaximo && !fimDados) {
+                const size_t pedido = conhecido < 0 ? tamanhoLote
+                                                    : size_t(std::min<qint64>(qint64(tamanhoLote), conhecido - total));
+                if (pedido == 0) {
+                    fimDados = true;
+                    break;
+                }
                 if (cancelado && cancelado()) {
                     ok = false;
-                    motivo = QStringLiteral("the packing was cancelled");
+                    *motivo = QStringLiteral("the packing was cancelled");
                     break;
                 }
                 // the lots written are used again: their memory is taken once a cabinet
@@ -387,51 +438,307 @@ bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString*
                     livres.pop_back();
                     lote->pronto = lote->falhou = false;
                 }
-                lote->entrada.resize(size_t(std::min<qint64>(qint64(TamanhoBloco) * BlocosPorLote, total - lido)));
-                ok = leitor.le(lote->entrada.data(), lote->entrada.size(), &motivo);
-                if (!ok)
+                lote->entrada.resize(pedido);
+                size_t lidos = 0;
+                QString erroFonte;
+                ok = fonte(lote->entrada.data(), pedido, &lidos, &erroFonte, ocioso);
+                if (!ok) {
+                    if (!falhaEscrita)
+                        *motivo = erroFonte;
                     break;
-                lido += qint64(lote->entrada.size());
+                }
+                fimDados = lidos < pedido;
+                total += qint64(lidos);
+                if (total > limite) {
+                    ok = false;
+                    *motivo = QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite);
+                    break;
+                }
+                lote->entrada.resize(lidos);
+                if (lidos == 0) {
+                    livres.push_back(std::move(lote));
+                    break;
+                }
                 compressores.entrega(lote);
                 emVoo.push_back(std::move(lote));
             }
             if (!ok || emVoo.empty())
                 break;
-            const std::shared_ptr<Lote> lote = std::move(emVoo.front());
-            emVoo.pop_front();
-            compressores.espera(*lote);
-            if (lote->falhou) {
-                ok = false;
-                motivo = QStringLiteral("the compressor failed on '%1'").arg(destino);
-            } else if (!EscreveTudo(fd, lote->saida.data(), lote->saida.size())) {
-                ok = false;
-                motivo = erroEscrita();
-            }
-            tamanhoCabine += lote->saida.size();
-            livres.push_back(lote);
+            ok = escreveProximo(true);
         }
     }
     if (ok && tamanhoCabine > 0xFFFFFFFFull) {
         ok = false;
-        motivo = QStringLiteral("the cabinet would pass 4 GiB");
+        *motivo = QStringLiteral("the cabinet would pass 4 GiB");
     }
-    if (ok) {
-        unsigned char tamanho[4];
-        Poe32(tamanho, quint32(tamanhoCabine));
-        if (::pwrite(fd, tamanho, 4, 8) != 4) {
-            ok = false;
-            motivo = erroEscrita();
-        }
+    std::vector<unsigned char> diretorio;
+    ok = ok && fechamento(total, tamanhoCabine, &diretorio, motivo);
+    if (ok && diretorio.size() != tamanhoDiretorio) {
+        ok = false;
+        *motivo = QStringLiteral("the cabinet's directory changed its size");
+    }
+    if (ok && ::pwrite(fd, diretorio.data(), diretorio.size(), 0) != ssize_t(diretorio.size())) {
+        ok = false;
+        *motivo = erroEscrita();
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        motivo = erroEscrita();
+        *motivo = erroEscrita();
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(local.constData());
-        return falha(motivo);
+    return ok;
+}
+
+// Blocks past this many cannot be counted in the folder's entry.
+constexpr qint64 MaximoDados = qint64(0xFFFF) * TamanhoBloco;
+
+}  // namespace
+
+bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString* erro,
+                   const std::function<bool()>& cancelado)
+{
+    auto falha = [&](const QString& texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+
+    std::vector<Item> itens;
+    std::vector<QByteArray> nomes;
+    qint64 total = 0;
+    for (const QString& a : arquivos) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(a).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return falha(QStringLiteral("'%1' not found").arg(a));
+        const Item it = ItemDe(a, st);
+        for (const Item& outro : itens)
+            if (outro.nome == it.nome)
+                return falha(QStringLiteral("'%1' is in the list twice").arg(QString::fromUtf8(it.nome)));
+        total += st.st_size;
+        if (total > 0xFFFFFFFFll)
+            return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
+        itens.push_back(it);
+        nomes.push_back(it.nome);
     }
+    if (total > MaximoDados || itens.size() > 0xFFFF)
+        return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
+
+    Leitor leitor(itens);
+    const Fonte fonte = [&leitor](unsigned char* destino, size_t n, size_t* lidos, QString* motivo,
+                                  const std::function<bool()>&) {
+        return leitor.le(destino, n, lidos, motivo);
+    };
+    const Fechamento fechamento = [&itens](qint64 lido, quint64 tamanhoCabine, std::vector<unsigned char>* diretorio,
+                                           QString*) {
+        *diretorio = Diretorio(itens, lido, tamanhoCabine);
+        return true;
+    };
+    QString motivo;
+    if (!Empacota(destino, TamanhoDiretorio(nomes), fonte, total, total, fechamento, cancelado, &motivo))
+        return falha(motivo);
     return true;
+}
+
+bool ConfereCabine(const QString& cabine, QString* erro)
+{
+    auto falha = [&](const QString& texto) {
+        if (erro)
+            *erro = QStringLiteral("'%1' does not read back whole: %2").arg(cabine, texto);
+        return false;
+    };
+    QFile f(cabine);
+    if (!f.open(QIODevice::ReadOnly))
+        return falha(f.errorString());
+    const qint64 tamanho = f.size();
+    unsigned char h[TamanhoCabecalho + TamanhoPasta];
+    if (f.read(reinterpret_cast<char*>(h), sizeof h) != qint64(sizeof h) || std::memcmp(h, "MSCF", 4) != 0)
+        return falha(QStringLiteral("no cabinet header"));
+    auto le16 = [](const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; };
+    auto le32 = [&le16](const unsigned char* p) { return le16(p) | le16(p + 2) << 16; };
+    if (le32(h + 8) != quint64(tamanho))
+        return falha(QStringLiteral("its size"));
+    const quint32 blocos = le16(h + TamanhoCabecalho + 4);
+    if (!f.seek(le32(h + TamanhoCabecalho)))
+        return falha(f.errorString());
+    std::vector<unsigned char> bloco(TamanhoCabecalhoBloco + MaximoComprimido);
+    for (quint32 i = 0; i < blocos; ++i) {
+        unsigned char* cab = bloco.data();
+        if (f.read(reinterpret_cast<char*>(cab), TamanhoCabecalhoBloco) != TamanhoCabecalhoBloco)
+            return falha(QStringLiteral("block %1 is cut short").arg(i));
+        const quint32 comprimido = le16(cab + 4);
+        if (comprimido > MaximoComprimido
+            || f.read(reinterpret_cast<char*>(cab + TamanhoCabecalhoBloco), comprimido) != qint64(comprimido))
+            return falha(QStringLiteral("block %1 is cut short").arg(i));
+        if (Soma(cab + 4, 4, Soma(cab + TamanhoCabecalhoBloco, comprimido, 0)) != le32(cab))
+            return falha(QStringLiteral("block %1 fails its checksum").arg(i));
+    }
+    if (f.pos() != tamanho)
+        return falha(QStringLiteral("bytes past its last block"));
+    return true;
+}
+
+// What the packing's thread and the writer's share.
+struct CabineCrescente::Estado {
+    QString destino, arquivo;
+    qint64 limite = 0;
+    std::function<bool()> cancelado;
+
+    std::mutex mutex;
+    std::condition_variable aviso;
+    std::atomic<bool> escritorAcabou{false};
+    std::atomic<bool> abandonada{false};
+    std::atomic<bool> terminou{false};
+    bool ok = false;
+    QString motivo;
+
+    bool parar() const { return abandonada.load() || (cancelado && cancelado()); }
+
+    void espera()
+    {
+        std::unique_lock<std::mutex> trava(mutex);
+        aviso.wait_for(trava, std::chrono::milliseconds(10),
+                       [this] { return escritorAcabou.load() || abandonada.load(); });
+    }
+
+    void avisa()
+    {
+        {
+            std::lock_guard<std::mutex> trava(mutex);
+        }
+        aviso.notify_all();
+    }
+
+    // The packing, on its own thread.
+    void empacota()
+    {
+        int fd = -1;
+        const QByteArray local = QFile::encodeName(arquivo);
+        // the file as it grows: what it holds is read as it comes, and its end is the
+        // end only once its writer has ended
+        const Fonte fonte = [&](unsigned char* destino, size_t n, size_t* lidos, QString* erro,
+                                const std::function<bool()>& ocioso) {
+            *lidos = 0;
+            while (*lidos < n) {
+                if (parar()) {
+                    *erro = QStringLiteral("the packing was cancelled");
+                    return false;
+                }
+                const bool acabou = escritorAcabou.load();
+                if (fd < 0) {
+                    fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+                    if (fd < 0) {
+                        if (errno != ENOENT || acabou) {
+                            *erro = QStringLiteral("cannot read '%1': %2").arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
+                            return false;
+                        }
+                        if (!ocioso())
+                            return false;
+                        espera();
+                        continue;
+                    }
+                }
+                const ssize_t r = ::read(fd, destino + *lidos, n - *lidos);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0) {
+                    *erro = QStringLiteral("cannot read '%1': %2").arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
+                    return false;
+                }
+                if (r > 0) {
+                    *lidos += size_t(r);
+                    continue;
+                }
+                // at its end: the data's end once the writer had ended before this read
+                if (acabou)
+                    return true;
+                if (!ocioso())
+                    return false;
+                espera();
+            }
+            return true;
+        };
+        const Fechamento fechamento = [&](qint64 total, quint64 tamanhoCabine, std::vector<unsigned char>* diretorio,
+                                          QString* erro) {
+            // the file as its writer left it: the size read, its date of change
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                *erro = QStringLiteral("cannot read '%1'").arg(arquivo);
+                return false;
+            }
+            if (st.st_size != total) {
+                *erro = QStringLiteral("'%1' changed while it was packed").arg(arquivo);
+                return false;
+            }
+            *diretorio = Diretorio({ItemDe(arquivo, st)}, total, tamanhoCabine);
+            return true;
+        };
+        const QByteArray nome = QFileInfo(arquivo).fileName().toUtf8();
+        QString erro;
+        const bool feito = Empacota(destino, TamanhoDiretorio({nome}), fonte, std::min(limite, MaximoDados), -1,
+                                    fechamento, [this] { return parar(); }, &erro);
+        if (fd >= 0)
+            ::close(fd);
+        {
+            std::lock_guard<std::mutex> trava(mutex);
+            ok = feito;
+            motivo = erro;
+        }
+        terminou = true;
+    }
+};
+
+CabineCrescente::CabineCrescente(const QString& destino, const QString& arquivo, qint64 limite,
+                                 const std::function<bool()>& cancelado)
+    : e_(std::make_unique<Estado>())
+{
+    e_->destino = destino;
+    e_->arquivo = arquivo;
+    e_->limite = limite;
+    e_->cancelado = cancelado;
+    fio_ = std::thread([e = e_.get()] { e->empacota(); });
+}
+
+CabineCrescente::~CabineCrescente()
+{
+    if (fio_.joinable())
+        abandona();
+}
+
+bool CabineCrescente::conclui(QString* erro)
+{
+    if (fio_.joinable()) {
+        e_->escritorAcabou = true;
+        e_->avisa();
+        fio_.join();
+    }
+    std::lock_guard<std::mutex> trava(e_->mutex);
+    if (!e_->ok && erro)
+        *erro = e_->motivo;
+    return e_->ok && !e_->abandonada;
+}
+
+void CabineCrescente::abandona()
+{
+    e_->abandonada = true;
+    e_->avisa();
+    if (fio_.joinable())
+        fio_.join();
+    // a cabinet finished before the writer's failure was known goes too
+    std::lock_guard<std::mutex> trava(e_->mutex);
+    if (e_->ok)
+        QFile::remove(e_->destino);
+    e_->ok = false;
+}
+
+bool CabineCrescente::falhou(QString* erro) const
+{
+    if (!e_->terminou)
+        return false;
+    std::lock_guard<std::mutex> trava(e_->mutex);
+    if (!e_->ok && erro)
+        *erro = e_->motivo;
+    return !e_->ok;
 }
 
 }  // namespace modArquivo

@@ -296,10 +296,14 @@ QString frmResWiz::anteriorGuardado(const QString& anterior)
     const QString guardado = TextoRes(22041).arg(QDir::toNativeSeparators(anterior), mb);
     if (Dialogos::atual().perguntaSimNao(guardado + QStringLiteral("\n\n") + TextoRes(22044), TextoRes(5915),
                                          Dialogos::Nao)
-            == Dialogos::Sim
-        && QFile::remove(anterior))
-        return TextoRes(22042).arg(QDir::toNativeSeparators(anterior));
-    return guardado;
+        != Dialogos::Sim)
+        return guardado;
+    // removing a file of a site's size takes the system a while: not on the window's thread
+    bool removido = false;
+    Andamento andamento;
+    executaAoFundo([&removido, &anterior](const std::atomic<bool>&) { removido = QFile::remove(anterior); }, andamento,
+                   nullptr, nullptr, false);
+    return removido ? TextoRes(22042).arg(QDir::toNativeSeparators(anterior)) : guardado;
 }
 
 void frmResWiz::done(int r)

@@ -552,8 +552,9 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
         ASSERT_GE(v->duracao(), 1500) << "the database is too small to take a while";
         EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
     }
-    // the backup's step with its megabytes growing (the engine's last line below them), then
-    // the cabinet's and the copy's
+    // the backup's step with its megabytes growing (the engine's last line below them); the
+    // cabinet is packed at its destination as the backup grows, and what is left of it once
+    // the engine ends is too short a step to be seen
     const QStringList partes = TextoRes(22020).split(QStringLiteral("%1"));
     const QRegularExpression mb(QStringLiteral("^") + QRegularExpression::escape(partes.value(0)) + QStringLiteral("(\\d+),\\d")
                                 + QRegularExpression::escape(partes.value(1)) + QStringLiteral("$"));
@@ -566,11 +567,6 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
     ASSERT_GE(megas.size(), 3) << backup.textos().join('\n').toStdString();
     EXPECT_TRUE(std::is_sorted(megas.begin(), megas.end()));
     EXPECT_GT(megas.last(), megas.first());
-    for (int texto : {22021, 22022}) {
-        const QString inicio = TextoRes(texto).section(QStringLiteral("%1"), 0, 0);
-        EXPECT_TRUE(std::any_of(backup.textos().begin(), backup.textos().end(), [&](const QString& t) { return t.startsWith(inicio); }))
-            << texto << "\n" << backup.textos().join('\n').toStdString();
-    }
     const QString restaurando = TextoRes(22026).section(QStringLiteral("%1"), 0, 0);
     const int passos = int(std::count_if(restauro.textos().begin(), restauro.textos().end(),
                                          [&](const QString& t) { return t.startsWith(restaurando); }));

@@ -2,16 +2,24 @@
 // file across the block boundaries, the same bytes as libgcab's own writer, damage caught
 // on extraction, and a failed write never left as a cabinet.
 #include "Cabine.h"
+#include "EscritorCabine.h"
 #include "ExecucaoPropria.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <utime.h>
 
@@ -128,6 +136,7 @@ TEST_P(EscritorCabine, ReadByGcabAsItsOwnWriterWouldWriteIt)
     QString erro;
     ASSERT_TRUE(Cabine::Cria(cab, caminhos, &erro)) << erro.toStdString();
     EXPECT_EQ(QFile::permissions(cab) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_TRUE(ConfereCabine(cab, &erro)) << erro.toStdString();
 
     // the same directory (names, sizes, dates, attributes), the same blocks and checksums
     ASSERT_TRUE(CabineGcab(dir.filePath("gcab.cab"), caminhos));
@@ -167,8 +176,14 @@ TEST_P(EscritorCabine, ReadByGcabAsItsOwnWriterWouldWriteIt)
         const QString estragada = dir.filePath("estragada.cab");
         ASSERT_TRUE(GravaDatado(estragada, bytes));
         EXPECT_FALSE(Cabine::Extrai(estragada, esperados, dir.filePath("trab2"), &ex, &erro));
+        EXPECT_FALSE(ConfereCabine(estragada));
         EXPECT_TRUE(QDir(dir.filePath("trab2")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
         EXPECT_NE(Gcab({"-x", "-C", dir.filePath("x2"), estragada}), 0);
+        // and a cabinet cut short, or with bytes past its end, does not read back whole
+        ASSERT_TRUE(GravaDatado(estragada, LeTudo(cab).chopped(1)));
+        EXPECT_FALSE(ConfereCabine(estragada));
+        ASSERT_TRUE(GravaDatado(estragada, LeTudo(cab) + "x"));
+        EXPECT_FALSE(ConfereCabine(estragada));
     }
 }
 
@@ -220,6 +235,174 @@ TEST(EscritorCabine, FailedWriteLeavesNoCabinet)
     int perguntas = 0;
     EXPECT_FALSE(Cabine::Cria(cab, {dir.filePath("WT_1.fbk")}, &erro, Cabine::LimiteTamanho,
                               [&perguntas] { return ++perguntas > 3; }));
+    EXPECT_FALSE(QFileInfo::exists(cab));
+}
+
+// The cabinet of a file packed while its writer (the engine's backup) still writes it:
+// whatever the pace and the pieces of the writing, the cabinet is the one the program makes
+// of the finished file (and so libgcab's), and it grows while the file does.
+struct CasoCrescente {
+    const char* nome;
+    QByteArray dados;
+    int pedaco;       // bytes a write
+    int pausaMs;      // after each write
+    int atrasoMs;     // before the file is created
+};
+
+void PrintTo(const CasoCrescente& c, std::ostream* os) { *os << c.nome; }
+
+// Appends dados to caminho in pieces, as a backup's writer does; returns when it is closed.
+void EscreveAosPoucos(const QString& caminho, const CasoCrescente& c)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.atrasoMs));
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    for (qsizetype feito = 0; feito < c.dados.size(); feito += c.pedaco) {
+        const qsizetype n = std::min<qsizetype>(c.pedaco, c.dados.size() - feito);
+        ASSERT_EQ(::write(fd, c.dados.constData() + feito, size_t(n)), ssize_t(n));
+        if (c.pausaMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.pausaMs));
+    }
+    ASSERT_EQ(::close(fd), 0);
+}
+
+class CabineEmCrescimento : public ::testing::TestWithParam<CasoCrescente> {};
+
+TEST_P(CabineEmCrescimento, TheSameCabinetAsOfTheFinishedFile)
+{
+    const CasoCrescente& c = GetParam();
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath("WT_171226-064500.fbk");
+    const QString cab = dir.filePath("WT_171226-064500.DDB");
+    CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
+    std::thread escritor([&] { EscreveAosPoucos(fbk, c); });
+    escritor.join();
+    QString erro;
+    ASSERT_TRUE(crescente.conclui(&erro)) << erro.toStdString();
+    EXPECT_FALSE(crescente.falhou());
+    EXPECT_EQ(QFile::permissions(cab) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    const QString referencia = dir.filePath("referencia.DDB");
+    ASSERT_TRUE(Cabine::Cria(referencia, {fbk}, &erro)) << erro.toStdString();
+    EXPECT_TRUE(LeTudo(cab) == LeTudo(referencia)) << "sizes " << LeTudo(cab).size() << " and "
+                                                   << LeTudo(referencia).size();
+    Cabine::Extracao ex;
+    ASSERT_TRUE(Cabine::Extrai(cab, {"WT_171226-064500.FBK"}, dir.filePath("trab"), &ex, &erro)) << erro.toStdString();
+    EXPECT_TRUE(LeTudo(ex.arquivos.value("WT_171226-064500.FBK")) == c.dados);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ritmos, CabineEmCrescimento,
+    ::testing::Values(
+        CasoCrescente{"NothingWritten", {}, 1, 0, 0},
+        CasoCrescente{"CreatedLateOneByte", "x", 1, 0, 300},
+        // pieces that end inside, on and past a block's end
+        CasoCrescente{"OneShortOfABlockInPieces", Compressivel(32767), 1000, 1, 0},
+        CasoCrescente{"OneBlockInPieces", Compressivel(32768), 4096, 2, 0},
+        CasoCrescente{"OnePastABlockInPieces", Aleatorio(32769), 5000, 3, 0},
+        // a lot of blocks exactly, and lots written faster than they are packed and slower
+        CasoCrescente{"OneLotExactly", Compressivel(16 * 32768), 65536, 5, 0},
+        CasoCrescente{"ManyLotsQuickly", Compressivel(300 * 32768 + 999), 1 << 20, 0, 0},
+        CasoCrescente{"ManyLotsWithStalls", Aleatorio(90 * 32768 + 17), 100000, 40, 50}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// Waits (bounded) until pronto holds.
+bool Aguarda(const std::function<bool()>& pronto, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pronto()) {
+        if (t.elapsed() > ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The packing goes on while the file grows: the cabinet holds blocks before the writer ends.
+TEST(CabineEmCrescimento, PacksWhileTheFileGrows)
+{
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath("WT_1.fbk");
+    const QString cab = dir.filePath("WT_1.DDB");
+    CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
+    ASSERT_TRUE(GravaDatado(fbk, Compressivel(4 << 20)));
+    // two lots a thread may wait in memory: 8 MiB written more than that on 16 threads
+    QFile f(fbk);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(f.write(Compressivel(1 << 20)), 1 << 20);
+    f.flush();
+    EXPECT_TRUE(Aguarda([&] { return QFileInfo(cab).size() > 100000; })) << QFileInfo(cab).size();
+    f.close();
+    QString erro;
+    EXPECT_TRUE(crescente.conclui(&erro)) << erro.toStdString();
+}
+
+// Whatever stops it (the writer's failure, a cancel, the disk refusing the rest, the limit
+// passed, a file that changed under it), no cabinet is left, and the packing's own failure
+// is known while the writer still writes.
+TEST(CabineEmCrescimento, NoCabinetLeftByAFailure)
+{
+    QTemporaryDir dir;
+    const QString fbk = dir.filePath("WT_1.fbk");
+    const QString cab = dir.filePath("WT_1.DDB");
+    QString erro;
+    {
+        SCOPED_TRACE("the writer failed");
+        ASSERT_TRUE(GravaDatado(fbk, Compressivel(3 << 20)));
+        CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
+        EXPECT_TRUE(Aguarda([&] { return QFileInfo(cab).size() > 100000; }));
+        crescente.abandona();
+        EXPECT_FALSE(QFileInfo::exists(cab));
+        EXPECT_FALSE(crescente.conclui(&erro));
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        std::atomic<bool> parar{false};
+        CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, [&parar] { return parar.load(); });
+        parar = true;
+        EXPECT_TRUE(Aguarda([&] { return crescente.falhou(); }));
+        EXPECT_FALSE(crescente.conclui(&erro));
+        EXPECT_FALSE(QFileInfo::exists(cab));
+    }
+    {
+        SCOPED_TRACE("past the limit");
+        CabineCrescente crescente(cab, fbk, 1 << 20, {});
+        EXPECT_TRUE(Aguarda([&] { return crescente.falhou(&erro); }));
+        EXPECT_TRUE(erro.contains("limit")) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cab));
+        EXPECT_FALSE(crescente.conclui());
+    }
+    {
+        SCOPED_TRACE("cut short under it");
+        CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
+        EXPECT_TRUE(Aguarda([&] { return QFileInfo(cab).size() > 100000; }));
+        ASSERT_EQ(::truncate(QFile::encodeName(fbk).constData(), 1 << 20), 0);
+        EXPECT_FALSE(crescente.conclui(&erro));
+        EXPECT_TRUE(erro.contains("changed")) << erro.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cab));
+    }
+    {
+        SCOPED_TRACE("never written");
+        QFile::remove(fbk);
+        CabineCrescente crescente(cab, dir.filePath("nunca.fbk"), Cabine::LimiteTamanho, {});
+        EXPECT_FALSE(crescente.conclui(&erro));
+        EXPECT_FALSE(QFileInfo::exists(cab));
+    }
+    // the disk refuses the rest after the first MiB (a file size limit, in a process of its own)
+    ASSERT_TRUE(GravaDatado(fbk, Aleatorio(4 << 20)));
+    EmExecucaoPropria([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limite{1 << 20, 1 << 20};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limite), 0);
+        CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
+        QString motivo;
+        EXPECT_TRUE(Aguarda([&] { return crescente.falhou(&motivo); }));
+        EXPECT_TRUE(motivo.startsWith("cannot write")) << motivo.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cab));
+        EXPECT_FALSE(crescente.conclui());
+    });
     EXPECT_FALSE(QFileInfo::exists(cab));
 }
 

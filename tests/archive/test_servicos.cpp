@@ -3,6 +3,8 @@
 // newer or carries external code never replaces the live one.
 #include "BancoTeste.h"
 #include "Cabine.h"
+#include "CopiaBanco.h"
+#include "ExecucaoPropria.h"
 #include "Dialeto.h"
 #include "OutraEstacao.h"
 #include "Textos.h"
@@ -16,8 +18,11 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <atomic>
 #include <csignal>
+#include <ctime>
 #include <sys/resource.h>
+#include <utime.h>
 
 using namespace modArquivo;
 
@@ -219,6 +224,119 @@ TEST_F(Servicos, SwapRefusedWhenItsNoteCannotBeWritten)
     EXPECT_FALSE(QFileInfo::exists(ArquivoTroca(banco->caminho())));
     EXPECT_TRUE(QDir(banco->pasta()).entryList({QStringLiteral("*.anterior-*")}).isEmpty());
     EXPECT_TRUE(banco->abre());
+}
+
+// The backup into a cabinet, packed as the engine writes it: the cabinet is the one the
+// program makes of the finished backup file, byte for byte, and its backup restores.
+TEST_F(Servicos, BackupCabinetIsTheOneOfTheFinishedFile)
+{
+    const QString destino = Em("destino");
+    const QString trabalho = Em("trabalho");
+    Andamento andamento;
+    const std::atomic<bool> parar{false};
+    const DesfechoCopia d = BackupEmCabine({}, banco->caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino,
+                                           andamento, parar);
+    ASSERT_TRUE(d.ok) << d.erro.toStdString();
+    const QString cab = QDir(destino).filePath(QStringLiteral("WT_1.DDB"));
+    EXPECT_EQ(QDir(destino).entryList(QDir::Files), QStringList{QStringLiteral("WT_1.DDB")});
+    EXPECT_TRUE(QDir(trabalho).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // the backup file back, dated as its entry says (UTC, seconds halved)
+    Cabine::Extracao ex;
+    QString erro;
+    ASSERT_TRUE(Cabine::Extrai(cab, {QStringLiteral("WT_1.FBK")}, Em("x"), &ex, &erro)) << erro.toStdString();
+    const QString fbk = ex.arquivos.value(QStringLiteral("WT_1.FBK"));
+    QFile f(cab);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray cabeca = f.read(64);
+    ASSERT_EQ(cabeca.size(), 64);
+    auto u16 = [&cabeca](int i) { return int(quint8(cabeca[i])) | int(quint8(cabeca[i + 1])) << 8; };
+    const int data = u16(44 + 10), hora = u16(44 + 12);
+    tm quando{};
+    quando.tm_year = (data >> 9) + 80;
+    quando.tm_mon = ((data >> 5) & 15) - 1;
+    quando.tm_mday = data & 31;
+    quando.tm_hour = hora >> 11;
+    quando.tm_min = (hora >> 5) & 63;
+    quando.tm_sec = (hora & 31) * 2;
+    const time_t t = timegm(&quando);
+    utimbuf tempos{t, t};
+    ASSERT_EQ(utime(QFile::encodeName(fbk).constData(), &tempos), 0);
+    ASSERT_TRUE(Cabine::Cria(Em("referencia.DDB"), {fbk}, &erro)) << erro.toStdString();
+    QFile r(Em("referencia.DDB"));
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.seek(0));
+    EXPECT_TRUE(f.readAll() == r.readAll());
+
+    ServicosBanco s;
+    ASSERT_TRUE(s.Restaura(fbk, Em("devolvido.fdb"))) << s.erro().toStdString();
+    EXPECT_EQ(Valor(Em("devolvido.fdb"), QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")),
+              Valor(banco->caminho(), QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")));
+}
+
+// Whatever stops the backup (the engine's failure, a cancel, the disk refusing the rest),
+// no cabinet is left at the destination or in the working folder, and the cause is said.
+TEST_F(Servicos, BackupThatFailsLeavesNoCabinet)
+{
+    const QString destino = Em("destino");
+    const QString trabalho = Em("trabalho");
+    auto nada = [&] {
+        EXPECT_TRUE(QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        EXPECT_TRUE(QDir(trabalho).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+            << QDir(trabalho).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    };
+    Andamento andamento;
+    {
+        SCOPED_TRACE("the engine fails");
+        const std::atomic<bool> parar{false};
+        const DesfechoCopia d = BackupEmCabine({}, Em("nao-existe.fdb"), trabalho, QStringLiteral("WT_1.DDB"), destino,
+                                               andamento, parar);
+        EXPECT_FALSE(d.ok);
+        EXPECT_FALSE(d.erro.isEmpty());
+        nada();
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        const std::atomic<bool> parar{true};
+        const DesfechoCopia d = BackupEmCabine({}, banco->caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino,
+                                               andamento, parar);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.falha, FalhaServico::Cancelado);
+        nada();
+    }
+    {
+        SCOPED_TRACE("another archive of that name at the destination");
+        ASSERT_TRUE(QDir().mkpath(destino));
+        QFile outro(QDir(destino).filePath(QStringLiteral("WT_1.DDB")));
+        ASSERT_TRUE(outro.open(QIODevice::WriteOnly) && outro.write("outro") == 5);
+        outro.close();
+        const std::atomic<bool> parar{false};
+        const DesfechoCopia d = BackupEmCabine({}, banco->caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino,
+                                               andamento, parar);
+        EXPECT_FALSE(d.ok);
+        EXPECT_TRUE(d.erro.contains(QStringLiteral("exists already"))) << d.erro.toStdString();
+        EXPECT_EQ(QDir(destino).entryList(QDir::Files), QStringList{QStringLiteral("WT_1.DDB")});
+        ASSERT_TRUE(outro.open(QIODevice::ReadOnly));
+        EXPECT_EQ(outro.readAll(), QByteArray("outro"));
+        outro.close();
+        ASSERT_TRUE(outro.remove());
+        nada();
+    }
+    // no file of the process may pass 64 KiB (its own process: the engine's files too)
+    EmExecucaoPropria([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cheio{64 << 10, 64 << 10};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cheio), 0);
+        const std::atomic<bool> parar{false};
+        const DesfechoCopia d = BackupEmCabine({}, banco->caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino,
+                                               andamento, parar);
+        EXPECT_FALSE(d.ok);
+        EXPECT_NE(d.falha, FalhaServico::Cancelado);
+        EXPECT_FALSE(d.erro.isEmpty());
+        nada();
+    });
+    nada();
 }
 
 }  // namespace
