@@ -183,10 +183,12 @@ int main(int argc, char** argv)
             std::printf("%s: the simulator did not start\n", rtu ? "RTU over TCP" : "ModBus TCP");
             continue;
         }
-        l.vgMeio = QStringLiteral("T");
-        l.vgIP = QStringLiteral("127.0.0.1");
-        l.vgPorta = sim.porta();
-        l.vgTcpDireto = rtu;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("T");
+        s.ip = QStringLiteral("127.0.0.1");
+        s.porta = sim.porta();
+        l.defineSelecao(s);
+        l.defineComunicacao({.tcpDireto = rtu});
         int falhas = 0;
         mede(enlace, 10, &falhas);  // connect first
         falhas = 0;
@@ -194,7 +196,7 @@ int main(int argc, char** argv)
         // Prescribed: 1 ms after each send, 10 ms more with RTU framing.
         const double pausas = rtu ? 11.0 : 1.0;
         relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, pausas, falhas);
-        l.Wsk().fecha();
+        l.fechaSockets();
         if (rtu)
             continue;
         int falhasRef = 0;
@@ -224,7 +226,9 @@ int main(int argc, char** argv)
             auto p = std::make_shared<PortaUnica>();
             p->c = par.lado(0);
             l.servicos.portas = p;
-            l.vgMeio = QStringLiteral("S");
+            SelecaoLink s = l.selecao();
+            s.meio = QStringLiteral("S");
+            l.defineSelecao(s);
             l.vgPortaSerial = 1;
             AbrePorta(*enlace);
             int falhas = 0;
@@ -244,14 +248,16 @@ int main(int argc, char** argv)
     {
         SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
         sim.escuta();
-        l.vgMeio = QStringLiteral("T");
-        l.vgPorta = sim.porta();
-        l.vgTcpDireto = false;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("T");
+        s.porta = sim.porta();
+        l.defineSelecao(s);
+        l.defineComunicacao({.tcpDireto = false});
         PortaLink(enlace).troca(PedidoModBus{1, 3, 0, 1, {}}, false);
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "TCP, silent device");
         dev.falhas.silencio = false;
-        l.Wsk().fecha();
+        l.fechaSockets();
     }
 
     {
@@ -259,8 +265,10 @@ int main(int argc, char** argv)
         // fails and an unplugged bridge must all leave the core idle.
         auto hid = std::make_shared<BackendHidFalso>();
         l.servicos.hid = hid;
-        l.vgMeio = QStringLiteral("S");
-        l.vgUsaHid = true;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("S");
+        l.defineSelecao(s);
+        l.defineUsaPonte(true);
         l.vgHidSerial = QStringLiteral("CP-A");
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         dev.falhas.silencio = true;
@@ -273,15 +281,17 @@ int main(int argc, char** argv)
         if (l.vgHidHandle > 0)
             FechaHid(*enlace, l.vgHidHandle);
         l.vgHidHandle = 0;
-        l.vgUsaHid = false;
+        l.defineUsaPonte(false);
     }
 
     {
         auto hid = std::make_shared<HidContado>();
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         l.servicos.hid = hid;
-        l.vgMeio = QStringLiteral("S");
-        l.vgUsaHid = true;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("S");
+        l.defineSelecao(s);
+        l.defineUsaPonte(true);
         l.vgHidSerial = QStringLiteral("CP-A");
         int falhas = 0;
         mede(enlace, 1, &falhas);  // the bridge opened once
@@ -295,7 +305,7 @@ int main(int argc, char** argv)
         if (l.vgHidHandle > 0)
             FechaHid(*enlace, l.vgHidHandle);
         l.vgHidHandle = 0;
-        l.vgUsaHid = false;
+        l.defineUsaPonte(false);
     }
     return 0;
 }

@@ -221,7 +221,6 @@ int main(int argc, char** argv)
     AmbienteBench ambiente;
     enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
     enlace->servicos.texto = [](int n) { return TextoRes(n); };
-    enlace->vgTcpDireto = false;
     const bool rapido = argc > 1 && std::strcmp(argv[1], "rapido") == 0;
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("paineis.fdb")));
     Executa(db, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));

@@ -43,7 +43,7 @@ void mensagem(ContextoLink& l, const QString& texto, const QString& titulo, int 
 // The bridges one by one; true when the device answered on one (left selected).
 bool procuraPontes(ContextoLink& l, JanelaLink* form)
 {
-    l.vgUsaHid = false;
+    l.defineUsaPonte(false);
     PausaLink(l, std::chrono::milliseconds(500));
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoUsb));
     QStringList pontes;
@@ -54,13 +54,13 @@ bool procuraPontes(ContextoLink& l, JanelaLink* form)
         l.vgHidHandle = 0;
         if (AbreHid(l, pontes[i], l.vgHidHandle)) {
             l.vgHidSerial = pontes[i];
-            l.vgUsaHid = true;
+            l.defineUsaPonte(true);
             TrocaDoLink silenciosa(l, true);
             const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
             FechaHid(l, l.vgHidHandle);
             Bombeia();
             if (l.abortado()) {
-                l.vgUsaHid = false;
+                l.defineUsaPonte(false);
                 return false;
             }
             if (!r.falhou()) {
@@ -68,7 +68,7 @@ bool procuraPontes(ContextoLink& l, JanelaLink* form)
                 l.vgIdPortaSerial.clear();
                 return true;
             }
-            l.vgUsaHid = false;
+            l.defineUsaPonte(false);
         }
         if (l.abortado())
             return false;
@@ -117,7 +117,7 @@ Abertura abreSerial(ContextoLink& l)
 
 Abertura abre(ContextoLink& l)
 {
-    if (l.vgUsaHid)
+    if (l.usaPonte())
         return {AbreHid(l, l.vgHidSerial, l.vgHidHandle), false, {}};
     return abreSerial(l);
 }
@@ -138,7 +138,7 @@ void guardaIdentidade(ContextoLink& l)
 {
     const QString identidade = l.identidadeAGuardar;
     l.identidadeAGuardar.clear();
-    if (identidade.isEmpty() || l.vgUsaHid || l.vgMeio != QLatin1String("S") || !l.vgIdPortaSerial.isEmpty())
+    if (identidade.isEmpty() || l.motor() != ContextoLink::MotorLink::Serial || !l.vgIdPortaSerial.isEmpty())
         return;
     l.vgIdPortaSerial = identidade;
     if (GuardaIdentidadePortaSerial(l.vgPortaSerial, identidade))
@@ -200,30 +200,30 @@ bool AbrePorta(ContextoLink& l) { return abre(l).aberta; }
 
 void FechaPorta(ContextoLink& l)
 {
-    if (l.vgUsaHid) {
+    if (l.usaPonte()) {
         if (l.vgHidHandle > 0)
             FechaHid(l, l.vgHidHandle);
     } else {
         l.Serial().fecha();
     }
-    if (l.vgMeio == QLatin1String("A"))
-        l.Wsk().fecha();
+    if (l.motor() == ContextoLink::MotorLink::ServAtivo)
+        l.fechaSockets();
 }
 
 bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
 {
     FechaPorta(l);
-    const QString meio = l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
-        : l.vgMeio == QLatin1String("A")                 ? QStringLiteral("CENTRAL")
-                                                         : QStringLiteral("SERIAL");
+    const MeioLink::Tipo tipo = l.meio().tipo();
+    const QString meio = tipo == MeioLink::Tipo::Tcp  ? QStringLiteral("TCP/IP")
+        : tipo == MeioLink::Tipo::ServAtivo           ? QStringLiteral("CENTRAL")
+                                                      : QStringLiteral("SERIAL");
     mostraPainel(form, QStringLiteral("prot"), l.texto(kTxtComunicacao) + meio);
-    if (!l.Wsk().fechado())
-        l.Wsk().fecha();
+    l.fechaSockets();
     l.defineAbortar(false);
     l.vgGprsId.clear();
     l.identidadeAGuardar.clear();
 
-    if (l.vgMeio == QLatin1String("S")) {
+    if (tipo == MeioLink::Tipo::Serial) {
         if (l.vgPortaSerial < 0) {
             ProcuraPorta(l, form);
             if (!AbrePorta(l))
@@ -233,7 +233,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
             if (!AbrePorta(l))
                 ProcuraUsb(l, form);
         } else {
-            l.vgUsaHid = false;  // a numbered port is never reached through a bridge
+            l.defineUsaPonte(false);  // a numbered port is never reached through a bridge
         }
         if (l.abortado())
             return false;
@@ -303,7 +303,7 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
 
 QList<IdUsb> IdsPontes(ContextoLink& l)
 {
-    return l.servicos.idsPonte + l.comunicacao.idsPontes;
+    return l.servicos.idsPonte + l.comunicacao().idsPontes;
 }
 
 long ListaHid(ContextoLink& l, QStringList& lista)

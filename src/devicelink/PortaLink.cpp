@@ -9,7 +9,7 @@ PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
+    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, sensivel});
     ultima_.codigoErro = r.codigoErro;
     ultima_.textoErro = r.textoErro;
     return r;
@@ -70,13 +70,18 @@ bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_);
 void PortaLink::fecha()
 {
     FechaPorta(*link_);
-    if (!link_->Wsk().fechado())
-        link_->Wsk().fecha();
+    link_->fechaSockets();
 }
 
-void PortaLink::renovaConexao() { link_->Wsk().fecha(); }
+void PortaLink::renovaConexao() { link_->fechaSockets(); }
 
-bool PortaLink::rtuSobreTcp() const { return link_->vgMeio == QLatin1String("T") && link_->vgTcpDireto; }
+bool PortaLink::rtuSobreTcp() const { return link_->meio().tipo() == MeioLink::Tipo::Tcp && link_->tcpDireto(); }
+
+void PortaLink::defineModo(const ModoTroca& m)
+{
+    modo_ = m;
+    link_->defineModBusTcp(m.mbap);
+}
 
 bool PortaLink::parar() const { return link_->abortado() || (parar_ && parar_()); }
 void PortaLink::defineParar(bool v) { link_->defineAbortar(v); }

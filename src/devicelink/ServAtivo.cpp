@@ -205,7 +205,7 @@ QuadrosServAtivo::Resposta QuadrosServAtivo::interpreta(const QByteArray& bytes)
 
 int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
 {
-    TransporteTcp& w = l.Wsk();
+    TransporteTcp& w = l.Socket(ContextoLink::MotorLink::ServAtivo);
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
     l.vgDadosServAtivo.clear();
     auto fim = [&](int r) {
@@ -246,7 +246,7 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         quadros.monta(id, id2, extra), kRespostaServidor,
         [&](QByteArray& buf, qint64 quieto) { return quadros.inteira(buf, quieto, &tamanho); },
         [&] {
-            l.vgHoraUltimoTcp = l.agoraMs();
+            l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
             if (cmd != QLatin1String("C"))
                 l.vgGprsId = id;
         });
@@ -257,7 +257,7 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
 
     const QuadrosServAtivo::Resposta r =
         quadros.interpreta(tamanho > 0 ? m.buffer().left(tamanho) : m.buffer());
-    l.vgHoraUltimoTcp = l.agoraMs();
+    l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
     if (r.endereco)
         l.vgEnder = *r.endereco;
     if (r.idRede) {

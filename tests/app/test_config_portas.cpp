@@ -137,8 +137,8 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     ASSERT_TRUE(a.inicia());
     // The link works with the settings as the start-up read them.
     EXPECT_EQ(a.link()->vgPortaSerial, 5);
-    ASSERT_EQ(a.link()->comunicacao.idsPontes.size(), 1);
-    EXPECT_EQ(a.link()->comunicacao.idsPontes.first().vendor, 0x1234);
+    ASSERT_EQ(a.link()->comunicacao().idsPontes.size(), 1);
+    EXPECT_EQ(a.link()->comunicacao().idsPontes.first().vendor, 0x1234);
     Principal* p = a.principal();
     ASSERT_NE(p, nullptr);
     const auto serialGuardada = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")); };

@@ -83,7 +83,9 @@ protected:
         l.reinicia();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         ASSERT_TRUE(servidor.escuta());
-        l.vgMeio = QStringLiteral("A");
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("A");
+        l.defineSelecao(s);
         l.vgServAtivo = QStringLiteral("127.0.0.1");
         l.vgPortaAtivo = servidor.porta();
         GeradorMedidas g(20240101, kInicioRemota, 900);
@@ -98,7 +100,7 @@ protected:
     }
     void TearDown() override
     {
-        link().Wsk().fecha();
+        link().fechaSockets();
         link().reinicia();
         relogio.reset();
         TesteComBanco::TearDown();

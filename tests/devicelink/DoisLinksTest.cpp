@@ -72,7 +72,7 @@ struct Enlace {
     };
     Estado estado() const
     {
-        return {porta.selecao(), link->vgTcpDireto, link->vgPortaSerial, porta.parar()};
+        return {porta.selecao(), link->tcpDireto(), link->vgPortaSerial, porta.parar()};
     }
 
     std::shared_ptr<ContextoLink> link = std::make_shared<ContextoLink>();
@@ -106,12 +106,12 @@ TEST(DoisLinks, OQueUmFazOuRecebeNaoMudaOOutro)
         {"parada", [](Enlace& e) { e.porta.defineParar(true); }, [](const Enlace& e) { return e.porta.parar(); }},
         {"modo",
          [](Enlace& e) {
-             ComunicacaoLink c = e.link->comunicacao;
+             ComunicacaoLink c = e.link->comunicacao();
              c.tcpDireto = !c.tcpDireto;
              e.link->defineComunicacao(c);
          },
          // the ModBus TCP link now frames in RTU, the RTU one in ModBus TCP
-         [](const Enlace& e) { return e.link->vgTcpDireto == (e.dev.serie == QStringLiteral("111111")); }},
+         [](const Enlace& e) { return e.link->tcpDireto() == (e.dev.serie == QStringLiteral("111111")); }},
         {"selecao",
          [](Enlace& e) {
              SelecaoLink s = e.porta.selecao();

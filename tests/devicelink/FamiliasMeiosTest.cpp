@@ -49,7 +49,7 @@ protected:
         switch (m) {
         case Meio::Ponte:
             hid->pontes.append({"CP-A", d, true});
-            l.vgMeio = "S";
+            defineMeio(l, QStringLiteral("S"));
             l.vgPortaSerial = 20;
             break;
         case Meio::Pty:
@@ -58,7 +58,7 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(d);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgMeio = "S";
+            defineMeio(l, QStringLiteral("S"));
             l.vgPortaSerial = 1;
             break;
         case Meio::ModbusTcp:
@@ -71,7 +71,7 @@ protected:
             servidor = std::make_unique<ServidorAtivoFalso>();
             servidor->dispositivo = d;
             ASSERT_TRUE(servidor->escuta());
-            l.vgMeio = "A";
+            defineMeio(l, QStringLiteral("A"));
             l.vgServAtivo = "127.0.0.1";
             l.vgPortaAtivo = servidor->porta();
             l.servicos.equip = nullptr;  // the network id goes nowhere
@@ -235,7 +235,7 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
     EXPECT_FALSE(link().Serial().aberto());
     EXPECT_EQ(hid->abertos, 0);
     if (GetParam() == Meio::ServAtivo) {
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     }
 }
 
@@ -246,7 +246,7 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
     link().vgRefSel = "KM4300T";
     link().vgSerieSel = "123456";
     if (GetParam() == Meio::Ponte) {
-        link().vgUsaHid = true;
+        link().defineUsaPonte(true);
         link().vgHidSerial = "CP-A";
     } else if (GetParam() == Meio::Pty) {
         ASSERT_TRUE(AbrePorta(link()));
@@ -271,7 +271,7 @@ TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
     if (GetParam() == Meio::Ponte) {
-        link().vgUsaHid = true;
+        link().defineUsaPonte(true);
         link().vgHidSerial = "CP-A";
     } else if (GetParam() == Meio::Pty) {
         ASSERT_TRUE(AbrePorta(link()));

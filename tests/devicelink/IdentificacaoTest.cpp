@@ -18,7 +18,7 @@ protected:
         LinkTeste::SetUp();
         link().servicos.texto = [](int n) { return TextoRes(n); };
         link().servicos.portas = std::make_shared<SemPortas>();
-        link().vgMeio = "S";
+        defineMeio(link(), QStringLiteral("S"));
     }
     struct SemPortas : CatalogoPortas {
         QList<PortaSistema> portas() const override { return {}; }
@@ -36,7 +36,7 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     hid->pontes.append({"CP-B", &dev, true});
     link().vgPortaSerial = -1;
     ASSERT_TRUE(Conectar(link(), &janela, true));
-    EXPECT_TRUE(link().vgUsaHid);
+    EXPECT_TRUE(link().usaPonte());
     EXPECT_EQ(link().vgHidSerial, "CP-B");
     EXPECT_EQ(link().vgPortaSerial, 1);
     EXPECT_EQ(link().vgRefSel, "KM4300T");  // nothing selected: the device selects itself
@@ -75,7 +75,7 @@ TEST_F(LinkPonte, IdsConfiguradosSomamAosDaPonteSemCoringa)
         EXPECT_EQ(lidos, c.ids) << c.texto;
     }
     // The search enumerates the bridge's ids and the configured ones, nothing else.
-    ComunicacaoLink c = link().comunicacao;
+    ComunicacaoLink c = link().comunicacao();
     c.idsPontes = IdsUsbDoTexto(QStringLiteral("1234:ABCD;0:0"));
     link().defineComunicacao(c);
     QStringList l;
@@ -198,10 +198,10 @@ TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
     umaPonte(&dev);
     link().vgPortaSerial = 20;
     ASSERT_TRUE(Conectar(link(), &janela, false));
-    EXPECT_TRUE(link().vgUsaHid);
+    EXPECT_TRUE(link().usaPonte());
     link().vgPortaSerial = 3;  // the settings name a numbered port now
     EXPECT_FALSE(Conectar(link(), &janela, false));
-    EXPECT_FALSE(link().vgUsaHid);
+    EXPECT_FALSE(link().usaPonte());
 }
 
 TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
@@ -336,7 +336,7 @@ TEST_F(LinkPonte, AbortarDuranteIdentificacaoVoltaFalsoSemMensagem)
     dev.falhas.silencio = true;
     umaPonte(&dev);
     link().vgPortaSerial = 20;
-    link().vgUsaHid = true;
+    link().defineUsaPonte(true);
     link().vgHidSerial = "CP-A";
     QTimer::singleShot(1500, [this] { link().defineAbortar(true); });
     // Conectar clears the stop request first, so it is set while the tries run.

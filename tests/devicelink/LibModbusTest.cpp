@@ -52,7 +52,7 @@ TEST_F(LinkLibModbus, RtuSobrePty)
     auto p = std::make_shared<Porta>();
     p->c = par.lado(0);
     link().servicos.portas = p;
-    link().vgMeio = "S";
+    defineMeio(link(), QStringLiteral("S"));
     link().vgTipoEquip = 3;  // the standard function-16 layout
     link().vgPortaSerial = 1;
     ASSERT_TRUE(AbrePorta(link()));
@@ -70,10 +70,10 @@ TEST_F(LinkLibModbus, ModbusTcp)
     socklen_t n = sizeof a;
     ASSERT_EQ(getsockname(srv.escuta_, reinterpret_cast<sockaddr*>(&a), &n), 0);
     srv.inicia(true);
-    link().vgMeio = "T";
+    defineMeio(link(), QStringLiteral("T"));
     link().vgIP = "127.0.0.1";
     link().vgPorta = ntohs(a.sin_port);
-    link().vgTcpDireto = false;
+    defineTcpDireto(link(), false);
     exercita(portaDoLink, srv.mapa_);
 }
 

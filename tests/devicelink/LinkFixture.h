@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         FechaPorta(link());
-        link().Wsk().fecha();
+        link().fechaSockets();
         link().reinicia();
     }
 
@@ -85,13 +85,38 @@ protected:
     PortaLink portaDoLink{link_, &janela};
 };
 
+// Points the link at a device on this medium, the rest of its selection kept.
+inline void defineMeio(ContextoLink& l, const QString& meio)
+{
+    SelecaoLink s = l.selecao();
+    s.meio = meio;
+    l.defineSelecao(s);
+}
+
+// The settings' framing over TCP (RTU frames or ModBus TCP), the link's other settings
+// and the serial port it is on kept.
+inline void defineTcpDireto(ContextoLink& l, bool rtu)
+{
+    ComunicacaoLink c = l.comunicacao();
+    c.tcpDireto = rtu;
+    const int porta = l.vgPortaSerial;
+    const QString identidade = l.vgIdPortaSerial;
+    c.servAtivo = l.vgServAtivo;
+    c.portaAtivo = l.vgPortaAtivo;
+    l.defineComunicacao(c);
+    l.vgPortaSerial = porta;
+    l.vgIdPortaSerial = identidade;
+}
+
 // Selects the TCP simulator as the device of the link.
 inline void usaTcp(ContextoLink& l, const SimuladorTcp& s, bool rtu)
 {
-    l.vgMeio = QStringLiteral("T");
-    l.vgIP = QStringLiteral("127.0.0.1");
-    l.vgPorta = s.porta();
-    l.vgTcpDireto = rtu;
+    SelecaoLink sel = l.selecao();
+    sel.meio = QStringLiteral("T");
+    sel.ip = QStringLiteral("127.0.0.1");
+    sel.porta = s.porta();
+    l.defineSelecao(sel);
+    defineTcpDireto(l, rtu);
 }
 
 inline QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }

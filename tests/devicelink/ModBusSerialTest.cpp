@@ -33,7 +33,7 @@ protected:
         link().servicos.portas = portas;
         link().servicos.texto = [](int n) { return TextoRes(n); };
         ASSERT_TRUE(sim.abre(par.lado(1)));
-        link().vgMeio = "S";
+        defineMeio(link(), QStringLiteral("S"));
         link().vgPortaSerial = 1;
         ASSERT_TRUE(AbrePorta(link()));
     }
@@ -176,7 +176,7 @@ TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
     // The port searched is shown with the device behind its number.
     ASSERT_TRUE(Conectar(link(), &janela, true));
     EXPECT_EQ(link().vgPortaSerial, 1);
-    EXPECT_FALSE(link().vgUsaHid);
+    EXPECT_FALSE(link().usaPonte());
     EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
         << janela.historico("stat").join(" | ").toStdString();
     EXPECT_EQ(link().vgVersao, "1.23");

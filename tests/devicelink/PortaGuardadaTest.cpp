@@ -38,7 +38,7 @@ protected:
         ContextoLink& l = link();
         l.servicos.portas = portas;
         l.servicos.texto = [](int n) { return TextoRes(n); };
-        l.vgMeio = "S";
+        defineMeio(l, QStringLiteral("S"));
         l.vgRefSel = "KM4300T";
         l.vgSerieSel = "123456";
         ApagaConfigTeste(kSecao, QStringLiteral("Serial"));
@@ -58,7 +58,7 @@ protected:
             ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("SerialId"), serialId));
         }
         LeConfiguracao();
-        ComunicacaoLink c = link().comunicacao;
+        ComunicacaoLink c = link().comunicacao();
         c.portaSerial = modGeral::vgPortaSerial;
         c.idPortaSerial = modGeral::vgIdPortaSerial;
         link().defineComunicacao(c);

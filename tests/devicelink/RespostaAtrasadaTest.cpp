@@ -41,7 +41,7 @@ protected:
         auto portas = std::make_shared<PortaDoPar>();
         portas->caminho = par.lado(0);
         link().servicos.portas = portas;
-        link().vgMeio = QStringLiteral("S");
+        defineMeio(link(), QStringLiteral("S"));
         link().vgPortaSerial = 1;
         ASSERT_TRUE(AbrePorta(link()));
     }
@@ -74,9 +74,9 @@ protected:
         switch (c.par) {
         case Par::Ponte:
             hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
-            l.vgMeio = QStringLiteral("S");
+            defineMeio(l, QStringLiteral("S"));
             l.vgPortaSerial = 20;
-            l.vgUsaHid = true;
+            l.defineUsaPonte(true);
             l.vgHidSerial = QStringLiteral("CP-A");
             return;
         case Par::Simulador:

@@ -23,7 +23,7 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(servidor.escuta());
-        link().vgMeio = "A";
+        defineMeio(link(), QStringLiteral("A"));
         link().vgServAtivo = "127.0.0.1";
         link().vgPortaAtivo = servidor.porta();
         link().vgCodEquip = 42;

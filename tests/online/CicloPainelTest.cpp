@@ -98,7 +98,7 @@ protected:
     {
         LinkTeste::SetUp();
         link().servicos.texto = [](int n) { return TextoRes(n); };
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();

@@ -24,7 +24,7 @@ protected:
             link().servicos.portas = portas;
             serial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(serial->abre(par->lado(1)));
-            link().vgMeio = "S";
+            defineMeio(link(), QStringLiteral("S"));
             link().vgPortaSerial = 1;
             ASSERT_TRUE(AbrePorta(link()));
         } else {

@@ -412,7 +412,7 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
         bool fechou = false;
         pelaJanela([&](frmProgram* f) {
             ASSERT_TRUE(conecta(f));
-            ASSERT_FALSE(link().Wsk().fechado());
+            ASSERT_FALSE(link().socketsFechados());
             Dialogos::pedeEncerramento();
             QTest::keyClick(f, Qt::Key_Escape);
             fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
@@ -420,7 +420,7 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
                 f->QDialog::done(QDialog::Rejected);
         });
         EXPECT_TRUE(fechou);
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     });
 }
 
