@@ -188,7 +188,9 @@ int main(int argc, char** argv)
         s.ip = QStringLiteral("127.0.0.1");
         s.porta = sim.porta();
         l.defineSelecao(s);
-        l.defineComunicacao({.tcpDireto = rtu});
+        ComunicacaoLink c;
+        c.tcpDireto = rtu;
+        l.defineComunicacao(c);
         int falhas = 0;
         mede(enlace, 10, &falhas);  // connect first
         falhas = 0;
@@ -229,7 +231,9 @@ int main(int argc, char** argv)
             SelecaoLink s = l.selecao();
             s.meio = QStringLiteral("S");
             l.defineSelecao(s);
-            l.vgPortaSerial = 1;
+            ComunicacaoLink c;
+            c.portaSerial = 1;
+            l.defineComunicacao(c);
             AbrePorta(*enlace);
             int falhas = 0;
             // The program may still be opening its end.
@@ -252,7 +256,9 @@ int main(int argc, char** argv)
         s.meio = QStringLiteral("T");
         s.porta = sim.porta();
         l.defineSelecao(s);
-        l.defineComunicacao({.tcpDireto = false});
+        ComunicacaoLink c;
+        c.tcpDireto = false;
+        l.defineComunicacao(c);
         PortaLink(enlace).troca(PedidoModBus{1, 3, 0, 1, {}}, false);
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "TCP, silent device");
@@ -269,7 +275,7 @@ int main(int argc, char** argv)
         s.meio = QStringLiteral("S");
         l.defineSelecao(s);
         l.defineUsaPonte(true);
-        l.vgHidSerial = QStringLiteral("CP-A");
+        l.definePonte(QStringLiteral("CP-A"));
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "bridge, silent device");
@@ -278,9 +284,7 @@ int main(int argc, char** argv)
         cpuDaEspera(enlace, "bridge, read fails");
         hid->pontes.clear();
         cpuDaEspera(enlace, "bridge, unplugged");
-        if (l.vgHidHandle > 0)
-            FechaHid(*enlace, l.vgHidHandle);
-        l.vgHidHandle = 0;
+        FechaPonte(*enlace);
         l.defineUsaPonte(false);
     }
 
@@ -292,7 +296,7 @@ int main(int argc, char** argv)
         s.meio = QStringLiteral("S");
         l.defineSelecao(s);
         l.defineUsaPonte(true);
-        l.vgHidSerial = QStringLiteral("CP-A");
+        l.definePonte(QStringLiteral("CP-A"));
         int falhas = 0;
         mede(enlace, 1, &falhas);  // the bridge opened once
         const int e0 = hid->enumeracoes, a0 = hid->aberturas, c0 = hid->configuracoes;
@@ -302,9 +306,7 @@ int main(int argc, char** argv)
         relata("bridge (fake backend)", nh, ms, 0.0, falhas);
         std::printf("bridge per %d requests: %d enumerations, %d opens, %d UART configurations\n", nh,
                     hid->enumeracoes - e0, hid->aberturas - a0, hid->configuracoes - c0);
-        if (l.vgHidHandle > 0)
-            FechaHid(*enlace, l.vgHidHandle);
-        l.vgHidHandle = 0;
+        FechaPonte(*enlace);
         l.defineUsaPonte(false);
     }
     return 0;

@@ -111,7 +111,9 @@ void Passadas(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, int 
     if (serial) {
         par = std::make_unique<ParPty>();
         portas->caminho = par->lado(0);
-        enlace->vgPortaSerial = 1;
+        ComunicacaoLink c;
+        c.portaSerial = 1;
+        enlace->defineComunicacao(c);
     }
     for (int i = 0; i < n; ++i) {
         auto d = std::make_unique<DispositivoSimulado>(0, serial ? i + 1 : 1);

@@ -102,7 +102,9 @@ public:
             s.ip = QStringLiteral("127.0.0.1");
             s.porta = servidor_->porta();
             enlace->defineSelecao(s);
-            enlace->defineComunicacao({.tcpDireto = false});
+            ComunicacaoLink c;
+            c.tcpDireto = false;
+            enlace->defineComunicacao(c);
             return;
         }
         par_ = std::make_unique<ParPty>();
@@ -117,8 +119,10 @@ public:
         s.meio = QStringLiteral("S");
         enlace->defineSelecao(s);
         // the port is opened by its identity: each pair is a new one
-        enlace->vgPortaSerial = 1;
-        enlace->vgIdPortaSerial = p->c;
+        ComunicacaoLink c;
+        c.portaSerial = 1;
+        c.idPortaSerial = p->c;
+        enlace->defineComunicacao(c);
     }
     ~Portador()
     {
@@ -203,7 +207,9 @@ void Transferencias(const std::shared_ptr<ContextoLink>& enlace, bool tcp, doubl
         }
         if (!tcp)
             AbrePorta(*enlace);
-        enlace->vgEnder = 1;
+        SelecaoLink s = enlace->selecao();
+        s.ender = 1;
+        enlace->defineSelecao(s);
         CanalContado canal(enlace, nullptr);
         ValoresForma v = ValoresForma::Vazia();
         Medida ler, enviar;

@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 // Texts of the resource table used by the transaction.
 namespace {
@@ -33,13 +34,13 @@ void aviso(ContextoLink& l, int texto)
 bool conectaTcp(ContextoLink& l, TransporteTcp& w, JanelaLink* form, bool* abortado)
 {
     const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
-    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + l.vgIP + QStringLiteral("..."));
+    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + Estado(l).vgIP + QStringLiteral("..."));
     w.fecha();
-    if (l.vgPorta < 1 || l.vgPorta > 65535) {
+    if (Estado(l).vgPorta < 1 || Estado(l).vgPorta > 65535) {
         painel(form, QStringLiteral("stat"), antigo);
         return false;
     }
-    w.conecta(l.vgIP, quint16(l.vgPorta));
+    w.conecta(Estado(l).vgIP, quint16(Estado(l).vgPorta));
     Bombeia();
     // A refused connection ends the wait at once instead of running out the time.
     const FimEspera fim = EsperaLink(l, kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
@@ -57,13 +58,13 @@ bool conectaTcp(ContextoLink& l, TransporteTcp& w, JanelaLink* form, bool* abort
 // leaves the address the server reported.
 bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* endereco, int* codigoErro)
 {
-    QString serie = l.vgSerieSel, extra;
-    const int res = ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
+    QString serie = Estado(l).vgSerieSel, extra;
+    const int res = ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
     switch (res) {
     case 1:
-        *endereco = l.vgEnder;
-        l.EstadoLink.RefSessao = l.vgRefSel;
-        l.EstadoLink.SerieSessao = l.vgSerieSel;
+        *endereco = Estado(l).vgEnder;
+        Estado(l).EstadoLink.RefSessao = Estado(l).vgRefSel;
+        Estado(l).EstadoLink.SerieSessao = Estado(l).vgSerieSel;
         return true;
     case 0:
         if (l.abortado())
@@ -104,15 +105,15 @@ using Motor = ContextoLink::MotorLink;
 RespostaModBus pedeNaLinha(ContextoLink& l, Motor qual, const PedidoModBus& p, bool sensivel)
 {
     MotorModBus& m = l.Motor(qual);
-    m.ajustes.fabricante16 = l.vgTipoEquip == 0;
+    m.ajustes.fabricante16 = Estado(l).vgTipoEquip == 0;
     return m.pedido(p, sensivel);
 }
 
 // The serial port, at the device's speed and stop bits.
 RespostaModBus pedeSerial(ContextoLink& l, JanelaLink*, const PedidoModBus& p, const ComoTroca& como)
 {
-    const int parada = (l.vgTipoEquip == 1 || l.vgTipoEquip == 2) ? 2 : 1;
-    l.Serial().configura(BaudDaVelocidade(l.vgVelocidade), parada);
+    const int parada = (Estado(l).vgTipoEquip == 1 || Estado(l).vgTipoEquip == 2) ? 2 : 1;
+    l.Serial().configura(BaudDaVelocidade(Estado(l).vgVelocidade), parada);
     return pedeNaLinha(l, Motor::Serial, p, como.sensivel);
 }
 
@@ -123,10 +124,8 @@ RespostaModBus pedePonte(ContextoLink& l, JanelaLink*, const PedidoModBus& p, co
     const RespostaModBus r = pedeNaLinha(l, Motor::Ponte, p, como.sensivel);
     // A bridge that brought nothing may have been unplugged: the next request opens it
     // afresh, by its serial string.
-    if (r.codigoErro == kErroSemResposta && l.vgHidHandle > 0) {
-        FechaHid(l, l.vgHidHandle);
-        l.vgHidHandle = 0;
-    }
+    if (r.codigoErro == kErroSemResposta)
+        FechaPonte(l);
     return r;
 }
 
@@ -141,14 +140,14 @@ RespostaModBus pedeNoSocket(ContextoLink& l, Motor qual, JanelaLink* form, const
         w.fecha();
         Bombeia();
     }
-    if (!(w.conectado() && w.hostRemoto() == l.vgIP && w.portaRemota() == l.vgPorta)) {
+    if (!(w.conectado() && w.hostRemoto() == Estado(l).vgIP && w.portaRemota() == Estado(l).vgPorta)) {
         bool parado = false;
         if (!conectaTcp(l, w, form, &parado)) {
             if (parado)
                 return RespostaModBus{};
             if (!como.silencioso && l.servicos.bip)
                 l.servicos.bip();
-            painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + l.vgIP);
+            painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + Estado(l).vgIP);
             Bombeia();
             PausaLink(l, std::chrono::milliseconds(2000));
             return RespostaModBus{};
@@ -191,13 +190,13 @@ RespostaModBus pedeServAtivo(ContextoLink& l, JanelaLink* form, const PedidoModB
     m.reservaTransacao();
     PedidoModBus p = pedido;
     PausaLink(l, std::chrono::milliseconds(100));
-    if (l.EstadoLink.RefSessao != l.vgRefSel || l.EstadoLink.SerieSessao != l.vgSerieSel || !w.conectado()
+    if (Estado(l).EstadoLink.RefSessao != Estado(l).vgRefSel || Estado(l).EstadoLink.SerieSessao != Estado(l).vgSerieSel || !w.conectado()
         || l.desdeTrafego(Motor::ServAtivo) > kOciosoSessaoMs) {
         RespostaModBus falha;
         if (!renovaSessao(l, form, como.silencioso, &p.endereco, &falha.codigoErro))
             return falha;
     } else {
-        p.endereco = l.vgEnder;
+        p.endereco = Estado(l).vgEnder;
     }
 
     struct Renova {
@@ -207,8 +206,8 @@ RespostaModBus pedeServAtivo(ContextoLink& l, JanelaLink* form, const PedidoModB
         bool operator()(int) const
         {
             w.fecha();
-            QString serie = l.vgSerieSel, extra;
-            ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
+            QString serie = Estado(l).vgSerieSel, extra;
+            ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
             return !l.abortado();
         }
     };
@@ -233,8 +232,8 @@ RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
     return ComandoModBus(link_, nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});
 }
 
-int TrocaDoLink::enderecoDispositivo() const { return link_.vgEnder; }
-void TrocaDoLink::defineEndereco(int endereco) { link_.vgEnder = endereco; }
+int TrocaDoLink::enderecoDispositivo() const { return Estado(link_).vgEnder; }
+void TrocaDoLink::defineEndereco(int endereco) { Estado(link_).vgEnder = endereco; }
 bool TrocaDoLink::parar() const { return link_.abortado(); }
 void TrocaDoLink::defineParar(bool v) { link_.defineAbortar(v); }
 qint64 TrocaDoLink::monotonicoMs() const { return link_.agoraMs(); }

@@ -1,5 +1,6 @@
 #include "ContextoLink.h"
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 #include "Caminhos.h"
 #include "Configuracao.h"
@@ -61,17 +62,15 @@ ContextoLink::ContextoLink()
 void ContextoLink::defineComunicacao(const ComunicacaoLink& c)
 {
     comunicacao_ = c;
-    vgPortaSerial = c.portaSerial;
-    vgIdPortaSerial = c.idPortaSerial;
-    vgServAtivo = c.servAtivo;
-    vgPortaAtivo = c.portaAtivo;
+    v_.vgPortaSerial = c.portaSerial;
+    v_.vgIdPortaSerial = c.idPortaSerial;
     fixaMotor();
 }
 
 void ContextoLink::voltaPortaConfigurada()
 {
-    vgPortaSerial = comunicacao_.portaSerial;
-    vgIdPortaSerial = comunicacao_.idPortaSerial;
+    v_.vgPortaSerial = comunicacao_.portaSerial;
+    v_.vgIdPortaSerial = comunicacao_.idPortaSerial;
 }
 
 void ContextoLink::defineSelecao(const SelecaoLink& s)
@@ -79,14 +78,14 @@ void ContextoLink::defineSelecao(const SelecaoLink& s)
     // the medium as given: a window that reads it from the equipment row keeps an empty
     // one (its failure tells so); the on-line windows give "S" for it
     meio_ = s.meio;
-    vgEnder = s.ender;
-    vgTipoEquip = s.tipoEquip;
-    vgVelocidade = s.velocidade;
-    vgIP = s.ip;
-    vgPorta = s.porta;
-    vgRefSel = s.ref;
-    vgSerieSel = s.serie;
-    vgCodEquip = s.codigo;
+    v_.vgEnder = s.ender;
+    v_.vgTipoEquip = s.tipoEquip;
+    v_.vgVelocidade = s.velocidade;
+    v_.vgIP = s.ip;
+    v_.vgPorta = s.porta;
+    v_.vgRefSel = s.ref;
+    v_.vgSerieSel = s.serie;
+    v_.vgCodEquip = s.codigo;
     fixaMotor();
 }
 
@@ -121,15 +120,15 @@ void ContextoLink::fixaMotor()
 SelecaoLink ContextoLink::selecao() const
 {
     SelecaoLink s;
-    s.ref = vgRefSel;
-    s.serie = vgSerieSel;
-    s.codigo = vgCodEquip;
+    s.ref = v_.vgRefSel;
+    s.serie = v_.vgSerieSel;
+    s.codigo = v_.vgCodEquip;
     s.meio = meio_;
-    s.ender = vgEnder;
-    s.tipoEquip = vgTipoEquip;
-    s.velocidade = vgVelocidade;
-    s.ip = vgIP;
-    s.porta = vgPorta;
+    s.ender = v_.vgEnder;
+    s.tipoEquip = v_.vgTipoEquip;
+    s.velocidade = v_.vgVelocidade;
+    s.ip = v_.vgIP;
+    s.porta = v_.vgPorta;
     return s;
 }
 
@@ -145,7 +144,7 @@ TransporteSerial& ContextoLink::Serial()
 TransporteHid& ContextoLink::Hid()
 {
     if (!hid_)
-        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle, &vgHidSerial);
+        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &v_.vgHidHandle, &v_.vgHidSerial);
     return *hid_;
 }
 
@@ -254,9 +253,9 @@ void ContextoLink::reinicia()
     if (serial_)
         serial_->fecha();
     fechaSockets();
-    if (servicos.hid && vgHidHandle > 0)
-        servicos.hid->fecha(vgHidHandle);
-    static_cast<VariaveisLink&>(*this) = VariaveisLink{};
+    if (servicos.hid && v_.vgHidHandle > 0)
+        servicos.hid->fecha(v_.vgHidHandle);
+    v_ = VariaveisLink{};
     comunicacao_ = {};
     meio_ = MeioLink{};
     usaPonte_ = false;

@@ -1,8 +1,10 @@
 #pragma once
-// The state of a device link, and the services it is given (texts, messages, clock, log
-// folder, the equipment look-up, the serial ports and the bridge backend). State only:
-// the routines live in modComm.h. A link holds all of its state itself: the settings and
-// the windows tell it what it works with, and two links never share anything of it.
+// The device link: its state, kept to itself, and the services it is given (texts,
+// messages, clock, log folder, the equipment look-up, the serial ports and the bridge
+// backend). The link's routines live in modComm.h, and they alone reach its state
+// (ContextoLinkInterno.h); whoever else drives a link goes through its faces below. A link
+// holds all of its state itself: the settings and the windows tell it what it works with,
+// and two links never share anything of it.
 #include "MotorModBus.h"
 #include "PortaDispositivo.h"
 #include "SLABCP2110b.h"
@@ -118,7 +120,8 @@ private:
     Tipo tipo_ = Tipo::Serial;
 };
 
-// The variables of the link, apart so that a reset is one assignment.
+// The variables of the link, apart so that a reset is one assignment; the link's routines
+// alone reach them.
 struct VariaveisLink {
     // The device the link is pointed at (defineSelecao): its reference, serial number and
     // registry code, its line speed; the identification fills the reference and serial
@@ -132,8 +135,6 @@ struct VariaveisLink {
     // is opened by its identity); the settings' own choice stays in comunicacao().
     int vgPortaSerial = -1;
     QString vgIdPortaSerial;
-    QString vgServAtivo;
-    qint32 vgPortaAtivo = 31000;
     int vgEnder = 1;
     QString vgIP;
     int vgPorta = 502;
@@ -150,7 +151,6 @@ struct VariaveisLink {
         QList<IdUsb> ids;
         const BackendHid* backend = nullptr;
     } ponteAberta;
-    QByteArray vgLogHid;
     QString vgGprsId, vgDadosServAtivo;
     int vgResultServAtivo = 0;
     // Bytes of one record in the active server's download blocks: 32 in the measurement
@@ -163,7 +163,7 @@ struct VariaveisLink {
     QString identidadeAGuardar;
 };
 
-class ContextoLink : public VariaveisLink {
+class ContextoLink {
 public:
     ContextoLink();
     ~ContextoLink();
@@ -180,6 +180,15 @@ public:
     void defineSelecao(const SelecaoLink& s);
     SelecaoLink selecao() const;
     const MeioLink& meio() const { return meio_; }
+    // What the device told at the last identification (its firmware version) and clock
+    // read (the clock as the clock panel shows it).
+    QString versao() const { return v_.vgVersao; }
+    QString dataHoraEquip() const { return v_.vgDataHoraEquip; }
+
+    // The serial port the link is on: the settings' own, or the one a search found, with
+    // the port's identity it is opened by (empty for a number kept alone).
+    int portaSerial() const { return v_.vgPortaSerial; }
+    QString idPortaSerial() const { return v_.vgIdPortaSerial; }
 
     // The stop request of the link's exchanges: a click of a window that drives it. A
     // stop was asked for, or the program is ending (nobody waits for the exchange).
@@ -201,6 +210,10 @@ public:
     // A serial device on a USB bridge rather than on a serial port.
     bool usaPonte() const { return usaPonte_; }
     void defineUsaPonte(bool ponte);
+    // The bridge the link is on, by its serial string, and its open handle (0: none).
+    QString ponte() const { return v_.vgHidSerial; }
+    void definePonte(const QString& serial) { v_.vgHidSerial = serial; }
+    long handlePonte() const { return v_.vgHidHandle; }
     // RTU frames over TCP, as the settings ask.
     bool tcpDireto() const { return comunicacao_.tcpDireto; }
     // Requests in ModBus TCP with its header whatever the settings' framing (a gateway's
@@ -218,6 +231,14 @@ public:
     // before any), and the traffic now.
     qint64 desdeTrafego(MotorLink qual) const;
     void marcaTrafego(MotorLink qual);
+
+    // The active server's last command: its result code, the data of its reply and the
+    // network id it reported; and the bytes of one record in its download blocks, for the
+    // commands to come.
+    int resultadoServAtivo() const { return v_.vgResultServAtivo; }
+    QString dadosServAtivo() const { return v_.vgDadosServAtivo; }
+    QString idRede() const { return v_.vgGprsId; }
+    void defineBytesRegistro(int bytes) { v_.vgBytesRegistroDescarga = bytes; }
 
     // Frames sent and valid answers of the serial line and the bridge (see MotorModBus).
     long contTx() const;
@@ -237,7 +258,10 @@ private:
     static constexpr int kSockets = 3;  // ModBusTcp, RtuTcp, ServAtivo
     static int socketDe(MotorLink qual);
     void fixaMotor();
+    friend VariaveisLink& Estado(ContextoLink& l);
+    friend const VariaveisLink& Estado(const ContextoLink& l);
 
+    VariaveisLink v_;
     ComunicacaoLink comunicacao_;
     MeioLink meio_;
     bool usaPonte_ = false;

@@ -1,6 +1,7 @@
 #include "PortaLink.h"
 
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std::function<bool()> parar)
     : link_(std::move(link)), janela_(janela), parar_(std::move(parar))
@@ -21,8 +22,8 @@ void PortaLink::bip()
         link_->servicos.bip();
 }
 
-int PortaLink::enderecoDispositivo() const { return link_->vgEnder; }
-void PortaLink::defineEndereco(int endereco) { link_->vgEnder = endereco; }
+int PortaLink::enderecoDispositivo() const { return Estado(*link_).vgEnder; }
+void PortaLink::defineEndereco(int endereco) { Estado(*link_).vgEnder = endereco; }
 
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
@@ -30,9 +31,9 @@ PortaDispositivo::Identificacao PortaLink::identifica()
     Identificacao id;
     TrocaDoLink troca(l);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
-        troca, l.vgTipoEquip, 3,
+        troca, Estado(l).vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
-            if (l.vgTipoEquip == 0)
+            if (Estado(l).vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
         [&l] { RenovaSocket(l); });
@@ -43,15 +44,15 @@ PortaDispositivo::Identificacao PortaLink::identifica()
         return id;
     }
     id.respondeu = true;
-    if (l.vgTipoEquip != 3)
+    if (Estado(l).vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(l.vgTipoEquip, r->dados);
-    if (!ConfereIdentidade(l.vgTipoEquip, *r, l.vgRefSel, l.vgSerieSel))
+    id.serieRespondida = SerieDaResposta(Estado(l).vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(Estado(l).vgTipoEquip, *r, Estado(l).vgRefSel, Estado(l).vgSerieSel))
         return id;
-    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r->dados);
-    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        id.versao = l.vgVersao;
+    Estado(l).vgVersao = VersaoDaResposta(Estado(l).vgTipoEquip, r->dados);
+    id.versao = Estado(l).vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (Estado(l).vgTipoEquip == 0 || Estado(l).vgTipoEquip == 3)
+        id.versao = Estado(l).vgVersao;
     id.ok = true;
     return id;
 }
@@ -60,8 +61,8 @@ std::optional<QDateTime> PortaLink::leRelogio()
 {
     if (!LeRelogio(*link_, janela_))
         return std::nullopt;
-    MostraDataHora(janela_, link_->vgDataHoraEquip);
-    return DataHoraDoEquipamento(link_->vgDataHoraEquip);
+    MostraDataHora(janela_, Estado(*link_).vgDataHoraEquip);
+    return DataHoraDoEquipamento(Estado(*link_).vgDataHoraEquip);
 }
 
 bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
@@ -111,11 +112,11 @@ int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& c
 {
     ContextoLink& l = *link_;
     if (bytesRegistro > 0)
-        l.vgBytesRegistroDescarga = bytesRegistro;
+        Estado(l).vgBytesRegistroDescarga = bytesRegistro;
     ultima_ = {};  // a command of the server leaves no exchange's failure
     const int r = ComandoServAtivo(l, janela_, id, id2, comando, extra);
     if (dados)
-        *dados = l.vgDadosServAtivo;
+        *dados = Estado(l).vgDadosServAtivo;
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 #include "Conversoes.h"
 #include "Cp1252.h"
@@ -19,7 +20,7 @@ constexpr int kTamanhoIdRede = 32;
 
 bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
 {
-    return w.conectado() && w.hostRemoto() == l.vgServAtivo && w.portaRemota() == quint16(l.vgPortaAtivo);
+    return w.conectado() && w.hostRemoto() == l.comunicacao().servAtivo && w.portaRemota() == quint16(l.comunicacao().portaAtivo);
 }
 
 // A network id comes from the server and ends up in the equipment table: only short,
@@ -207,9 +208,9 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
 {
     TransporteTcp& w = l.Socket(ContextoLink::MotorLink::ServAtivo);
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
-    l.vgDadosServAtivo.clear();
+    Estado(l).vgDadosServAtivo.clear();
     auto fim = [&](int r) {
-        l.vgResultServAtivo = r;
+        Estado(l).vgResultServAtivo = r;
         return r;
     };
 
@@ -223,8 +224,8 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
             form->DefinePainel(QStringLiteral("stat"), l.texto(kTxtConectandoServidor));
         w.fecha();
         Bombeia();
-        if (l.vgPortaAtivo >= 1 && l.vgPortaAtivo <= 65535)
-            w.conecta(l.vgServAtivo, quint16(l.vgPortaAtivo));
+        if (l.comunicacao().portaAtivo >= 1 && l.comunicacao().portaAtivo <= 65535)
+            w.conecta(l.comunicacao().servAtivo, quint16(l.comunicacao().portaAtivo));
         PausaLink(l, std::chrono::milliseconds(50));
         Bombeia();
         const FimEspera f =
@@ -238,9 +239,9 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         return fim(3);
 
     // The relay's engine carries the command on the socket and gathers the reply.
-    const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
+    const QuadrosServAtivo quadros(comando, id, Estado(l).vgBytesRegistroDescarga);
     MotorModBus& m = l.Motor(ContextoLink::MotorLink::ServAtivo);
-    l.vgGprsId.clear();
+    Estado(l).vgGprsId.clear();
     int tamanho = 0;
     const FimEspera f = m.trocaBruta(
         quadros.monta(id, id2, extra), kRespostaServidor,
@@ -248,7 +249,7 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         [&] {
             l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
             if (cmd != QLatin1String("C"))
-                l.vgGprsId = id;
+                Estado(l).vgGprsId = id;
         });
     if (f == FimEspera::Abortado)
         return 0;
@@ -259,13 +260,13 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         quadros.interpreta(tamanho > 0 ? m.buffer().left(tamanho) : m.buffer());
     l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
     if (r.endereco)
-        l.vgEnder = *r.endereco;
+        Estado(l).vgEnder = *r.endereco;
     if (r.idRede) {
-        l.vgGprsId = *r.idRede;
+        Estado(l).vgGprsId = *r.idRede;
         if (!r.idRede->isEmpty() && l.servicos.equip)
-            l.servicos.equip->gravaGprsId(l.vgCodEquip, *r.idRede);
+            l.servicos.equip->gravaGprsId(Estado(l).vgCodEquip, *r.idRede);
     }
     if (!r.dados.isEmpty())
-        l.vgDadosServAtivo = r.dados;
+        Estado(l).vgDadosServAtivo = r.dados;
     return fim(r.resultado);
 }

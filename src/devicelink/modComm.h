@@ -114,6 +114,8 @@ bool AbreHid(ContextoLink& l, const QString& serial, long& handle);
 // with the same serial string, speed, ids and backend.
 bool PreparaHid(ContextoLink& l);
 bool FechaHid(ContextoLink& l, long handle);
+// The link's bridge closed and its handle forgotten: the next request opens it afresh.
+void FechaPonte(ContextoLink& l);
 
 // One line of the communication log (or of the calibration log).
 void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao = false);

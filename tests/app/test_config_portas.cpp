@@ -136,7 +136,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     a.link()->servicos.portas = maquina;
     ASSERT_TRUE(a.inicia());
     // The link works with the settings as the start-up read them.
-    EXPECT_EQ(a.link()->vgPortaSerial, 5);
+    EXPECT_EQ(a.link()->portaSerial(), 5);
     ASSERT_EQ(a.link()->comunicacao().idsPontes.size(), 1);
     EXPECT_EQ(a.link()->comunicacao().idsPontes.first().vendor, 0x1234);
     Principal* p = a.principal();
@@ -181,7 +181,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(AchaPorta(maquina->portas(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
               adaptador.caminho());
     // The dialog told the link: it opens that port.
-    EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->vgPortaSerial, a.link()->vgIdPortaSerial}).caminho,
+    EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->portaSerial(), a.link()->idPortaSerial()}).caminho,
               adaptador.caminho());
 
     p->fechaPorCodigo();

@@ -645,8 +645,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
     ServidorAtivoFalso servidor;
     ASSERT_TRUE(servidor.escuta());
     servidor.dispositivo = &m.dev;
-    link().vgServAtivo = QStringLiteral("127.0.0.1");
-    link().vgPortaAtivo = servidor.porta();
+    defineServAtivo(link(), QStringLiteral("127.0.0.1"), servidor.porta());
     GeradorMedidas g(5, QDateTime::currentDateTime().addDays(-1), 900);
     g.tensaoNominal = 127;
     g.correnteMaxima = 40;

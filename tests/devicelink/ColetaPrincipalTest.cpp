@@ -115,7 +115,7 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&m.dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgPortaSerial = 1;
+            definePortaSerial(l, 1);
             q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (9, 'KM8530R', ?, 'S', 1)"));
             q.addBindValue(m.dev.serie);
         } else {

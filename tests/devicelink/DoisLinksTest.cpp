@@ -72,7 +72,7 @@ struct Enlace {
     };
     Estado estado() const
     {
-        return {porta.selecao(), link->tcpDireto(), link->vgPortaSerial, porta.parar()};
+        return {porta.selecao(), link->tcpDireto(), link->portaSerial(), porta.parar()};
     }
 
     std::shared_ptr<ContextoLink> link = std::make_shared<ContextoLink>();
@@ -124,7 +124,7 @@ TEST(DoisLinks, OQueUmFazOuRecebeNaoMudaOOutro)
          },
          [](const Enlace& e) { return e.porta.selecao().serie == QStringLiteral("999999"); }},
         {"reinicia", [](Enlace& e) { e.link->reinicia(); },
-         [](const Enlace& e) { return e.porta.selecao().serie.isEmpty() && e.link->vgPortaSerial == -1; }},
+         [](const Enlace& e) { return e.porta.selecao().serie.isEmpty() && e.link->portaSerial() == -1; }},
     };
     for (const Acao& a : acoes) {
         for (const int alvo : {0, 1}) {

@@ -53,8 +53,8 @@ TEST_F(LinkLibModbus, RtuSobrePty)
     p->c = par.lado(0);
     link().servicos.portas = p;
     defineMeio(link(), QStringLiteral("S"));
-    link().vgTipoEquip = 3;  // the standard function-16 layout
-    link().vgPortaSerial = 1;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 3; });  // the standard function-16 layout
+    definePortaSerial(link(), 1);
     ASSERT_TRUE(AbrePorta(link()));
     exercita(portaDoLink, srv.mapa_);
 }
@@ -71,8 +71,10 @@ TEST_F(LinkLibModbus, ModbusTcp)
     ASSERT_EQ(getsockname(srv.escuta_, reinterpret_cast<sockaddr*>(&a), &n), 0);
     srv.inicia(true);
     defineMeio(link(), QStringLiteral("T"));
-    link().vgIP = "127.0.0.1";
-    link().vgPorta = ntohs(a.sin_port);
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ip = "127.0.0.1";
+        s.porta = ntohs(a.sin_port);
+    });
     defineTcpDireto(link(), false);
     exercita(portaDoLink, srv.mapa_);
 }

@@ -42,7 +42,7 @@ protected:
         portas->caminho = par.lado(0);
         link().servicos.portas = portas;
         defineMeio(link(), QStringLiteral("S"));
-        link().vgPortaSerial = 1;
+        definePortaSerial(link(), 1);
         ASSERT_TRUE(AbrePorta(link()));
     }
     ParPty par;
@@ -66,7 +66,7 @@ protected:
         LinkTeste::SetUp();
         const CasoAtraso& c = GetParam();
         ContextoLink& l = link();
-        l.vgTipoEquip = 3;  // the standard layout, which libmodbus speaks
+        mudaSelecao(l, [&](SelecaoLink& s) { s.tipoEquip = 3; });  // the standard layout, which libmodbus speaks
         dev.familia = 3;
         for (int r = 0; r < 100; ++r)
             dev.holding[r] = quint16(0x1000 + r);  // what libmodbus holds
@@ -75,9 +75,9 @@ protected:
         case Par::Ponte:
             hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
             defineMeio(l, QStringLiteral("S"));
-            l.vgPortaSerial = 20;
+            definePortaSerial(l, 20);
             l.defineUsaPonte(true);
-            l.vgHidSerial = QStringLiteral("CP-A");
+            l.definePonte(QStringLiteral("CP-A"));
             return;
         case Par::Simulador:
             sim = std::make_unique<SimuladorSerial>(&dev);

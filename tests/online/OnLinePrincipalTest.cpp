@@ -135,7 +135,7 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&m.dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgPortaSerial = 1;
+            definePortaSerial(l, 1);
             meioEquip = QStringLiteral("S");
         } else {
             simTcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);

@@ -98,7 +98,7 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            link().vgPortaSerial = 1;
+            definePortaSerial(link(), 1);
             ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
                                                  "VALUES (1, ?, ?, 'S', 1, 'M')")));
             q.addBindValue(ref);

@@ -237,7 +237,7 @@ TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
         dialogos->responde(Dialogos::Sim);
         ASSERT_TRUE(envia(f));
         EXPECT_EQ(prog.valor(4), 7);
-        EXPECT_EQ(link().vgEnder, 7);
+        EXPECT_EQ(link().selecao().ender, 7);
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec("SELECT ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
         EXPECT_EQ(q.value(0).toInt(), 7);

@@ -160,7 +160,7 @@ TEST_F(InterpretaLog, ColetaGravadaPeloLink)
     limpaLog();
 
     usaTcp(link(), sTcp, false);
-    link().vgEnder = 1;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.ender = 1; });
     EXPECT_FALSE(pede(1, 17, 0, 0).falhou());
     EXPECT_FALSE(pede(1, 4, 1000, 32).falhou());
     link().fechaSockets();
