@@ -129,6 +129,30 @@ RespostaModBus pedePonte(ContextoLink& l, JanelaLink*, const PedidoModBus& p, co
     return r;
 }
 
+// Before try 2 and 3 of a socket engine: its socket closed and opened afresh. Small enough
+// to be handed over without an allocation.
+struct Renova {
+    ContextoLink& l;
+    TransporteTcp& w;
+    JanelaLink* form;
+    void (*reabre)(ContextoLink&, TransporteTcp&, JanelaLink*);
+    bool operator()(int) const
+    {
+        w.fecha();
+        reabre(l, w, form);
+        return !l.abortado();
+    }
+};
+
+void reconectaDispositivo(ContextoLink& l, TransporteTcp& w, JanelaLink* form) { conectaTcp(l, w, form, nullptr); }
+
+// A new relay session for the selected device (ComandoServAtivo opens the engine's socket).
+void reabreSessao(ContextoLink& l, TransporteTcp&, JanelaLink* form)
+{
+    QString serie = Estado(l).vgSerieSel, extra;
+    ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
+}
+
 // The device's own socket, ModBus TCP or RTU frames over TCP: an idle socket is opened
 // afresh, and every try after the first on a new connection.
 RespostaModBus pedeNoSocket(ContextoLink& l, Motor qual, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
@@ -155,19 +179,7 @@ RespostaModBus pedeNoSocket(ContextoLink& l, Motor qual, JanelaLink* form, const
     }
     l.marcaTrafego(qual);
 
-    // Small enough to be handed over without an allocation.
-    struct Renova {
-        ContextoLink& l;
-        TransporteTcp& w;
-        JanelaLink* form;
-        bool operator()(int) const
-        {
-            w.fecha();
-            conectaTcp(l, w, form, nullptr);
-            return !l.abortado();
-        }
-    };
-    return m.pedido(p, como.sensivel, Renova{l, w, form});
+    return m.pedido(p, como.sensivel, Renova{l, w, form, reconectaDispositivo});
 }
 
 RespostaModBus pedeModBusTcp(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
@@ -190,28 +202,17 @@ RespostaModBus pedeServAtivo(ContextoLink& l, JanelaLink* form, const PedidoModB
     m.reservaTransacao();
     PedidoModBus p = pedido;
     PausaLink(l, std::chrono::milliseconds(100));
-    if (Estado(l).EstadoLink.RefSessao != Estado(l).vgRefSel || Estado(l).EstadoLink.SerieSessao != Estado(l).vgSerieSel || !w.conectado()
+    const VariaveisLink& v = Estado(l);
+    if (v.EstadoLink.RefSessao != v.vgRefSel || v.EstadoLink.SerieSessao != v.vgSerieSel || !w.conectado()
         || l.desdeTrafego(Motor::ServAtivo) > kOciosoSessaoMs) {
         RespostaModBus falha;
         if (!renovaSessao(l, form, como.silencioso, &p.endereco, &falha.codigoErro))
             return falha;
     } else {
-        p.endereco = Estado(l).vgEnder;
+        p.endereco = v.vgEnder;
     }
 
-    struct Renova {
-        ContextoLink& l;
-        TransporteTcp& w;
-        JanelaLink* form;
-        bool operator()(int) const
-        {
-            w.fecha();
-            QString serie = Estado(l).vgSerieSel, extra;
-            ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
-            return !l.abortado();
-        }
-    };
-    return m.pedido(p, como.sensivel, Renova{l, w, form});
+    return m.pedido(p, como.sensivel, Renova{l, w, form, reabreSessao});
 }
 
 // The request routine of each engine, in the order of ContextoLink::MotorLink.
@@ -244,8 +245,8 @@ void RenovaSocket(ContextoLink& l) { l.fechaSockets(); }
 
 // The link's pauses and waits: the waits of Espera.h with the link's stop request.
 
-FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
-                     std::chrono::milliseconds intervalo)
+FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto,
+                     Transporte* fonte, std::chrono::milliseconds intervalo)
 {
     return Espera(limite, pronto, [&l] { return l.abortado(); }, fonte, intervalo);
 }

@@ -247,10 +247,11 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         }
     }
 
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + Estado(l).vgSerieSel);
+    VariaveisLink& v = Estado(l);
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + v.vgSerieSel);
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoLendo));
     TrocaDoLink troca(l);
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, Estado(l).vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, v.vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
     if (!resposta)
         return false;
     const RespostaModBus& r = *resposta;
@@ -260,24 +261,24 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
             mensagem(l, l.texto(kTxtSemComunicacao), l.texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
     }
-    if (!ConfereIdentidade(Estado(l).vgTipoEquip, r, Estado(l).vgRefSel, Estado(l).vgSerieSel)) {
+    if (!ConfereIdentidade(v.vgTipoEquip, r, v.vgRefSel, v.vgSerieSel)) {
         if (mostraMensagens) {
-            const QString ref = Estado(l).vgTipoEquip == 3 ? Estado(l).vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
+            const QString ref = v.vgTipoEquip == 3 ? v.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
             mensagem(l, TextoOutroEquipamento([&l](int n) { return l.texto(n); }, ref,
-                                              SerieDaResposta(Estado(l).vgTipoEquip, r.dados)),
+                                              SerieDaResposta(v.vgTipoEquip, r.dados)),
                      l.texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
     }
-    if (Estado(l).vgRefSel.isEmpty()) {
-        if (Estado(l).vgTipoEquip == 0) {
-            Estado(l).vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
-            Estado(l).vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
-        } else if (Estado(l).vgTipoEquip == 3) {
-            Estado(l).vgSerieSel = SerieDaResposta(Estado(l).vgTipoEquip, r.dados);
+    if (v.vgRefSel.isEmpty()) {
+        if (v.vgTipoEquip == 0) {
+            v.vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
+            v.vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
+        } else if (v.vgTipoEquip == 3) {
+            v.vgSerieSel = SerieDaResposta(v.vgTipoEquip, r.dados);
         }
     }
-    Estado(l).vgVersao = VersaoDaResposta(Estado(l).vgTipoEquip, r.dados);
+    v.vgVersao = VersaoDaResposta(v.vgTipoEquip, r.dados);
     guardaIdentidade(l);
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
     return true;

@@ -28,12 +28,13 @@ void PortaLink::defineEndereco(int endereco) { Estado(*link_).vgEnder = endereco
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
     ContextoLink& l = *link_;
+    VariaveisLink& v = Estado(l);
     Identificacao id;
     TrocaDoLink troca(l);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
-        troca, Estado(l).vgTipoEquip, 3,
+        troca, v.vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
-            if (Estado(l).vgTipoEquip == 0)
+            if (v.vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
         [&l] { RenovaSocket(l); });
@@ -44,15 +45,15 @@ PortaDispositivo::Identificacao PortaLink::identifica()
         return id;
     }
     id.respondeu = true;
-    if (Estado(l).vgTipoEquip != 3)
+    if (v.vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(Estado(l).vgTipoEquip, r->dados);
-    if (!ConfereIdentidade(Estado(l).vgTipoEquip, *r, Estado(l).vgRefSel, Estado(l).vgSerieSel))
+    id.serieRespondida = SerieDaResposta(v.vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(v.vgTipoEquip, *r, v.vgRefSel, v.vgSerieSel))
         return id;
-    Estado(l).vgVersao = VersaoDaResposta(Estado(l).vgTipoEquip, r->dados);
-    id.versao = Estado(l).vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (Estado(l).vgTipoEquip == 0 || Estado(l).vgTipoEquip == 3)
-        id.versao = Estado(l).vgVersao;
+    v.vgVersao = VersaoDaResposta(v.vgTipoEquip, r->dados);
+    id.versao = v.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (v.vgTipoEquip == 0 || v.vgTipoEquip == 3)
+        id.versao = v.vgVersao;
     id.ok = true;
     return id;
 }

@@ -20,7 +20,8 @@ constexpr int kTamanhoIdRede = 32;
 
 bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
 {
-    return w.conectado() && w.hostRemoto() == l.comunicacao().servAtivo && w.portaRemota() == quint16(l.comunicacao().portaAtivo);
+    const ComunicacaoLink& c = l.comunicacao();
+    return w.conectado() && w.hostRemoto() == c.servAtivo && w.portaRemota() == quint16(c.portaAtivo);
 }
 
 // A network id comes from the server and ends up in the equipment table: only short,
@@ -224,8 +225,9 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
             form->DefinePainel(QStringLiteral("stat"), l.texto(kTxtConectandoServidor));
         w.fecha();
         Bombeia();
-        if (l.comunicacao().portaAtivo >= 1 && l.comunicacao().portaAtivo <= 65535)
-            w.conecta(l.comunicacao().servAtivo, quint16(l.comunicacao().portaAtivo));
+        const ComunicacaoLink& c = l.comunicacao();
+        if (c.portaAtivo >= 1 && c.portaAtivo <= 65535)
+            w.conecta(c.servAtivo, quint16(c.portaAtivo));
         PausaLink(l, std::chrono::milliseconds(50));
         Bombeia();
         const FimEspera f =
