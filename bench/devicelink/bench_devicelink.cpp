@@ -183,10 +183,14 @@ int main(int argc, char** argv)
             std::printf("%s: the simulator did not start\n", rtu ? "RTU over TCP" : "ModBus TCP");
             continue;
         }
-        l.vgMeio = QStringLiteral("T");
-        l.vgIP = QStringLiteral("127.0.0.1");
-        l.vgPorta = sim.porta();
-        l.vgTcpDireto = rtu;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("T");
+        s.ip = QStringLiteral("127.0.0.1");
+        s.porta = sim.porta();
+        l.defineSelecao(s);
+        ComunicacaoLink c;
+        c.tcpDireto = rtu;
+        l.defineComunicacao(c);
         int falhas = 0;
         mede(enlace, 10, &falhas);  // connect first
         falhas = 0;
@@ -194,7 +198,7 @@ int main(int argc, char** argv)
         // Prescribed: 1 ms after each send, 10 ms more with RTU framing.
         const double pausas = rtu ? 11.0 : 1.0;
         relata(rtu ? "RTU over TCP" : "ModBus TCP", n, ms, pausas, falhas);
-        l.Wsk().fecha();
+        l.fechaSockets();
         if (rtu)
             continue;
         int falhasRef = 0;
@@ -224,8 +228,12 @@ int main(int argc, char** argv)
             auto p = std::make_shared<PortaUnica>();
             p->c = par.lado(0);
             l.servicos.portas = p;
-            l.vgMeio = QStringLiteral("S");
-            l.vgPortaSerial = 1;
+            SelecaoLink s = l.selecao();
+            s.meio = QStringLiteral("S");
+            l.defineSelecao(s);
+            ComunicacaoLink c;
+            c.portaSerial = 1;
+            l.defineComunicacao(c);
             AbrePorta(*enlace);
             int falhas = 0;
             // The program may still be opening its end.
@@ -244,14 +252,18 @@ int main(int argc, char** argv)
     {
         SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
         sim.escuta();
-        l.vgMeio = QStringLiteral("T");
-        l.vgPorta = sim.porta();
-        l.vgTcpDireto = false;
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("T");
+        s.porta = sim.porta();
+        l.defineSelecao(s);
+        ComunicacaoLink c;
+        c.tcpDireto = false;
+        l.defineComunicacao(c);
         PortaLink(enlace).troca(PedidoModBus{1, 3, 0, 1, {}}, false);
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "TCP, silent device");
         dev.falhas.silencio = false;
-        l.Wsk().fecha();
+        l.fechaSockets();
     }
 
     {
@@ -259,9 +271,11 @@ int main(int argc, char** argv)
         // fails and an unplugged bridge must all leave the core idle.
         auto hid = std::make_shared<BackendHidFalso>();
         l.servicos.hid = hid;
-        l.vgMeio = QStringLiteral("S");
-        l.vgUsaHid = true;
-        l.vgHidSerial = QStringLiteral("CP-A");
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("S");
+        l.defineSelecao(s);
+        l.defineUsaPonte(true);
+        l.definePonte(QStringLiteral("CP-A"));
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         dev.falhas.silencio = true;
         cpuDaEspera(enlace, "bridge, silent device");
@@ -270,19 +284,19 @@ int main(int argc, char** argv)
         cpuDaEspera(enlace, "bridge, read fails");
         hid->pontes.clear();
         cpuDaEspera(enlace, "bridge, unplugged");
-        if (l.vgHidHandle > 0)
-            FechaHid(*enlace, l.vgHidHandle);
-        l.vgHidHandle = 0;
-        l.vgUsaHid = false;
+        FechaPonte(*enlace);
+        l.defineUsaPonte(false);
     }
 
     {
         auto hid = std::make_shared<HidContado>();
         hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
         l.servicos.hid = hid;
-        l.vgMeio = QStringLiteral("S");
-        l.vgUsaHid = true;
-        l.vgHidSerial = QStringLiteral("CP-A");
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("S");
+        l.defineSelecao(s);
+        l.defineUsaPonte(true);
+        l.definePonte(QStringLiteral("CP-A"));
         int falhas = 0;
         mede(enlace, 1, &falhas);  // the bridge opened once
         const int e0 = hid->enumeracoes, a0 = hid->aberturas, c0 = hid->configuracoes;
@@ -292,10 +306,8 @@ int main(int argc, char** argv)
         relata("bridge (fake backend)", nh, ms, 0.0, falhas);
         std::printf("bridge per %d requests: %d enumerations, %d opens, %d UART configurations\n", nh,
                     hid->enumeracoes - e0, hid->aberturas - a0, hid->configuracoes - c0);
-        if (l.vgHidHandle > 0)
-            FechaHid(*enlace, l.vgHidHandle);
-        l.vgHidHandle = 0;
-        l.vgUsaHid = false;
+        FechaPonte(*enlace);
+        l.defineUsaPonte(false);
     }
     return 0;
 }

@@ -105,7 +105,7 @@ void CicloPorFamilia(const std::shared_ptr<ContextoLink>& enlace, int ticks)
             const double dentro = double(porta.dentroNs) / 1e6 / ticks;
             std::printf("  family %d page %d: %7.3f ms per tick, %7.3f ms in the link, own %6.3f ms%s\n", familia, pagina,
                         total, dentro, total - dentro, ciclo.grandezas().campos.isEmpty() ? "  (no frame decoded!)" : "");
-            enlace->Wsk().fecha();
+            enlace->fechaSockets();
         }
     }
 }

@@ -111,7 +111,9 @@ void Passadas(const std::shared_ptr<ContextoLink>& enlace, QSqlDatabase db, int 
     if (serial) {
         par = std::make_unique<ParPty>();
         portas->caminho = par->lado(0);
-        enlace->vgPortaSerial = 1;
+        ComunicacaoLink c;
+        c.portaSerial = 1;
+        enlace->defineComunicacao(c);
     }
     for (int i = 0; i < n; ++i) {
         auto d = std::make_unique<DispositivoSimulado>(0, serial ? i + 1 : 1);
@@ -221,7 +223,6 @@ int main(int argc, char** argv)
     AmbienteBench ambiente;
     enlace->servicos.pastaLogs = [] { return QStringLiteral("/nonexistent-quelmar-bench"); };
     enlace->servicos.texto = [](int n) { return TextoRes(n); };
-    enlace->vgTcpDireto = false;
     const bool rapido = argc > 1 && std::strcmp(argv[1], "rapido") == 0;
     QSqlDatabase db = NovoBancoBench(ambiente.arquivo(QStringLiteral("paineis.fdb")));
     Executa(db, QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (1, 'Bench')"));

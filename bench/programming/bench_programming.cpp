@@ -97,10 +97,14 @@ public:
         if (tcp) {
             servidor_ = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
             pronto_ = servidor_->escuta();
-            enlace->vgMeio = QStringLiteral("T");
-            enlace->vgIP = QStringLiteral("127.0.0.1");
-            enlace->vgPorta = servidor_->porta();
-            enlace->vgTcpDireto = false;
+            SelecaoLink s = enlace->selecao();
+            s.meio = QStringLiteral("T");
+            s.ip = QStringLiteral("127.0.0.1");
+            s.porta = servidor_->porta();
+            enlace->defineSelecao(s);
+            ComunicacaoLink c;
+            c.tcpDireto = false;
+            enlace->defineComunicacao(c);
             return;
         }
         par_ = std::make_unique<ParPty>();
@@ -111,15 +115,19 @@ public:
         auto p = std::make_shared<PortaUnica>();
         p->c = par_->lado(0);
         enlace->servicos.portas = p;
-        enlace->vgMeio = QStringLiteral("S");
+        SelecaoLink s = enlace->selecao();
+        s.meio = QStringLiteral("S");
+        enlace->defineSelecao(s);
         // the port is opened by its identity: each pair is a new one
-        enlace->vgPortaSerial = 1;
-        enlace->vgIdPortaSerial = p->c;
+        ComunicacaoLink c;
+        c.portaSerial = 1;
+        c.idPortaSerial = p->c;
+        enlace->defineComunicacao(c);
     }
     ~Portador()
     {
         FechaPorta(*enlace);
-        enlace->Wsk().fecha();
+        enlace->fechaSockets();
     }
     bool pronto() const { return pronto_; }
     bool tcp() const { return tcp_; }
@@ -199,7 +207,9 @@ void Transferencias(const std::shared_ptr<ContextoLink>& enlace, bool tcp, doubl
         }
         if (!tcp)
             AbrePorta(*enlace);
-        enlace->vgEnder = 1;
+        SelecaoLink s = enlace->selecao();
+        s.ender = 1;
+        enlace->defineSelecao(s);
         CanalContado canal(enlace, nullptr);
         ValoresForma v = ValoresForma::Vazia();
         Medida ler, enviar;
@@ -228,8 +238,10 @@ void RegistroMudo(const std::shared_ptr<ContextoLink>& enlace)
     prog.falhas[1] = ProgramaSimulado::Falha::SemResposta;  // nominal voltage, early in the Tag rule
     SimuladorTcp tcp(&dev, SimuladorTcp::ModbusTcp);
     tcp.escuta();
-    enlace->vgMeio = QStringLiteral("T");
-    enlace->vgPorta = tcp.porta();
+    SelecaoLink s = enlace->selecao();
+    s.meio = QStringLiteral("T");
+    s.porta = tcp.porta();
+    enlace->defineSelecao(s);
     CanalContado canal(enlace, nullptr);
     Tentativas uma;
     uma.leitura = 1;
@@ -240,7 +252,7 @@ void RegistroMudo(const std::shared_ptr<ContextoLink>& enlace)
     const double ms = Ms(t);
     std::printf("silent register over TCP: %.0f ms per try; %d tries before the failure shows: %.0f s\n", ms,
                 Tentativas().leitura, ms * Tentativas().leitura / 1000.0);
-    enlace->Wsk().fecha();
+    enlace->fechaSockets();
 }
 
 // The programming window on equipment 2 of the list (a KM8330R), moved to the simulated

@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 // Texts of the resource table used by the transaction.
 namespace {
@@ -29,24 +30,17 @@ void aviso(ContextoLink& l, int texto)
         l.servicos.mensagem(l.texto(texto), l.texto(kTxtAtencao), kIconeExclamacao);
 }
 
-qint64 desdeUltimoTcp(ContextoLink& l)
+// Connects the engine's socket to the device; false when stopped or not reached in time.
+bool conectaTcp(ContextoLink& l, TransporteTcp& w, JanelaLink* form, bool* abortado)
 {
-    const qint64 u = l.vgHoraUltimoTcp;
-    return u < 0 ? std::numeric_limits<qint64>::max() : l.agoraMs() - u;
-}
-
-// Connects the socket to the device; false when stopped or not reached in time.
-bool conectaTcp(ContextoLink& l, JanelaLink* form, bool* abortado)
-{
-    TransporteTcp& w = l.Wsk();
     const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
-    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + l.vgIP + QStringLiteral("..."));
+    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + Estado(l).vgIP + QStringLiteral("..."));
     w.fecha();
-    if (l.vgPorta < 1 || l.vgPorta > 65535) {
+    if (Estado(l).vgPorta < 1 || Estado(l).vgPorta > 65535) {
         painel(form, QStringLiteral("stat"), antigo);
         return false;
     }
-    w.conecta(l.vgIP, quint16(l.vgPorta));
+    w.conecta(Estado(l).vgIP, quint16(Estado(l).vgPorta));
     Bombeia();
     // A refused connection ends the wait at once instead of running out the time.
     const FimEspera fim = EsperaLink(l, kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
@@ -64,13 +58,13 @@ bool conectaTcp(ContextoLink& l, JanelaLink* form, bool* abortado)
 // leaves the address the server reported.
 bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* endereco, int* codigoErro)
 {
-    QString serie = l.vgSerieSel, extra;
-    const int res = ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
+    QString serie = Estado(l).vgSerieSel, extra;
+    const int res = ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
     switch (res) {
     case 1:
-        *endereco = l.vgEnder;
-        l.EstadoLink.RefSessao = l.vgRefSel;
-        l.EstadoLink.SerieSessao = l.vgSerieSel;
+        *endereco = Estado(l).vgEnder;
+        Estado(l).EstadoLink.RefSessao = Estado(l).vgRefSel;
+        Estado(l).EstadoLink.SerieSessao = Estado(l).vgSerieSel;
         return true;
     case 0:
         if (l.abortado())
@@ -104,97 +98,134 @@ bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* ender
     }
 }
 
-// The serial port or the bridge: the line engine of the one in use.
-RespostaModBus ramoSerial(ContextoLink& l, const PedidoModBus& p, bool sensivel)
+using Motor = ContextoLink::MotorLink;
+
+// The line engines: RTU on the serial port or the bridge, the maker's function-16 layout
+// by the device's family.
+RespostaModBus pedeNaLinha(ContextoLink& l, Motor qual, const PedidoModBus& p, bool sensivel)
 {
-    ContextoLink::MotorLink qual = ContextoLink::MotorLink::Ponte;
-    if (l.vgUsaHid) {
-        PreparaHid(l);
-    } else {
-        const int parada = (l.vgTipoEquip == 1 || l.vgTipoEquip == 2) ? 2 : 1;
-        l.Serial().configura(BaudDaVelocidade(l.vgVelocidade), parada);
-        qual = ContextoLink::MotorLink::Serial;
-    }
     MotorModBus& m = l.Motor(qual);
-    m.ajustes.fabricante16 = l.vgTipoEquip == 0;
-    const RespostaModBus r = m.pedido(p, sensivel);
+    m.ajustes.fabricante16 = Estado(l).vgTipoEquip == 0;
+    return m.pedido(p, sensivel);
+}
+
+// The serial port, at the device's speed and stop bits.
+RespostaModBus pedeSerial(ContextoLink& l, JanelaLink*, const PedidoModBus& p, const ComoTroca& como)
+{
+    const int parada = (Estado(l).vgTipoEquip == 1 || Estado(l).vgTipoEquip == 2) ? 2 : 1;
+    l.Serial().configura(BaudDaVelocidade(Estado(l).vgVelocidade), parada);
+    return pedeNaLinha(l, Motor::Serial, p, como.sensivel);
+}
+
+// The bridge, opened unless it is open already as the request needs it.
+RespostaModBus pedePonte(ContextoLink& l, JanelaLink*, const PedidoModBus& p, const ComoTroca& como)
+{
+    PreparaHid(l);
+    const RespostaModBus r = pedeNaLinha(l, Motor::Ponte, p, como.sensivel);
     // A bridge that brought nothing may have been unplugged: the next request opens it
     // afresh, by its serial string.
-    if (l.vgUsaHid && r.codigoErro == kErroSemResposta && l.vgHidHandle > 0) {
-        FechaHid(l, l.vgHidHandle);
-        l.vgHidHandle = 0;
-    }
+    if (r.codigoErro == kErroSemResposta)
+        FechaPonte(l);
     return r;
 }
 
-// The socket: ModBus TCP, RTU over TCP or the active server's relay, each its engine.
-RespostaModBus ramoTcp(ContextoLink& l, JanelaLink* form, PedidoModBus p, const ComoTroca& como)
-{
-    const bool ativo = l.vgMeio.tipo() == MeioLink::Tipo::ServAtivo;
-    const bool rtu = ativo || (!como.mbap && l.vgTcpDireto);
-    TransporteTcp& w = l.Wsk();
-    MotorModBus& m = l.Motor(ativo ? ContextoLink::MotorLink::ServAtivo
-                             : rtu ? ContextoLink::MotorLink::RtuTcp
-                                   : ContextoLink::MotorLink::ModBusTcp);
-    m.reservaTransacao();
+// Before try 2 and 3 of a socket engine: its socket closed and opened afresh. Small enough
+// to be handed over without an allocation.
+struct Renova {
+    ContextoLink& l;
+    TransporteTcp& w;
+    JanelaLink* form;
+    void (*reabre)(ContextoLink&, TransporteTcp&, JanelaLink*);
+    bool operator()(int) const
+    {
+        w.fecha();
+        reabre(l, w, form);
+        return !l.abortado();
+    }
+};
 
-    if (ativo) {
-        PausaLink(l, std::chrono::milliseconds(100));
-        if (l.EstadoLink.RefSessao != l.vgRefSel || l.EstadoLink.SerieSessao != l.vgSerieSel || !w.conectado()
-            || desdeUltimoTcp(l) > kOciosoSessaoMs) {
-            RespostaModBus falha;
-            if (!renovaSessao(l, form, como.silencioso, &p.endereco, &falha.codigoErro))
-                return falha;
-        } else {
-            p.endereco = l.vgEnder;
-        }
-    } else {
-        if (desdeUltimoTcp(l) > kOciosoTcpMs) {
-            w.fecha();
-            Bombeia();
-        }
-        if (!(w.conectado() && w.hostRemoto() == l.vgIP && w.portaRemota() == l.vgPorta)) {
-            bool parado = false;
-            if (!conectaTcp(l, form, &parado)) {
-                if (parado)
-                    return RespostaModBus{};
-                if (!como.silencioso && l.servicos.bip)
-                    l.servicos.bip();
-                painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + l.vgIP);
-                Bombeia();
-                PausaLink(l, std::chrono::milliseconds(2000));
+void reconectaDispositivo(ContextoLink& l, TransporteTcp& w, JanelaLink* form) { conectaTcp(l, w, form, nullptr); }
+
+// A new relay session for the selected device (ComandoServAtivo opens the engine's socket).
+void reabreSessao(ContextoLink& l, TransporteTcp&, JanelaLink* form)
+{
+    QString serie = Estado(l).vgSerieSel, extra;
+    ComandoServAtivo(l, form, Estado(l).vgRefSel, serie, QString(), extra);
+}
+
+// The device's own socket, ModBus TCP or RTU frames over TCP: an idle socket is opened
+// afresh, and every try after the first on a new connection.
+RespostaModBus pedeNoSocket(ContextoLink& l, Motor qual, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
+{
+    TransporteTcp& w = l.Socket(qual);
+    MotorModBus& m = l.Motor(qual);
+    m.reservaTransacao();
+    if (l.desdeTrafego(qual) > kOciosoTcpMs) {
+        w.fecha();
+        Bombeia();
+    }
+    if (!(w.conectado() && w.hostRemoto() == Estado(l).vgIP && w.portaRemota() == Estado(l).vgPorta)) {
+        bool parado = false;
+        if (!conectaTcp(l, w, form, &parado)) {
+            if (parado)
                 return RespostaModBus{};
-            }
+            if (!como.silencioso && l.servicos.bip)
+                l.servicos.bip();
+            painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + Estado(l).vgIP);
+            Bombeia();
+            PausaLink(l, std::chrono::milliseconds(2000));
+            return RespostaModBus{};
         }
-        l.vgHoraUltimoTcp = l.agoraMs();
+    }
+    l.marcaTrafego(qual);
+
+    return m.pedido(p, como.sensivel, Renova{l, w, form, reconectaDispositivo});
+}
+
+RespostaModBus pedeModBusTcp(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
+{
+    return pedeNoSocket(l, Motor::ModBusTcp, form, p, como);
+}
+
+RespostaModBus pedeRtuTcp(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
+{
+    return pedeNoSocket(l, Motor::RtuTcp, form, p, como);
+}
+
+// The active server's relay: RTU frames in a session the server opens for the selected
+// device, renewed when another device was selected, the socket closed or idle; every try
+// after the first in a new session. The device's address is the one the server reported.
+RespostaModBus pedeServAtivo(ContextoLink& l, JanelaLink* form, const PedidoModBus& pedido, const ComoTroca& como)
+{
+    TransporteTcp& w = l.Socket(Motor::ServAtivo);
+    MotorModBus& m = l.Motor(Motor::ServAtivo);
+    m.reservaTransacao();
+    PedidoModBus p = pedido;
+    PausaLink(l, std::chrono::milliseconds(100));
+    const VariaveisLink& v = Estado(l);
+    if (v.EstadoLink.RefSessao != v.vgRefSel || v.EstadoLink.SerieSessao != v.vgSerieSel || !w.conectado()
+        || l.desdeTrafego(Motor::ServAtivo) > kOciosoSessaoMs) {
+        RespostaModBus falha;
+        if (!renovaSessao(l, form, como.silencioso, &p.endereco, &falha.codigoErro))
+            return falha;
+    } else {
+        p.endereco = v.vgEnder;
     }
 
-    // Before try 2 and 3: a new connection (a new relay session). Small enough to be handed
-    // over without an allocation.
-    struct Renova {
-        ContextoLink& l;
-        JanelaLink* form;
-        bool ativo;
-        bool operator()(int) const
-        {
-            l.Wsk().fecha();
-            if (ativo) {
-                QString serie = l.vgSerieSel, extra;
-                ComandoServAtivo(l, form, l.vgRefSel, serie, QString(), extra);
-            } else {
-                conectaTcp(l, form, nullptr);
-            }
-            return !l.abortado();
-        }
-    };
-    return m.pedido(p, como.sensivel, Renova{l, form, ativo});
+    return m.pedido(p, como.sensivel, Renova{l, w, form, reabreSessao});
 }
+
+// The request routine of each engine, in the order of ContextoLink::MotorLink.
+using Rota = RespostaModBus (*)(ContextoLink&, JanelaLink*, const PedidoModBus&, const ComoTroca&);
+constexpr Rota kRotas[] = {pedeSerial, pedePonte, pedeModBusTcp, pedeRtuTcp, pedeServAtivo};
+static_assert(int(Motor::Serial) == 0 && int(Motor::Ponte) == 1 && int(Motor::ModBusTcp) == 2
+              && int(Motor::RtuTcp) == 3 && int(Motor::ServAtivo) == 4);
 
 } // namespace
 
 RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como)
 {
-    return l.vgMeio.tipo() == MeioLink::Tipo::Serial ? ramoSerial(l, p, como.sensivel) : ramoTcp(l, form, p, como);
+    return kRotas[int(l.motor())](l, form, p, como);
 }
 
 RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
@@ -202,24 +233,20 @@ RespostaModBus TrocaDoLink::troca(const PedidoModBus& p, bool sensivel)
     return ComandoModBus(link_, nullptr, p, ComoTroca{.silencioso = silencioso_, .sensivel = sensivel});
 }
 
-int TrocaDoLink::enderecoDispositivo() const { return link_.vgEnder; }
-void TrocaDoLink::defineEndereco(int endereco) { link_.vgEnder = endereco; }
+int TrocaDoLink::enderecoDispositivo() const { return Estado(link_).vgEnder; }
+void TrocaDoLink::defineEndereco(int endereco) { Estado(link_).vgEnder = endereco; }
 bool TrocaDoLink::parar() const { return link_.abortado(); }
 void TrocaDoLink::defineParar(bool v) { link_.defineAbortar(v); }
 qint64 TrocaDoLink::monotonicoMs() const { return link_.agoraMs(); }
 void TrocaDoLink::bombeia() { Bombeia(); }
 void TrocaDoLink::pausa(std::chrono::milliseconds duracao) { PausaLink(link_, duracao); }
 
-void RenovaSocket(ContextoLink& l)
-{
-    if (!l.Wsk().fechado())
-        l.Wsk().fecha();
-}
+void RenovaSocket(ContextoLink& l) { l.fechaSockets(); }
 
 // The link's pauses and waits: the waits of Espera.h with the link's stop request.
 
-FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto, Transporte* fonte,
-                     std::chrono::milliseconds intervalo)
+FimEspera EsperaLink(ContextoLink& l, std::chrono::milliseconds limite, const std::function<bool()>& pronto,
+                     Transporte* fonte, std::chrono::milliseconds intervalo)
 {
     return Espera(limite, pronto, [&l] { return l.abortado(); }, fonte, intervalo);
 }

@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 #include "Configuracao.h"
 #include "PortasSeriais.h"
 
@@ -43,7 +44,7 @@ void mensagem(ContextoLink& l, const QString& texto, const QString& titulo, int 
 // The bridges one by one; true when the device answered on one (left selected).
 bool procuraPontes(ContextoLink& l, JanelaLink* form)
 {
-    l.vgUsaHid = false;
+    l.defineUsaPonte(false);
     PausaLink(l, std::chrono::milliseconds(500));
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoUsb));
     QStringList pontes;
@@ -51,24 +52,24 @@ bool procuraPontes(ContextoLink& l, JanelaLink* form)
     PausaLink(l, std::chrono::milliseconds(500));
     for (int i = 0; i < pontes.size(); ++i) {
         PausaLink(l, std::chrono::milliseconds(200));
-        l.vgHidHandle = 0;
-        if (AbreHid(l, pontes[i], l.vgHidHandle)) {
-            l.vgHidSerial = pontes[i];
-            l.vgUsaHid = true;
+        Estado(l).vgHidHandle = 0;
+        if (AbreHid(l, pontes[i], Estado(l).vgHidHandle)) {
+            Estado(l).vgHidSerial = pontes[i];
+            l.defineUsaPonte(true);
             TrocaDoLink silenciosa(l, true);
-            const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
-            FechaHid(l, l.vgHidHandle);
+            const RespostaModBus r = PedidoIdentificacao(silenciosa, Estado(l).vgTipoEquip);
+            FechaHid(l, Estado(l).vgHidHandle);
             Bombeia();
             if (l.abortado()) {
-                l.vgUsaHid = false;
+                l.defineUsaPonte(false);
                 return false;
             }
             if (!r.falhou()) {
-                l.vgPortaSerial = kPortaSoUsb;  // the caller sets the index
-                l.vgIdPortaSerial.clear();
+                Estado(l).vgPortaSerial = kPortaSoUsb;  // the caller sets the index
+                Estado(l).vgIdPortaSerial.clear();
                 return true;
             }
-            l.vgUsaHid = false;
+            l.defineUsaPonte(false);
         }
         if (l.abortado())
             return false;
@@ -80,7 +81,7 @@ int indicePonte(ContextoLink& l)
 {
     QStringList pontes;
     ListaHid(l, pontes);
-    return int(pontes.indexOf(l.vgHidSerial));
+    return int(pontes.indexOf(Estado(l).vgHidSerial));
 }
 
 struct Abertura {
@@ -99,11 +100,11 @@ Abertura abreSerial(ContextoLink& l)
 {
     Abertura r;
     l.Serial().fecha();
-    l.identidadeAGuardar.clear();
+    Estado(l).identidadeAGuardar.clear();
     if (!l.servicos.portas)
         return r;
     r.portas = l.servicos.portas->portas();
-    const PortaGuardada guardada{l.vgPortaSerial, l.vgIdPortaSerial};
+    const PortaGuardada guardada{Estado(l).vgPortaSerial, Estado(l).vgIdPortaSerial};
     const PortaAchada achada = AchaPorta(r.portas, guardada);
     if (!achada.achada()) {
         r.ausente = !guardada.identidade.isEmpty() && guardada.numero >= 1;
@@ -111,21 +112,21 @@ Abertura abreSerial(ContextoLink& l)
     }
     r.aberta = l.Serial().abre(achada.caminho);
     if (r.aberta && guardada.identidade.isEmpty())
-        l.identidadeAGuardar = achada.identidade;
+        Estado(l).identidadeAGuardar = achada.identidade;
     return r;
 }
 
 Abertura abre(ContextoLink& l)
 {
-    if (l.vgUsaHid)
-        return {AbreHid(l, l.vgHidSerial, l.vgHidHandle), false, {}};
+    if (l.usaPonte())
+        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}};
     return abreSerial(l);
 }
 
 // The kept port by its number and identity, and the ports there are instead.
 QString textoPortaAusente(ContextoLink& l, const QList<PortaSistema>& portas)
 {
-    QString t = l.texto(kTxtPortaAusente).arg(NomePortaGuardada({l.vgPortaSerial, l.vgIdPortaSerial}))
+    QString t = l.texto(kTxtPortaAusente).arg(NomePortaGuardada({Estado(l).vgPortaSerial, Estado(l).vgIdPortaSerial}))
         + QStringLiteral("\n\n") + l.texto(kTxtEscolhaPorta) + QStringLiteral("\n\n");
     return t + (portas.isEmpty() ? l.texto(kTxtNenhumaPorta)
                                  : l.texto(kTxtPortasPresentes) + QLatin1Char('\n') + ListaDePortas(portas));
@@ -136,13 +137,13 @@ QString textoPortaAusente(ContextoLink& l, const QList<PortaSistema>& portas)
 // number when they hold that number alone.
 void guardaIdentidade(ContextoLink& l)
 {
-    const QString identidade = l.identidadeAGuardar;
-    l.identidadeAGuardar.clear();
-    if (identidade.isEmpty() || l.vgUsaHid || l.vgMeio != QLatin1String("S") || !l.vgIdPortaSerial.isEmpty())
+    const QString identidade = Estado(l).identidadeAGuardar;
+    Estado(l).identidadeAGuardar.clear();
+    if (identidade.isEmpty() || l.motor() != ContextoLink::MotorLink::Serial || !Estado(l).vgIdPortaSerial.isEmpty())
         return;
-    l.vgIdPortaSerial = identidade;
-    if (GuardaIdentidadePortaSerial(l.vgPortaSerial, identidade))
-        GravaMLog(l, QStringLiteral("PORTA SERIAL COM%1 GUARDADA: ").arg(l.vgPortaSerial) + identidade);
+    Estado(l).vgIdPortaSerial = identidade;
+    if (GuardaIdentidadePortaSerial(Estado(l).vgPortaSerial, identidade))
+        GravaMLog(l, QStringLiteral("PORTA SERIAL COM%1 GUARDADA: ").arg(Estado(l).vgPortaSerial) + identidade);
 }
 
 } // namespace
@@ -174,7 +175,7 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             if (!l.Serial().abre(p.caminho))
                 continue;
             TrocaDoLink silenciosa(l, true);
-            const RespostaModBus r = PedidoIdentificacao(silenciosa, l.vgTipoEquip);
+            const RespostaModBus r = PedidoIdentificacao(silenciosa, Estado(l).vgTipoEquip);
             Bombeia();
             if (l.abortado())
                 break;
@@ -185,55 +186,55 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             }
         }
     }
-    l.vgPortaSerial = achado;
-    l.vgIdPortaSerial = identidade;
+    Estado(l).vgPortaSerial = achado;
+    Estado(l).vgIdPortaSerial = identidade;
 }
 
 void ProcuraUsb(ContextoLink& l, JanelaLink* form)
 {
     procuraPontes(l, form);
-    l.vgPortaSerial = kPortaSoUsb;
-    l.vgIdPortaSerial.clear();
+    Estado(l).vgPortaSerial = kPortaSoUsb;
+    Estado(l).vgIdPortaSerial.clear();
 }
 
 bool AbrePorta(ContextoLink& l) { return abre(l).aberta; }
 
 void FechaPorta(ContextoLink& l)
 {
-    if (l.vgUsaHid) {
-        if (l.vgHidHandle > 0)
-            FechaHid(l, l.vgHidHandle);
+    if (l.usaPonte()) {
+        if (Estado(l).vgHidHandle > 0)
+            FechaHid(l, Estado(l).vgHidHandle);
     } else {
         l.Serial().fecha();
     }
-    if (l.vgMeio == QLatin1String("A"))
-        l.Wsk().fecha();
+    if (l.motor() == ContextoLink::MotorLink::ServAtivo)
+        l.fechaSockets();
 }
 
 bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
 {
     FechaPorta(l);
-    const QString meio = l.vgMeio == QLatin1String("T") ? QStringLiteral("TCP/IP")
-        : l.vgMeio == QLatin1String("A")                 ? QStringLiteral("CENTRAL")
-                                                         : QStringLiteral("SERIAL");
+    const MeioLink::Tipo tipo = l.meio().tipo();
+    const QString meio = tipo == MeioLink::Tipo::Tcp  ? QStringLiteral("TCP/IP")
+        : tipo == MeioLink::Tipo::ServAtivo           ? QStringLiteral("CENTRAL")
+                                                      : QStringLiteral("SERIAL");
     mostraPainel(form, QStringLiteral("prot"), l.texto(kTxtComunicacao) + meio);
-    if (!l.Wsk().fechado())
-        l.Wsk().fecha();
+    l.fechaSockets();
     l.defineAbortar(false);
-    l.vgGprsId.clear();
-    l.identidadeAGuardar.clear();
+    Estado(l).vgGprsId.clear();
+    Estado(l).identidadeAGuardar.clear();
 
-    if (l.vgMeio == QLatin1String("S")) {
-        if (l.vgPortaSerial < 0) {
+    if (tipo == MeioLink::Tipo::Serial) {
+        if (Estado(l).vgPortaSerial < 0) {
             ProcuraPorta(l, form);
             if (!AbrePorta(l))
                 ProcuraPorta(l, form);
-        } else if (l.vgPortaSerial == kPortaSoUsb) {
+        } else if (Estado(l).vgPortaSerial == kPortaSoUsb) {
             ProcuraUsb(l, form);
             if (!AbrePorta(l))
                 ProcuraUsb(l, form);
         } else {
-            l.vgUsaHid = false;  // a numbered port is never reached through a bridge
+            l.defineUsaPonte(false);  // a numbered port is never reached through a bridge
         }
         if (l.abortado())
             return false;
@@ -246,10 +247,11 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         }
     }
 
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + l.vgSerieSel);
+    VariaveisLink& v = Estado(l);
+    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + v.vgSerieSel);
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoLendo));
     TrocaDoLink troca(l);
-    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, l.vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
+    const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, v.vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
     if (!resposta)
         return false;
     const RespostaModBus& r = *resposta;
@@ -259,24 +261,24 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
             mensagem(l, l.texto(kTxtSemComunicacao), l.texto(kTxtTituloAtencao), kIconeExclamacao);
         return false;
     }
-    if (!ConfereIdentidade(l.vgTipoEquip, r, l.vgRefSel, l.vgSerieSel)) {
+    if (!ConfereIdentidade(v.vgTipoEquip, r, v.vgRefSel, v.vgSerieSel)) {
         if (mostraMensagens) {
-            const QString ref = l.vgTipoEquip == 3 ? l.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
+            const QString ref = v.vgTipoEquip == 3 ? v.vgRefSel : QString::fromLatin1(r.dados.mid(0, 7));
             mensagem(l, TextoOutroEquipamento([&l](int n) { return l.texto(n); }, ref,
-                                              SerieDaResposta(l.vgTipoEquip, r.dados)),
+                                              SerieDaResposta(v.vgTipoEquip, r.dados)),
                      l.texto(kTxtTituloErro), kIconeExclamacao);
         }
         return false;
     }
-    if (l.vgRefSel.isEmpty()) {
-        if (l.vgTipoEquip == 0) {
-            l.vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
-            l.vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
-        } else if (l.vgTipoEquip == 3) {
-            l.vgSerieSel = SerieDaResposta(l.vgTipoEquip, r.dados);
+    if (v.vgRefSel.isEmpty()) {
+        if (v.vgTipoEquip == 0) {
+            v.vgRefSel = QString::fromLatin1(r.dados.mid(0, 7));
+            v.vgSerieSel = QString::fromLatin1(r.dados.mid(14, 6));
+        } else if (v.vgTipoEquip == 3) {
+            v.vgSerieSel = SerieDaResposta(v.vgTipoEquip, r.dados);
         }
     }
-    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r.dados);
+    v.vgVersao = VersaoDaResposta(v.vgTipoEquip, r.dados);
     guardaIdentidade(l);
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
     return true;
@@ -303,7 +305,7 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
 
 QList<IdUsb> IdsPontes(ContextoLink& l)
 {
-    return l.servicos.idsPonte + l.comunicacao.idsPontes;
+    return l.servicos.idsPonte + l.comunicacao().idsPontes;
 }
 
 long ListaHid(ContextoLink& l, QStringList& lista)
@@ -320,48 +322,56 @@ bool AbreHid(ContextoLink& l, const QString& serial, long& handle)
 {
     BackendHid* b = l.servicos.hid.get();
     const QList<IdUsb> ids = IdsPontes(l);
-    const int baud = BaudDaVelocidade(l.vgVelocidade);
-    if (handle > 0 && handle == l.ponteAberta.handle)
-        l.ponteAberta = {};
+    const int baud = BaudDaVelocidade(Estado(l).vgVelocidade);
+    if (handle > 0 && handle == Estado(l).ponteAberta.handle)
+        Estado(l).ponteAberta = {};
     if (!b || !AbrePonte(*b, ids, serial, baud, handle))
         return false;
-    l.ponteAberta = {handle, serial, baud, ids, b};
+    Estado(l).ponteAberta = {handle, serial, baud, ids, b};
     return true;
 }
 
 bool PreparaHid(ContextoLink& l)
 {
-    const ContextoLink::PonteAberta& a = l.ponteAberta;
+    const VariaveisLink::PonteAberta& a = Estado(l).ponteAberta;
     const QList<IdUsb> ids = IdsPontes(l);
     const auto mesmoId = [](const IdUsb& x, const IdUsb& y) { return x.vendor == y.vendor && x.produto == y.produto; };
     // Enumerating, reopening and configuring the bridge costs more than the request itself.
-    if (l.vgHidHandle > 0 && a.handle == l.vgHidHandle && a.serial == l.vgHidSerial
-        && a.baud == BaudDaVelocidade(l.vgVelocidade) && a.backend == l.servicos.hid.get()
+    if (Estado(l).vgHidHandle > 0 && a.handle == Estado(l).vgHidHandle && a.serial == Estado(l).vgHidSerial
+        && a.baud == BaudDaVelocidade(Estado(l).vgVelocidade) && a.backend == l.servicos.hid.get()
         && std::equal(a.ids.begin(), a.ids.end(), ids.begin(), ids.end(), mesmoId))
         return true;
-    return AbreHid(l, l.vgHidSerial, l.vgHidHandle);
+    return AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle);
 }
 
 bool FechaHid(ContextoLink& l, long handle)
 {
-    if (handle > 0 && handle == l.ponteAberta.handle)
-        l.ponteAberta = {};
+    if (handle > 0 && handle == Estado(l).ponteAberta.handle)
+        Estado(l).ponteAberta = {};
     BackendHid* b = l.servicos.hid.get();
     return b && b->fecha(handle);
+}
+
+void FechaPonte(ContextoLink& l)
+{
+    long& handle = Estado(l).vgHidHandle;
+    if (handle > 0)
+        FechaHid(l, handle);
+    handle = 0;
 }
 
 bool LeRelogio(ContextoLink& l, JanelaLink* form)
 {
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtLendoRelogio));
     TrocaDoLink troca(l);
-    const LeituraRelogio r = LeRelogioFamilia(troca, l.vgTipoEquip);
+    const LeituraRelogio r = LeRelogioFamilia(troca, Estado(l).vgTipoEquip);
     if (r.parado)
         return false;
     if (!r.lido()) {
         MostraFalha(l, form, r.resposta);
         return false;
     }
-    l.vgDataHoraEquip = r.texto;
+    Estado(l).vgDataHoraEquip = r.texto;
     mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioLido));
     return true;
 }
@@ -372,7 +382,7 @@ bool AcertaRelogio(ContextoLink& l, JanelaLink* form)
     // A second ahead: the time the writes take.
     const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
     TrocaDoLink troca(l);
-    AcertoRelogio a = AcertaRelogioFamilia(troca, l.vgTipoEquip, t);
+    AcertoRelogio a = AcertaRelogioFamilia(troca, Estado(l).vgTipoEquip, t);
     if (!a.ok) {
         if (a.releituraDiferente)
             a.falha.textoErro = l.texto(kTxtReleituraDiferente);

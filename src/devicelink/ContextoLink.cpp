@@ -1,5 +1,6 @@
 #include "ContextoLink.h"
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 #include "Caminhos.h"
 #include "Configuracao.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QLocale>
+
+#include <limits>
 
 ConsultaEquip::~ConsultaEquip() = default;
 CatalogoPortas::~CatalogoPortas() = default;
@@ -58,47 +61,74 @@ ContextoLink::ContextoLink()
 
 void ContextoLink::defineComunicacao(const ComunicacaoLink& c)
 {
-    comunicacao = c;
-    vgPortaSerial = c.portaSerial;
-    vgIdPortaSerial = c.idPortaSerial;
-    vgTcpDireto = c.tcpDireto;
-    vgServAtivo = c.servAtivo;
-    vgPortaAtivo = c.portaAtivo;
+    comunicacao_ = c;
+    v_.vgPortaSerial = c.portaSerial;
+    v_.vgIdPortaSerial = c.idPortaSerial;
+    fixaMotor();
 }
 
 void ContextoLink::voltaPortaConfigurada()
 {
-    vgPortaSerial = comunicacao.portaSerial;
-    vgIdPortaSerial = comunicacao.idPortaSerial;
+    v_.vgPortaSerial = comunicacao_.portaSerial;
+    v_.vgIdPortaSerial = comunicacao_.idPortaSerial;
 }
 
 void ContextoLink::defineSelecao(const SelecaoLink& s)
 {
     // the medium as given: a window that reads it from the equipment row keeps an empty
     // one (its failure tells so); the on-line windows give "S" for it
-    vgMeio = s.meio;
-    vgEnder = s.ender;
-    vgTipoEquip = s.tipoEquip;
-    vgVelocidade = s.velocidade;
-    vgIP = s.ip;
-    vgPorta = s.porta;
-    vgRefSel = s.ref;
-    vgSerieSel = s.serie;
-    vgCodEquip = s.codigo;
+    meio_ = s.meio;
+    v_.vgEnder = s.ender;
+    v_.vgTipoEquip = s.tipoEquip;
+    v_.vgVelocidade = s.velocidade;
+    v_.vgIP = s.ip;
+    v_.vgPorta = s.porta;
+    v_.vgRefSel = s.ref;
+    v_.vgSerieSel = s.serie;
+    v_.vgCodEquip = s.codigo;
+    fixaMotor();
+}
+
+void ContextoLink::defineUsaPonte(bool ponte)
+{
+    usaPonte_ = ponte;
+    fixaMotor();
+}
+
+void ContextoLink::defineModBusTcp(bool sim)
+{
+    modBusTcp_ = sim;
+    fixaMotor();
+}
+
+void ContextoLink::fixaMotor()
+{
+    switch (meio_.tipo()) {
+    case MeioLink::Tipo::Serial:
+        motor_ = usaPonte_ ? MotorLink::Ponte : MotorLink::Serial;
+        break;
+    case MeioLink::Tipo::ServAtivo:
+        motor_ = MotorLink::ServAtivo;
+        break;
+    case MeioLink::Tipo::Tcp:
+    case MeioLink::Tipo::Outro:
+        motor_ = comunicacao_.tcpDireto && !modBusTcp_ ? MotorLink::RtuTcp : MotorLink::ModBusTcp;
+        break;
+    }
 }
 
 SelecaoLink ContextoLink::selecao() const
 {
     SelecaoLink s;
-    s.ref = vgRefSel;
-    s.serie = vgSerieSel;
-    s.codigo = vgCodEquip;
-    s.meio = vgMeio;
-    s.ender = vgEnder;
-    s.tipoEquip = vgTipoEquip;
-    s.velocidade = vgVelocidade;
-    s.ip = vgIP;
-    s.porta = vgPorta;
+    s.ref = v_.vgRefSel;
+    s.serie = v_.vgSerieSel;
+    s.codigo = v_.vgCodEquip;
+    s.meio = meio_;
+    s.ender = v_.vgEnder;
+    s.tipoEquip = v_.vgTipoEquip;
+    s.velocidade = v_.vgVelocidade;
+    s.ip = v_.vgIP;
+    s.porta = v_.vgPorta;
     return s;
 }
 
@@ -114,16 +144,53 @@ TransporteSerial& ContextoLink::Serial()
 TransporteHid& ContextoLink::Hid()
 {
     if (!hid_)
-        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &vgHidHandle, &vgHidSerial);
+        hid_ = std::make_unique<TransporteHid>(&servicos.hid, &v_.vgHidHandle, &v_.vgHidSerial);
     return *hid_;
 }
 
-TransporteTcp& ContextoLink::Wsk()
+int ContextoLink::socketDe(MotorLink qual)
 {
-    if (!wsk_)
-        wsk_ = std::make_unique<TransporteTcp>();
-    return *wsk_;
+    switch (qual) {
+    case MotorLink::ModBusTcp:
+        return 0;
+    case MotorLink::RtuTcp:
+        return 1;
+    case MotorLink::ServAtivo:
+    default:
+        return 2;
+    }
 }
+
+TransporteTcp& ContextoLink::Socket(MotorLink qual)
+{
+    std::unique_ptr<TransporteTcp>& s = sockets_[socketDe(qual)];
+    if (!s)
+        s = std::make_unique<TransporteTcp>();
+    return *s;
+}
+
+void ContextoLink::fechaSockets()
+{
+    for (auto& s : sockets_)
+        if (s && !s->fechado())
+            s->fecha();
+}
+
+bool ContextoLink::socketsFechados() const
+{
+    for (const auto& s : sockets_)
+        if (s && !s->fechado())
+            return false;
+    return true;
+}
+
+qint64 ContextoLink::desdeTrafego(MotorLink qual) const
+{
+    const qint64 u = trafego_[socketDe(qual)];
+    return u < 0 ? std::numeric_limits<qint64>::max() : agoraMs() - u;
+}
+
+void ContextoLink::marcaTrafego(MotorLink qual) { trafego_[socketDe(qual)] = agoraMs(); }
 
 namespace {
 
@@ -144,7 +211,7 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
     m.registra = [this](const QString& s) { GravaMLog(*this, s); };
     m.registrando = [this] { return MLogAtivo(*this); };
     m.texto = [this](int n) { return texto(n); };
-    m.aoTrafegoSocket = [this] { vgHoraUltimoTcp = agoraMs(); };
+    m.aoTrafegoSocket = [this, qual] { marcaTrafego(qual); };
     m.ajustes.abortado = [this] { return abortado(); };
     AjustesMotor& a = m.ajustes;
     a.tentativas = 3;
@@ -170,7 +237,7 @@ MotorModBus& ContextoLink::Motor(MotorLink qual)
     case MotorLink::ServAtivo: {
         // The socket: only an answer that did not complete is asked again, on a new connection.
         const bool rtu = qual != MotorLink::ModBusTcp;
-        m.defineTransporte(&Wsk());
+        m.defineTransporte(&Socket(qual));
         m.defineEnquadramento(rtu ? &QuadroRtu() : &QuadroMbap());
         a.modo = AjustesMotor::Modo::Socket;
         a.espera = qual == MotorLink::ServAtivo ? kEsperaServAtivo : rtu ? kEsperaRtuTcp : kEsperaModbusTcp;
@@ -185,13 +252,19 @@ void ContextoLink::reinicia()
 {
     if (serial_)
         serial_->fecha();
-    if (wsk_)
-        wsk_->fecha();
-    if (servicos.hid && vgHidHandle > 0)
-        servicos.hid->fecha(vgHidHandle);
-    static_cast<VariaveisLink&>(*this) = VariaveisLink{};
+    fechaSockets();
+    if (servicos.hid && v_.vgHidHandle > 0)
+        servicos.hid->fecha(v_.vgHidHandle);
+    v_ = VariaveisLink{};
+    comunicacao_ = {};
+    meio_ = MeioLink{};
+    usaPonte_ = false;
+    modBusTcp_ = false;
+    for (qint64& t : trafego_)
+        t = -1;
     for (auto& m : motores_)
         m.reset();
+    fixaMotor();
     abortar_ = false;
 }
 

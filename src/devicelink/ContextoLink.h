@@ -1,8 +1,10 @@
 #pragma once
-// The state of a device link, and the services it is given (texts, messages, clock, log
-// folder, the equipment look-up, the serial ports and the bridge backend). State only:
-// the routines live in modComm.h. A link holds all of its state itself: the settings and
-// the windows tell it what it works with, and two links never share anything of it.
+// The device link: its state, kept to itself, and the services it is given (texts,
+// messages, clock, log folder, the equipment look-up, the serial ports and the bridge
+// backend). The link's routines live in modComm.h, and they alone reach its state
+// (ContextoLinkInterno.h); whoever else drives a link goes through its faces below. A link
+// holds all of its state itself: the settings and the windows tell it what it works with,
+// and two links never share anything of it.
 #include "MotorModBus.h"
 #include "PortaDispositivo.h"
 #include "SLABCP2110b.h"
@@ -95,21 +97,22 @@ struct EstadoLinkT {
 };
 
 // The medium of the device the link is pointed at, as the equipment table keeps it: "S"
-// serial, "A" the active server's relay, anything else the socket. Which engine serves the
-// link's requests is told here, once, when the medium is set.
+// serial, "T" the socket, "A" the active server's relay; a letter the link does not know
+// is reached on the socket too. The letter is classified once, when the medium is set.
 class MeioLink {
 public:
-    enum class Tipo { Serial, Socket, ServAtivo };
+    enum class Tipo { Serial, Tcp, ServAtivo, Outro };
     MeioLink(const QString& letra = QStringLiteral("S")) { *this = letra; }
     MeioLink& operator=(const QString& letra)
     {
         letra_ = letra;
-        tipo_ = letra == QLatin1String("S") ? Tipo::Serial : letra == QLatin1String("A") ? Tipo::ServAtivo : Tipo::Socket;
+        tipo_ = letra == QLatin1String("S")   ? Tipo::Serial
+            : letra == QLatin1String("A")     ? Tipo::ServAtivo
+            : letra == QLatin1String("T")     ? Tipo::Tcp
+                                              : Tipo::Outro;
         return *this;
     }
     operator const QString&() const { return letra_; }
-    bool operator==(QLatin1String letra) const { return letra_ == letra; }
-    bool operator!=(QLatin1String letra) const { return letra_ != letra; }
     Tipo tipo() const { return tipo_; }
 
 private:
@@ -117,7 +120,8 @@ private:
     Tipo tipo_ = Tipo::Serial;
 };
 
-// The variables of the link, apart so that a reset is one assignment.
+// The variables of the link, apart so that a reset is one assignment; the link's routines
+// alone reach them.
 struct VariaveisLink {
     // The device the link is pointed at (defineSelecao): its reference, serial number and
     // registry code, its line speed; the identification fills the reference and serial
@@ -128,20 +132,14 @@ struct VariaveisLink {
     int vgVelocidade = 4;
     // The communication settings (defineComunicacao). The port search keeps the port it
     // found in vgPortaSerial, with the port's identity in vgIdPortaSerial (the serial port
-    // is opened by its identity); the settings' own choice stays in comunicacao.
+    // is opened by its identity); the settings' own choice stays in comunicacao().
     int vgPortaSerial = -1;
     QString vgIdPortaSerial;
-    bool vgTcpDireto = false;
-    QString vgServAtivo;
-    qint32 vgPortaAtivo = 31000;
-    ComunicacaoLink comunicacao;
-    MeioLink vgMeio;
     int vgEnder = 1;
     QString vgIP;
     int vgPorta = 502;
     QString vgVersao;
     long vgTipoEquip = 0;
-    bool vgUsaHid = false;
     long vgHidHandle = 0;
     QString vgHidSerial;
     // What the bridge in vgHidHandle was opened with: it stays open for the next request
@@ -153,9 +151,6 @@ struct VariaveisLink {
         QList<IdUsb> ids;
         const BackendHid* backend = nullptr;
     } ponteAberta;
-    QByteArray vgLogHid;
-    // Monotonic milliseconds of the last TCP traffic; -1 before any.
-    qint64 vgHoraUltimoTcp = -1;
     QString vgGprsId, vgDadosServAtivo;
     int vgResultServAtivo = 0;
     // Bytes of one record in the active server's download blocks: 32 in the measurement
@@ -168,7 +163,7 @@ struct VariaveisLink {
     QString identidadeAGuardar;
 };
 
-class ContextoLink : public VariaveisLink {
+class ContextoLink {
 public:
     ContextoLink();
     ~ContextoLink();
@@ -176,6 +171,7 @@ public:
     // The communication settings: the settings at start-up and the settings dialog tell
     // the link. The serial port they name replaces the one a search found.
     void defineComunicacao(const ComunicacaoLink& c);
+    const ComunicacaoLink& comunicacao() const { return comunicacao_; }
     // Back to the serial port of the settings, not the one a search found since.
     void voltaPortaConfigurada();
 
@@ -183,16 +179,21 @@ public:
     // drives the device (what selecao() gives from then on).
     void defineSelecao(const SelecaoLink& s);
     SelecaoLink selecao() const;
+    const MeioLink& meio() const { return meio_; }
+    // What the device told at the last identification (its firmware version) and clock
+    // read (the clock as the clock panel shows it).
+    QString versao() const { return v_.vgVersao; }
+    QString dataHoraEquip() const { return v_.vgDataHoraEquip; }
+
+    // The serial port the link is on: the settings' own, or the one a search found, with
+    // the port's identity it is opened by (empty for a number kept alone).
+    int portaSerial() const { return v_.vgPortaSerial; }
+    QString idPortaSerial() const { return v_.vgIdPortaSerial; }
 
     // The stop request of the link's exchanges: a click of a window that drives it. A
     // stop was asked for, or the program is ending (nobody waits for the exchange).
     bool abortado() const;
     void defineAbortar(bool v) { abortar_ = v; }
-
-    // The carriers: the serial port, the bridge and the socket.
-    TransporteSerial& Serial();
-    TransporteHid& Hid();
-    TransporteTcp& Wsk();
 
     // The ModBus engines of the link, one per carrier and framing, each built on its first
     // use with its carrier, framing, tries and pauses, and wired to the link's log, texts
@@ -201,6 +202,44 @@ public:
     // of the line engines.
     enum class MotorLink { Serial, Ponte, ModBusTcp, RtuTcp, ServAtivo };
     MotorModBus& Motor(MotorLink qual);
+    // The engine of the link's requests, fixed whenever what decides it changes: the
+    // medium, the bridge or the port on the serial medium, and the framing on the socket
+    // (RTU frames over TCP by the settings, unless ModBus TCP was asked for).
+    MotorLink motor() const { return motor_; }
+
+    // A serial device on a USB bridge rather than on a serial port.
+    bool usaPonte() const { return usaPonte_; }
+    void defineUsaPonte(bool ponte);
+    // The bridge the link is on, by its serial string, and its open handle (0: none).
+    QString ponte() const { return v_.vgHidSerial; }
+    void definePonte(const QString& serial) { v_.vgHidSerial = serial; }
+    long handlePonte() const { return v_.vgHidHandle; }
+    // RTU frames over TCP, as the settings ask.
+    bool tcpDireto() const { return comunicacao_.tcpDireto; }
+    // Requests in ModBus TCP with its header whatever the settings' framing (a gateway's
+    // own registers), until told otherwise.
+    void defineModBusTcp(bool sim);
+
+    // The carriers: the serial port, the bridge, and each socket engine's own socket.
+    TransporteSerial& Serial();
+    TransporteHid& Hid();
+    TransporteTcp& Socket(MotorLink qual);
+    // The sockets of all engines closed: the next exchange on a socket opens it afresh.
+    void fechaSockets();
+    bool socketsFechados() const;
+    // Milliseconds since the last traffic on a socket engine's socket (the largest value
+    // before any), and the traffic now.
+    qint64 desdeTrafego(MotorLink qual) const;
+    void marcaTrafego(MotorLink qual);
+
+    // The active server's last command: its result code, the data of its reply and the
+    // network id it reported; and the bytes of one record in its download blocks, for the
+    // commands to come.
+    int resultadoServAtivo() const { return v_.vgResultServAtivo; }
+    QString dadosServAtivo() const { return v_.vgDadosServAtivo; }
+    QString idRede() const { return v_.vgGprsId; }
+    void defineBytesRegistro(int bytes) { v_.vgBytesRegistroDescarga = bytes; }
+
     // Frames sent and valid answers of the serial line and the bridge (see MotorModBus).
     long contTx() const;
     long contRx() const;
@@ -215,9 +254,24 @@ public:
     qint64 agoraMs() const;
 
 private:
+    static constexpr int kMotores = 5;
+    static constexpr int kSockets = 3;  // ModBusTcp, RtuTcp, ServAtivo
+    static int socketDe(MotorLink qual);
+    void fixaMotor();
+    friend VariaveisLink& Estado(ContextoLink& l);
+    friend const VariaveisLink& Estado(const ContextoLink& l);
+
+    VariaveisLink v_;
+    ComunicacaoLink comunicacao_;
+    MeioLink meio_;
+    bool usaPonte_ = false;
+    bool modBusTcp_ = false;
+    MotorLink motor_ = MotorLink::Serial;
     bool abortar_ = false;
     std::unique_ptr<TransporteSerial> serial_;
     std::unique_ptr<TransporteHid> hid_;
-    std::unique_ptr<TransporteTcp> wsk_;
-    std::unique_ptr<MotorModBus> motores_[5];
+    std::unique_ptr<TransporteTcp> sockets_[kSockets];
+    // Monotonic milliseconds of each socket's last traffic; -1 before any.
+    qint64 trafego_[kSockets] = {-1, -1, -1};
+    std::unique_ptr<MotorModBus> motores_[kMotores];
 };

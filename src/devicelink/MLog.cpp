@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,8 +43,8 @@ void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao)
     const QChar sep = l.servicos.separadorDecimal ? l.servicos.separadorDecimal() : QLatin1Char(',');
     f.write(ParaCp1252(LinhaMLog(agora.time(), sep, texto)));
     f.close();
-    if (++l.EstadoLink.LinhasLog > kLinhasEntreVerificacoes) {
-        l.EstadoLink.LinhasLog = 0;
+    if (++Estado(l).EstadoLink.LinhasLog > kLinhasEntreVerificacoes) {
+        Estado(l).EstadoLink.LinhasLog = 0;
         if (QFileInfo(nome).size() > kTamanhoMaximo) {
             const QString antigo = nome + QStringLiteral(".1");
             QFile::remove(antigo);
@@ -54,7 +55,7 @@ void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao)
 
 bool MLogAtivo(ContextoLink& l)
 {
-    EstadoLinkT& e = l.EstadoLink;
+    EstadoLinkT& e = Estado(l).EstadoLink;
     const qint64 agora = MonotonicoMs();
     if (e.MLogVistoMs < 0 || agora - e.MLogVistoMs >= kOlharPastaMs) {
         // The folder GravaMLog writes in.

@@ -1,6 +1,7 @@
 #include "PortaLink.h"
 
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std::function<bool()> parar)
     : link_(std::move(link)), janela_(janela), parar_(std::move(parar))
@@ -9,7 +10,7 @@ PortaLink::PortaLink(std::shared_ptr<ContextoLink> link, JanelaLink* janela, std
 
 RespostaModBus PortaLink::troca(const PedidoModBus& p, bool sensivel)
 {
-    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, modo_.mbap, sensivel});
+    RespostaModBus r = ComandoModBus(*link_, janela_, p, ComoTroca{modo_.silencioso, sensivel});
     ultima_.codigoErro = r.codigoErro;
     ultima_.textoErro = r.textoErro;
     return r;
@@ -21,18 +22,19 @@ void PortaLink::bip()
         link_->servicos.bip();
 }
 
-int PortaLink::enderecoDispositivo() const { return link_->vgEnder; }
-void PortaLink::defineEndereco(int endereco) { link_->vgEnder = endereco; }
+int PortaLink::enderecoDispositivo() const { return Estado(*link_).vgEnder; }
+void PortaLink::defineEndereco(int endereco) { Estado(*link_).vgEnder = endereco; }
 
 PortaDispositivo::Identificacao PortaLink::identifica()
 {
     ContextoLink& l = *link_;
+    VariaveisLink& v = Estado(l);
     Identificacao id;
     TrocaDoLink troca(l);
     const std::optional<RespostaModBus> r = TentaIdentificacao(
-        troca, l.vgTipoEquip, 3,
+        troca, v.vgTipoEquip, 3,
         [&](const RespostaModBus& x) {
-            if (l.vgTipoEquip == 0)
+            if (v.vgTipoEquip == 0)
                 id.versaoRespondida = QString::fromLatin1(x.dados.mid(9, 4));
         },
         [&l] { RenovaSocket(l); });
@@ -43,15 +45,15 @@ PortaDispositivo::Identificacao PortaLink::identifica()
         return id;
     }
     id.respondeu = true;
-    if (l.vgTipoEquip != 3)
+    if (v.vgTipoEquip != 3)
         id.refRespondida = QString::fromLatin1(r->dados.mid(0, 7));
-    id.serieRespondida = SerieDaResposta(l.vgTipoEquip, r->dados);
-    if (!ConfereIdentidade(l.vgTipoEquip, *r, l.vgRefSel, l.vgSerieSel))
+    id.serieRespondida = SerieDaResposta(v.vgTipoEquip, r->dados);
+    if (!ConfereIdentidade(v.vgTipoEquip, *r, v.vgRefSel, v.vgSerieSel))
         return id;
-    l.vgVersao = VersaoDaResposta(l.vgTipoEquip, r->dados);
-    id.versao = l.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
-    if (l.vgTipoEquip == 0 || l.vgTipoEquip == 3)
-        id.versao = l.vgVersao;
+    v.vgVersao = VersaoDaResposta(v.vgTipoEquip, r->dados);
+    id.versao = v.vgTipoEquip == 0 ? QString::fromLatin1(r->dados.mid(9, 4)) : QString();
+    if (v.vgTipoEquip == 0 || v.vgTipoEquip == 3)
+        id.versao = v.vgVersao;
     id.ok = true;
     return id;
 }
@@ -60,8 +62,8 @@ std::optional<QDateTime> PortaLink::leRelogio()
 {
     if (!LeRelogio(*link_, janela_))
         return std::nullopt;
-    MostraDataHora(janela_, link_->vgDataHoraEquip);
-    return DataHoraDoEquipamento(link_->vgDataHoraEquip);
+    MostraDataHora(janela_, Estado(*link_).vgDataHoraEquip);
+    return DataHoraDoEquipamento(Estado(*link_).vgDataHoraEquip);
 }
 
 bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
@@ -70,13 +72,18 @@ bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_);
 void PortaLink::fecha()
 {
     FechaPorta(*link_);
-    if (!link_->Wsk().fechado())
-        link_->Wsk().fecha();
+    link_->fechaSockets();
 }
 
-void PortaLink::renovaConexao() { link_->Wsk().fecha(); }
+void PortaLink::renovaConexao() { link_->fechaSockets(); }
 
-bool PortaLink::rtuSobreTcp() const { return link_->vgMeio == QLatin1String("T") && link_->vgTcpDireto; }
+bool PortaLink::rtuSobreTcp() const { return link_->meio().tipo() == MeioLink::Tipo::Tcp && link_->tcpDireto(); }
+
+void PortaLink::defineModo(const ModoTroca& m)
+{
+    modo_ = m;
+    link_->defineModBusTcp(m.mbap);
+}
 
 bool PortaLink::parar() const { return link_->abortado() || (parar_ && parar_()); }
 void PortaLink::defineParar(bool v) { link_->defineAbortar(v); }
@@ -106,11 +113,11 @@ int PortaLink::comandoServidor(const QString& id, QString& id2, const QString& c
 {
     ContextoLink& l = *link_;
     if (bytesRegistro > 0)
-        l.vgBytesRegistroDescarga = bytesRegistro;
+        Estado(l).vgBytesRegistroDescarga = bytesRegistro;
     ultima_ = {};  // a command of the server leaves no exchange's failure
     const int r = ComandoServAtivo(l, janela_, id, id2, comando, extra);
     if (dados)
-        *dados = l.vgDadosServAtivo;
+        *dados = Estado(l).vgDadosServAtivo;
     return r;
 }
 

@@ -44,7 +44,8 @@ public:
     QList<IdUsb> idsPontes() const override;
     QStringList pontes() const override;
     void registraLog(const QString& texto, bool calibracao = false) override;
-    void defineModo(const ModoTroca& m) override { modo_ = m; }
+    // The framing asked for fixes the link's engine (ContextoLink::defineModBusTcp).
+    void defineModo(const ModoTroca& m) override;
     ModoTroca modo() const override { return modo_; }
     void bip() override;
 

@@ -1,4 +1,5 @@
 #include "modComm.h"
+#include "ContextoLinkInterno.h"
 
 #include "Conversoes.h"
 #include "Cp1252.h"
@@ -19,7 +20,8 @@ constexpr int kTamanhoIdRede = 32;
 
 bool conectadoAoServidor(TransporteTcp& w, const ContextoLink& l)
 {
-    return w.conectado() && w.hostRemoto() == l.vgServAtivo && w.portaRemota() == quint16(l.vgPortaAtivo);
+    const ComunicacaoLink& c = l.comunicacao();
+    return w.conectado() && w.hostRemoto() == c.servAtivo && w.portaRemota() == quint16(c.portaAtivo);
 }
 
 // A network id comes from the server and ends up in the equipment table: only short,
@@ -205,11 +207,11 @@ QuadrosServAtivo::Resposta QuadrosServAtivo::interpreta(const QByteArray& bytes)
 
 int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QString& id2, const QString& comando, QString& extra)
 {
-    TransporteTcp& w = l.Wsk();
+    TransporteTcp& w = l.Socket(ContextoLink::MotorLink::ServAtivo);
     const QString cmd = comando.isEmpty() ? QStringLiteral("C") : comando.left(1);
-    l.vgDadosServAtivo.clear();
+    Estado(l).vgDadosServAtivo.clear();
     auto fim = [&](int r) {
-        l.vgResultServAtivo = r;
+        Estado(l).vgResultServAtivo = r;
         return r;
     };
 
@@ -223,8 +225,9 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
             form->DefinePainel(QStringLiteral("stat"), l.texto(kTxtConectandoServidor));
         w.fecha();
         Bombeia();
-        if (l.vgPortaAtivo >= 1 && l.vgPortaAtivo <= 65535)
-            w.conecta(l.vgServAtivo, quint16(l.vgPortaAtivo));
+        const ComunicacaoLink& c = l.comunicacao();
+        if (c.portaAtivo >= 1 && c.portaAtivo <= 65535)
+            w.conecta(c.servAtivo, quint16(c.portaAtivo));
         PausaLink(l, std::chrono::milliseconds(50));
         Bombeia();
         const FimEspera f =
@@ -238,17 +241,17 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         return fim(3);
 
     // The relay's engine carries the command on the socket and gathers the reply.
-    const QuadrosServAtivo quadros(comando, id, l.vgBytesRegistroDescarga);
+    const QuadrosServAtivo quadros(comando, id, Estado(l).vgBytesRegistroDescarga);
     MotorModBus& m = l.Motor(ContextoLink::MotorLink::ServAtivo);
-    l.vgGprsId.clear();
+    Estado(l).vgGprsId.clear();
     int tamanho = 0;
     const FimEspera f = m.trocaBruta(
         quadros.monta(id, id2, extra), kRespostaServidor,
         [&](QByteArray& buf, qint64 quieto) { return quadros.inteira(buf, quieto, &tamanho); },
         [&] {
-            l.vgHoraUltimoTcp = l.agoraMs();
+            l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
             if (cmd != QLatin1String("C"))
-                l.vgGprsId = id;
+                Estado(l).vgGprsId = id;
         });
     if (f == FimEspera::Abortado)
         return 0;
@@ -257,15 +260,15 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
 
     const QuadrosServAtivo::Resposta r =
         quadros.interpreta(tamanho > 0 ? m.buffer().left(tamanho) : m.buffer());
-    l.vgHoraUltimoTcp = l.agoraMs();
+    l.marcaTrafego(ContextoLink::MotorLink::ServAtivo);
     if (r.endereco)
-        l.vgEnder = *r.endereco;
+        Estado(l).vgEnder = *r.endereco;
     if (r.idRede) {
-        l.vgGprsId = *r.idRede;
+        Estado(l).vgGprsId = *r.idRede;
         if (!r.idRede->isEmpty() && l.servicos.equip)
-            l.servicos.equip->gravaGprsId(l.vgCodEquip, *r.idRede);
+            l.servicos.equip->gravaGprsId(Estado(l).vgCodEquip, *r.idRede);
     }
     if (!r.dados.isEmpty())
-        l.vgDadosServAtivo = r.dados;
+        Estado(l).vgDadosServAtivo = r.dados;
     return fim(r.resultado);
 }

@@ -15,17 +15,15 @@
 #include <functional>
 #include <optional>
 
-// How one request goes: quiet when the TCP end point is not reached (no beep, no box),
-// in ModBus TCP whatever the link's framing (mbap; else RTU over TCP by vgTcpDireto), and
+// How one request goes: quiet when the TCP end point is not reached (no beep, no box), and
 // with the value and data bytes masked in the communication log (sensivel).
 struct ComoTroca {
     bool silencioso = false;
-    bool mbap = false;
     bool sensivel = false;
 };
 
-// One request to the selected device on the engine of its medium. The answer carries the
-// error code and text.
+// One request to the selected device on the link's engine (ContextoLink::motor(), fixed
+// when the link was pointed at the device). The answer carries the error code and text.
 RespostaModBus ComandoModBus(ContextoLink& l, JanelaLink* form, const PedidoModBus& p, const ComoTroca& como = {});
 
 // The link's exchanges on the selected device without a window, for the family
@@ -116,6 +114,8 @@ bool AbreHid(ContextoLink& l, const QString& serial, long& handle);
 // with the same serial string, speed, ids and backend.
 bool PreparaHid(ContextoLink& l);
 bool FechaHid(ContextoLink& l, long handle);
+// The link's bridge closed and its handle forgotten: the next request opens it afresh.
+void FechaPonte(ContextoLink& l);
 
 // One line of the communication log (or of the calibration log).
 void GravaMLog(ContextoLink& l, const QString& texto, bool calibracao = false);

@@ -136,9 +136,9 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     a.link()->servicos.portas = maquina;
     ASSERT_TRUE(a.inicia());
     // The link works with the settings as the start-up read them.
-    EXPECT_EQ(a.link()->vgPortaSerial, 5);
-    ASSERT_EQ(a.link()->comunicacao.idsPontes.size(), 1);
-    EXPECT_EQ(a.link()->comunicacao.idsPontes.first().vendor, 0x1234);
+    EXPECT_EQ(a.link()->portaSerial(), 5);
+    ASSERT_EQ(a.link()->comunicacao().idsPontes.size(), 1);
+    EXPECT_EQ(a.link()->comunicacao().idsPontes.first().vendor, 0x1234);
     Principal* p = a.principal();
     ASSERT_NE(p, nullptr);
     const auto serialGuardada = [] { return LeConfig(QStringLiteral("Comunicação"), QStringLiteral("Serial")); };
@@ -181,7 +181,7 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
     EXPECT_EQ(AchaPorta(maquina->portas(), {modGeral::vgPortaSerial, modGeral::vgIdPortaSerial}).caminho,
               adaptador.caminho());
     // The dialog told the link: it opens that port.
-    EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->vgPortaSerial, a.link()->vgIdPortaSerial}).caminho,
+    EXPECT_EQ(AchaPorta(maquina->portas(), {a.link()->portaSerial(), a.link()->idPortaSerial()}).caminho,
               adaptador.caminho());
 
     p->fechaPorCodigo();

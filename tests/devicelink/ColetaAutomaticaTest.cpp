@@ -425,7 +425,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
     simSerial->adiciona(&m3.dev);
     ASSERT_TRUE(simSerial->abre(par->lado(1)));
-    l.vgPortaSerial = 1;
+    definePortaSerial(l, 1);
     Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
     Planeja(72, QStringLiteral("000072"), 15, QDateTime(), 2);
     Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);

@@ -151,7 +151,7 @@ protected:
     {
         tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, LOCALIZACAO, "
                                  "COLETA_AUTO, COLETA_INTER) VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?, ?, ?, 15)"));
@@ -538,7 +538,7 @@ TEST_F(ColetaJanela, ProgramaTerminando)
         ASSERT_TRUE(banco->abre());
         tcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         QSqlQuery porta(modData::vgConexao());
         porta.prepare(QStringLiteral("UPDATE EQUIP SET PORTA=? WHERE CODIGO=9"));
         porta.addBindValue(int(tcp->porta()));
@@ -645,8 +645,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
     ServidorAtivoFalso servidor;
     ASSERT_TRUE(servidor.escuta());
     servidor.dispositivo = &m.dev;
-    link().vgServAtivo = QStringLiteral("127.0.0.1");
-    link().vgPortaAtivo = servidor.porta();
+    defineServAtivo(link(), QStringLiteral("127.0.0.1"), servidor.porta());
     GeradorMedidas g(5, QDateTime::currentDateTime().addDays(-1), 900);
     g.tensaoNominal = 127;
     g.correnteMaxima = 40;
@@ -669,7 +668,7 @@ TEST_F(ColetaJanela, PausasDaDescargaNoServidor)
         conecta(f);
         EXPECT_TRUE(QTest::qWaitFor([&] { return servidor.remota.confirmados[0] == 10; }, 30000));
     });
-    link().Wsk().fecha();
+    link().fechaSockets();
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=7")).toInt(), 10);
 
     // When the requests came, by kind: "S", "W", and "X" of the measurement selector.

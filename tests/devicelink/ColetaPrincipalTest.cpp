@@ -115,13 +115,13 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&m.dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgPortaSerial = 1;
+            definePortaSerial(l, 1);
             q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (9, 'KM8530R', ?, 'S', 1)"));
             q.addBindValue(m.dev.serie);
         } else {
             simTcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(simTcp->escuta());
-            l.vgTcpDireto = false;
+            defineTcpDireto(l, false);
             q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA) "
                                      "VALUES (9, 'KM8530R', ?, 'T', 1, '127.0.0.1', ?)"));
             q.addBindValue(m.dev.serie);
@@ -219,7 +219,7 @@ TEST_P(ColetaPrincipal, ColetaCompleta)
     EXPECT_GT(Conta(QStringLiteral("SELECT COUNT(*) FROM MOV_ED WHERE COD_EQUIP=9 AND VAZAO_1 > 0")), 0);
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=9 AND RECALC=1")), 0);
     EXPECT_EQ(Habilitados(p), habilitados);
-    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_TRUE(link().socketsFechados());
     EXPECT_FALSE(link().Serial().aberto());
 }
 
@@ -271,7 +271,7 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
         });
         EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")), 0);
         EXPECT_EQ(Habilitados(p), habilitados);
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
         EXPECT_FALSE(link().Serial().aberto());
         if (!fechar) {
             EXPECT_EQ(Datas("SELECT DATA FROM MEDIDAS WHERE CODIGO='01' AND COD_EQUIP=9"),

@@ -83,9 +83,13 @@ protected:
         l.reinicia();
         l.servicos.texto = [](int n) { return TextoRes(n); };
         ASSERT_TRUE(servidor.escuta());
-        l.vgMeio = QStringLiteral("A");
-        l.vgServAtivo = QStringLiteral("127.0.0.1");
-        l.vgPortaAtivo = servidor.porta();
+        SelecaoLink s = l.selecao();
+        s.meio = QStringLiteral("A");
+        l.defineSelecao(s);
+        ComunicacaoLink c = l.comunicacao();
+        c.servAtivo = QStringLiteral("127.0.0.1");
+        c.portaAtivo = servidor.porta();
+        l.defineComunicacao(c);
         GeradorMedidas g(20240101, kInicioRemota, 900);
         g.tensaoNominal = 127;
         g.correnteMaxima = 40;
@@ -98,7 +102,7 @@ protected:
     }
     void TearDown() override
     {
-        link().Wsk().fecha();
+        link().fechaSockets();
         link().reinicia();
         relogio.reset();
         TesteComBanco::TearDown();
@@ -109,10 +113,10 @@ protected:
         o.descarga = true;
         ColetaModBus run(modData::vgConexao(), dispositivo, EquipRemota(), DetRemota(), o, [] { return kAgoraRemota; });
         run.servidor = [this](const QString& cmd, const QString& extra, int bytes, QString* dados) {
-            link().vgBytesRegistroDescarga = bytes > 0 ? bytes : 32;
+            link().defineBytesRegistro(bytes > 0 ? bytes : 32);
             QString id2 = EquipRemota().serie, ex = extra;
             const int r = ComandoServAtivo(link(), nullptr, EquipRemota().ref, id2, cmd, ex);
-            *dados = link().vgDadosServAtivo;
+            *dados = link().dadosServAtivo();
             return r;
         };
         run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };

@@ -72,7 +72,7 @@ struct Enlace {
     };
     Estado estado() const
     {
-        return {porta.selecao(), link->vgTcpDireto, link->vgPortaSerial, porta.parar()};
+        return {porta.selecao(), link->tcpDireto(), link->portaSerial(), porta.parar()};
     }
 
     std::shared_ptr<ContextoLink> link = std::make_shared<ContextoLink>();
@@ -106,12 +106,12 @@ TEST(DoisLinks, OQueUmFazOuRecebeNaoMudaOOutro)
         {"parada", [](Enlace& e) { e.porta.defineParar(true); }, [](const Enlace& e) { return e.porta.parar(); }},
         {"modo",
          [](Enlace& e) {
-             ComunicacaoLink c = e.link->comunicacao;
+             ComunicacaoLink c = e.link->comunicacao();
              c.tcpDireto = !c.tcpDireto;
              e.link->defineComunicacao(c);
          },
          // the ModBus TCP link now frames in RTU, the RTU one in ModBus TCP
-         [](const Enlace& e) { return e.link->vgTcpDireto == (e.dev.serie == QStringLiteral("111111")); }},
+         [](const Enlace& e) { return e.link->tcpDireto() == (e.dev.serie == QStringLiteral("111111")); }},
         {"selecao",
          [](Enlace& e) {
              SelecaoLink s = e.porta.selecao();
@@ -124,7 +124,7 @@ TEST(DoisLinks, OQueUmFazOuRecebeNaoMudaOOutro)
          },
          [](const Enlace& e) { return e.porta.selecao().serie == QStringLiteral("999999"); }},
         {"reinicia", [](Enlace& e) { e.link->reinicia(); },
-         [](const Enlace& e) { return e.porta.selecao().serie.isEmpty() && e.link->vgPortaSerial == -1; }},
+         [](const Enlace& e) { return e.porta.selecao().serie.isEmpty() && e.link->portaSerial() == -1; }},
     };
     for (const Acao& a : acoes) {
         for (const int alvo : {0, 1}) {

@@ -49,8 +49,8 @@ protected:
         switch (m) {
         case Meio::Ponte:
             hid->pontes.append({"CP-A", d, true});
-            l.vgMeio = "S";
-            l.vgPortaSerial = 20;
+            defineMeio(l, QStringLiteral("S"));
+            definePortaSerial(l, 20);
             break;
         case Meio::Pty:
             par = std::make_unique<ParPty>();
@@ -58,8 +58,8 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(d);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgMeio = "S";
-            l.vgPortaSerial = 1;
+            defineMeio(l, QStringLiteral("S"));
+            definePortaSerial(l, 1);
             break;
         case Meio::ModbusTcp:
         case Meio::RtuTcp:
@@ -71,9 +71,8 @@ protected:
             servidor = std::make_unique<ServidorAtivoFalso>();
             servidor->dispositivo = d;
             ASSERT_TRUE(servidor->escuta());
-            l.vgMeio = "A";
-            l.vgServAtivo = "127.0.0.1";
-            l.vgPortaAtivo = servidor->porta();
+            defineMeio(l, QStringLiteral("A"));
+            defineServAtivo(l, "127.0.0.1", servidor->porta());
             l.servicos.equip = nullptr;  // the network id goes nowhere
             break;
         }
@@ -112,8 +111,10 @@ protected:
         const auto& [meio, c] = GetParam();
         dev = std::make_unique<DispositivoSimulado>(c.familia, 1);
         preparaMeio(meio, dev.get());
-        link().vgTipoEquip = c.familia;
-        link().vgRefSel = c.ref;
+        mudaSelecao(link(), [&](SelecaoLink& s) {
+            s.tipoEquip = c.familia;
+            s.ref = c.ref;
+        });
     }
     Meio meio() const { return std::get<0>(GetParam()); }
     const CasoFamilia& caso() const { return std::get<1>(GetParam()); }
@@ -121,7 +122,7 @@ protected:
     void procuraSeSerial()
     {
         if (serial(meio()))
-            link().vgPortaSerial = -1;
+            definePortaSerial(link(), -1);
     }
     std::unique_ptr<DispositivoSimulado> dev;
 };
@@ -129,10 +130,10 @@ protected:
 TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
 {
     const CasoFamilia& c = caso();
-    link().vgSerieSel = c.serieCerta;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = c.serieCerta; });
     procuraSeSerial();
     ASSERT_TRUE(Conectar(link(), &janela, true)) << janela.Painel("stat").toStdString();
-    EXPECT_EQ(link().vgVersao, c.versao);
+    EXPECT_EQ(link().versao(), c.versao);
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     // Identified again by the port the windows use: the same device, its version.
     const PortaDispositivo::Identificacao id = portaDoLink.identifica();
@@ -142,7 +143,7 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     }
     if (!*c.serieErrada)
         return;  // family 1 carries no serial
-    link().vgSerieSel = c.serieErrada;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = c.serieErrada; });
     procuraSeSerial();  // the window reads the setting again before connecting
     EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
@@ -168,8 +169,10 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     if (c.familia != 0)
         return;  // only family 0 names its model
     mensagens.clear();
-    link().vgSerieSel = c.serieCerta;
-    link().vgRefSel = "KM9999X";
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.serie = c.serieCerta;
+        s.ref = "KM9999X";
+    });
     procuraSeSerial();
     EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
@@ -178,19 +181,19 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
 
 TEST_P(LinkFamilia, ExcecaoNaoPassaPorIdentificacao)
 {
-    link().vgSerieSel = caso().serieCerta;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = caso().serieCerta; });
     dev->falhas.excecaoPadrao = 1;
     EXPECT_FALSE(Conectar(link(), &janela, false));
 }
 
 TEST_P(LinkFamilia, LeEAcertaORelogio)
 {
-    link().vgSerieSel = caso().serieCerta;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = caso().serieCerta; });
     ASSERT_TRUE(Conectar(link(), &janela, false));
     dev->defineRelogio(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)));
     ASSERT_TRUE(LeRelogio(link(), &janela));
-    const QDateTime lido = DataHoraDoEquipamento(link().vgDataHoraEquip);
-    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << link().vgDataHoraEquip.toStdString();
+    const QDateTime lido = DataHoraDoEquipamento(link().dataHoraEquip());
+    EXPECT_LE(std::abs(lido.secsTo(QDateTime(QDate(2024, 3, 5), QTime(9, 5, 7)))), 1) << link().dataHoraEquip().toStdString();
     // From 30 January to 29 February: a register-by-register write must never pass
     // through 29 February of a common year or 31 of a short month.
     dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
@@ -215,8 +218,10 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
 {
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = "KM4300T";
+        s.serie = "123456";
+    });
     ASSERT_TRUE(Conectar(link(), &janela, false));
     dev.falhas.silencio = true;
     // The window's close runs inside the exchange's event loop: it sets the stop
@@ -235,7 +240,7 @@ TEST_P(LinkCadaMeio, FecharAJanelaDuranteATrocaNaoDeixaPortaAbertaETerminaNumaSo
     EXPECT_FALSE(link().Serial().aberto());
     EXPECT_EQ(hid->abertos, 0);
     if (GetParam() == Meio::ServAtivo) {
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     }
 }
 
@@ -243,11 +248,13 @@ TEST_P(LinkCadaMeio, TransacaoSensivelNaoDeixaValoresNoLog)
 {
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = "KM4300T";
+        s.serie = "123456";
+    });
     if (GetParam() == Meio::Ponte) {
-        link().vgUsaHid = true;
-        link().vgHidSerial = "CP-A";
+        link().defineUsaPonte(true);
+        link().definePonte("CP-A");
     } else if (GetParam() == Meio::Pty) {
         ASSERT_TRUE(AbrePorta(link()));
     }
@@ -271,8 +278,8 @@ TEST_P(LinkMeioDireto, LeituraSensivelIncompletaNaoDeixaValoresNoLog)
     DispositivoSimulado dev(0, 1);
     preparaMeio(GetParam(), &dev);
     if (GetParam() == Meio::Ponte) {
-        link().vgUsaHid = true;
-        link().vgHidSerial = "CP-A";
+        link().defineUsaPonte(true);
+        link().definePonte("CP-A");
     } else if (GetParam() == Meio::Pty) {
         ASSERT_TRUE(AbrePorta(link()));
     }

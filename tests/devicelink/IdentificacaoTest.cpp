@@ -18,7 +18,7 @@ protected:
         LinkTeste::SetUp();
         link().servicos.texto = [](int n) { return TextoRes(n); };
         link().servicos.portas = std::make_shared<SemPortas>();
-        link().vgMeio = "S";
+        defineMeio(link(), QStringLiteral("S"));
     }
     struct SemPortas : CatalogoPortas {
         QList<PortaSistema> portas() const override { return {}; }
@@ -34,14 +34,14 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     DispositivoSimulado dev(0, 1);
     hid->pontes.append({"CP-A", nullptr, true});
     hid->pontes.append({"CP-B", &dev, true});
-    link().vgPortaSerial = -1;
+    definePortaSerial(link(), -1);
     ASSERT_TRUE(Conectar(link(), &janela, true));
-    EXPECT_TRUE(link().vgUsaHid);
-    EXPECT_EQ(link().vgHidSerial, "CP-B");
-    EXPECT_EQ(link().vgPortaSerial, 1);
-    EXPECT_EQ(link().vgRefSel, "KM4300T");  // nothing selected: the device selects itself
-    EXPECT_EQ(link().vgSerieSel, "123456");
-    EXPECT_EQ(link().vgVersao, "1.23");
+    EXPECT_TRUE(link().usaPonte());
+    EXPECT_EQ(link().ponte(), "CP-B");
+    EXPECT_EQ(link().portaSerial(), 1);
+    EXPECT_EQ(link().selecao().ref, "KM4300T");  // nothing selected: the device selects itself
+    EXPECT_EQ(link().selecao().serie, "123456");
+    EXPECT_EQ(link().versao(), "1.23");
     EXPECT_EQ(janela.Painel("prot"), "Comunicação: SERIAL");
     EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
     dev.holding[5] = 9;
@@ -75,7 +75,7 @@ TEST_F(LinkPonte, IdsConfiguradosSomamAosDaPonteSemCoringa)
         EXPECT_EQ(lidos, c.ids) << c.texto;
     }
     // The search enumerates the bridge's ids and the configured ones, nothing else.
-    ComunicacaoLink c = link().comunicacao;
+    ComunicacaoLink c = link().comunicacao();
     c.idsPontes = IdsUsbDoTexto(QStringLiteral("1234:ABCD;0:0"));
     link().defineComunicacao(c);
     QStringList l;
@@ -110,7 +110,8 @@ TEST_F(LinkPonte, LeituraDevolveOQueChegouOuVazioNoPrazo)
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
     // The link's bridge carrier, as its engine reads and writes it.
-    ASSERT_TRUE(AbreHid(link(), "CP-A", link().vgHidHandle));
+    link().definePonte(QStringLiteral("CP-A"));
+    ASSERT_TRUE(PreparaHid(link()));
     TransporteHid& ponte = link().Hid();
     QElapsedTimer t;
     t.start();
@@ -119,14 +120,14 @@ TEST_F(LinkPonte, LeituraDevolveOQueChegouOuVazioNoPrazo)
     ASSERT_TRUE(ponte.envia(MontaRtu(hex("01 06 00 01 00 05"))));
     QThread::msleep(20);
     EXPECT_EQ(ponte.leDisponivel(std::chrono::milliseconds(150)), MontaRtu(hex("01 06 00 01 00 05")));
-    EXPECT_TRUE(FechaHid(link(), link().vgHidHandle));
+    EXPECT_TRUE(FechaHid(link(), link().handlePonte()));
 }
 
 TEST_F(LinkPonte, VelocidadeDaUart)
 {
     umaPonte(nullptr);
     for (auto [codigo, baud] : {std::pair{8, 1200}, {0, 19200}, {7, 115200}, {3, 9600}}) {
-        link().vgVelocidade = codigo;
+        mudaSelecao(link(), [&](SelecaoLink& s) { s.velocidade = codigo; });
         long h = 0;
         ASSERT_TRUE(AbreHid(link(), "CP-A", h));
         EXPECT_EQ(hid->baudConfigurado, baud) << codigo;
@@ -155,16 +156,16 @@ TEST_F(LinkPonte, PonteFicaAbertaEnquantoOsAjustesNaoMudam)
         DispositivoSimulado dev(0, 1);
         hid->pontes.clear();
         umaPonte(&dev);
-        link().vgVelocidade = 0;
+        mudaSelecao(link(), [&](SelecaoLink& s) { s.velocidade = 0; });
         link().defineComunicacao({.portaSerial = 20});
-        link().vgRefSel.clear();
-        link().vgSerieSel.clear();
+        mudaSelecao(link(), [](SelecaoLink& s) { s.ref.clear(); });
+        mudaSelecao(link(), [](SelecaoLink& s) { s.serie.clear(); });
         ASSERT_TRUE(Conectar(link(), &janela, false));
         const int antes = hid->aberturas;
         EXPECT_FALSE(pede(1, 3, 0, 1).falhou());
         switch (c.mudanca) {
         case Nenhuma: break;
-        case Velocidade: link().vgVelocidade = 3; break;
+        case Velocidade: mudaSelecao(link(), [&](SelecaoLink& s) { s.velocidade = 3; }); break;
         case IdsDaConfiguracao:
             link().defineComunicacao({.portaSerial = 20, .idsPontes = IdsUsbDoTexto(QStringLiteral("1234:ABCD"))});
             break;
@@ -185,7 +186,7 @@ TEST_F(LinkPonte, PonteFicaAbertaEnquantoOsAjustesNaoMudam)
 
 TEST_F(LinkPonte, SoUsbSemPonteFalhaAoAbrirComMensagem1825)
 {
-    link().vgPortaSerial = 20;
+    definePortaSerial(link(), 20);
     EXPECT_FALSE(Conectar(link(), &janela, true));
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens[0].texto, "Não foi possível abrir porta serial");
@@ -196,12 +197,12 @@ TEST_F(LinkPonte, PortaNumeradaDepoisDeUmaPonteNaoUsaAPonte)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    link().vgPortaSerial = 20;
+    definePortaSerial(link(), 20);
     ASSERT_TRUE(Conectar(link(), &janela, false));
-    EXPECT_TRUE(link().vgUsaHid);
-    link().vgPortaSerial = 3;  // the settings name a numbered port now
+    EXPECT_TRUE(link().usaPonte());
+    definePortaSerial(link(), 3);  // the settings name a numbered port now
     EXPECT_FALSE(Conectar(link(), &janela, false));
-    EXPECT_FALSE(link().vgUsaHid);
+    EXPECT_FALSE(link().usaPonte());
 }
 
 TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
@@ -220,17 +221,17 @@ TEST_F(LinkPonte, CamposDaIdentificacaoSoServemImprimiveisECompletos)
     };
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    link().vgPortaSerial = 20;
+    definePortaSerial(link(), 20);
     for (const Caso& c : casos) {
         dev.extensao = [&c](const QByteArray& pdu) -> std::optional<QByteArray> {
             if (quint8(pdu[1]) != 17)
                 return std::nullopt;
             return pdu.left(2) + char(c.id.size()) + c.id;
         };
-        link().vgRefSel.clear();
-        link().vgSerieSel.clear();
+        mudaSelecao(link(), [](SelecaoLink& s) { s.ref.clear(); });
+        mudaSelecao(link(), [](SelecaoLink& s) { s.serie.clear(); });
         EXPECT_EQ(Conectar(link(), &janela, false), c.aceita) << c.id.toHex(' ').toStdString();
-        EXPECT_EQ(link().vgRefSel, c.aceita ? QString::fromLatin1(c.id.left(7)) : QString()) << c.id.toStdString();
+        EXPECT_EQ(link().selecao().ref, c.aceita ? QString::fromLatin1(c.id.left(7)) : QString()) << c.id.toStdString();
     }
 }
 
@@ -238,7 +239,7 @@ TEST_F(LinkPonte, PonteDesligadaDaSemResposta)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    link().vgPortaSerial = 20;
+    definePortaSerial(link(), 20);
     ASSERT_TRUE(Conectar(link(), &janela, false));
     hid->pontes.clear();  // unplugged: the request fails, and the next reopens it by its serial
     const RespostaModBus r = pede(1, 3, 0, 1);
@@ -276,7 +277,7 @@ TEST_P(LinkPonteFalhando, EsperaNaoOcupaUmNucleo)
 {
     DispositivoSimulado dev(0, 1);
     umaPonte(&dev);
-    link().vgPortaSerial = 20;
+    definePortaSerial(link(), 20);
     ASSERT_TRUE(Conectar(link(), &janela, false));
     switch (GetParam()) {
     case FalhaPonte::Desligada: hid->pontes.clear(); break;
@@ -308,9 +309,9 @@ TEST_F(LinkPonte, Familia2SemSerieSelecionadaNaoLevanta)
 {
     DispositivoSimulado dev(2, 1);
     umaPonte(&dev);
-    link().vgTipoEquip = 2;
-    link().vgPortaSerial = 20;
-    link().vgSerieSel = "";
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 2; });
+    definePortaSerial(link(), 20);
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = ""; });
     EXPECT_FALSE(Conectar(link(), &janela, false));
 }
 
@@ -318,9 +319,9 @@ TEST_F(LinkPonte, Familia2EscreveOsQuatroRegistrosDoExemplo)
 {
     DispositivoSimulado dev(2, 1);
     umaPonte(&dev);
-    link().vgTipoEquip = 2;
-    link().vgPortaSerial = 20;
-    link().vgSerieSel = dev.serie;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 2; });
+    definePortaSerial(link(), 20);
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = dev.serie; });
     ASSERT_TRUE(Conectar(link(), &janela, false));
     link().servicos.agora = [] { return QDateTime(QDate(2025, 3, 5), QTime(14, 7, 9)); };
     ASSERT_TRUE(AcertaRelogio(link(), &janela));
@@ -335,9 +336,9 @@ TEST_F(LinkPonte, AbortarDuranteIdentificacaoVoltaFalsoSemMensagem)
     DispositivoSimulado dev(0, 1);
     dev.falhas.silencio = true;
     umaPonte(&dev);
-    link().vgPortaSerial = 20;
-    link().vgUsaHid = true;
-    link().vgHidSerial = "CP-A";
+    definePortaSerial(link(), 20);
+    link().defineUsaPonte(true);
+    link().definePonte("CP-A");
     QTimer::singleShot(1500, [this] { link().defineAbortar(true); });
     // Conectar clears the stop request first, so it is set while the tries run.
     EXPECT_FALSE(Conectar(link(), &janela, true));

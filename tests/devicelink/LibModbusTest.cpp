@@ -52,9 +52,9 @@ TEST_F(LinkLibModbus, RtuSobrePty)
     auto p = std::make_shared<Porta>();
     p->c = par.lado(0);
     link().servicos.portas = p;
-    link().vgMeio = "S";
-    link().vgTipoEquip = 3;  // the standard function-16 layout
-    link().vgPortaSerial = 1;
+    defineMeio(link(), QStringLiteral("S"));
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 3; });  // the standard function-16 layout
+    definePortaSerial(link(), 1);
     ASSERT_TRUE(AbrePorta(link()));
     exercita(portaDoLink, srv.mapa_);
 }
@@ -70,10 +70,12 @@ TEST_F(LinkLibModbus, ModbusTcp)
     socklen_t n = sizeof a;
     ASSERT_EQ(getsockname(srv.escuta_, reinterpret_cast<sockaddr*>(&a), &n), 0);
     srv.inicia(true);
-    link().vgMeio = "T";
-    link().vgIP = "127.0.0.1";
-    link().vgPorta = ntohs(a.sin_port);
-    link().vgTcpDireto = false;
+    defineMeio(link(), QStringLiteral("T"));
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ip = "127.0.0.1";
+        s.porta = ntohs(a.sin_port);
+    });
+    defineTcpDireto(link(), false);
     exercita(portaDoLink, srv.mapa_);
 }
 

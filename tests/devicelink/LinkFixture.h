@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         FechaPorta(link());
-        link().Wsk().fecha();
+        link().fechaSockets();
         link().reinicia();
     }
 
@@ -85,13 +85,60 @@ protected:
     PortaLink portaDoLink{link_, &janela};
 };
 
+// Points the link at a device as a window does: its selection so changed.
+inline void mudaSelecao(ContextoLink& l, const std::function<void(SelecaoLink&)>& muda)
+{
+    SelecaoLink s = l.selecao();
+    muda(s);
+    l.defineSelecao(s);
+}
+
+// Points the link at a device on this medium, the rest of its selection kept.
+inline void defineMeio(ContextoLink& l, const QString& meio)
+{
+    mudaSelecao(l, [&](SelecaoLink& s) { s.meio = meio; });
+}
+
+// The settings' serial port (by its identity, when given), the link's other settings kept.
+inline void definePortaSerial(ContextoLink& l, int numero, const QString& identidade = {})
+{
+    ComunicacaoLink c = l.comunicacao();
+    c.portaSerial = numero;
+    c.idPortaSerial = identidade;
+    l.defineComunicacao(c);
+}
+
+// The settings' active server, the link's other settings kept.
+inline void defineServAtivo(ContextoLink& l, const QString& servidor, qint32 porta)
+{
+    ComunicacaoLink c = l.comunicacao();
+    c.servAtivo = servidor;
+    c.portaAtivo = porta;
+    c.portaSerial = l.portaSerial();
+    c.idPortaSerial = l.idPortaSerial();
+    l.defineComunicacao(c);
+}
+
+// The settings' framing over TCP (RTU frames or ModBus TCP), the link's other settings
+// and the serial port it is on kept.
+inline void defineTcpDireto(ContextoLink& l, bool rtu)
+{
+    ComunicacaoLink c = l.comunicacao();
+    c.tcpDireto = rtu;
+    c.portaSerial = l.portaSerial();
+    c.idPortaSerial = l.idPortaSerial();
+    l.defineComunicacao(c);
+}
+
 // Selects the TCP simulator as the device of the link.
 inline void usaTcp(ContextoLink& l, const SimuladorTcp& s, bool rtu)
 {
-    l.vgMeio = QStringLiteral("T");
-    l.vgIP = QStringLiteral("127.0.0.1");
-    l.vgPorta = s.porta();
-    l.vgTcpDireto = rtu;
+    mudaSelecao(l, [&](SelecaoLink& sel) {
+        sel.meio = QStringLiteral("T");
+        sel.ip = QStringLiteral("127.0.0.1");
+        sel.porta = s.porta();
+    });
+    defineTcpDireto(l, rtu);
 }
 
 inline QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }

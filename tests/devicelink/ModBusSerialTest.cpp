@@ -33,8 +33,8 @@ protected:
         link().servicos.portas = portas;
         link().servicos.texto = [](int n) { return TextoRes(n); };
         ASSERT_TRUE(sim.abre(par.lado(1)));
-        link().vgMeio = "S";
-        link().vgPortaSerial = 1;
+        defineMeio(link(), QStringLiteral("S"));
+        definePortaSerial(link(), 1);
         ASSERT_TRUE(AbrePorta(link()));
     }
     ParPty par;
@@ -50,7 +50,7 @@ TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
     EXPECT_TRUE(linhasLog().contains("Rcv: 01 03 02 01 02 38 15"));
     EXPECT_EQ(pede(1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 00 10 07 14 02"));  // family 0: count after values
-    link().vgTipoEquip = 2;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 2; });
     dev.familia = 2;
     EXPECT_EQ(pede(1, 16, 128, 2, {0x0010, 0x0714}).texto(), "OK");
     EXPECT_EQ(dev.recebidos.last(), hex("01 10 00 80 00 02 04 00 10 07 14"));
@@ -170,16 +170,18 @@ TEST_F(LinkSerial, AbortarDuranteEsperaEFecharAJanelaNaoDeixaPortaAberta)
 TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
 {
     FechaPorta(link());
-    link().vgPortaSerial = -1;
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
+    definePortaSerial(link(), -1);
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = "KM4300T";
+        s.serie = "123456";
+    });
     // The port searched is shown with the device behind its number.
     ASSERT_TRUE(Conectar(link(), &janela, true));
-    EXPECT_EQ(link().vgPortaSerial, 1);
-    EXPECT_FALSE(link().vgUsaHid);
+    EXPECT_EQ(link().portaSerial(), 1);
+    EXPECT_FALSE(link().usaPonte());
     EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
         << janela.historico("stat").join(" | ").toStdString();
-    EXPECT_EQ(link().vgVersao, "1.23");
+    EXPECT_EQ(link().versao(), "1.23");
     EXPECT_TRUE(mensagens.isEmpty());
 }
 
@@ -190,7 +192,7 @@ TEST_F(LinkSerial, FamiliasUmEDoisUsamDoisBitsDeParadaEAsOutrasUm)
     auto* porta = link().Serial().findChild<QSerialPort*>();
     ASSERT_TRUE(porta);
     for (int familia : {0, 1, 3, 2, 0}) {
-        link().vgTipoEquip = familia;
+        mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = familia; });
         dev.familia = familia;
         EXPECT_FALSE(pede(1, 3, 0, 1).falhou()) << familia;
         termios t{};

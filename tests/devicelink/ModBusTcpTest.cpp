@@ -18,7 +18,7 @@ protected:
         sim = std::make_unique<SimuladorTcp>(&dev, GetParam() ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(sim->escuta());
         usaTcp(link(), *sim, GetParam());
-        link().vgTipoEquip = 0;
+        mudaSelecao(link(), [&](SelecaoLink& s) { s.tipoEquip = 0; });
     }
     DispositivoSimulado dev{0, 1};
     std::unique_ptr<SimuladorTcp> sim;

@@ -38,9 +38,11 @@ protected:
         ContextoLink& l = link();
         l.servicos.portas = portas;
         l.servicos.texto = [](int n) { return TextoRes(n); };
-        l.vgMeio = "S";
-        l.vgRefSel = "KM4300T";
-        l.vgSerieSel = "123456";
+        defineMeio(l, QStringLiteral("S"));
+        mudaSelecao(l, [&](SelecaoLink& s) {
+            s.ref = "KM4300T";
+            s.serie = "123456";
+        });
         ApagaConfigTeste(kSecao, QStringLiteral("Serial"));
         ApagaConfigTeste(kSecao, QStringLiteral("SerialId"));
     }
@@ -58,7 +60,7 @@ protected:
             ASSERT_TRUE(GravaConfig(kSecao, QStringLiteral("SerialId"), serialId));
         }
         LeConfiguracao();
-        ComunicacaoLink c = link().comunicacao;
+        ComunicacaoLink c = link().comunicacao();
         c.portaSerial = modGeral::vgPortaSerial;
         c.idPortaSerial = modGeral::vgIdPortaSerial;
         link().defineComunicacao(c);
@@ -123,8 +125,8 @@ TEST_F(LinkPortaGuardada, AMaquinaMudaEAPortaGuardadaAbreOMesmoDispositivo)
         SCOPED_TRACE(c.nome);
         const QString identidade = c.pelaLigacao ? kIdA : parDispositivo.lado(0);
         guarda(QString::number(c.numero), QStringLiteral("COM%1 ").arg(c.numero) + identidade);
-        ASSERT_EQ(link().vgPortaSerial, c.numero);
-        ASSERT_EQ(link().vgIdPortaSerial, identidade);
+        ASSERT_EQ(link().portaSerial(), c.numero);
+        ASSERT_EQ(link().idPortaSerial(), identidade);
         const QList<PortaSistema> agora = c.agora();
         maquina(agora);
         ASSERT_EQ(agora.at(c.numero - 1).caminho, parOutro.lado(0));
@@ -134,11 +136,11 @@ TEST_F(LinkPortaGuardada, AMaquinaMudaEAPortaGuardadaAbreOMesmoDispositivo)
         EXPECT_TRUE(Conectar(link(), &janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
         EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
         EXPECT_GT(dev.pedidos, pedidos);
-        EXPECT_EQ(link().vgVersao, "1.23");
+        EXPECT_EQ(link().versao(), "1.23");
         EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
         // The choice stays as it was stored.
-        EXPECT_EQ(link().vgPortaSerial, c.numero);
-        EXPECT_EQ(link().vgIdPortaSerial, identidade);
+        EXPECT_EQ(link().portaSerial(), c.numero);
+        EXPECT_EQ(link().idPortaSerial(), identidade);
         FechaPorta(link());
     }
 }
@@ -156,8 +158,8 @@ TEST_F(LinkPortaGuardada, GuardadaAusenteSeNomeiaEOfereceAsPortasSemAbrirOutra)
         EXPECT_FALSE(link().Serial().aberto());
         EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
         EXPECT_EQ(dev.pedidos, 0);
-        EXPECT_EQ(link().vgPortaSerial, 2);
-        EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+        EXPECT_EQ(link().portaSerial(), 2);
+        EXPECT_EQ(link().idPortaSerial(), kIdA);
         if (!mostra) {
             EXPECT_TRUE(mensagens.isEmpty());
             continue;
@@ -203,13 +205,13 @@ TEST_F(LinkPortaGuardada, PonteSemRespostaNaoAbreACom20)
 TEST_F(LinkPortaGuardada, NumeroSozinhoAbreComoAntesEGuardaAIdentidade)
 {
     guarda(QStringLiteral("2"));
-    ASSERT_TRUE(link().vgIdPortaSerial.isEmpty());
+    ASSERT_TRUE(link().idPortaSerial().isEmpty());
     maquina({semPorta(), dispositivo(QStringLiteral("ttyUSB0"), kIdA)});
     limpaLog();
     ASSERT_TRUE(Conectar(link(), &janela, true));
     EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
-    EXPECT_EQ(link().vgPortaSerial, 2);
-    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+    EXPECT_EQ(link().portaSerial(), 2);
+    EXPECT_EQ(link().idPortaSerial(), kIdA);
     EXPECT_EQ(LeConfig(kSecao, QStringLiteral("Serial")), QStringLiteral("2"));
     EXPECT_EQ(LeConfig(kSecao, QStringLiteral("SerialId")), QStringLiteral("COM2 ") + kIdA);
     EXPECT_TRUE(linhasLog().contains(QStringLiteral("PORTA SERIAL COM2 GUARDADA: ") + kIdA))
@@ -219,7 +221,7 @@ TEST_F(LinkPortaGuardada, NumeroSozinhoAbreComoAntesEGuardaAIdentidade)
     // An adapter plugged in before it: the next connection, settings read again, finds it.
     maquina({semPorta(), outraPorta(QStringLiteral("ttyACM0"), kIdB), dispositivo(QStringLiteral("ttyUSB0"), kIdA)});
     guarda(QStringLiteral("2"));
-    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+    EXPECT_EQ(link().idPortaSerial(), kIdA);
     EXPECT_TRUE(Conectar(link(), &janela, true));
     EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
@@ -237,11 +239,11 @@ TEST_F(LinkPortaGuardada, ProcuraGuardaAIdentidadeDaPortaAchada)
             return QList<PortaSistema>{dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
         return QList<PortaSistema>{outraPorta(QStringLiteral("ttyACM0"), kIdB), dispositivo(QStringLiteral("ttyUSB0"), kIdA)};
     };
-    link().vgPortaSerial = -1;
-    link().vgIdPortaSerial.clear();
+    definePortaSerial(link(), -1);
+    link().idPortaSerial().clear();
     ASSERT_TRUE(Conectar(link(), &janela, true)) << (mensagens.isEmpty() ? "" : mensagens.last().texto.toStdString());
-    EXPECT_EQ(link().vgPortaSerial, 1);
-    EXPECT_EQ(link().vgIdPortaSerial, kIdA);
+    EXPECT_EQ(link().portaSerial(), 1);
+    EXPECT_EQ(link().idPortaSerial(), kIdA);
     EXPECT_EQ(link().Serial().nome(), parDispositivo.lado(0));
     EXPECT_TRUE(noOutro().isEmpty()) << noOutro().toHex(' ').toStdString();
     // The settings still say "Automático".

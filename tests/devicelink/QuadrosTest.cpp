@@ -198,8 +198,7 @@ TEST_F(LinkPortaImpossivel, PortaForaDaFaixaNaoConecta)
         portaDoLink.defineSelecao(s);
         const RespostaModBus r = pede(1, 3, 0, 1, {}, true);
         EXPECT_TRUE(r.falhou());
-        EXPECT_FALSE(link().Wsk().conectado());
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     }
 }
 

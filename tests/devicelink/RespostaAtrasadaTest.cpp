@@ -41,8 +41,8 @@ protected:
         auto portas = std::make_shared<PortaDoPar>();
         portas->caminho = par.lado(0);
         link().servicos.portas = portas;
-        link().vgMeio = QStringLiteral("S");
-        link().vgPortaSerial = 1;
+        defineMeio(link(), QStringLiteral("S"));
+        definePortaSerial(link(), 1);
         ASSERT_TRUE(AbrePorta(link()));
     }
     ParPty par;
@@ -66,7 +66,7 @@ protected:
         LinkTeste::SetUp();
         const CasoAtraso& c = GetParam();
         ContextoLink& l = link();
-        l.vgTipoEquip = 3;  // the standard layout, which libmodbus speaks
+        mudaSelecao(l, [&](SelecaoLink& s) { s.tipoEquip = 3; });  // the standard layout, which libmodbus speaks
         dev.familia = 3;
         for (int r = 0; r < 100; ++r)
             dev.holding[r] = quint16(0x1000 + r);  // what libmodbus holds
@@ -74,10 +74,10 @@ protected:
         switch (c.par) {
         case Par::Ponte:
             hid->pontes.append({QStringLiteral("CP-A"), &dev, true});
-            l.vgMeio = QStringLiteral("S");
-            l.vgPortaSerial = 20;
-            l.vgUsaHid = true;
-            l.vgHidSerial = QStringLiteral("CP-A");
+            defineMeio(l, QStringLiteral("S"));
+            definePortaSerial(l, 20);
+            l.defineUsaPonte(true);
+            l.definePonte(QStringLiteral("CP-A"));
             return;
         case Par::Simulador:
             sim = std::make_unique<SimuladorSerial>(&dev);

@@ -23,10 +23,9 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(servidor.escuta());
-        link().vgMeio = "A";
-        link().vgServAtivo = "127.0.0.1";
-        link().vgPortaAtivo = servidor.porta();
-        link().vgCodEquip = 42;
+        defineMeio(link(), QStringLiteral("A"));
+        defineServAtivo(link(), "127.0.0.1", servidor.porta());
+        mudaSelecao(link(), [&](SelecaoLink& s) { s.codigo = 42; });
         link().servicos.texto = [](int n) { return TextoRes(n); };
         equip = std::make_shared<EquipGravado>();
         link().servicos.equip = equip;
@@ -57,8 +56,8 @@ TEST_P(LinkRespostasServAtivo, ResultadoEDados)
     const QByteArray r = c.resposta;
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     EXPECT_EQ(comando(c.id, c.comando), c.resultado);
-    EXPECT_EQ(link().vgResultServAtivo, c.resultado);
-    EXPECT_EQ(link().vgDadosServAtivo.toLatin1(), QByteArray(c.dados));  // every byte as it came
+    EXPECT_EQ(link().resultadoServAtivo(), c.resultado);
+    EXPECT_EQ(link().dadosServAtivo().toLatin1(), QByteArray(c.dados));  // every byte as it came
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,8 +102,8 @@ TEST_F(LinkServAtivoFalso, AkDaEnderecoEIdGravadoComoParametro)
     DispositivoSimulado dev(0, 12);
     servidor.dispositivo = &dev;
     EXPECT_EQ(comando("KM4300T", ""), 1);
-    EXPECT_EQ(link().vgEnder, 12);
-    EXPECT_EQ(link().vgGprsId, "NET01");
+    EXPECT_EQ(link().selecao().ender, 12);
+    EXPECT_EQ(link().idRede(), "NET01");
     ASSERT_EQ(equip->gravados.size(), 1);
     EXPECT_EQ(equip->gravados[0], (QPair<long, QString>{42, "NET01"}));
     EXPECT_EQ(servidor.comandos.last(), "@CKM4300T           #");
@@ -131,7 +130,7 @@ TEST_F(LinkServAtivoFalso, RespostaPartidaSoEUsadaCompleta)
     EXPECT_EQ(comando("REDE1", "K"), 1);
     servidor.resposta = [](const QString&, const QByteArray&) { return QByteArray("@SK|45"); };
     EXPECT_EQ(comando("KM4300T", "S"), 6);
-    EXPECT_EQ(link().vgDadosServAtivo, "45");
+    EXPECT_EQ(link().dadosServAtivo(), "45");
 }
 
 // Replies cut after their shortest form, the pieces further apart than the quiet that
@@ -158,12 +157,12 @@ TEST_P(LinkRespostaPartida, LidaPeloComprimentoAnunciado)
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
     servidor.partidaMs = 120;
     servidor.cortes = c.cortes;
-    link().vgBytesRegistroDescarga = c.bytesRegistro;
+    link().defineBytesRegistro(c.bytesRegistro);
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comando("KM4300T", c.comando, c.comando == QLatin1String("W") ? QString() : QStringLiteral("0")),
               c.resultado);
-    EXPECT_EQ(link().vgDadosServAtivo.toLatin1(), r.mid(4));
+    EXPECT_EQ(link().dadosServAtivo().toLatin1(), r.mid(4));
     EXPECT_LT(t.elapsed(), 120 * (c.cortes.size() + 1) + 500);  // at the last piece, not at the time-out
 }
 
@@ -185,15 +184,14 @@ TEST_F(LinkServAtivoFalso, SemRespostaDa3EAbortarDa0SemMudarResultado)
     t.start();
     EXPECT_EQ(comando("KM4300T", "S"), 3);
     EXPECT_LT(t.elapsed(), 3000);
-    link().vgResultServAtivo = 6;
     QTimer::singleShot(100, [this] { link().defineAbortar(true); });
     EXPECT_EQ(comando("KM4300T", "S"), 0);
-    EXPECT_EQ(link().vgResultServAtivo, 6);
+    EXPECT_EQ(link().resultadoServAtivo(), 3);
 }
 
 TEST_F(LinkServAtivoFalso, SemServidorDa3)
 {
-    link().vgPortaAtivo = 1;  // nothing listens there
+    defineServAtivo(link(), link().comunicacao().servAtivo, 1);  // nothing listens there
     EXPECT_EQ(comando("KM4300T", "S"), 3);
 }
 
@@ -202,8 +200,10 @@ TEST_F(LinkServAtivoFalso, RelayDeQuadrosRtuComEnderecoDoServidor)
     DispositivoSimulado dev(0, 7);
     dev.holding[10] = 0x1234;
     servidor.dispositivo = &dev;
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "123456";
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = "KM4300T";
+        s.serie = "123456";
+    });
     const auto r = pede(1, 3, 10, 1);
     EXPECT_EQ(r.dados, hex("12 34"));
     EXPECT_EQ(dev.recebidos.last(), hex("07 03 00 0A 00 01"));  // the server's address
@@ -212,7 +212,7 @@ TEST_F(LinkServAtivoFalso, RelayDeQuadrosRtuComEnderecoDoServidor)
     EXPECT_EQ(pede(1, 3, 10, 1).dados, hex("12 34"));
     EXPECT_EQ(servidor.comandos.size(), 1);
     // Another device: a new session.
-    link().vgSerieSel = "654321";
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = "654321"; });
     pede(1, 3, 10, 1);
     EXPECT_EQ(servidor.comandos.size(), 2);
     // An exception answer through the relay completes by its own length.
@@ -238,8 +238,10 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
     const CasoSessao& c = GetParam();
     const QByteArray r = c.resposta;
     servidor.resposta = [r](const QString&, const QByteArray&) { return r; };
-    link().vgRefSel = "KM4300T";
-    link().vgSerieSel = "1";
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = "KM4300T";
+        s.serie = "1";
+    });
     const RespostaModBus resposta = pede(1, 3, 0, 1);
     EXPECT_EQ(resposta.texto(), "-1");
     EXPECT_EQ(resposta.codigoErro, c.mensagem ? 503 : 0);

@@ -74,7 +74,7 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     q.addBindValue(dev.serie);
     q.addBindValue(int(tcp.porta()));
     ASSERT_TRUE(q.exec());
-    link().vgTcpDireto = false;
+    defineTcpDireto(link(), false);
 
     RegistraJanelasColeta(link_);
     std::unique_ptr<QWidget> w(RegistroJanelas::cria(QStringLiteral("frmColeta"), nullptr));

@@ -98,7 +98,7 @@ protected:
     {
         LinkTeste::SetUp();
         link().servicos.texto = [](int n) { return TextoRes(n); };
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
         banco = std::make_unique<BancoTeste>();
@@ -151,15 +151,14 @@ protected:
         for (auto it = ds.begin() + 1; it != ds.end(); ++it)
             simSerial->adiciona(*it);
         ASSERT_TRUE(simSerial->abre(par->lado(1)));
-        link().vgPortaSerial = 1;
+        definePortaSerial(link(), 1);
     }
     void ativo(DispositivoSimulado* d)
     {
         servidor = std::make_unique<ServidorAtivoFalso>();
         servidor->dispositivo = d;
         ASSERT_TRUE(servidor->escuta());
-        link().vgServAtivo = QStringLiteral("127.0.0.1");
-        link().vgPortaAtivo = servidor->porta();
+        defineServAtivo(link(), QStringLiteral("127.0.0.1"), servidor->porta());
         link().servicos.equip = nullptr;
     }
 

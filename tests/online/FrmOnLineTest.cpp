@@ -78,7 +78,7 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     // the contract spinners show its stored demands (none stored: 1).
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(1)"))->value(), 1);
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(2)"))->value(), 120);
-    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_TRUE(link().socketsFechados());
     EXPECT_EQ(VistaOnLine::abas(j)->count(), 7);
     for (int k : {2, 4, 0}) {
         VistaOnLine::abas(j)->setCurrentIndex(k);
@@ -154,7 +154,7 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     EXPECT_FALSE(VistaOnLine::ckComm(j)->isChecked());
     EXPECT_EQ(VistaOnLine::cbEquip(j)->currentData().toStringList(),
               (QStringList{QStringLiteral("777"), QStringLiteral("KM1100M")}));
-    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_TRUE(link().socketsFechados());
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219,5"));
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("TOT0")), QStringLiteral("-0.850"));
     // The occurrence and maintenance grids (pages 5 and 6) show the file's.

@@ -136,10 +136,10 @@ TEST_F(LinkTeste, OnLineComandosVoltamNaLeitura)
     ciclo.defineRegistro([&porta](const QString& t) { porta.registraLog(t); });
     ciclo.pedeComunicacao(true);
     ciclo.seleciona(e.serie, e.ref);
-    link().vgTcpDireto = true;
+    defineTcpDireto(link(), true);
     ciclo.tick();
     ASSERT_TRUE(ciclo.comunicacao()) << "identification failed";
-    link().vgTcpDireto = true;  // RTU frames over TCP: occurrences in chunks of 25
+    defineTcpDireto(link(), true);  // RTU frames over TCP: occurrences in chunks of 25
     ciclo.pedePagina(5);
     ciclo.tick();
     EXPECT_EQ(ciclo.CodOcorrencia().size(), 30);

@@ -135,12 +135,12 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&m.dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            l.vgPortaSerial = 1;
+            definePortaSerial(l, 1);
             meioEquip = QStringLiteral("S");
         } else {
             simTcp = std::make_unique<SimuladorTcp>(&m.dev, SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(simTcp->escuta());
-            l.vgTcpDireto = false;
+            defineTcpDireto(l, false);
             porta = simTcp->porta();
         }
         for (const auto& [codigo, serie] : {std::pair{9, m.dev.serie}, std::pair{10, QStringLiteral("999999")}}) {
@@ -385,7 +385,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
     EXPECT_EQ(Valor("SELECT RECALC FROM REG_POS WHERE COD_EQUIP=9").toInt(), 0);
     EXPECT_EQ(Valor("SELECT DATA_MAX FROM REG_POS WHERE COD_EQUIP=9").toDateTime(),
               Valor("SELECT MAX(DATA) FROM MEDIDAS WHERE COD_EQUIP=9").toDateTime());
-    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_TRUE(link().socketsFechados());
     EXPECT_FALSE(link().Serial().aberto());
 }
 
@@ -774,7 +774,7 @@ TEST_F(OnLinePrincipal, EncerramentoFechaAJanela)
                 f->QDialog::done(QDialog::Rejected);
         });
         EXPECT_TRUE(fechou);
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
         EXPECT_EQ(Valor("SELECT INTERVALO FROM EQUIP WHERE CODIGO=9").toInt(), 1);
     });
 }

@@ -119,7 +119,7 @@ protected:
         banco = std::make_unique<BancoTeste>();
         ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
         link().servicos.texto = [](int n) { return TextoRes(n); };
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         RegistraJanelasPaineis(link_);
         RegistraJanelasCadastro();
         Executa(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA, DESC_INSTALA) VALUES (?, ?)"), {7, QStringLiteral("Fábrica")});
@@ -295,7 +295,7 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         f->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
     });
-    EXPECT_TRUE(link().Wsk().fechado());
+    EXPECT_TRUE(link().socketsFechados());
     EXPECT_FALSE(mensagem(1455)) << "a device without address raised a message";
 }
 
@@ -424,7 +424,7 @@ TEST_P(PainelFecho, FechaNaPrimeiraTentativa)
             }
         });
         EXPECT_TRUE(fechou);
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     };
     if (c.modo == Fecho::Encerramento)
         EmExecucaoPropria(fecha);

@@ -13,8 +13,10 @@ protected:
     // Reaches dev as equipment address 1, serially or over TCP; called from SetUp.
     void ligaDispositivo(bool porSerial)
     {
-        link().vgTipoEquip = 0;
-        link().vgEnder = 1;
+        mudaSelecao(link(), [&](SelecaoLink& s) {
+            s.tipoEquip = 0;
+            s.ender = 1;
+        });
         link().servicos.texto = [](int n) { return TextoRes(n); };
         if (porSerial) {
             par = std::make_unique<ParPty>();
@@ -24,8 +26,8 @@ protected:
             link().servicos.portas = portas;
             serial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(serial->abre(par->lado(1)));
-            link().vgMeio = "S";
-            link().vgPortaSerial = 1;
+            defineMeio(link(), QStringLiteral("S"));
+            definePortaSerial(link(), 1);
             ASSERT_TRUE(AbrePorta(link()));
         } else {
             tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);

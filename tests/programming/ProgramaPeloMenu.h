@@ -98,7 +98,7 @@ protected:
             portas->caminho = par->lado(0);
             simSerial = std::make_unique<SimuladorSerial>(&dev);
             ASSERT_TRUE(simSerial->abre(par->lado(1)));
-            link().vgPortaSerial = 1;
+            definePortaSerial(link(), 1);
             ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO) "
                                                  "VALUES (1, ?, ?, 'S', 1, 'M')")));
             q.addBindValue(ref);
@@ -106,7 +106,7 @@ protected:
         } else {
             simTcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
             ASSERT_TRUE(simTcp->escuta());
-            link().vgTcpDireto = false;
+            defineTcpDireto(link(), false);
             ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, PROTOCOLO, IP, PORTA) "
                                                  "VALUES (1, ?, ?, 'T', 1, 'M', '127.0.0.1', ?)")));
             q.addBindValue(ref);

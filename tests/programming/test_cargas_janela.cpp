@@ -80,7 +80,7 @@ protected:
         dev.versao = QStringLiteral("2.10");
         dev.defineRelogio(QDateTime::currentDateTime());
         ASSERT_TRUE(tcp.escuta());
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         QSqlQuery q(banco.db());
         ASSERT_TRUE(q.prepare("UPDATE EQUIP SET PORTA = ? WHERE CODIGO = 2"));
         q.addBindValue(int(tcp.porta()));

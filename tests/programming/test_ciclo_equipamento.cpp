@@ -26,8 +26,10 @@ protected:
     {
         LinkTeste::SetUp();
         ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
-        link().vgTipoEquip = 0;
-        link().vgEnder = 1;
+        mudaSelecao(link(), [&](SelecaoLink& s) {
+            s.tipoEquip = 0;
+            s.ender = 1;
+        });
         link().servicos.texto = [](int n) { return TextoRes(n); };
         dev.modelo = QStringLiteral("KM8330R");
         dev.serie = QStringLiteral("000123");
@@ -181,7 +183,7 @@ TEST_F(CicloEquipamento, NovoEnderecoVaiParaOCadastro)
     v.upd1[2] = 7;
     ASSERT_TRUE(EnviaProgramaEquip(porta, perguntas, d, forma, v, 1).concluida);
     EXPECT_EQ(prog.valor(4), 7);
-    EXPECT_EQ(link().vgEnder, 7);
+    EXPECT_EQ(link().selecao().ender, 7);
     EXPECT_EQ(Ender(1), 7);
     EXPECT_EQ(Ender(2), 5);
 }

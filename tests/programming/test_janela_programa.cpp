@@ -82,7 +82,7 @@ protected:
     {
         tcp = std::make_unique<SimuladorTcp>(&dev, SimuladorTcp::ModbusTcp);
         ASSERT_TRUE(tcp->escuta());
-        link().vgTcpDireto = false;
+        defineTcpDireto(link(), false);
         QSqlQuery q(banco.db());
         ASSERT_TRUE(q.prepare("UPDATE EQUIP SET PORTA = ?"));
         q.addBindValue(int(tcp->porta()));

@@ -237,7 +237,7 @@ TEST_F(ProgramaPrincipal, NovoEnderecoVaiParaOCadastro)
         dialogos->responde(Dialogos::Sim);
         ASSERT_TRUE(envia(f));
         EXPECT_EQ(prog.valor(4), 7);
-        EXPECT_EQ(link().vgEnder, 7);
+        EXPECT_EQ(link().selecao().ender, 7);
         QSqlQuery q(modData::vgConexao());
         ASSERT_TRUE(q.exec("SELECT ENDER FROM EQUIP WHERE CODIGO = 1") && q.next());
         EXPECT_EQ(q.value(0).toInt(), 7);
@@ -412,7 +412,7 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
         bool fechou = false;
         pelaJanela([&](frmProgram* f) {
             ASSERT_TRUE(conecta(f));
-            ASSERT_FALSE(link().Wsk().fechado());
+            ASSERT_FALSE(link().socketsFechados());
             Dialogos::pedeEncerramento();
             QTest::keyClick(f, Qt::Key_Escape);
             fechou = QTest::qWaitFor([&] { return !f->isVisible(); }, 5000);
@@ -420,7 +420,7 @@ TEST_F(ProgramaPrincipal, EncerramentoFechaAJanela)
                 f->QDialog::done(QDialog::Rejected);
         });
         EXPECT_TRUE(fechou);
-        EXPECT_TRUE(link().Wsk().fechado());
+        EXPECT_TRUE(link().socketsFechados());
     });
 }
 

@@ -243,7 +243,7 @@ TEST_F(Gateway, MudaDeEnderecoAntesDoRegistro9)
         EXPECT_TRUE(escreveu(reg)) << reg;
     EXPECT_TRUE(coil0());
     EXPECT_EQ(linhasGateway(), 1);
-    EXPECT_EQ(link().vgPorta, portaNova);
+    EXPECT_EQ(link().selecao().porta, portaNova);
     EXPECT_EQ(LeConfig("GATEWAY", "PORTA"), QString::number(portaNova));
     // It moved once, before register 7: coil 0 found it at its new port already.
     EXPECT_EQ(gw.portaMudancas, 1);
@@ -263,7 +263,7 @@ TEST_F(Gateway, BuscaSemBipOndeNinguemEscuta)
     ASSERT_TRUE(cfg->detectado());
     EXPECT_EQ(cfg->lbEquip1(), "MAC: 00-1A-2B-3C-4D-5E");
     EXPECT_EQ(bips, 1);
-    EXPECT_EQ(link().vgPorta, tcp.porta());
+    EXPECT_EQ(link().selecao().porta, tcp.porta());
 }
 
 TEST_F(Gateway, SemConfirmacaoNadaEnviado)

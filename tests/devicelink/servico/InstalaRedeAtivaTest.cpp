@@ -33,8 +33,7 @@ protected:
         dialogos = std::make_unique<DialogosRoteiro>(true);
         dialogos->defineSemRoteiro(Dialogos::Ok);
         ASSERT_TRUE(servidor.escuta());
-        link().vgServAtivo = "127.0.0.1";
-        link().vgPortaAtivo = servidor.porta();
+        defineServAtivo(link(), "127.0.0.1", servidor.porta());
         link().servicos.texto = [](int n) { return TextoRes(n); };
     }
     void TearDown() override
@@ -68,7 +67,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
     if (*c.resposta)
         responde(c.resposta);
     else
-        link().vgPortaAtivo = 1;  // nobody listens there
+        defineServAtivo(link(), link().comunicacao().servAtivo, 1);  // nobody listens there
     InstalaRedeAtiva i(porta, porta, Relogio::atual(), *dialogos);
     QString a = "0", z = "247";
     const QString rede = "NET01";

@@ -160,14 +160,14 @@ TEST_F(InterpretaLog, ColetaGravadaPeloLink)
     limpaLog();
 
     usaTcp(link(), sTcp, false);
-    link().vgEnder = 1;
+    mudaSelecao(link(), [&](SelecaoLink& s) { s.ender = 1; });
     EXPECT_FALSE(pede(1, 17, 0, 0).falhou());
     EXPECT_FALSE(pede(1, 4, 1000, 32).falhou());
-    link().Wsk().fecha();
+    link().fechaSockets();
     usaTcp(link(), sRtu, true);
     EXPECT_FALSE(pede(2, 17, 0, 0).falhou());
     EXPECT_FALSE(pede(2, 4, 8000, 124).falhou());
-    link().Wsk().fecha();
+    link().fechaSockets();
 
     const QString log = ArquivoMLog(link(), QDate::currentDate(), false);
     const ResultadoInterpretacao r = InterpretaArquivo(log);

@@ -151,8 +151,10 @@ TEST_F(Manutencao, AbortarNoTickMantemOTimer)
 {
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DROP TABLE CMD_EQUIP")));
     dialogos->defineSemRoteiro(Dialogos::Abortar);
-    link().vgRefSel = QStringLiteral("KM8530R");
-    link().vgSerieSel = dev.serie;
+    mudaSelecao(link(), [&](SelecaoLink& s) {
+        s.ref = QStringLiteral("KM8530R");
+        s.serie = dev.serie;
+    });
     frmManut w{link_};
     w.show();
     w.tmComm_Timer();

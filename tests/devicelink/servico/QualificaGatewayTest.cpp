@@ -226,7 +226,7 @@ TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
     SimuladorTcp ta(&a.dispositivo, SimuladorTcp::ModbusTcp);
     ASSERT_TRUE(ta.escuta());
     gravaGateway("560001", ta.porta(), "", 0);
-    link().vgTcpDireto = true;
+    defineTcpDireto(link(), true);
     ASSERT_TRUE(q->EncheLista());
     q->pedeComando(0);
     EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
