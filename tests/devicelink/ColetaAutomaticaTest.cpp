@@ -513,7 +513,7 @@ TEST_P(FecharDuranteAutomatica, ResultadoProprio)
         simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
         simSerial->adiciona(&m3.dev);
         ASSERT_TRUE(simSerial->abre(par->lado(1)));
-        l.vgPortaSerial = 1;
+        definePortaSerial(l, 1);
         Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
         Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
 
@@ -723,7 +723,7 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
     portas->caminho = par->lado(0);
     simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
     ASSERT_TRUE(simSerial->abre(par->lado(1)));
-    l.vgPortaSerial = 1;
+    definePortaSerial(l, 1);
     Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
     ColetorFalso servico(par->lado(0));
     ASSERT_TRUE(servico.aberta());

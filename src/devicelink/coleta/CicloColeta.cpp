@@ -90,9 +90,9 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
     // the collector service holds it.
     ganchos.portaDoServico = [l = doLink]() -> std::optional<QString> {
         const std::shared_ptr<ContextoLink> c = l.lock();
-        if (!c || c->vgUsaHid || c->vgPortaSerial < 1)
+        if (!c || c->usaPonte() || c->portaSerial() < 1)
             return std::nullopt;
-        const PortaAchada p = AchaPorta(PortasDoLink(*c), PortaGuardada{c->vgPortaSerial, c->vgIdPortaSerial});
+        const PortaAchada p = AchaPorta(PortasDoLink(*c), PortaGuardada{c->portaSerial(), c->idPortaSerial()});
         if (!p.achada() || !ColetorNaPorta(p.caminho))
             return std::nullopt;
         return p.caminho;
