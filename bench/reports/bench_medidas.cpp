@@ -3,6 +3,11 @@
 // (goal: each under 8 s, one forward pass over MEDIDAS, one transaction), printed beside
 // the engine's own figure in the same run: a native read of the same query.
 //   bench_medidas [rows] [--resumo file]   (default 525600)
+// Under callgrind the instructions of each part are dumped apart (the program's own native
+// read of the query, the reference's read, the MED and DEMANDA rows built in memory), to be
+// set beside each other:
+//   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=cg.%p bench_medidas 50000
+// (callgrind_annotate each dump part for its total; its name is the part's.)
 // --resumo writes a digest of every column of the rows of each mode (SHA-1 of the values in
 // full precision): the work table's and the rows the report is handed, to compare the
 // results of two builds.
@@ -11,6 +16,7 @@
 #include "FormulasMedidas.h"
 #include "FormulasRelatorio.h"
 #include "LeituraDiretaMedidas.h"
+#include "ReferenciaMedidas.h"
 #include "RelMedidas.h"
 #include "Pipeline.h"
 #include "motor/InstantaneoRelatorio.h"
@@ -23,6 +29,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
+#include <valgrind/callgrind.h>
 #include <memory>
 #include <vector>
 
@@ -121,9 +128,24 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     // the engine's own figure: a native read of the preparation's query, every column into a number
+    CALLGRIND_TOGGLE_COLLECT;
     const double direto = LeituraDiretaMedidas(db, QDateTime(QDate(2025, 1, 1), QTime(0, 0)),
                                                QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
-
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT("leitura-do-programa");
+    // the same rows read by Firebird's own interface alone, on an attachment of its own: the
+    // computation's columns, then with the extra fields' columns too (as a layout that
+    // shows them has the preparation read)
+    for (const bool extras : {false, true}) {
+        referencia::LeitorMedidas ref(ambiente.arquivo(QStringLiteral("bench.fdb")).toStdString());
+        t.restart();
+        CALLGRIND_TOGGLE_COLLECT;
+        const referencia::LeituraMedidas l = ref.le(1, "2025-01-01 00:00:00", "2026-01-01 00:00:00", extras);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(extras ? "referencia+extras" : "referencia");
+        std::printf("reference%s: Firebird's interface alone, %lld rows in %.0f ms [%g]\n", extras ? " with the extra columns" : "",
+                    l.linhas, Ms(t), l.soma);
+    }
     for (bool demanda : {false, true}) {
         modRelat::PedidoMedidas p;
         p.codEquip = 1;
@@ -162,7 +184,10 @@ int main(int argc, char** argv)
         std::shared_ptr<const motor::TabelaInstantaneo> tabela;
         {
             t.restart();
+            CALLGRIND_TOGGLE_COLLECT;
             tabela = modRelat::TabelaRMed(p, ambiente.dialogos(), {}, usadas);
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(demanda ? "DEMANDA" : "MED");
             const double ms = Ms(t);
             if (!tabela) {
                 std::fprintf(stderr, "in-memory preparation failed\n");

@@ -8,6 +8,7 @@
 #include "FormulasRelatorio.h"
 #include "ModelosEquipamento.h"
 #include "Nativo.h"
+#include "NativoEscala.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "Corte.h"
@@ -21,6 +22,7 @@
 #include <QSqlError>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -178,6 +180,38 @@ struct LeitorMedidas::Dados {
     qint32 codEquip;
     QDateTime inicio, fim;
     bool completo;
+    // Each text column's last stored bytes and their text: most rows repeat the texts of
+    // the row before, and bytes equal to the last ones are the same text.
+    struct UltimoTexto {
+        bool lido = false, nulo = false;
+        QByteArray bytes;
+        QString texto;
+    };
+    std::array<UltimoTexto, 2 + RegistroMed::nTextos> ultimos;
+    // Where each number (the computation's, then the extra ones) sits in the fetched row,
+    // read there without a call when it is a stored whole number with its scale, as the
+    // engine keeps every number of MEDIDAS.
+    struct Numero {
+        nativo::LugarColuna lugar;
+        double fator = 1;
+        bool direto = false;
+    };
+    std::array<Numero, size_t(RegistroMed::nCampos) + size_t(RegistroMed::nExtras)> numeros;
+
+    int colunaDoNumero(int i) const { return i < RegistroMed::nCampos ? 4 + i : kPrimeiroExtra + i - RegistroMed::nCampos; }
+    // Number i of the row (0 when null, as Leitura::real gives it).
+    double numero(int i, bool& nulo) const
+    {
+        const Numero& x = numeros[size_t(i)];
+        if (x.direto) {
+            const char* linha = q.linha();
+            nulo = x.lugar.nulo(linha);
+            return nulo ? 0.0 : double(x.lugar.escalado(linha)) * x.fator;
+        }
+        const int c = colunaDoNumero(i);
+        nulo = q.nulo(c);
+        return nulo ? 0.0 : q.real(c);
+    }
 };
 
 LeitorMedidas::LeitorMedidas(const QSqlDatabase& db, qint32 codEquip, const QDateTime& inicio, const QDateTime& fim,
@@ -196,7 +230,18 @@ bool LeitorMedidas::abre()
     d->q.ligaDataHora(0, d->inicio);
     d->q.ligaDataHora(1, d->fim);
     d->q.ligaInteiro(2, d->codEquip);
-    return d->q.executa();
+    if (!d->q.executa())
+        return false;
+    using F = nativo::LugarColuna::Forma;
+    const int n = RegistroMed::nCampos + (d->completo ? RegistroMed::nExtras : 0);
+    for (int i = 0; i < n; ++i) {
+        const int c = d->colunaDoNumero(i);
+        Dados::Numero& x = d->numeros[size_t(i)];
+        x.lugar = d->q.lugar(c);
+        x.direto = x.lugar.forma == F::Curto || x.lugar.forma == F::Longo || x.lugar.forma == F::Longo64;
+        x.fator = nativo::FatorEscala(d->q.escala(c));
+    }
+    return true;
 }
 
 bool LeitorMedidas::proximo(RegistroMed& r)
@@ -208,31 +253,43 @@ bool LeitorMedidas::proximo(RegistroMed& r)
         return false;
     }
     // texts equal to the last ones read keep their storage (the rows in memory share it)
-    auto texto = [&](int c, QString& destino) {
-        QString t = q.texto(c);
-        if (t != destino)
-            destino = std::move(t);
+    auto texto = [&](int c, size_t u, QString& destino) {
+        LeitorMedidas::Dados::UltimoTexto& ultimo = d->ultimos[u];
+        const bool nulo = q.nulo(c);
+        const QByteArrayView bytes = q.textoBruto(c);
+        const bool iguais = ultimo.lido && nulo == ultimo.nulo && bytes.size() == ultimo.bytes.size()
+                            && (bytes.isEmpty() || std::memcmp(bytes.data(), ultimo.bytes.constData(), size_t(bytes.size())) == 0);
+        if (!iguais) {
+            QString t = q.texto(c);
+            if (t != ultimo.texto)
+                ultimo.texto = std::move(t);
+            ultimo.lido = true;
+            ultimo.nulo = nulo;
+            ultimo.bytes = bytes.toByteArray();
+        }
+        if (!destino.isSharedWith(ultimo.texto))
+            destino = ultimo.texto;
     };
-    texto(0, r.cliente);
+    texto(0, 0, r.cliente);
     r.codEquip = qint32(q.inteiro(1));
     r.msecs = q.msecs(2);
-    texto(3, r.codigo);
+    texto(3, 1, r.codigo);
     for (int i = 0; i < RegistroMed::nCampos; ++i) {
-        const bool nulo = q.nulo(4 + i);
+        bool nulo;
+        const double v = d->numero(i, nulo);
         r.nulo[size_t(i)] = nulo;
-        const double v = nulo ? 0.0 : q.real(4 + i);
         r.v[size_t(i)] = std::isfinite(v) ? v : 0.0;
     }
     if (d->completo) {
         for (int i = 0; i < RegistroMed::nExtras; ++i) {
-            const int c = kPrimeiroExtra + i;
-            r.extraNulo[size_t(i)] = q.nulo(c);
-            r.extra[size_t(i)] = q.nulo(c) ? 0.0 : q.real(c);
+            bool nulo;
+            r.extra[size_t(i)] = d->numero(RegistroMed::nCampos + i, nulo);
+            r.extraNulo[size_t(i)] = nulo;
         }
         for (int i = 0; i < RegistroMed::nTextos; ++i) {
             const int c = kPrimeiroExtra + RegistroMed::nExtras + i;
             r.textoNulo[size_t(i)] = q.nulo(c);
-            texto(c, r.texto[size_t(i)]);
+            texto(c, size_t(2 + i), r.texto[size_t(i)]);
         }
     }
     return true;
@@ -572,7 +629,9 @@ template <typename F>
 FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoRelatorio& g,
                            F&& guarda, const std::optional<QSet<QString>>& colunas = std::nullopt)
 {
-    const qint64 total = ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1;
+    // The gauge's whole: the period's registers and one. Counting them reads every one a
+    // second time, so it is counted only for a run that shows a gauge.
+    const qint64 total = g.gauge ? ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1 : 0;
     LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim, completo);
     if (!leitor.abre())
         return FimLeitura::NaoLida;

@@ -130,6 +130,42 @@ TEST_P(Regiao, IgualAoTextoEmMuitosValores)
     }
 }
 
+// The largest values worked on the number (the rounded value's digits up to 2^51) and
+// past them, where the text form decides: whole, halves and step neighbours, both signs.
+TEST_P(Regiao, IgualAoTextoNoAltoDaFaixa)
+{
+    struct Corte { int arredonda, mantidas; } cortes[] = {{5, 2}, {5, 3}, {7, 6}};
+    std::mt19937_64 gerador(20261217);
+    std::uniform_real_distribution<double> faixa(0.5, 1.5);
+    for (const Corte& c : cortes) {
+        // where the digits of the value rounded to `arredonda` decimals reach 2e15
+        const double limite = 2.0e15 / std::pow(10.0, c.arredonda);
+        const double passoFinal = std::pow(10.0, -c.mantidas);
+        const double meio = 0.5 * std::pow(10.0, -c.arredonda);
+        std::vector<double> valores = {limite, std::nextafter(limite, 0.0), std::nextafter(limite, 1e300),
+                                       std::floor(limite / passoFinal) * passoFinal - meio,
+                                       std::floor(limite / passoFinal) * passoFinal,
+                                       4503599627370495.5 / std::pow(10.0, c.arredonda), 1e15, 1e17, 1.7976931348623157e308};
+        for (int i = 0; i < 50000; ++i) {
+            double v = faixa(gerador) * limite;
+            if (i % 3 == 1)
+                v = (std::floor(v / (2 * meio)) + 0.5) * 2 * meio;  // a rounding half, as near as doubles go
+            else if (i % 3 == 2)
+                v = std::floor(v / passoFinal) * passoFinal - meio;  // beside a step of the cut
+            valores.push_back(v);
+        }
+        for (double x : valores) {
+            for (double v : {x, -x}) {
+                const double esperado = PeloTexto(v, c.arredonda, c.mantidas);
+                const double obtido = ArredondaECorta(v, c.arredonda, c.mantidas);
+                ASSERT_EQ(obtido, esperado) << QString::number(v, 'g', 17).toStdString() << " " << c.arredonda << "/"
+                                            << c.mantidas;
+                ASSERT_EQ(std::signbit(obtido), std::signbit(esperado)) << QString::number(v, 'g', 17).toStdString();
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Regioes, Regiao,
                          ::testing::Values(QLocale(QLocale::Portuguese, QLocale::Brazil), QLocale(QLocale::Spanish, QLocale::Spain),
                                            QLocale::c()),

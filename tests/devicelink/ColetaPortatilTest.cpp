@@ -173,34 +173,59 @@ TEST_F(ColetaPortatilTeste, LotesAtribuidosEApagados)
 }
 
 // A portable collection costs the engine what it stores and assigns, whatever the meter's
-// history: with earlier collections of the meter (and of other meters) in the tables, its
-// batches are made, given their client and cleaned without reading any table through, nor
-// more rows of one than the run writes, besides a few index walks.
+// history and the site's: with earlier collections of the meter and of 19 other meters in
+// the tables (their rows under a client, or still under the provisional code a batch of
+// this run is given, as batches never assigned leave them), on a database whose index
+// statistics are the site's or still those of its creation (a new database's, until the
+// first "Otimizar"), its batches are made, given their client and cleaned without reading
+// any table through, nor more rows of one than the run writes, besides a few index walks.
 TEST_F(ColetaPortatilTeste, LotesSemLerOHistoricoDoEquipamento)
 {
-    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; BEGIN "
-        "WHILE (E <= 20) DO BEGIN I = 0; WHILE (I < 500) DO BEGIN "
-        "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2024-04-01 00:00:00'); "
-        "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,'001',:D,'01'); "
-        "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,'001',:D); "
-        "I = I + 1; END "
-        "INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA,DATA2) VALUES (:E,'001',:D,'2024-04-01'); "
-        "E = E + 1; END END")));
-    RecalculaEstatisticas(modData::vgConexao());
-    Portatil p;
-    DispositivoDireto d(p.dev);
-    dialogos->responde(Dialogos::Sim);
-    const ContagemMotor antes(modData::vgConexao());
-    const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
-    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    for (const char* t : {"MEDIDAS", "CH", "COLETAS"}) {
-        const LeiturasTabela l = antes.desde(QLatin1String(t));
-        EXPECT_EQ(l.naturais, 0) << t << ": " << l;
-        EXPECT_LE(l.porIndice, 3 * (l.inseridas + l.atualizadas + l.excluidas) + 20) << t << ": " << l;
+    struct Caso {
+        const char* nome;
+        const char* clienteDosOutros;
+        bool estatisticas;
+    };
+    for (const Caso c : {Caso{"clientes, estatisticas do site", "001", true},
+                         Caso{"clientes, estatisticas da criacao", "001", false},
+                         Caso{"provisorios, estatisticas do site", "B01", true},
+                         Caso{"provisorios, estatisticas da criacao", "B01", false}}) {
+        SCOPED_TRACE(c.nome);
+        // a database of its own, whose tables the engine has not sized in this process
+        banco.reset();
+        banco = std::make_unique<BancoTeste>();
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES ('001', 'Padaria')")));
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER; DECLARE E INTEGER = 1; DECLARE D TIMESTAMP; DECLARE C VARCHAR(3); BEGIN "
+            "WHILE (E <= 20) DO BEGIN I = 0; C = IIF(E = %1, '001', '%2'); WHILE (I < 500) DO BEGIN "
+            "D = DATEADD(-2 * :I HOUR TO TIMESTAMP '2024-04-01 00:00:00'); "
+            "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (:E,:C,:D,'01'); "
+            "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (:E,:C,:D); "
+            "I = I + 1; END "
+            "INSERT INTO COLETAS (COD_EQUIP,CLIENTE,DATA,DATA2) VALUES (:E,:C,:D,'2024-04-01'); "
+            "E = E + 1; END END").arg(kCodPortatil).arg(QLatin1String(c.clienteDosOutros))));
+        if (c.estatisticas)
+            RecalculaEstatisticas(modData::vgConexao());
+        Portatil p;
+        DispositivoDireto d(p.dev);
+        dialogos->responde(Dialogos::Sim);
+        const ContagemMotor antes(modData::vgConexao());
+        const ResultadoColeta r = corre(p, d, [](const QList<Lote>& l) { return Atribui(l); });
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        for (const char* t : {"MEDIDAS", "CH", "COLETAS"}) {
+            const LeiturasTabela l = antes.desde(QLatin1String(t));
+            EXPECT_EQ(l.naturais, 0) << t << ": " << l;
+            EXPECT_LE(l.porIndice, 3 * (l.inseridas + l.atualizadas + l.excluidas) + 20) << t << ": " << l;
+        }
+        // the batch given its client joined the client's earlier rows of the meter; the
+        // other meters' rows kept theirs
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 500 + 5);
+        EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP<>8 AND CLIENTE='%1'")
+                            .arg(QLatin1String(c.clienteDosOutros))),
+                  19 * 500);
     }
-    // the batch given its client joined the client's earlier rows of the meter
-    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=8 AND CLIENTE='001'"), 500 + 5);
 }
 
 // What leaves the memory as it was: a cancelled assignment, automatic mode (no window, so

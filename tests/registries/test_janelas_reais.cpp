@@ -27,7 +27,10 @@
 #include "TextosEspanhol.h"
 #include "data/Banco.h"
 #include "data/Dialeto.h"
+#include "data/Periodos.h"
+#include "data/TabelasFixas.h"
 #include "data/edicao/Layouts.h"
+#include "data/grade/GradeTabela.h"
 #include "devicelink/PortasSeriais.h"
 #include "shell/Configuracao.h"
 #include "shell/Globais.h"
@@ -50,6 +53,7 @@
 #include <QFile>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +64,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -257,6 +262,9 @@ protected:
     void listaSerialInteira();
     // The collection plan from the automatic collection's window, edited with the keys.
     void planoPeloTeclado();
+    // The digital-input query of a meter with two inputs registered in its window, opened,
+    // closed and opened again: each heading shown whole in its column.
+    void titulosDasEntradasInteiros();
     // The message boxes of the collection window: an answer from another meter, the
     // chosen meter deleted meanwhile, no meter left to collect. The boxes shown, in order.
     QList<Dialogos::Mensagem> mensagensDaColeta();
@@ -668,6 +676,79 @@ TEST_F(JanelasReais, EquipamentoNovoApareceSemReabrir)
     EXPECT_TRUE(erros().empty());
 }
 
+void JanelasReais::titulosDasEntradasInteiros()
+{
+    // a model with two inputs, their names left empty: the window stores the default names
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM4300T"), QStringLiteral("E1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        menu("mnuConED");
+        QMdiSubWindow* s = sub(QStringLiteral("frmConED"));
+        ASSERT_TRUE(s);
+        QCoreApplication::processEvents();
+        auto* c = dynamic_cast<JanelaConsulta*>(s->widget());
+        ASSERT_TRUE(c);
+        GradeTabela* g = c->grade();
+        QHeaderView* h = g->horizontalHeader();
+        const QFontMetrics fm = h->fontMetrics();
+        const int margem = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        int vistos = 0;
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i))
+                continue;
+            const QString titulo = g->model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_GE(h->sectionSize(i), fm.horizontalAdvance(titulo) + 2 * margem) << titulo.toStdString();
+            vistos += titulo.contains(TextoRes(3144)) ? 1 : 0;
+        }
+        EXPECT_EQ(vistos, 2);
+        s->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(JanelasReais, TitulosDasEntradasInteiros) { titulosDasEntradasInteiros(); }
+
+// The query window proposes the meter's stored period, from its first row to its last,
+// whatever collection stored them: two weeks two months apart, stored by two collections
+// (each close recalculates the meter's period), give the period from the first week's
+// start to the second week's end, not the last collection's week.
+TEST_F(JanelasReais, ConsultaPropoeOPeriodoGuardado)
+{
+    ASSERT_TRUE(novoEquip(QStringLiteral("KM1"), QStringLiteral("P1"), QStringLiteral("2")));
+    sub(QStringLiteral("frmEquip"))->close();
+    QCoreApplication::processEvents();
+    const qint64 cod = conta(QStringLiteral("SELECT CODIGO FROM EQUIP WHERE SERIE='P1'"));
+    ASSERT_GT(cod, 0);
+    for (const char* semana : {"2024-03-04", "2024-05-06"}) {
+        {
+            QSqlQuery q(modData::vgConexao());
+            ASSERT_TRUE(q.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 672) DO BEGIN "
+                                              "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (%1,'',"
+                                              "DATEADD(15 * :I MINUTE TO TIMESTAMP '%2 00:00:00'),'01'); I = I + 1; END END")
+                                   .arg(cod)
+                                   .arg(QLatin1String(semana))))
+                << q.lastError().text().toStdString();
+        }
+        // as a collection's close leaves it
+        MarcaRecalculo(qint32(cod));
+        RecalcPeriodos(modData::vgConexao());
+    }
+    menu("mnuConMed");
+    QMdiSubWindow* s = sub(QStringLiteral("frmConMed"));
+    ASSERT_TRUE(s);
+    auto* c = dynamic_cast<JanelaConsulta*>(s->widget());
+    ASSERT_TRUE(c);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(c->codEquip(), cod);
+    EXPECT_EQ(c->DTPick[0]->date(), QDate(2024, 3, 4));
+    EXPECT_EQ(c->EdBox3->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(c->DTPick[1]->date(), QDate(2024, 5, 12));
+    EXPECT_EQ(c->EdBox4->text(), QStringLiteral("23:45:00"));
+    EXPECT_TRUE(erros().empty());
+}
+
 class JanelasReaisEspanhol : public JanelasReais {
 protected:
     JanelasReaisEspanhol() { lingua = 30000; }
@@ -714,6 +795,8 @@ TEST_F(JanelasReaisEspanhol, NenhumTextoPortuguesOndeHaEspanhol)
     EXPECT_TRUE(viu);
     EXPECT_EQ(lista(dialogo), "");
 }
+
+TEST_F(JanelasReaisEspanhol, TitulosDasEntradasInteiros) { titulosDasEntradasInteiros(); }
 
 // What a user reads, in one language, where the quantity lists and the collection's
 // messages once showed the program's Portuguese whatever the language.

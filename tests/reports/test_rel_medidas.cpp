@@ -294,6 +294,78 @@ TEST_P(RelMedidasCasos, SoAsColunasPedidasIguaisAsDaTabelaInteira)
     }
 }
 
+// The register's own columns in memory are the stored ones row by row, as the driver
+// reads them, when a text repeats the row before's, changes, turns empty or null and
+// comes back, and when a number is null, negative or of another scale.
+TEST_F(RelMedidasTeste, ColunasDoRegistroLinhaALinha)
+{
+    struct Linha {
+        const char *cliente, *codigo;
+        QVariant cargas1, cargas2, ligacao, tp, tn, vr, fpr;
+    };
+    const QVariant nulo;
+    const QString acento = QString::fromUtf8("Aç ã");
+    const Linha linhas[] = {
+        {"000", "01", QStringLiteral("10100000"), nulo, QStringLiteral("Y"), 2.5, 3, 220.0, 0.75},
+        {"000", "01", QStringLiteral("10100000"), nulo, QStringLiteral("Y"), 2.5, 3, 220.0, 0.75},
+        {"000", "05", QStringLiteral("10100001"), QStringLiteral(""), QStringLiteral("Y"), nulo, -4, -219.99, -0.5},
+        {"000", "01", nulo, QStringLiteral(""), QStringLiteral("D"), 1234567890123.45, 0, nulo, nulo},
+        {"000", "01", QStringLiteral(""), nulo, nulo, -0.01, nulo, 0.0, 0.001},
+        {"000", "01", QStringLiteral("10100000"), acento, nulo, 0.0, 2147483647, 221.0, -0.999},
+        {"A01", "01", QStringLiteral("10100000"), acento, QStringLiteral("Y"), 2.5, 3, 220.0, 0.75},
+        {"A01", "02", QStringLiteral("10100000"), QStringLiteral("AC A"), QStringLiteral("Y"), 2.5, 3, 220.0, 0.75},
+    };
+    int seg = 0;
+    for (const Linha& l : linhas) {
+        ASSERT_TRUE(ExecutaSQL(banco->db(),
+                               QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,CARGAS1,CARGAS2,LIGACAO,"
+                                              "TP,TN,VR,FPR,CR) VALUES (7,?,?,?,?,?,?,?,?,?,?,10)"),
+                               {QString::fromLatin1(l.cliente), kBase.addSecs(seg), QString::fromLatin1(l.codigo),
+                                l.cargas1, l.cargas2, l.ligacao, l.tp, l.tn, l.vr, l.fpr}));
+        seg += 60;
+    }
+    PedidoMedidas p = Base();
+    const auto tabela = TabelaRMed(p, *dialogos);
+    ASSERT_TRUE(tabela);
+    const QStringList colunas{QStringLiteral("CLIENTE"), QStringLiteral("CODIGO"), QStringLiteral("CARGAS1"),
+                              QStringLiteral("CARGAS2"), QStringLiteral("LIGACAO"), QStringLiteral("TP"),
+                              QStringLiteral("TN"), QStringLiteral("VR"), QStringLiteral("FPR"),
+                              QStringLiteral("CR"), QStringLiteral("FREQ"), QStringLiteral("MODO")};
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM MEDIDAS WHERE COD_EQUIP=7 ORDER BY CLIENTE,DATA,CODIGO")
+                           .arg(colunas.join(u','))));
+    qint64 linha = 0;
+    while (q.next()) {
+        for (int i = 0; i < colunas.size(); ++i) {
+            SCOPED_TRACE(colunas[i].toStdString() + " row " + std::to_string(linha));
+            const int k = tabela->coluna(colunas[i]);
+            ASSERT_GE(k, 0);
+            const motor::Valor v = tabela->colunas[size_t(k)]->valor(linha);
+            const QVariant esperado = q.value(i);
+            if (esperado.isNull()) {
+                EXPECT_TRUE(v.ehNulo());
+            } else if (esperado.typeId() == QMetaType::QString) {
+                ASSERT_EQ(v.tipo, motor::Valor::Texto);
+                EXPECT_EQ(v.texto, esperado.toString());
+            } else {
+                ASSERT_EQ(v.tipo, motor::Valor::Numero);
+                EXPECT_EQ(v.numero, esperado.toDouble());  // the same double, not a near one
+            }
+        }
+        ++linha;
+    }
+    EXPECT_EQ(linha, qint64(std::size(linhas)));
+    EXPECT_EQ(tabela->linhas, linha);
+    // the hand-set values themselves, past the driver: a text back after a null, the accents
+    const int cargas1 = tabela->coluna(QStringLiteral("CARGAS1")), cargas2 = tabela->coluna(QStringLiteral("CARGAS2"));
+    EXPECT_TRUE(tabela->colunas[size_t(cargas1)]->valor(3).ehNulo());
+    EXPECT_EQ(tabela->colunas[size_t(cargas1)]->valor(4).texto, QString());
+    EXPECT_FALSE(tabela->colunas[size_t(cargas1)]->valor(4).ehNulo());
+    EXPECT_EQ(tabela->colunas[size_t(cargas1)]->valor(5).texto, QStringLiteral("10100000"));
+    EXPECT_EQ(tabela->colunas[size_t(cargas2)]->valor(5).texto, acento);
+    EXPECT_EQ(tabela->colunas[size_t(cargas2)]->valor(7).texto, QStringLiteral("AC A"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, RelMedidasCasos, ::testing::ValuesIn(Casos()),
                          [](const ::testing::TestParamInfo<CasoMed>& i) { return std::string(i.param.nome); });
 

@@ -1,4 +1,5 @@
 #include "NativoInterno.h"
+#include "NativoEscala.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -8,17 +9,7 @@ namespace nativo {
 
 namespace {
 
-// A scaled number's value as the Qt driver makes it: the whole number times the (inexact)
-// negative power of ten, not the exact quotient, so reports and charts keep their values.
-const double kFracoes[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
-                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
-
-double Escalado(qint64 x, int escala)
-{
-    if (escala >= 0)
-        return double(x);
-    return double(x) * (-escala <= 18 ? kFracoes[-escala] : std::pow(10.0, escala));
-}
+double Escalado(qint64 x, int escala) { return RealEscalado(x, -escala); }
 
 }  // namespace
 

@@ -124,10 +124,12 @@ bool GravaSeparacao(QSqlDatabase db, qint32 codEquip, const QList<LinhaPortatil>
             if (!poe(l.provisorio, linhas.at(k)))
                 return false;
         // Harmonic rows carry no event: they go with the batch whose period holds them
-        // (the first such batch when periods overlap).
+        // (the first such batch when periods overlap). The plan named, here and for the
+        // occurrences below: where the index statistics are still those of the database's
+        // creation the engine walks the run's every provisional row for each batch.
         QSqlQuery c(db);
-        const bool preparado =
-            c.prepare(QStringLiteral("UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
+        const bool preparado = c.prepare(QStringLiteral("UPDATE CH SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
+                                                        "AND COD_EQUIP=? PLAN (CH INDEX (PK_CH))"));
         c.addBindValue(l.provisorio);
         c.addBindValue(l.inicio);
         c.addBindValue(l.fim);
@@ -150,7 +152,7 @@ bool GravaSeparacao(QSqlDatabase db, qint32 codEquip, const QList<LinhaPortatil>
     for (const Lote& l : s.lotes) {
         QSqlQuery o(db);
         const bool preparado = o.prepare(QStringLiteral("UPDATE MEDIDAS SET CLIENTE=? WHERE CLIENTE='A00' AND DATA BETWEEN ? AND ? "
-                                                        "AND COD_EQUIP=? AND CODIGO<>'54'"));
+                                                        "AND COD_EQUIP=? AND CODIGO<>'54' PLAN (MEDIDAS INDEX (PK_MEDIDAS))"));
         o.addBindValue(l.provisorio);
         o.addBindValue(l.inicio);
         o.addBindValue(l.fim);

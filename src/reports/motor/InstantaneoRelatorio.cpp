@@ -13,7 +13,11 @@ void BlocosNumeros::push_back(double v)
     if (j == 0 || tipoUltimo_ == kCentesimos) {
         const double c = v * 100.0;
         if (c > -2147483647.0 && c < 2147483647.0) {
-            const qint32 n = qint32(std::llround(c));
+            // rounded half away from zero (llround) without a call: the whole part, then
+            // the fraction, exact below 2^31, decides the last step
+            const qint32 inteira = qint32(c);
+            const double fracao = c - double(inteira);
+            const qint32 n = inteira + (fracao >= 0.5 ? 1 : 0) - (fracao <= -0.5 ? 1 : 0);
             const double volta = double(n) / 100.0;
             if (std::memcmp(&volta, &v, sizeof v) == 0) {
                 *reinterpret_cast<qint32*>(espaco(j, sizeof(qint32), kBloco, kCentesimos)) = n;
