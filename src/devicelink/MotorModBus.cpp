@@ -5,6 +5,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,8 +24,15 @@ constexpr int kMaiorQuadro = 256;
 // What a try's wait keeps of bytes that are no answer, before dropping the oldest.
 constexpr int kMaiorEntrada = 4 * kMaiorQuadro;
 // An answer that comes during a retry past the device's usual answer time (twice it, and
-// this margin) is taken for the earlier try's.
+// this margin) is taken for the earlier try's. Also the least room a held answer is given
+// for another to follow it (see pedidoLinha).
 constexpr qint64 kFolgaLatenciaMs = 20;
+// The device's recent answers whose start tells its timing (the newest of each address),
+// how many must have come before an answer is judged too early by the shortest of them,
+// and how many the line keeps in all.
+constexpr size_t kAmostrasInicio = 16;
+constexpr size_t kMinAmostrasInicio = 3;
+constexpr size_t kAmostrasLinha = 64;
 
 constexpr int kTxtMotorRespostaAtrasada = 6921;
 constexpr int kTxtMotorRuidoNaLinha = 6922;
@@ -330,8 +338,39 @@ qint64 MotorModBus::janelaDevida() const
     return std::min(std::max(espera, devidas_.atrasoMaior) + espera / 8, kHorizonteDevidas * espera);
 }
 
+std::vector<qint64> MotorModBus::inicios(quint8 endereco) const
+{
+    std::vector<qint64> v;
+    for (auto it = inicios_.rbegin(); it != inicios_.rend() && v.size() < kAmostrasInicio; ++it)
+        if (it->first == endereco)
+            v.push_back(it->second);
+    return v;
+}
+
+qint64 MotorModBus::inicioMinimo(quint8 endereco) const
+{
+    const std::vector<qint64> v = inicios(endereco);
+    return v.size() < kMinAmostrasInicio ? -1 : *std::min_element(v.begin(), v.end());
+}
+
+qint64 MotorModBus::inicioUsual(quint8 endereco) const
+{
+    std::vector<qint64> v = inicios(endereco);
+    if (v.empty())
+        return -1;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+void MotorModBus::anotaInicio(quint8 endereco, qint64 ms)
+{
+    inicios_.emplace_back(endereco, std::max<qint64>(0, ms));
+    if (inicios_.size() > kAmostrasLinha)
+        inicios_.pop_front();
+}
+
 void MotorModBus::anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
-                                 bool respondida, qint64 agora)
+                                 bool respondida, qint64 inicio, qint64 agora)
 {
     Devidas& d = devidas_;
     const qint64 levou = agora - enviadaEm;
@@ -339,6 +378,7 @@ void MotorModBus::anotaTentativa(const QByteArray& quadro, int funcao, const Tra
         if (respondida) {
             // Its own answer: nothing is owed, and the time it took is the device's usual.
             latencia_ = latencia_ < 0 ? levou : (3 * latencia_ + levou) / 4;
+            anotaInicio(quint8(quadro[0]), inicio - enviadaEm);
             return;
         }
         d.quadro = quadro;
@@ -562,6 +602,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
     if (linhaSuspeitas_ != t->linha()) {
         suspeitas_.clear();
         repeticoes_.clear();
+        inicios_.clear();
         linhaSuspeitas_ = t->linha();
     }
     if (!devidas.envios.empty()) {
@@ -597,23 +638,56 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         log([&] { return QStringLiteral("Snd: ") + hexMascarado(quadro, mascara.first, mascara.second); });
         if (completa)
             codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
-        Pausa(ajustes.pausaVirada, ajustes.abortado);
         int tamanho = 0;
         long ruidoDaTentativa = 0;
         int codigoAlheio = 0;
         bool achada = false;
-        // The bytes of an answer just taken for another frame: a repeat of it on the line, or
-        // this request's own answer when both read the same values (a block of zeros, values
-        // that did not change). Only time tells them apart: it is held until the device's
-        // usual time after this frame went out (twice it, and some room), and it is this
-        // request's answer unless another of its shape came by then. Unknown usual time:
-        // dropped as a repeat.
+        // When each byte in buf came (monotonic ms): when an answer started to come tells a
+        // repeat from an answer.
+        QList<qint64> quando;
+        auto junta = [&] {
+            const QByteArray novo = t->leDisponivel(ajustes.leitura);
+            if (novo.isEmpty())
+                return;
+            buf += novo;
+            quando.insert(quando.size(), novo.size(), agoraMs());
+            if (ajustes.registraNoFim)
+                recebidoNoFim += novo;
+        };
+        auto tira = [&](qsizetype n) {
+            buf.remove(0, n);
+            quando.remove(0, std::min(n, quando.size()));
+        };
+        auto instante = [&](qsizetype i) { return i >= 0 && i < quando.size() ? quando[i] : agoraMs(); };
+        // The turn-around: no answer is taken before it ends, but what comes meanwhile is read
+        // with the instant it came.
+        if (ajustes.pausaVirada.count() > 0)
+            Espera(
+                ajustes.pausaVirada,
+                [&] {
+                    junta();
+                    return false;
+                },
+                ajustes.abortado, t, std::chrono::milliseconds(10));
+        // An answer of the bytes of one just taken for another frame is a repeat of that one
+        // (a repeater, a gateway), or this request's own when both read the same values (a
+        // block of zeros, values that did not change). Only time tells them apart. One that
+        // started to come sooner than the device answers (under half its shortest recent
+        // time after the request went out), or before the device's time is known, is a
+        // repeat: dropped, and the wait goes on. Any other is held until it is whole and the
+        // device's usual time has passed, with room for its jitter: an answer that comes by
+        // then is this request's (the one held was the repeat), else the one held is.
+        const qint64 minimo = inicioMinimo(endereco), usual = inicioUsual(endereco);
+        const qint64 folga = kFolgaLatenciaMs + std::max<qint64>(usual, 0) / 4;
         QByteArray retida;
         qint64 retidaAte = 0;
-        // When the answer taken came (a held one came before it was taken): the device's
-        // usual time is told by it, never by the hold.
-        qint64 chegadaRetida = 0, chegada = 0;
+        // When the first answer dropped as too early started to come (-1: none).
+        qint64 cedo = -1;
+        // When the answer taken started to come and was whole (a held one came before it was
+        // taken): the device's timing is told by them, never by the hold.
+        qint64 inicioRetida = 0, chegadaRetida = 0, inicio = 0, chegada = 0;
         auto tomaRetida = [&] {
+            inicio = inicioRetida;
             chegada = chegadaRetida;
             buf.prepend(retida);
             tamanho = int(retida.size());
@@ -621,15 +695,13 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             pronto = true;
             achada = true;
         };
+        auto registraRepeticao = [&](const QByteArray& q) {
+            log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
+        };
         const FimEspera fim = Espera(
             ajustes.espera,
             [&] {
-                const QByteArray novo = t->leDisponivel(ajustes.leitura);
-                if (!novo.isEmpty()) {
-                    buf += novo;
-                    if (ajustes.registraNoFim)
-                        recebidoNoFim += novo;
-                }
+                junta();
                 if (!e.comCrc()) {
                     tamanho = e.tamanho(buf, p.funcao, 0, {});
                     pronto = tamanho > 0 && buf.size() >= tamanho;
@@ -637,53 +709,56 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 }
                 // The answer wherever it starts: what comes before it can be none.
                 Achado a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
-                // The late answer of another frame, known by its bytes: dropped, and this
-                // request's own may still come.
                 while (a.inicio >= 0 && quint8(buf[a.inicio + 1]) == p.funcao) {
                     const QByteArray q = buf.mid(a.inicio, a.tamanho);
                     const qint64 agora = agoraMs();
-                    if (!tiraSuspeitaConhecida(quadro, q, agora, false)) {
-                        if (!repeticao(quadro, q, agora) || q == retida)
-                            break;
-                        if (retida.isEmpty() && latencia_ >= 0) {
-                            retida = q;
-                            chegadaRetida = agora;
-                            retidaAte = enviadaEm + 2 * latencia_ + kFolgaLatenciaMs;
-                            ruidoDaTentativa += a.inicio;
-                            buf.remove(0, a.inicio + a.tamanho);
-                            a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
-                            continue;
-                        }
+                    const qint64 comecou = instante(a.inicio), acabou = instante(a.inicio + a.tamanho - 1);
+                    // The late answer of another frame, known by its bytes: dropped, and this
+                    // request's own may still come.
+                    if (tiraSuspeitaConhecida(quadro, q, agora, false)) {
+                        log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
+                        log([&] { return txt(kTxtMotorRespostaAtrasada); });
+                        codigoAlheio = kErroRespostaAtrasada;
+                        ++atrasadasDoPedido_;
+                    } else if (!repeticao(quadro, q, agora) || q == retida) {
+                        break;
+                    } else if (usual < 0 || (minimo >= 0 && 2 * (comecou - enviadaEm) < minimo)) {
+                        registraRepeticao(q);
+                        if (cedo < 0)
+                            cedo = comecou;
+                    } else {
+                        // A later one of these bytes came after the one held: that one was
+                        // the repeat.
+                        if (!retida.isEmpty())
+                            registraRepeticao(retida);
+                        retida = q;
+                        inicioRetida = comecou;
+                        chegadaRetida = acabou;
+                        retidaAte = std::max(acabou, enviadaEm + usual) + folga;
                     }
-                    log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
-                    log([&] { return txt(kTxtMotorRespostaAtrasada); });
-                    codigoAlheio = kErroRespostaAtrasada;
-                    ++atrasadasDoPedido_;
                     ruidoDaTentativa += a.inicio;
-                    buf.remove(0, a.inicio + a.tamanho);
+                    tira(a.inicio + a.tamanho);
                     a = ProcuraResposta(buf, endereco, p.funcao, contaEsperada);
                 }
                 if (a.inicio >= 0 && !retida.isEmpty()) {
                     // Another answer came: the one held was the repeat (the same bytes again
                     // are this request's either way).
-                    if (buf.mid(a.inicio, a.tamanho) != retida) {
-                        const QByteArray repetida = retida;
-                        log([&] { return QStringLiteral("Rcv: ") + hexRecebido(repetida, true); });
-                        log([&] { return txt(kTxtMotorRespostaAtrasada); });
-                        ++atrasadasDoPedido_;
-                    }
+                    if (buf.mid(a.inicio, a.tamanho) != retida)
+                        registraRepeticao(retida);
                     retida.clear();
-                }
-                if (!retida.isEmpty() && agoraMs() >= retidaAte) {
-                    tomaRetida();
-                    return true;
                 }
                 if (a.inicio >= 0) {
                     ruidoDaTentativa += a.inicio;
-                    buf.remove(0, a.inicio);
+                    inicio = instante(a.inicio);
+                    chegada = instante(a.inicio + a.tamanho - 1);
+                    tira(a.inicio);
                     tamanho = a.tamanho;
                     pronto = true;
                     achada = true;
+                    return true;
+                }
+                if (!retida.isEmpty() && agoraMs() >= retidaAte) {
+                    tomaRetida();
                     return true;
                 }
                 tamanho = e.tamanho(buf, p.funcao, 0, {});
@@ -697,17 +772,19 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                         confere(e.unidade(q), p, pdu, true, false);
                         codigoAlheio = codigoErro_;
                     }
-                    buf.remove(0, n);
+                    tira(n);
                     return false;
                 }
                 // This request's head with a CRC that does not match: the checks refuse it.
                 if (cabecaPropria && tamanho >= 5 && buf.size() >= tamanho) {
+                    inicio = instante(0);
+                    chegada = instante(tamanho - 1);
                     pronto = true;
                     return true;
                 }
                 if (buf.size() > kMaiorEntrada) {
                     ruidoDaTentativa += buf.size() - kMaiorEntrada;
-                    buf = buf.right(kMaiorEntrada);
+                    tira(buf.size() - kMaiorEntrada);
                 }
                 return false;
             },
@@ -725,6 +802,10 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 ruidoDaTentativa += buf.size();
         }
         ruido_ += ruidoDaTentativa;
+        // Only an answer taken for too early came: the device may answer sooner than it did,
+        // and its timing learns it (a repeat taken for one costs a hold, never data).
+        if (!pronto && cedo >= 0 && fim == FimEspera::Tempo)
+            anotaInicio(endereco, cedo - enviadaEm);
         // A data answer of the shape of an answer given up to another frame may be that one,
         // come late: each such answer is counted against one of them, and the frame is asked
         // again until nothing is left that its answer could be.
@@ -742,7 +823,9 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         if (enviada) {
             // An answer cut short is no answer: the rest of it, or a whole one, may come.
             const bool respondida = pronto && tamanho >= 5 && !duvidosa;
-            anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, chegada > 0 ? chegada : agoraMs());
+            if (chegada <= 0)
+                inicio = chegada = agoraMs();
+            anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, inicio, chegada);
             if (respondida && !devidas.envios.empty()) {
                 devidas.sobra = buf.mid(tamanho);
                 if (devidas.quadro == quadro && achada)

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class Transporte;
 
@@ -213,10 +215,10 @@ private:
     };
     void anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta);
     std::deque<Suspeita> suspeitas_;
-    // Answers taken within the last wait: the same bytes again (a device or gateway that
-    // repeats itself) are dropped until a wait has passed, unless nothing else comes within
-    // the device's usual time after the request went out (the request's own answer, with
-    // the same values).
+    // Answers taken within the last wait. The same bytes again to another frame are a repeat
+    // (a device or gateway that repeats itself) or that frame's own answer with the same
+    // values (a block of zeros, values that did not change); when they came tells which (see
+    // pedidoLinha).
     std::deque<Suspeita> repeticoes_;
     QString linhaSuspeitas_;
     void suspeita(const Devidas& d, qint64 enviadaEm);
@@ -232,8 +234,17 @@ private:
     bool repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
     // A frame's answer came: the suspicions of that frame know it from now on.
     void conheceResposta(const QByteArray& quadro, const QByteArray& resposta);
+    // A try ended; respondida: an answer of its own came, starting at inicio and whole at
+    // agora (monotonic ms).
     void anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
-                        bool respondida, qint64 agora);
+                        bool respondida, qint64 inicio, qint64 agora);
+    // What the own answers of the device at this address told of its timing: how long after
+    // the request went out the shortest of the recent ones started to come, and the usual
+    // (the median); -1 while too few came.
+    std::vector<qint64> inicios(quint8 endereco) const;
+    qint64 inicioMinimo(quint8 endereco) const;
+    qint64 inicioUsual(quint8 endereco) const;
+    void anotaInicio(quint8 endereco, qint64 ms);
     void anotaResposta(qint64 instante);
     void recolhe(const QByteArray& novos, qint64 instante);
     void recolheDisponivel(Transporte* t);
@@ -270,8 +281,12 @@ private:
     QString textoErro_;
     bool registrando_ = true;
     Devidas devidas_;
-    // How long the device takes to answer when nothing was owed (-1: not seen yet).
+    // How long the device takes to answer when nothing was owed (-1: not seen yet): until
+    // the answer is whole.
     qint64 latencia_ = -1;
+    // When the recent answers of each address (nothing owed) started to come after their
+    // request went out, the newest last.
+    std::deque<std::pair<quint8, qint64>> inicios_;
     // Answers that came after their wait during the request under way (its own frame's, or
     // an earlier request's), and bytes that could be no answer to it.
     int atrasadasDoPedido_ = 0;

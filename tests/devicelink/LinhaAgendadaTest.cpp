@@ -24,8 +24,10 @@
 
 namespace linha_agendada {
 
-// The engine's wait in these tests, and the device's usual time to answer.
+// The engine's wait in these tests.
 constexpr int kEspera = 150;
+// A slow device: its answers come two thirds into the wait.
+constexpr int kDispositivoLento = 100;
 
 struct Agenda {
     enum Tipo { Pontual, Todas, PrimeiraTentativa, CadaTerceira, Aleatoria, Repete, Ruido, CrcRuim, Excecao };
@@ -35,6 +37,9 @@ struct Agenda {
     int repeticaoMs = 0;   // Repete: the answer again this long after
     int ruidoMs = 0;       // Ruido: a byte every this many ms
     bool devida = false;   // Ruido: a garbled answer first, so that one is owed
+    // Every other block of registers reads zeros: reads of different registers get answers
+    // of the same bytes, beside reads whose answers are their own.
+    bool iguais = false;
 };
 
 int Atraso(double vezes) { return int(vezes * kEspera); }
@@ -143,7 +148,7 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
     const Agenda& a = GetParam().agenda;
     DispositivoSimulado dev{3, 1};
     for (int r = 0; r < 64; ++r)
-        dev.input[r] = quint16(0x4000 + r);
+        dev.input[r] = a.iguais && (r / 2) % 3 != 1 ? 0 : quint16(0x4000 + r);
     LinhaAgendada l(&dev);
     ASSERT_TRUE(l.pronto);
     l.peer.plano = PlanoDe(a);
@@ -162,7 +167,7 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
             continue;
         QByteArray esperado;
         for (int reg : {inicio, inicio + 1})
-            esperado += char(0x40) + QByteArray(1, char(reg));
+            esperado += char(dev.input[reg] >> 8) + QByteArray(1, char(dev.input[reg] & 0xFF));
         (r.dados == esperado ? certas : erradas) += 1;
     }
     EXPECT_EQ(erradas, 0) << l.ambos();
@@ -173,8 +178,10 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
 // Late answers up to three waits on every answer, up to five on the first try of each
 // request, on every third and at random, at 5 and 30 ms for the device's usual time;
 // repeated answers; noise with and without an owed answer; late answers garbled or
-// exceptions. Every answer later than three waits is a device that never answers in
-// time: the collection's table has it, where the records' content is checked.
+// exceptions; reads of different registers answered with the same bytes, from a quick and
+// a slow device, with and without a repeater. Every answer later than three waits is a
+// device that never answers in time: the collection's table has it, where the records'
+// content is checked.
 INSTANTIATE_TEST_SUITE_P(
     Agendas, LinkAgendado,
     ::testing::Values(
@@ -194,7 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"ruido_100_devida", {Agenda::Ruido, 0, 5, 0, 100, true}},
         CasoLinha{"ruido_10_devida", {Agenda::Ruido, 0, 5, 0, 10, true}},
         CasoLinha{"crc_ruim_2_7", {Agenda::CrcRuim, 2.7}},
-        CasoLinha{"excecao_2_7", {Agenda::Excecao, 2.7}}),
+        CasoLinha{"excecao_2_7", {Agenda::Excecao, 2.7}},
+        CasoLinha{"iguais_5ms", {Agenda::Pontual, 0, 5, 0, 0, false, true}},
+        CasoLinha{"iguais_100ms", {Agenda::Pontual, 0, kDispositivoLento, 0, 0, false, true}},
+        CasoLinha{"iguais_repete_5ms", {Agenda::Repete, 0, 5, 5, 0, false, true}},
+        CasoLinha{"iguais_repete_50ms", {Agenda::Repete, 0, 5, 50, 0, false, true}},
+        CasoLinha{"iguais_repete_meia_espera", {Agenda::Repete, 0, 5, kEspera * 3 / 4, 0, false, true}},
+        CasoLinha{"iguais_100ms_repete_5ms", {Agenda::Repete, 0, kDispositivoLento, 5, 0, false, true}},
+        CasoLinha{"iguais_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50, 0, false, true}},
+        CasoLinha{"iguais_100ms_repete_meia_espera",
+                  {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4, 0, false, true}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // Reads of different registers that hold the same values (a block of zeros) answer with
@@ -222,8 +238,9 @@ TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadasDeUmaVez)
                 ++certas;
         }
         EXPECT_EQ(certas, 12) << l.ambos();
-        // Within one wait: no read waited for a try that was never to come.
-        EXPECT_LT(maisLongo, kEspera) << l.ambos();
+        // Each read asked once: none waited out its wait for a try that was never to come.
+        EXPECT_EQ(l.peer.pedidos(), 12) << l.ambos();
+        EXPECT_LE(maisLongo, kLimitePedidoMs) << l.ambos();
     }
 }
 
@@ -443,7 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"repete_meia_espera", {Agenda::Repete, 0, 5, kEspera * 3 / 4}},
         CasoLinha{"ruido_10_devida", {Agenda::Ruido, 0, 5, 0, 10, true}},
         CasoLinha{"crc_ruim_4", {Agenda::CrcRuim, 4.0}},
-        CasoLinha{"excecao_4", {Agenda::Excecao, 4.0}}),
+        CasoLinha{"excecao_4", {Agenda::Excecao, 4.0}},
+        CasoLinha{"lenta_100ms", {Agenda::Pontual, 0, kDispositivoLento}},
+        CasoLinha{"repete_50ms", {Agenda::Repete, 0, 5, 50}},
+        CasoLinha{"lenta_100ms_repete_5ms", {Agenda::Repete, 0, kDispositivoLento, 5}},
+        CasoLinha{"lenta_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50}},
+        CasoLinha{"lenta_100ms_repete_meia_espera", {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace linha_agendada
