@@ -5,6 +5,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -17,7 +18,10 @@ constexpr int kHorizonteSuspeitas = 8;
 // A request in doubt is asked again at most this many times beyond its tries.
 constexpr int kMaisConfirmacoes = 3;
 constexpr size_t kMaisDevidas = 32;
-// Answers taken within the last wait, whose repeats are dropped.
+// Answers taken within the last waits, whose repeats are told apart by time: this many
+// waits (a repeat comes within a wait of the answer it repeats, and that answer may come
+// after the one taken), and this many answers at most.
+constexpr int kHorizonteRepeticoes = 2;
 constexpr size_t kMaisRepeticoes = 128;
 // The longest RTU frame.
 constexpr int kMaiorQuadro = 256;
@@ -445,7 +449,7 @@ bool MotorModBus::repeticao(const QByteArray& quadro, const QByteArray& resposta
                        [&](const Suspeita& r) { return r.quadro != quadro && r.resposta == resposta; });
 }
 
-// An answer was taken: the same bytes, repeated within a wait, are no other request's.
+// An answer was taken: the same bytes, repeated within two waits, are told apart by time.
 void MotorModBus::anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta)
 {
     const qint64 agora = agoraMs();
@@ -456,7 +460,7 @@ void MotorModBus::anotaAceita(const QByteArray& quadro, int funcao, const QByteA
     s.endereco = quint8(quadro[0]);
     s.funcao = funcao;
     s.resposta = resposta;
-    s.ate = agora + ajustes.espera.count();
+    s.ate = agora + kHorizonteRepeticoes * ajustes.espera.count();
     repeticoes_.push_back(s);
     if (repeticoes_.size() > kMaisRepeticoes)
         repeticoes_.pop_front();
@@ -676,13 +680,16 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         // time after the request went out), or before the device's time is known, is a
         // repeat: dropped, and the wait goes on. Any other is held until it is whole and the
         // device's usual time has passed, with room for its jitter: an answer that comes by
-        // then is this request's (the one held was the repeat), else the one held is.
+        // then is this request's (the one held was the repeat), else the one held is; of two
+        // such answers, the one nearer the device's usual time.
         const qint64 minimo = inicioMinimo(endereco), usual = inicioUsual(endereco);
         const qint64 folga = kFolgaLatenciaMs + std::max<qint64>(usual, 0) / 4;
         QByteArray retida;
         qint64 retidaAte = 0;
         // When the first answer dropped as too early started to come (-1: none).
         qint64 cedo = -1;
+        // Two such answers came at the device's time: the try ends at once, in doubt.
+        bool duvidaRepeticao = false;
         // When the answer taken started to come and was whole (a held one came before it was
         // taken): the device's timing is told by them, never by the hold.
         qint64 inicioRetida = 0, chegadaRetida = 0, inicio = 0, chegada = 0;
@@ -726,15 +733,30 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                         registraRepeticao(q);
                         if (cedo < 0)
                             cedo = comecou;
-                    } else {
-                        // A later one of these bytes came after the one held: that one was
-                        // the repeat.
+                    } else if (const qint64 alvo = enviadaEm + usual; retida.isEmpty()
+                               || std::abs(comecou - alvo) + folga / 2 < std::abs(inicioRetida - alvo)) {
+                        // Of two such answers, the one that started clearly nearer the
+                        // device's usual time is the request's; the other is the repeat.
                         if (!retida.isEmpty())
                             registraRepeticao(retida);
                         retida = q;
                         inicioRetida = comecou;
                         chegadaRetida = acabou;
                         retidaAte = std::max(acabou, enviadaEm + usual) + folga;
+                    } else if (std::abs(inicioRetida - alvo) + folga / 2 < std::abs(comecou - alvo)) {
+                        registraRepeticao(q);
+                    } else {
+                        // Nothing tells which is the request's: neither is taken, and the
+                        // request is asked again.
+                        registraRepeticao(retida);
+                        registraRepeticao(q);
+                        retida.clear();
+                        codigoAlheio = kErroRespostaAtrasada;
+                        ++atrasadasDoPedido_;
+                        ruidoDaTentativa += a.inicio;
+                        tira(a.inicio + a.tamanho);
+                        duvidaRepeticao = true;
+                        return true;
                     }
                     ruidoDaTentativa += a.inicio;
                     tira(a.inicio + a.tamanho);
@@ -757,7 +779,10 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                     achada = true;
                     return true;
                 }
-                if (!retida.isEmpty() && agoraMs() >= retidaAte) {
+                // An answer of this request's head still coming (a long block on a slow line)
+                // keeps the one held until it is whole, or the wait ends.
+                if (!retida.isEmpty() && agoraMs() >= retidaAte
+                    && !CabecaPropria(buf, endereco, p.funcao, contaEsperada)) {
                     tomaRetida();
                     return true;
                 }
@@ -789,6 +814,11 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                 return false;
             },
             ajustes.abortado, t, std::chrono::milliseconds(10));
+        if (duvidaRepeticao) {
+            buf.clear();
+            if (limite < ajustes.tentativas + kMaisConfirmacoes)
+                ++limite;
+        }
         // Nothing else came in the whole wait: the answer held is this request's.
         if (!pronto && !retida.isEmpty() && fim != FimEspera::Abortado) {
             if (!CabecaPropria(buf, endereco, p.funcao, contaEsperada))
@@ -822,7 +852,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         }
         if (enviada) {
             // An answer cut short is no answer: the rest of it, or a whole one, may come.
-            const bool respondida = pronto && tamanho >= 5 && !duvidosa;
+            // Two answers that could not be told apart: the device answered all the same.
+            const bool respondida = (pronto && tamanho >= 5 && !duvidosa) || duvidaRepeticao;
             if (chegada <= 0)
                 inicio = chegada = agoraMs();
             anotaTentativa(quadro, p.funcao, t, enviadaEm, respondida, inicio, chegada);

@@ -215,10 +215,10 @@ private:
     };
     void anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta);
     std::deque<Suspeita> suspeitas_;
-    // Answers taken within the last wait. The same bytes again to another frame are a repeat
-    // (a device or gateway that repeats itself) or that frame's own answer with the same
-    // values (a block of zeros, values that did not change); when they came tells which (see
-    // pedidoLinha).
+    // Answers taken within the last two waits. The same bytes again to another frame are a
+    // repeat (a device or gateway that repeats itself) or that frame's own answer with the
+    // same values (a block of zeros, values that did not change); when they came tells which
+    // (see pedidoLinha).
     std::deque<Suspeita> repeticoes_;
     QString linhaSuspeitas_;
     void suspeita(const Devidas& d, qint64 enviadaEm);
@@ -227,10 +227,10 @@ private:
     bool tiraSuspeita(const QByteArray& quadro, int funcao, int conta, qint64 agora);
     // The oldest live suspicion of another frame whose known answer is these bytes, taken
     // off the list; false when none; with comRepeticoes, true also for the bytes of an answer
-    // taken within the last wait for another frame.
+    // taken within the last two waits for another frame.
     bool tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora,
                                bool comRepeticoes = true);
-    // The bytes of an answer taken within the last wait for another frame.
+    // The bytes of an answer taken within the last two waits for another frame.
     bool repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
     // A frame's answer came: the suspicions of that frame know it from now on.
     void conheceResposta(const QByteArray& quadro, const QByteArray& resposta);

@@ -30,11 +30,11 @@ constexpr int kEspera = 150;
 constexpr int kDispositivoLento = 100;
 
 struct Agenda {
-    enum Tipo { Pontual, Todas, PrimeiraTentativa, CadaTerceira, Aleatoria, Repete, Ruido, CrcRuim, Excecao };
+    enum Tipo { Pontual, Todas, PrimeiraTentativa, CadaTerceira, Aleatoria, Repete, Ruido, CrcRuim, Excecao, EcoAntes };
     Tipo tipo = Pontual;
     double vezes = 0;      // late answers: this many waits
     int dispositivoMs = 5; // the device's usual time
-    int repeticaoMs = 0;   // Repete: the answer again this long after
+    int repeticaoMs = 0;   // Repete: the answer again this long after; EcoAntes: the one before
     int ruidoMs = 0;       // Ruido: a byte every this many ms
     bool devida = false;   // Ruido: a garbled answer first, so that one is owed
     // Every other block of registers reads zeros: reads of different registers get answers
@@ -50,7 +50,8 @@ PeerAgendado::Plano PlanoDe(const Agenda& a)
 {
     auto vistos = std::make_shared<QSet<QByteArray>>();
     auto sorte = std::make_shared<QRandomGenerator>(80);
-    return [a, vistos, sorte](int n, const QByteArray& quadro, const QByteArray& resposta) {
+    auto anterior = std::make_shared<QByteArray>();
+    return [a, vistos, sorte, anterior](int n, const QByteArray& quadro, const QByteArray& resposta) {
         QList<PeerAgendado::Envio> e;
         const int usual = a.dispositivoMs;
         const int tarde = Atraso(a.vezes);
@@ -76,6 +77,15 @@ PeerAgendado::Plano PlanoDe(const Agenda& a)
         case Agenda::Repete:
             e.append({usual, resposta});
             e.append({usual + a.repeticaoMs, resposta});
+            break;
+        case Agenda::EcoAntes:
+            // A repeater gives the answer before again, a little before the device's time;
+            // the device's own answer comes slowly, its head first and the rest well after.
+            if (!anterior->isEmpty())
+                e.append({a.repeticaoMs, *anterior});
+            e.append({usual, resposta.left(3)});
+            e.append({usual + 70, resposta.mid(3)});
+            *anterior = resposta;
             break;
         case Agenda::Ruido:
             if (a.devida && n == 0) {
@@ -179,7 +189,8 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
 // request, on every third and at random, at 5 and 30 ms for the device's usual time;
 // repeated answers; noise with and without an owed answer; late answers garbled or
 // exceptions; reads of different registers answered with the same bytes, from a quick and
-// a slow device, with and without a repeater. Every answer later than three waits is a
+// a slow device, with and without a repeater; a repeat of the answer before coming just
+// ahead of a slow answer that is still coming when the repeat's hold would end. Every answer later than three waits is a
 // device that never answers in time: the collection's table has it, where the records'
 // content is checked.
 INSTANTIATE_TEST_SUITE_P(
@@ -210,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"iguais_100ms_repete_5ms", {Agenda::Repete, 0, kDispositivoLento, 5, 0, false, true}},
         CasoLinha{"iguais_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50, 0, false, true}},
         CasoLinha{"iguais_100ms_repete_meia_espera",
-                  {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4, 0, false, true}}),
+                  {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4, 0, false, true}},
+        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // Reads of different registers that hold the same values (a block of zeros) answer with
@@ -465,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"repete_50ms", {Agenda::Repete, 0, 5, 50}},
         CasoLinha{"lenta_100ms_repete_5ms", {Agenda::Repete, 0, kDispositivoLento, 5}},
         CasoLinha{"lenta_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50}},
-        CasoLinha{"lenta_100ms_repete_meia_espera", {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4}}),
+        CasoLinha{"lenta_100ms_repete_meia_espera", {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4}},
+        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace linha_agendada
