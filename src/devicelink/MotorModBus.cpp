@@ -443,10 +443,19 @@ bool MotorModBus::tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArr
 
 bool MotorModBus::repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora)
 {
+    return repeticoes(quadro, resposta, agora) > 0;
+}
+
+int MotorModBus::repeticoes(const QByteArray& quadro, const QByteArray& resposta, qint64 agora)
+{
     while (!repeticoes_.empty() && repeticoes_.front().ate < agora)
         repeticoes_.pop_front();
-    return std::any_of(repeticoes_.begin(), repeticoes_.end(),
-                       [&](const Suspeita& r) { return r.quadro != quadro && r.resposta == resposta; });
+    std::vector<const QByteArray*> quadros;
+    for (const Suspeita& r : repeticoes_)
+        if (r.quadro != quadro && r.resposta == resposta
+            && std::none_of(quadros.begin(), quadros.end(), [&](const QByteArray* q) { return *q == r.quadro; }))
+            quadros.push_back(&r.quadro);
+    return int(quadros.size());
 }
 
 // An answer was taken: the same bytes, repeated within two waits, are told apart by time.
@@ -677,7 +686,8 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         // (a repeater, a gateway), or this request's own when both read the same values (a
         // block of zeros, values that did not change). Only time tells them apart. One that
         // started to come sooner than the device answers (under half its shortest recent
-        // time after the request went out), or before the device's time is known, is a
+        // time after the request went out, and 20 ms short of it), or before the device's
+        // time is known, is a
         // repeat: dropped, and the wait goes on. Any other is held until it is whole and the
         // device's usual time has passed, with room for its jitter: an answer that comes by
         // then is this request's (the one held was the repeat), else the one held is; of two
@@ -722,14 +732,19 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                     const qint64 comecou = instante(a.inicio), acabou = instante(a.inicio + a.tamanho - 1);
                     // The late answer of another frame, known by its bytes: dropped, and this
                     // request's own may still come.
-                    if (tiraSuspeitaConhecida(quadro, q, agora, false)) {
+                    // Bytes taken for more than one other frame of late (a block of zeros)
+                    // say nothing of which try they answer: time tells, as for a repeat.
+                    const bool comuns = repeticoes(quadro, q, agora) > 1;
+                    if (!comuns && tiraSuspeitaConhecida(quadro, q, agora, false)) {
                         log([&] { return QStringLiteral("Rcv: ") + hexRecebido(q, true); });
                         log([&] { return txt(kTxtMotorRespostaAtrasada); });
                         codigoAlheio = kErroRespostaAtrasada;
                         ++atrasadasDoPedido_;
                     } else if (!repeticao(quadro, q, agora) || q == retida) {
                         break;
-                    } else if (usual < 0 || (minimo >= 0 && 2 * (comecou - enviadaEm) < minimo)) {
+                    } else if (usual < 0
+                               || (minimo >= 0 && 2 * (comecou - enviadaEm) < minimo
+                                   && comecou - enviadaEm + kFolgaLatenciaMs < minimo)) {
                         registraRepeticao(q);
                         if (cedo < 0)
                             cedo = comecou;

@@ -230,8 +230,10 @@ private:
     // taken within the last two waits for another frame.
     bool tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora,
                                bool comRepeticoes = true);
-    // The bytes of an answer taken within the last two waits for another frame.
+    // The bytes of an answer taken within the last two waits for another frame; for how many
+    // other frames.
     bool repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
+    int repeticoes(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
     // A frame's answer came: the suspicions of that frame know it from now on.
     void conheceResposta(const QByteArray& quadro, const QByteArray& resposta);
     // A try ended; respondida: an answer of its own came, starting at inicio and whole at
