@@ -118,6 +118,8 @@ struct ColetaModBus::Acesso : AcessoPercurso {
     }
     bool gravou() const override { return c.m_gravou; }
     void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
+    // Records of another request: the answer came for another block, too late.
+    void blocoNaoConfere(int) override { c.m_res.codigoErro = kErroRespostaAtrasada; }
     void avancou(int lidos, int total) override { c.avanca(lidos, total); }
 };
 

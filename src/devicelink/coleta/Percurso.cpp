@@ -33,14 +33,20 @@ bool MesmoInstante(const QDateTime& a, const QDateTime& b)
 
 // The tries of a request of k records at an address, until one gives at least a record
 // of the area; encolhe: each failed try asks one record fewer (down to one).
+// cabe: whether the records of an answer fit the block asked for; one that does not is a
+// failed try, never kept.
 FimTentativas TentaLeitura(AcessoPercurso& acesso, const PoliticaTentativas& politica, const GeometriaArea& g,
-                           int endereco, int& k, bool encolhe, std::optional<QByteArray>& dados)
+                           int endereco, int& k, bool encolhe, std::optional<QByteArray>& dados,
+                           const std::function<bool(const QByteArray&, int)>& cabe = {})
 {
     return Tenta(politica, [&acesso] { return acesso.parar(); }, [&](int) {
         const RespostaLeitura r = acesso.le(endereco, k * g.registrosPorRegistro);
         if (r.ok && r.dados.size() >= g.bytesRegistro()) {
-            dados = r.dados;
-            return ResultadoTentativa::Aceita;
+            if (!cabe || cabe(r.dados, k)) {
+                dados = r.dados;
+                return ResultadoTentativa::Aceita;
+            }
+            acesso.blocoNaoConfere(endereco);
         }
         if (r.desiste)
             return ResultadoTentativa::Termina;
@@ -408,11 +414,37 @@ std::optional<PercursoMemoria::Fim> PercursoMemoria::leBloco(int porPedido, int&
             m_a.tentativaFalhou();
     };
     std::optional<QByteArray> lidos;
-    const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, m_prox, k, true, lidos);
+    const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, m_prox, k, true, lidos,
+                                                  [this](const QByteArray& d, int n) { return cabe(d, n); });
     if (const auto fim = semDados(tentativas.parado, lidos.has_value(), m_prox))
         return fim;
     dados = *lidos;
     return std::nullopt;
+}
+
+// Whether the records of a block read at m_prox fit where they were asked: no record with
+// an instant is one the walk has already read at another address. An answer to another
+// request of the same shape (a late answer, a repeat) holds the records of that request's
+// addresses, read before or read since; a memory never holds one record twice.
+bool PercursoMemoria::cabe(const QByteArray& dados, int k) const
+{
+    const int bytes = m_g.bytesRegistro();
+    const int n = std::min<int>(k, int(dados.size() / bytes));
+    for (int i = 0; i < n; ++i) {
+        const QByteArray rec = dados.mid(i * bytes, bytes);
+        if (!InstanteRegistroMs(rec, 1))
+            continue;
+        const auto visto = m_vistos.constFind(rec);
+        if (visto != m_vistos.constEnd() && *visto != Lugar(m_banco, m_prox + i))
+            return false;
+    }
+    return true;
+}
+
+void PercursoMemoria::anotaVisto(const QByteArray& rec, int banco, int endereco)
+{
+    if (InstanteRegistroMs(rec, 1))
+        m_vistos.insert(rec, Lugar(banco, endereco));
 }
 
 // The n records of a block read at m_prox: those with an instant wait to be stored and
@@ -474,6 +506,7 @@ PercursoMemoria::Bloco PercursoMemoria::percorreBloco(const QByteArray& dados, i
             continue;
         }
         m_vazios = 0;
+        anotaVisto(rec, bancoBloco, a);
         m_pendentes.append(rec);
         if (a == m_escrita && bancoBloco == m_bancoEscrita)
             anota(a, bancoBloco, DeMsParede(*inst));

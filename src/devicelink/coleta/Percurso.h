@@ -7,6 +7,7 @@
 // AcessoPercurso, so the rules can be tested on a memory kept in a table.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -77,6 +78,9 @@ public:
     virtual bool gravou() const = 0;
     // A try of a block request failed and another follows (the active server's relay).
     virtual void tentativaFalhou() {}
+    // An answer to a block request held records that do not fit the block asked for: the
+    // try failed.
+    virtual void blocoNaoConfere(int /*endereco*/) {}
     // After each request: the records read in the area so far, of the records it holds.
     virtual void avancou(int /*lidos*/, int /*total*/) {}
 };
@@ -127,6 +131,7 @@ private:
     std::optional<Fim> semDados(bool parou, bool leu, int endereco);
     std::optional<Fim> leBloco(int porPedido, int& k, QByteArray& dados);
     Bloco percorreBloco(const QByteArray& dados, int n);
+    bool cabe(const QByteArray& dados, int k) const;
     bool avancaMedidas(int n, const Bloco& b);
     bool avancaSimples();
     Fim parado();
@@ -165,6 +170,11 @@ private:
     int m_pedidosPendentes = 0;
     std::optional<PosicaoSalva> m_candidata;
     bool m_passouEscrita = false;  // the record at the write address was read
+
+    // The records with an instant the walk has read, and where (bank and address).
+    static qint64 Lugar(int banco, int endereco) { return (qint64(banco) << 32) | quint32(endereco); }
+    void anotaVisto(const QByteArray& rec, int banco, int endereco);
+    QHash<QByteArray, qint64> m_vistos;
 
     std::optional<PosicaoSalva> m_salva;
     QString m_falha;

@@ -1,0 +1,54 @@
+#pragma once
+// A slow device on the far end of a pty pair whose answers go out when a plan says: each
+// request's answer (the simulated device's own, or altered) at its own delay, repeats,
+// and bytes of noise on a timer. Both ends are logged with their instants, so that a
+// failing case shows what went where.
+#include "DispositivoSimulado.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QSerialPort;
+class QTimer;
+
+class PeerAgendado : public QObject {
+    Q_OBJECT
+public:
+    // One send of the plan: this long after the request came, these bytes.
+    struct Envio {
+        int atrasoMs = 0;
+        QByteArray bytes;
+    };
+    // The n-th request (from 0), its frame and the device's own whole answer (with its
+    // CRC; empty when the device gives none): what goes out for it.
+    using Plano = std::function<QList<Envio>(int n, const QByteArray& quadro, const QByteArray& resposta)>;
+
+    explicit PeerAgendado(DispositivoSimulado* d, QObject* pai = nullptr);
+    ~PeerAgendado() override;
+    bool abre(const QString& caminho);
+    void fecha();
+
+    Plano plano;
+    // A byte of noise every this many ms (0: none) from now on.
+    void ruido(int cadaMs, char byte = char(0x55));
+
+    int pedidos() const { return pedidos_; }
+    const QStringList& registro() const { return registro_; }
+    // The same as the master saw it: a line for the master's side, with the instant.
+    void anota(const QString& linha);
+
+private:
+    void chegou();
+    void envia(const QByteArray& bytes, const QString& oque);
+
+    DispositivoSimulado* d_;
+    QSerialPort* porta_;
+    QTimer* ruido_;
+    QByteArray buffer_;
+    QElapsedTimer relogio_;
+    int pedidos_ = 0;
+    QStringList registro_;
+};
