@@ -1,6 +1,7 @@
 #include "ContextoLink.h"
 #include "modComm.h"
 
+#include "Bip.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
@@ -11,7 +12,6 @@
 #include "Relogio.h"
 #include "Textos.h"
 
-#include <QApplication>
 #include <QLocale>
 
 ConsultaEquip::~ConsultaEquip() = default;
@@ -32,10 +32,7 @@ ContextoLink::ContextoLink()
     servicos.mensagem = [](const QString& t, const QString& titulo, int icone) {
         Dialogos::atual().pergunta(t, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
     };
-    servicos.bip = [] {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::beep();
-    };
+    servicos.bip = [] { Bip(); };
     servicos.agora = [] { return Relogio::atual().agora(); };
     servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
     servicos.pastaLogs = [] { return Caminhos::logs(); };
