@@ -39,6 +39,10 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
  5. a source of src/ is compiled into one library only;
  6. each header of src/ has a file name of its own (letter case aside), so that an include
     names one file whichever include paths its compilation has.
+ 7. the collector service (target quelmar-coletor) runs with nobody logged in and no
+    display: it links no widgets or GUI library (Qt Widgets, Qt Gui), by any path its links
+    take, nor names one in a link property of its own or of a target of src/ it links, in any
+    configuration.
 
 Folders of the subsystems share one layer: one of them includes or links another only as
 the list below allows (a folder ending in "/" for every header in it, or one header); a
@@ -117,6 +121,10 @@ ENTREGA = -1
 NOMES = {0: 'platform', 1: 'shell', 2: 'shell/desktop', 3: 'data', 4: 'data/edicao', 5: 'data/grade',
          6: 'data/gradeggrid', 7: 'subsystems', 9: 'app', ENTREGA: 'a deliverable library'}
 ESTE = 'scripts/check-camadas.py'
+# The program without windows, and the libraries it must not link (an imported target's
+# name or a library's file).
+COLETOR = 'quelmar-coletor'
+JANELAS = re.compile(r'(?:\bQt[56]?::|\blibQt[56]|\b-lQt[56]|\bQt[56])(?:Widgets|Gui)\b')
 
 
 def camada(d):
@@ -480,6 +488,7 @@ class Build:
                 m = re.match(r'\s*"(node\d+)" -> "(node\d+)"', linha)
                 if m:
                     saidas.setdefault(m.group(1), []).append(m.group(2))
+        self.grafo = (rotulo, saidas)
         por_nome = {v: k for k, v in rotulo.items()}
         faltam = sorted(set(self.alvos) - set(por_nome))
         if faltam:
@@ -516,6 +525,7 @@ class Build:
                     props.setdefault(campos[1], []).append(campos[3])
                 elif campos[0] == 'nome' and len(campos) >= 3:
                     nomes[campos[1]] = campos[2]
+        self.propriedades, self.nomes = props, nomes
         por_arquivo, por_biblioteca = {}, {}
         for nome, alvo in self.alvos.items():
             for a in alvo['arquivos']:
@@ -896,6 +906,7 @@ def verifica(b):
     verifica_fontes(b, falhas)
     verifica_fonte_unica(b, falhas)
     verifica_nomes(b, falhas)
+    verifica_coletor(b, falhas)
     for nome in sorted(b.alvos):
         verifica_includes(b, nome, falhas, vistos)
         verifica_caminhos(b, nome, falhas)
@@ -913,6 +924,44 @@ def verifica_ligacoes(b, falhas):
             r = recusa(alvo['pasta'], b.alvos[outro]['pasta'], 'link')
             if r:
                 falha(falhas, alvo['deps'].get(outro) or alvo['def'], f'{nome} links {outro}: {r}')
+
+
+def verifica_coletor(b, falhas):
+    """7. The collector links no widgets or GUI library: each one its links reach is named with
+    the path that brings it."""
+    if COLETOR not in b.alvos:
+        return
+    rotulo, saidas = b.grafo
+    alvo = b.alvos[COLETOR]
+    inicio = next(n for n, r in rotulo.items() if r == COLETOR)
+    caminhos, fila = {inicio: [COLETOR]}, [inicio]
+    while fila:
+        n = fila.pop(0)
+        for m in saidas.get(n, []):
+            if m in caminhos:
+                continue
+            caminhos[m] = caminhos[n] + [rotulo.get(m, m)]
+            if JANELAS.search(rotulo.get(m, '')):
+                primeiro = caminhos[m][1]
+                falha(falhas, alvo['deps'].get(primeiro) or alvo['def'],
+                      f'{COLETOR} links {rotulo[m]}, a library of windows (through {" -> ".join(caminhos[m])})')
+            else:
+                fila.append(m)
+    # As written, in any configuration: every target the properties name, looked through.
+    vistos, pilha = {COLETOR}, [COLETOR]
+    while pilha:
+        nome = pilha.pop()
+        for valor in b.propriedades.get(nome, []):
+            m = JANELAS.search(valor)
+            if m:
+                falha(falhas, alvo['deps'].get(nome) or alvo['def'],
+                      f'{COLETOR} links {m.group(0)}, a library of windows (named by {nome}: {valor})')
+                continue
+            for t in re.findall(r'(?:[A-Za-z0-9_.+/-]|::)+', valor):
+                outro = b.nomes.get(t)
+                if outro and outro not in vistos:
+                    vistos.add(outro)
+                    pilha.append(outro)
 
 
 def verifica_fontes(b, falhas):
@@ -1116,7 +1165,8 @@ def main(argv):
     for f in falhas:
         print(f)
     if falhas:
-        sys.stderr.write(f'check-camadas: dependencies that run the wrong way or headers that share a name '
+        sys.stderr.write(f'check-camadas: dependencies that run the wrong way, headers that share a name or windows '
+                         f'under the collector service '
                          f'(see the top of {ESTE})\n')
         return 1
     print('check-camadas: ok')

@@ -11,7 +11,8 @@
 #     ($ORIGIN); no path of the source or build tree in any file; no maintainer script
 #     that calls ldconfig (a removed package would stay in dpkg's "rc" state); the
 #     collector service's unit accepted by systemd-analyze verify, shipped disabled, with
-#     its user (sysusers.d, group dialout) and hardening;
+#     its user (sysusers.d, group dialout) and hardening, its program needing no Qt Widgets
+#     or Qt Gui library (scripts/check-sem-janelas.sh);
 #  3. desktop-file-validate, appstreamcli validate and lintian: no error and no warning
 #     of an ldconfig call (lintian's other warnings are listed);
 #  4. the layout unpacked into a scratch folder starts to its main window offscreen, in a
@@ -185,6 +186,12 @@ grep -lE 'systemctl (enable|start)|deb-systemd-(helper|invoke)' "$rascunho"/cont
   && falha "a maintainer script enables or starts the service" || ok "no maintainer script enables or starts the service"
 falta=$(LD_LIBRARY_PATH= ldd "$raiz/usr/sbin/quelmar-coletor" | grep 'not found' || true)
 [ -z "$falta" ] && ok "every library of the collector service is found" || falha "quelmar-coletor: libraries not found: $falta"
+# It runs with nobody logged in: no library of windows.
+if janelas=$("$here/scripts/check-sem-janelas.sh" "$raiz/usr/sbin/quelmar-coletor" 2>&1); then
+  ok "the collector service needs no Qt Widgets or Qt Gui library"
+else
+  falha "${janelas#"$raiz"}"
+fi
 
 # --- 3. Validators -------------------------------------------------------------------------
 if desktop-file-validate "$raiz/usr/share/applications/$id.desktop"; then ok "desktop-file-validate"

@@ -29,6 +29,7 @@
 #include "Periodos.h"
 #include "TabelasFixas.h"
 #include "frmAdapta.h"
+#include "TelaDados.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -134,6 +135,8 @@ Aplicacao::Aplicacao()
 {
     if (!g_aplicacao)
         g_aplicacao = this;
+    // The services of the layers below that only a program with windows has.
+    InstalaTelaDados();
     // The session ending takes the path of a signal: nobody answers questions any more.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { pedeEncerramento(); });
     // Leaving the main loop by any other way still unloads the windows and the main

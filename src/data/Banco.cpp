@@ -7,15 +7,13 @@
 #include "Dialogos.h"
 #include "Estrutura.h"
 #include "Globais.h"
+#include "ProgressoAdaptacao.h"
 #include "TabelasFixas.h"
 #include "Transacoes.h"
 #include "Textos.h"
 #include "TrataErro.h"
-#include "frmAdapta.h"
 
-#include <QApplication>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -212,19 +210,11 @@ QString TextoPerguntaAdaptacao()
            + TextoRes(9045);
 }
 
-std::unique_ptr<frmAdapta> AbreProgresso()
+std::unique_ptr<ProgressoAdaptacao> AbreProgresso()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !avisos().janelaProgresso)
+    if (!avisos().janelaProgresso)
         return {};
-    auto janela = std::make_unique<frmAdapta>(avisos().dono ? avisos().dono() : nullptr);
-    janela->defineAltura(810);
-    janela->setWindowFlag(Qt::Tool);
-    janela->SGauge->hide();
-    janela->Command1->setEnabled(false);
-    janela->defineMensagem(TextoRes(9084));
-    janela->show();
-    janela->repaint();
-    return janela;
+    return ProgressoAdaptacao::abre(avisos().dono ? avisos().dono() : nullptr, TextoRes(9084));
 }
 
 // A database created here runs its structure script without forced writes: the engine
@@ -294,7 +284,7 @@ Adaptacao AdaptaEstrutura(QSqlDatabase& db, const QString& D, const QString& P, 
     // Through a server the run is paused before and after, as it always was; the
     // embedded engine is this process on a local file, with nothing to wait for.
     const bool comPausas = !BancoEmbutido();
-    std::unique_ptr<frmAdapta> janela;
+    std::unique_ptr<ProgressoAdaptacao> janela;
     if (!silencioso) {
         janela = AbreProgresso();
         if (comPausas)

@@ -10,7 +10,7 @@
 #include "Textos.h"
 #include "Transacoes.h"
 #include "TrataErro.h"
-#include "frmAdapta.h"
+#include "ProgressoAdaptacao.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,7 +259,7 @@ bool ErroToleradoSQLite(const QSqlError& erro, const QString& sql)
 }
 
 ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScript, const QString& versaoBanco,
-                                    bool silencioso, frmAdapta* progresso)
+                                    bool silencioso, ProgressoAdaptacao* progresso)
 {
     ResultadoAdaptacao r;
     r.versaoAlcancada = versaoBanco;
@@ -368,7 +368,7 @@ ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScrip
         else if (bloco.sql.contains(QLatin1String("DELETE")))
             pausa(100);
         if (progresso && (bloco.fim % 1024) == 0)
-            progresso->raise();
+            progresso->traz();
     }
     if (!falhou)
         r.versaoAlcancada = std::max(versaoBanco, grupoAtual);

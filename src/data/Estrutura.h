@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-class frmAdapta;
+class ProgressoAdaptacao;
 
 struct BlocoScript {
     QString sql;       // lines joined with CR LF, as gathered
@@ -56,7 +56,7 @@ struct ResultadoAdaptacao {
 // out, inserts run only into tables whose key refuses a copy. Shows its progress on the
 // window when given. Through a server it pauses after each statement; embedded it does not.
 ResultadoAdaptacao ExecutaAdaptacao(QSqlDatabase db, const QString& caminhoScript, const QString& versaoBanco,
-                                    bool silencioso, frmAdapta* progresso = nullptr);
+                                    bool silencioso, ProgressoAdaptacao* progresso = nullptr);
 
 bool AdaptaFB(bool reservado, const QString& versaoBanco);
 

@@ -2,6 +2,7 @@
 #include "modComm.h"
 #include "ContextoLinkInterno.h"
 
+#include "Bip.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
@@ -12,7 +13,6 @@
 #include "Relogio.h"
 #include "Textos.h"
 
-#include <QApplication>
 #include <QLocale>
 
 #include <limits>
@@ -35,10 +35,7 @@ ContextoLink::ContextoLink()
     servicos.mensagem = [](const QString& t, const QString& titulo, int icone) {
         Dialogos::atual().pergunta(t, Dialogos::SoOk, Dialogos::Icone(icone), titulo);
     };
-    servicos.bip = [] {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            QApplication::beep();
-    };
+    servicos.bip = [] { Bip(); };
     servicos.agora = [] { return Relogio::atual().agora(); };
     servicos.monotonicoMs = [] { return Relogio::atual().monotonicoMs(); };
     servicos.pastaLogs = [] { return Caminhos::logs(); };

@@ -5,8 +5,9 @@
 // Debian, cmake/Instalacao.cmake); there the program's files live in
 // <prefix>/share/quelmar and its icons in the hicolor theme under <prefix>/share/icons.
 // Paths are relative to the program's folder, so any prefix works.
-#include <QIcon>
 #include <QString>
+
+class QIcon;
 
 namespace Instalacao {
 // The desktop's name for the program: its desktop entry, icons and AppStream component.
@@ -17,6 +18,7 @@ bool instalado(const QString& pastaExecutavel);
 // The folder of the program's own files (help, change log, a replacement structure
 // script): <prefix>/share/quelmar when installed, else the program's folder.
 QString pastaDoPrograma(const QString& pastaExecutavel);
+// Only a program with windows has the two below (quelmar_platform_ui).
 // The program's icon from the installed hicolor PNGs, every size found; a null icon
 // outside the installed layout.
 QIcon icone(const QString& pastaExecutavel);

@@ -1,9 +1,8 @@
 #include "TrataErro.h"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 
+#include "AreaTransferencia.h"
 #include "Caminhos.h"
 #include "Cp1252.h"
 #include "Dialogos.h"
@@ -70,12 +69,7 @@ int TrataErro(const QString& local, const QString& extra, bool silencioso)
     if (!extra.isEmpty()) r += kFimLinha + extra;
 
     const QString relato = h + kFimLinha + kFimLinha + r;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QClipboard* cb = app->clipboard()) {
-            cb->clear();
-            cb->setText(relato);
-        }
-    }
+    CopiaParaAreaTransferencia(relato);
     anexa(relato + kFimLinha);
 
     int resposta = Dialogos::Ignorar;

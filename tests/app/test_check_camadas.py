@@ -129,6 +129,14 @@ ARVORE = {
                              '#include "gGrid.h"\n',
 }
 ARVORE.update({f'src/{p}/CMakeLists.txt': lista_cmake(p) for p in BIBLIOTECAS})
+# The windows link the widgets library; the collector service (no window) links the device
+# link only.
+ARVORE['src/shell/desktop/CMakeLists.txt'] += ('add_library(Qt6::Widgets INTERFACE IMPORTED GLOBAL)\n'
+                                              'target_link_libraries(quelmar_desktop PUBLIC Qt6::Widgets)\n')
+CMAKE_COLETOR = ('add_executable(quelmar-coletor main.cpp)\n'
+                 'target_link_libraries(quelmar-coletor PRIVATE quelmar_devicelink)\n')
+ARVORE.update({'src/app/coletor/CMakeLists.txt': CMAKE_COLETOR,
+               'src/app/coletor/main.cpp': '#include "modComm.h"\nint main() { return 0; }\n'})
 
 CMAKE_REGISTRIES = lista_cmake('registries')
 # The data layer with a header the configure writes from Gerado.h.in into its build folder.
@@ -483,6 +491,30 @@ CASOS += [
         'target_compile_options(quelmar_registries PRIVATE "SHELL:-imacros ${CMAKE_CURRENT_BINARY_DIR}/Macros.h")\n'},
      'Macros.h, whose line 1 includes src/app/Principal.h: upward include from subsystems into app'),
 ]
+
+# The collector service links no widgets or GUI library, by whatever path.
+CASOS += [
+    ('the collector links a window library', 1,
+     {'src/app/coletor/CMakeLists.txt': CMAKE_COLETOR + 'target_link_libraries(quelmar-coletor PRIVATE quelmar_desktop)\n'},
+     'src/app/coletor/CMakeLists.txt:N: quelmar-coletor links Qt6::Widgets, a library of windows '
+     '(through quelmar-coletor -> quelmar_desktop -> Qt6::Widgets)'),
+    ('the data layer under the collector links the widgets library', 1,
+     {'src/data/CMakeLists.txt': lista_cmake('data') + 'target_link_libraries(quelmar_data PUBLIC Qt6::Widgets)\n'},
+     'quelmar-coletor links Qt6::Widgets, a library of windows (through quelmar-coletor -> quelmar_devicelink '
+     '-> quelmar_data -> Qt6::Widgets)'),
+    ("the collector links the GUI library's file in one configuration only", 1,
+     {'src/app/coletor/CMakeLists.txt': CMAKE_COLETOR
+      + 'target_link_libraries(quelmar-coletor PRIVATE $<$<CONFIG:Debug>:/usr/lib/libQt6Gui.so.6>)\n'},
+     'quelmar-coletor links libQt6Gui, a library of windows (named by quelmar-coletor:'),
+    ('a library under the collector names the widgets library in one configuration only', 1,
+     {'src/devicelink/CMakeLists.txt': lista_cmake('devicelink')
+      + 'target_link_libraries(quelmar_devicelink PRIVATE $<$<CONFIG:Debug>:Qt6::Widgets>)\n'},
+     'quelmar-coletor links Qt6::Widgets, a library of windows (named by quelmar_devicelink:'),
+    ('a window library beside the collector', 0,
+     {'src/devicelink/ui/CMakeLists.txt': lista_cmake('devicelink/ui')
+      + 'target_link_libraries(quelmar_devicelink_ui PUBLIC Qt6::Widgets)\n'}, None),
+]
+
 
 def escreve(raiz, arquivos):
     shutil.rmtree(raiz, ignore_errors=True)

@@ -4,6 +4,8 @@
 #include "ConfigTeste.h"
 #include "Nativo.h"
 #include "Transacoes.h"
+#include "ProgressoAdaptacao.h"
+#include "TelaDados.h"
 #include "frmAdapta.h"
 
 #include <QFile>
@@ -345,6 +347,7 @@ TEST_F(AberturaTeste, FalhaDaFerramentaDeCriacaoEReportada)
 
 TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
 {
+    InstalaTelaDados();  // as the program does: the window in the adaptation
     QStringList textos;
     modData::avisos().janelaProgresso = true;
     modData::avisos().percentual = [&](int) {
@@ -360,6 +363,28 @@ TEST_F(AberturaTeste, JanelaDeProgressoDuranteAAdaptacao)
     EXPECT_TRUE(textos.first().startsWith(TextoRes(8992).leftJustified(30, u'.'))) << textos.first().toStdString();
     EXPECT_TRUE(textos.first().endsWith(QStringLiteral("%)")));
     EXPECT_EQ(frmAdapta::atual(), nullptr);  // gone once the database is open
+}
+
+// A program without windows (the collector service) adapts the structure all the same,
+// with no window even where the opening would show one.
+TEST_F(AberturaTeste, SemJanelasAAdaptacaoNaoAbreJanela)
+{
+    ProgressoAdaptacao::defineFabrica(nullptr);
+    bool janelaVista = false;
+    int passos = 0;
+    modData::avisos().janelaProgresso = true;
+    modData::avisos().percentual = [&](int) {
+        ++passos;
+        janelaVista = janelaVista || frmAdapta::atual() != nullptr;
+    };
+    dialogos.responde(Dialogos::Sim);
+    const bool aberto = AbreComoInicio();
+    modData::avisos().janelaProgresso = false;
+    modData::avisos().percentual = {};
+    InstalaTelaDados();
+    ASSERT_TRUE(aberto);
+    EXPECT_GT(passos, 0);  // the adaptation ran
+    EXPECT_FALSE(janelaVista);
 }
 
 // The start has the engine size the big tables by compiling a statement on each and

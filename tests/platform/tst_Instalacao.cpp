@@ -3,6 +3,7 @@
 #include "Instalacao.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>

@@ -4,12 +4,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "Bip.h"
 #include "Caminhos.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
 #include "ExecucaoPropria.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
+#include "Tela.h"
 
 namespace {
 // Environment variables set for one test and put back (or removed) afterwards.
@@ -95,7 +97,9 @@ TEST(Dialogos, AServiceDestroyedWhileInstalledUninstallsItself)
         DialogosRoteiro roteiro(true);
         EXPECT_EQ(&Dialogos::atual(), &roteiro);
     }
-    EXPECT_NE(dynamic_cast<DialogosTela*>(&Dialogos::atual()), nullptr);
+    EXPECT_EQ(dynamic_cast<DialogosTela*>(&Dialogos::atual()), nullptr);  // no window layer: the silent one
+    EXPECT_EQ(Dialogos::atual().perguntaSimNao(QStringLiteral("x")), Dialogos::Nenhuma);
+    EXPECT_FALSE(Dialogos::atual().pedeTexto(QStringLiteral("x")).has_value());
     EXPECT_EQ(Dialogos::botoesDe(Dialogos::SimNaoCancelar),
               (QList<Dialogos::Resposta>{Dialogos::Sim, Dialogos::Nao, Dialogos::Cancelar}));
 }
@@ -186,4 +190,25 @@ TEST(Relogio, FixedClockMovesOnlyWhenTold)
     const qint64 a = Relogio::atual().monotonicoMs();
     EXPECT_LE(a, Relogio::atual().monotonicoMs());
     EXPECT_LE(qAbs(Relogio::atual().agora().secsTo(QDateTime::currentDateTime())), 1);
+}
+
+// The windows' services replace the silent ones only where the window layer installs them;
+// a service installed by hand still goes first, and its end gives back the on-screen one.
+TEST(Dialogos, TheWindowLayerPutsItsBoxesAndBeepInPlaceOfTheSilentOnes)
+{
+    static int bips = 0;
+    DefineBip([] { ++bips; });
+    Bip();
+    EXPECT_EQ(bips, 1);
+    DefineBip(nullptr);
+    Bip();
+    EXPECT_EQ(bips, 1);
+
+    InstalaTelaPlataforma();
+    EXPECT_NE(dynamic_cast<DialogosTela*>(&Dialogos::atual()), nullptr);
+    {
+        DialogosRoteiro roteiro(true);
+        EXPECT_EQ(&Dialogos::atual(), &roteiro);
+    }
+    EXPECT_NE(dynamic_cast<DialogosTela*>(&Dialogos::atual()), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "DialogosRoteiro.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
+#include "TelaShell.h"
 #include "Textos.h"
 #include "TrataErro.h"
 
@@ -29,6 +30,8 @@ protected:
     PastasTemporarias pastas;
     RelogioFixo relogio{QDateTime(QDate(2024, 1, 15), QTime(10, 0, 0)), true};
     DialogosRoteiro dialogos{true};
+    // the report goes to the desktop's clipboard, as in the program
+    void SetUp() override { InstalaTelaShell(); }
     void TearDown() override { LimpaErro(); }
     static QString seisLinhas(const QString& local)
     {
