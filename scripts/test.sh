@@ -32,6 +32,10 @@ export QUELMAR_SERVIDOR_EXIGIDO=1
 cd "$build"
 inicio=$SECONDS
 status=0
-ctest --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+# Most of the suite's time is waiting (serial line timings, kills and restarts, the
+# server's work): more tests run at once than the machine has cores, eight at least.
+jobs=$(nproc)
+[ "$jobs" -lt 8 ] && jobs=8
+ctest --output-on-failure -j"$jobs" --timeout 600 || status=$?
 echo "test.sh: tests ran in $((SECONDS - inicio)) s"
 exit "$status"
