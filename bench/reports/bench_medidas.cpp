@@ -29,9 +29,18 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
-#include <valgrind/callgrind.h>
 #include <memory>
 #include <vector>
+
+// Each part's instructions dumped apart under callgrind: the macros come with valgrind
+// (its package installs the header). Built where it is not installed, they do nothing and
+// callgrind counts the whole run.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(nome) ((void)(nome))
+#endif
 
 namespace {
 
