@@ -9,6 +9,7 @@
 #include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
+#include "Sistema.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -20,7 +21,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QUuid>
 #include <algorithm>
 #include <limits>
@@ -206,13 +206,13 @@ bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const 
         Define(erro, QStringLiteral("'%1' exists already").arg(alvo));
         return false;
     }
-    const QStorageInfo disco(pastaDestino);
-    if (disco.isValid() && disco.bytesAvailable() < fo.size()) {
+    if (EspacoLivreDisco(pastaDestino) < fo.size()) {
         Define(erro, TextoRes(22007).arg(pastaDestino));
         return false;
     }
     const QByteArray hash = HashArquivo(origem);
     const QString parcial = alvo + QStringLiteral(".part");
+    const AnotaParcial nota(amb.pastaTrabalho, parcial);
     QFile::remove(parcial);
     const bool copiou = amb.copia ? amb.copia(origem, parcial) : QFile::copy(origem, parcial);
     if (!copiou || QFileInfo(parcial).size() != fo.size() || HashArquivo(parcial) != hash) {

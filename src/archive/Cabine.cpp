@@ -3,6 +3,7 @@
 #include "EscritorCabine.h"
 
 #include "Caminhos.h"
+#include "Sistema.h"
 #include "Textos.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,9 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <limits>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #pragma push_macro("signals")
 #undef signals
@@ -147,25 +149,83 @@ QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo)
     return QFile::decodeName(modelo);
 }
 
+namespace {
+
+const QString SufixoParcial = QStringLiteral(".part");
+
+// pid > 0; a number past what a process id can hold names no process
+bool ProcessoVivo(qint64 pid)
+{
+    return pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// The file a note of a killed run names, when it is still a ".part" file (never a link).
+void ApagaParcialAnotado(const QString& nota)
+{
+    QFile f(nota);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString parcial = QString::fromUtf8(f.read(64 * 1024)).trimmed();
+    f.close();
+    if (!parcial.endsWith(SufixoParcial) || !QFileInfo(parcial).isAbsolute())
+        return;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(parcial).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        QFile::remove(parcial);
+}
+
+}  // namespace
+
 int ApagaSobrasArquivo(const QString& pastaMae)
 {
     const QDir pasta(pastaMae.isEmpty() ? Caminhos::trabalho() : pastaMae);
-    static const QRegularExpression marca(QStringLiteral("^(arq|res|bkp|cab)-q(\\d+)-[A-Za-z0-9]{6}$"));
+    static const QRegularExpression marca(QStringLiteral("^(arq|res|bkp|cab|part)-q(\\d+)-[A-Za-z0-9]{6}$"));
     int apagadas = 0;
-    for (const QFileInfo& fi : pasta.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo& fi : pasta.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const auto m = marca.match(fi.fileName());
         if (!m.hasMatch() || fi.isSymLink())
             continue;
         bool ok = false;
         const qint64 pid = m.captured(2).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || ProcessoVivo(pid))
             continue;
-        // a number past what a process id can hold names no process
-        const bool vivo = pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-        if (!vivo && QDir(fi.filePath()).removeRecursively())
+        if (m.captured(1) == QLatin1String("part")) {
+            if (!fi.isFile())
+                continue;
+            ApagaParcialAnotado(fi.filePath());
+            if (QFile::remove(fi.filePath()))
+                ++apagadas;
+        } else if (fi.isDir() && QDir(fi.filePath()).removeRecursively()) {
             ++apagadas;
+        }
     }
     return apagadas;
+}
+
+AnotaParcial::AnotaParcial(const QString& pastaMae, const QString& parcial)
+{
+    const QString pasta = pastaMae.isEmpty() ? Caminhos::trabalho() : pastaMae;
+    if (!QDir().mkpath(pasta))
+        return;
+    QByteArray modelo = QFile::encodeName(
+        QDir(pasta).filePath(QStringLiteral("part-q%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+    const int fd = ::mkstemp(modelo.data());
+    if (fd < 0)
+        return;
+    const QByteArray texto = QFile::encodeName(QFileInfo(parcial).absoluteFilePath()) + '\n';
+    const bool escrito = ::write(fd, texto.constData(), size_t(texto.size())) == texto.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    nota_ = QFile::decodeName(modelo);
+    if (!escrito) {
+        QFile::remove(nota_);
+        nota_.clear();
+    }
+}
+
+AnotaParcial::~AnotaParcial()
+{
+    if (!nota_.isEmpty())
+        QFile::remove(nota_);
 }
 
 bool Cabine::NomeSimples(const QString& nome)
@@ -245,8 +305,7 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
         return false;
     }
     QDir().mkpath(pastaMae);
-    const QStorageInfo disco(pastaMae);
-    if (disco.isValid() && disco.bytesAvailable() < total) {
+    if (EspacoLivreDisco(pastaMae) < total) {
         AnotaErro(erro, TextoRes(22001).arg(total));
         return false;
     }

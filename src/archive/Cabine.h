@@ -66,6 +66,24 @@ QString CriaPastaPrivada(const QString& pastaMae, const QString& prefixo);
 // (and the copies and cabinets in them) that a process no longer running left under
 // pastaMae (empty: the working folder) - a run that was killed. Folders of running
 // processes and folders without a process mark stay. Returns how many went.
+// The cabinets of those runs written at their destination under "<name>.part" go too: a
+// run notes such a file in pastaMae (an AnotaParcial) before making it.
 int ApagaSobrasArquivo(const QString& pastaMae = {});
+
+// While it lives, a note under pastaMae (empty: the working folder), with this process's
+// mark, of a file being written elsewhere under a name ending in ".part": when the process
+// is killed, ApagaSobrasArquivo at the next start removes that file, and the note. Made
+// before the file, gone when the run ends whichever way it ends.
+class AnotaParcial
+{
+public:
+    AnotaParcial(const QString& pastaMae, const QString& parcial);
+    ~AnotaParcial();
+    AnotaParcial(const AnotaParcial&) = delete;
+    AnotaParcial& operator=(const AnotaParcial&) = delete;
+
+private:
+    QString nota_;
+};
 
 }  // namespace modArquivo

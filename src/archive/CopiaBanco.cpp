@@ -168,6 +168,8 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
     // packing overlap, and what is left to pack once the engine ends is its last lots.
     andamento.etapa(kTxtBackup, 0, fbk);
     QString erro;
+    // noted first: a run killed from here on leaves a file the next start removes
+    const AnotaParcial nota(pastaTrabalho, parcial);
     CabineCrescente cabine(parcial, fbk, Cabine::LimiteTamanho, cancelado);
     // a packing that failed (a full disk, the limit passed) stops the engine's backup
     const auto parado = [&parar, &cabine] { return parar.load() || cabine.falhou(); };

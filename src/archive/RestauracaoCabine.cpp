@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace modArquivo {
 
@@ -56,7 +55,7 @@ bool Restauracao::EspacoDaCopia(const QString& cabine, EspacoCopia* espaco)
     const QString pasta = amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho;
     QDir().mkpath(pasta);
     espaco->livre = EspacoLivreDisco(pasta);
-    espaco->disco = QStorageInfo(pasta).rootPath();
+    espaco->disco = DiscoDoCaminho(pasta);
     return true;
 }
 

@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -222,7 +221,7 @@ bool frmResWiz::espacoConfirmado()
         precisa = std::max(precisa, copiaBackup_);
     if (double(precisa) * 1.4 <= double(EspacoLivreDisco(pasta)))
         return true;
-    return prossegueSemEspaco(QStorageInfo(pasta).rootPath());
+    return prossegueSemEspaco(DiscoDoCaminho(pasta));
 }
 
 bool frmResWiz::prossegueSemEspaco(const QString& disco)

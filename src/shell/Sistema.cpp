@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cmath>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <limits>
 #include <ctime>
 #include <memory>
@@ -214,9 +216,25 @@ void AbreCalculadora()
 
 qint64 EspacoLivreDisco(const QString& caminho)
 {
+    struct statvfs fs {};
+    if (caminho.isEmpty() || ::statvfs(QFile::encodeName(caminho).constData(), &fs) != 0)
+        return 0;
+    const unsigned long long livre = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    return static_cast<qint64>(std::min<unsigned long long>(livre, std::numeric_limits<qint64>::max()));
+}
+
+QString DiscoDoCaminho(const QString& caminho)
+{
+    // the mount table may name a file system that is not the path's (a chroot's view of
+    // the host's): its root is taken only when it is on the path's device
     const QStorageInfo si(caminho);
-    if (!si.isValid() || !si.isReady()) return 0;
-    return std::max<qint64>(0, si.bytesAvailable());
+    struct stat noCaminho {}, naRaiz {};
+    if (si.isValid() && ::stat(QFile::encodeName(caminho).constData(), &noCaminho) == 0
+        && ::stat(QFile::encodeName(si.rootPath()).constData(), &naRaiz) == 0 && noCaminho.st_dev == naRaiz.st_dev)
+        return si.rootPath();
+    const QFileInfo fi(caminho);
+    const QString real = fi.canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : real;
 }
 
 QString PastaTemporaria() { return Caminhos::trabalho() + QLatin1Char('/'); }

@@ -78,8 +78,13 @@ int OperacaoArquivo(QWidget* dona, int operacao, const QStringList& origem, cons
 bool CopiaArquivo(QWidget* janela, const QString& origem, const QString& destino);
 // No Linux equivalent of the Windows format dialog: nothing happens, the result is false.
 bool FormataDisco(QWidget* janela, const QString& caminho);
-// Free bytes for the user on the disk of the path; 0 when it cannot be read.
+// Free bytes for the user on the disk of the path (which must exist); 0 when it cannot be
+// read. Asked of the file system itself, so it holds where the mount table does not say
+// which disk the path is on (a chroot, a container).
 qint64 EspacoLivreDisco(const QString& caminho);
+// The disk of the path as shown to the user: where its file system is mounted, or the
+// path itself when the mount table does not tell.
+QString DiscoDoCaminho(const QString& caminho);
 // The private working folder, ending in "/".
 QString PastaTemporaria();
 // The working folder is shared by every running instance of the user, and a working file

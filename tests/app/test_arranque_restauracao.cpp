@@ -9,8 +9,10 @@
 // database, the former one or the restored one, and which one is read from its rows.
 #include "ArranqueTeste.h"
 #include "Banco.h"
+#include "Caminhos.h"
 #include "Cabine.h"
 #include "CopiaBanco.h"
+#include "EscritorCabine.h"
 #include "Filhos.h"
 #include "Revezamento.h"
 #include "ServicosBanco.h"
@@ -183,6 +185,77 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTroca{"DepoisDaSegunda", "depois:2", false, false, "RESTAURADO", 22034},
                       CasoTroca{"RestauroAoLadoParado", nullptr, false, false, "ANTERIOR", 22035}),
     [](const ::testing::TestParamInfo<CasoTroca>& i) { return std::string(i.param.nome); });
+
+// A workstation killed during a backup leaves the cabinet it was writing at the
+// destination under its working name: the next start removes it, and only it. Killed as
+// the cabinet takes its name, or just after, the finished cabinet stays.
+struct CasoBackupMorto {
+    const char* nome;
+    const char* mata;  // where the shim kills the backup
+    bool cabine;       // the finished cabinet is at the destination
+};
+
+void PrintTo(const CasoBackupMorto& c, std::ostream* os) { *os << c.nome; }
+
+class BackupMorto : public ::testing::TestWithParam<CasoBackupMorto> {};
+
+TEST_P(BackupMorto, ArranqueTiraOQueFicouPelaMetade)
+{
+    const CasoBackupMorto& c = GetParam();
+    ProgramaNoBancoTeste programa;
+    ASSERT_TRUE(programa.banco.ok()) << programa.banco.erro().toStdString();
+    programa.banco.fecha();
+    QTemporaryDir destino;
+    // another workstation's cabinet being written into the same folder, and a file of the
+    // user's that only looks like one: neither is the killed run's
+    for (const char* alheio : {"WT_OUTRA.DDB.part", "notas.part"}) {
+        QFile f(QDir(destino.path()).filePath(QLatin1String(alheio)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    const QString trabalho = Caminhos::trabalho();
+    QProcess filho;
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUELMAR_RENOMEIA_MATA));
+    amb.insert(QStringLiteral("QUELMAR_MATA_RENOMEACAO"), QString::fromLatin1(c.mata));
+    filho.setProcessEnvironment(amb);
+    MorreComOTeste(filho);
+    filho.start(QStringLiteral(QUELMAR_RESTAURACAO_FILHO),
+                {QStringLiteral("backup"), programa.banco.caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino.path()});
+    ASSERT_TRUE(filho.waitForFinished(120000));
+    ASSERT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAllStandardOutput().toStdString();
+    const QString cabine = QDir(destino.path()).filePath(QStringLiteral("WT_1.DDB"));
+    // stopped where it was meant to
+    ASSERT_EQ(QFileInfo::exists(cabine + QStringLiteral(".part")), !c.cabine);
+    ASSERT_EQ(QFileInfo::exists(cabine), c.cabine);
+
+    ASSERT_NO_FATAL_FAILURE(programa.prepara());
+    {
+        Aplicacao a;
+        ASSERT_TRUE(a.inicia()) << Textos(programa.dialogos).join('\n').toStdString();
+        if (a.principal())
+            a.principal()->fechaPorCodigo();
+    }
+    FechaBanco();
+    QStringList esperados{QStringLiteral("WT_OUTRA.DDB.part"), QStringLiteral("notas.part")};
+    if (c.cabine)
+        esperados << QStringLiteral("WT_1.DDB");
+    QStringList ficaram = QDir(destino.path()).entryList(QDir::Files);
+    std::sort(esperados.begin(), esperados.end());
+    std::sort(ficaram.begin(), ficaram.end());
+    EXPECT_EQ(ficaram.join(' ').toStdString(), esperados.join(' ').toStdString());
+    // and no note of it left in the working folder
+    EXPECT_TRUE(QDir(trabalho).entryList({QStringLiteral("part-*"), QStringLiteral("bkp-*")}).isEmpty())
+        << QDir(trabalho).entryList().join(' ').toStdString();
+    if (c.cabine) {
+        QString erro;
+        EXPECT_TRUE(ConfereCabine(cabine, &erro)) << erro.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Embutido, BackupMorto,
+                         ::testing::Values(CasoBackupMorto{"AoTomarONome", "antes:1", false},
+                                           CasoBackupMorto{"DepoisDeTomarONome", "depois:1", true}),
+                         [](const ::testing::TestParamInfo<CasoBackupMorto>& i) { return std::string(i.param.nome); });
 
 // A database with an index left inactive (a restore that failed before it built its
 // indexes, by whatever tool) runs with its keys unenforced: the start says so and does not

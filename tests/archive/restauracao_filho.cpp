@@ -4,7 +4,10 @@
 //   restauracao_filho restaura <servidor> <usuario> <vivo> <versao> <cabine> <pasta>
 //       a backup's restore through the server (the password in QUELMAR_TESTE_SENHA),
 //       every change of step written to the output as "etapa <text> <bytes>", so that the
-//       test can kill it (or its way to the server) at the step it wants.
+//       test can kill it (or its way to the server) at the step it wants;
+//   restauracao_filho backup <banco> <pasta de trabalho> <nome> <destino>
+//       an embedded backup into a cabinet at the destination (the rename shim may kill it
+//       as its cabinet takes its name).
 #include "CopiaBanco.h"
 #include "ServicosBanco.h"
 
@@ -26,6 +29,13 @@ int main(int argc, char** argv)
         const bool ok = TrocaBanco(a[2], a[3], &anterior, &erro);
         std::printf("%s\n", ok ? qPrintable(anterior) : qPrintable(erro));
         return ok ? 0 : 1;
+    }
+    if (a.value(1) == QLatin1String("backup") && a.size() == 6) {
+        Andamento andamento;
+        const std::atomic<bool> parar{false};
+        const DesfechoCopia d = BackupEmCabine({}, a[2], a[3], a[4], a[5], andamento, parar);
+        std::printf("%s\n", d.ok ? "ok" : qPrintable(d.erro));
+        return d.ok ? 0 : 1;
     }
     if (a.value(1) != QLatin1String("restaura") || a.size() != 8)
         return 2;

@@ -18,6 +18,7 @@
 #include "frmResWiz.h"
 
 #include "shell/Globais.h"
+#include "shell/Sistema.h"
 #include "shell/Textos.h"
 
 #include <QAbstractButton>
@@ -44,7 +45,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +56,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 using namespace modArquivo;
 
@@ -486,11 +487,12 @@ TEST_P(EspacoRestauracao, AskedWhenTheDiskIsShort)
     const QString arquivo = ArquivaMortoNoDestino();
     ASSERT_FALSE(arquivo.isEmpty());
     ASSERT_TRUE(QDir().mkpath(Caminhos::trabalho()));
-    const QStorageInfo disco(Caminhos::trabalho());
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(Caminhos::trabalho()).constData(), &fs), 0);
     if (c.semEspaco) {
         // the cabinet's data are read where its header says; the room after them is a hole
         QFile f(arquivo);
-        ASSERT_TRUE(f.resize(disco.bytesAvailable()));
+        ASSERT_TRUE(f.resize(qint64(fs.f_bavail) * qint64(fs.f_frsize)));
     }
     dialogos->limpa();
     dialogos->defineSemRoteiro(c.resposta);
@@ -514,7 +516,7 @@ TEST_P(EspacoRestauracao, AskedWhenTheDiskIsShort)
     modGeral::vgLingua = 0;
     QStringList esperadas;
     if (c.pergunta)
-        esperadas << QString::fromUtf8(c.pergunta).arg(disco.rootPath());
+        esperadas << QString::fromUtf8(c.pergunta).arg(DiscoDoCaminho(Caminhos::trabalho()));
     if (c.aviso)
         esperadas << QString::fromUtf8(c.aviso);
     EXPECT_EQ(depois.join(u'|').toStdString(), esperadas.join(u'|').toStdString());

@@ -361,4 +361,74 @@ TEST(SobrasDeArquivo, FoldersOfEndedProcessesGo)
     vivo.waitForFinished();
 }
 
+// A run writing a cabinet at its destination under "<name>.part" notes it in the working
+// folder first: a killed run's note takes that file with it at the next start. What the
+// note names is removed only when it is a plain file whose name ends ".part".
+TEST(SobrasDeArquivo, NotedPartialFilesOfEndedProcessesGo)
+{
+    QTemporaryDir trabalho, destino;
+    QProcess fim;
+    fim.start("true", {});
+    ASSERT_TRUE(fim.waitForStarted());
+    const qint64 morto = fim.processId();
+    ASSERT_TRUE(fim.waitForFinished());
+    QProcess vivo;
+    vivo.start("sleep", {"30"});
+    ASSERT_TRUE(vivo.waitForStarted());
+    const QString alvo = QDir(destino.path()).filePath(QStringLiteral("alvo.txt"));
+    Grava(alvo, "o alvo");
+    const struct {
+        const char* nome;
+        QString nomeado;  // what the note names; relative to the destination unless absolute
+        qint64 pid;
+        bool vai;  // the file named goes
+    } casos[] = {
+        {"killed run", "WT_1.DDB.part", morto, true},
+        {"running run", "WT_2.DDB.part", vivo.processId(), false},
+        {"not a partial file", "WT_3.DDB", morto, false},
+        {"a link to another file", "WT_4.DDB.part", morto, false},
+        {"relative path", "RELATIVO", morto, false},
+        {"a folder", "pasta.part", morto, false},
+    };
+    int i = 0;
+    for (const auto& c : casos) {
+        const QString nomeado = QDir(destino.path()).filePath(c.nomeado);
+        QString texto = nomeado;
+        if (c.nomeado == QLatin1String("RELATIVO")) {
+            texto = QStringLiteral("WT_5.DDB.part");
+            Grava(QDir(destino.path()).filePath(texto), "p");
+        } else if (c.nomeado.startsWith(QLatin1String("WT_4"))) {
+            ASSERT_TRUE(QFile::link(alvo, nomeado));
+        } else if (c.nomeado == QLatin1String("pasta.part")) {
+            ASSERT_TRUE(QDir().mkpath(nomeado));
+        } else {
+            Grava(nomeado, "parte");
+        }
+        Grava(QDir(trabalho.path()).filePath(QStringLiteral("part-q%1-nota%2").arg(c.pid).arg(i++, 2, 10, QLatin1Char('0'))),
+              texto.toUtf8() + "\n");
+    }
+    EXPECT_EQ(ApagaSobrasArquivo(trabalho.path()), 5);  // every dead run's note
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString nomeado = QDir(destino.path()).filePath(c.nomeado == QLatin1String("RELATIVO") ? QStringLiteral("WT_5.DDB.part") : c.nomeado);
+        EXPECT_EQ(QFileInfo(nomeado).exists() || QFileInfo(nomeado).isSymLink(), !c.vai);
+    }
+    EXPECT_EQ(QFile(alvo).size(), 6);
+    EXPECT_EQ(QDir(trabalho.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("part-q%1-nota01").arg(vivo.processId())});
+    vivo.kill();
+    vivo.waitForFinished();
+
+    // the note lives as long as the run, and names the file in full
+    {
+        const AnotaParcial nota(trabalho.path(), QDir(destino.path()).filePath(QStringLiteral("WT_9.DDB.part")));
+        const QStringList notas = QDir(trabalho.path()).entryList({QStringLiteral("part-q%1-*").arg(QCoreApplication::applicationPid())});
+        ASSERT_EQ(notas.size(), 1);
+        QFile f(QDir(trabalho.path()).filePath(notas.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().trimmed(), QFile::encodeName(QDir(destino.path()).filePath(QStringLiteral("WT_9.DDB.part"))));
+    }
+    EXPECT_TRUE(QDir(trabalho.path()).entryList({QStringLiteral("part-q%1-*").arg(QCoreApplication::applicationPid())}).isEmpty());
+}
+
 }  // namespace

@@ -548,8 +548,9 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
 
     for (const VigiaJanela* v : {&backup, &restauro}) {
         SCOPED_TRACE(v == &backup ? "backup" : "restore");
-        // the case means something only if the run takes a while
-        ASSERT_GE(v->duracao(), 1500) << "the database is too small to take a while";
+        // the case means something only if the run lasts longer than the pause it bounds
+        // (the backup, packed as the engine writes it, takes about 1.5 s here)
+        ASSERT_GT(v->duracao(), 1000) << "the database is too small to take a while";
         EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
     }
     // the backup's step with its megabytes growing (the engine's last line below them); the

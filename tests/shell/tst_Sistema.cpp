@@ -6,7 +6,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
@@ -292,24 +291,17 @@ TEST(Arquivos, DisksAndWorkingFolder)
 {
     PastasTemporarias pastas;
     EXPECT_EQ(EspacoLivreDisco(pastas.caminho(QStringLiteral("nao/existe"))), 0);
-    // The free space is read through the mount table. In a chroot that table is the host's:
-    // it may hold no entry for the folder, or name a mount that is not the folder's file
-    // system. The space is then not checked; the rest of the case still runs.
-    const QStorageInfo volume(pastas.caminho());
-    struct stat naPasta {}, naRaiz {};
-    const bool volumeConhecido = volume.isValid() && volume.isReady()
-        && ::stat(QFile::encodeName(pastas.caminho()).constData(), &naPasta) == 0
-        && ::stat(QFile::encodeName(volume.rootPath()).constData(), &naRaiz) == 0
-        && naPasta.st_dev == naRaiz.st_dev;
-    if (volumeConhecido) {
-        const qint64 livre = volume.bytesAvailable();
-        const qint64 nosso = EspacoLivreDisco(pastas.caminho());
-        EXPECT_GT(nosso, 0);
-        // No 2 GB cap: large disks report their real free space.
-        if (livre > (qint64(1) << 32)) {
-            EXPECT_GT(nosso, qint64(1) << 31);
-        }
-    }
+    // The free space is asked of the file system, not looked up in the mount table: it is
+    // there in a chroot whose mount table is the host's (where it used to read 0, and every
+    // restore asked about a short disk with no name). The disk named to the user is one
+    // the folder is on.
+    EXPECT_GT(EspacoLivreDisco(pastas.caminho()), 0);
+    const QString disco = DiscoDoCaminho(pastas.caminho());
+    struct stat naPasta {}, noDisco {};
+    ASSERT_EQ(::stat(QFile::encodeName(pastas.caminho()).constData(), &naPasta), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(disco).constData(), &noDisco), 0) << disco.toStdString();
+    EXPECT_EQ(naPasta.st_dev, noDisco.st_dev) << disco.toStdString();
+    EXPECT_TRUE(QFileInfo(pastas.caminho()).canonicalFilePath().startsWith(disco)) << disco.toStdString();
     const QString tmp = PastaTemporaria();
     EXPECT_TRUE(tmp.endsWith(QLatin1Char('/')));
     EXPECT_TRUE(tmp.startsWith(pastas.caminho()));
@@ -326,11 +318,6 @@ TEST(Arquivos, DisksAndWorkingFolder)
     EXPECT_EQ(ApagaArquivosTrabalho(), 0);
     EXPECT_TRUE(QFile::exists(tmp + QStringLiteral("arq-alheio.ddd")));
     EXPECT_TRUE(QFile::exists(meu));
-
-    if (!volumeConhecido) {
-        GTEST_SKIP() << "free space not checked: the mount table holds no file system for "
-                     << pastas.caminho().toStdString() << " (a chroot with the host's mounts?)";
-    }
 }
 
 // The working folder is shared by the user's instances: the start sweep removes only
