@@ -129,10 +129,21 @@ bool Arquivamento::ExcluiRegistros()
         passo(PassoExclusao::CopiaFechada);
     if (ok) {
         try {
-            for (qint32 cod : cont.equipamentos) {
+            QList<qint32> equipamentos(cont.equipamentos.begin(), cont.equipamentos.end());
+            std::sort(equipamentos.begin(), equipamentos.end());
+            for (qint32 cod : equipamentos) {
                 MarcaRecalculo(cod);
                 passo(PassoExclusao::PeriodosMarcados);
             }
+            // Their stored periods are written here, in the deletion's own transaction
+            // (it holds their rows now), from the rows it sees: the walk through each
+            // key's first entries passes the rows it deleted as its own, not yet
+            // committed. Read after the commit, those rows were the engine's garbage and
+            // the reads collected them on the operator's wait, each deleted row's data
+            // page and index entries written a second time, page by page on a database
+            // of forced writes, one period's commit after another. Committed, they are
+            // left to the engine's own collector.
+            GravaPeriodos(banco_, equipamentos);
         } catch (const ErroQuelmar& e) {
             erro_ = e.descricao;
             ok = false;

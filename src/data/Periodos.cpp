@@ -7,6 +7,100 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <tuple>
+
+namespace {
+
+// The stored period of one equipment written from the rows the open transaction sees:
+// the first and the last instant of its four register tables (today when it has none),
+// its mark cleared. The error of the first statement that failed, none when written.
+QSqlError GravaPeriodo(QSqlDatabase db, qint32 codigo)
+{
+    const QDateTime agora = Relogio::atual().agora();
+    const QDateTime inicio(QDate(2014, 12, 1), QTime(0, 0));
+    const QDateTime fim = agora.addDays(30);
+    // The first and the last instant of each register table through the indexes of its
+    // key, ascending and descending (the structure's names): short index walks instead of
+    // an aggregate over every row, all in one statement. The engine is told which index to
+    // walk: left to itself it may also gather every entry of the equipment from its index
+    // of provisional rows. A database that lacks one of those indexes is read without the
+    // plans.
+    static const struct {
+        const char* tabela;
+        const char* sobe;
+        const char* desce;
+    } tabelas[] = {{"MED_CONSUMO", "PK_MED_CONSUMO", "IX_MED_CONSUMO_CHAVE_D"},
+                   {"MEDIDAS", "PK_MEDIDAS", "IX_MEDIDAS_CHAVE_D"},
+                   {"MOV_ED", "PK_MOV_ED", "IX_MOV_ED_EQ_DATA_D"},
+                   {"CH", "PK_CH", "IX_CH_EQ_DATA_D"}};
+    static const auto [sqlExtremos, sqlSemPlano, extremos] = [] {
+        QStringList com, sem;
+        for (const auto& t : tabelas)
+            for (const bool sobe : {true, false}) {
+                const QString base = QStringLiteral("(SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ?")
+                                         .arg(QLatin1String(t.tabela));
+                const QString ordem = sobe ? QStringLiteral(" ORDER BY COD_EQUIP,DATA)")
+                                           : QStringLiteral(" ORDER BY COD_EQUIP DESC,DATA DESC)");
+                com << base + QStringLiteral(" PLAN (%1 ORDER %2)").arg(QLatin1String(t.tabela),
+                                                                         QLatin1String(sobe ? t.sobe : t.desce))
+                           + ordem;
+                sem << base + ordem;
+            }
+        const auto selecao = [](const QStringList& l) {
+            return QStringLiteral("SELECT ") + l.join(QLatin1Char(',')) + QStringLiteral(" FROM RDB$DATABASE");
+        };
+        return std::make_tuple(selecao(com), selecao(sem), int(com.size()));
+    }();
+    // The statements are prepared inside the transaction: one prepared before would keep
+    // reading in a transaction of its own, as of the moment it was prepared.
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sqlExtremos) && !q.prepare(sqlSemPlano))
+        return q.lastError();
+    for (int i = 0; i < extremos; ++i) {
+        q.addBindValue(codigo);
+        q.addBindValue(inicio);
+        q.addBindValue(fim);
+    }
+    if (!q.exec())
+        return q.lastError();
+    if (!q.next())
+        return QSqlError(QStringLiteral("RecalcPeriodos"), QStringLiteral("no row read"), QSqlError::StatementError);
+    QDateTime menor(QDate(2099, 1, 1), QTime(0, 0));
+    QDateTime maior(QDate(2013, 1, 1), QTime(0, 0));
+    bool achou = false;
+    for (int i = 0; i < extremos; ++i) {
+        if (q.value(i).isNull())
+            continue;
+        const QDateTime d = q.value(i).toDateTime();
+        menor = std::min(menor, d);
+        maior = std::max(maior, d);
+        achou = true;
+    }
+    q.finish();
+    if (!achou) {
+        menor = QDateTime(agora.date(), QTime(0, 0));
+        maior = QDateTime(agora.date().addDays(1), QTime(0, 0));
+    }
+    QSqlQuery up(db);
+    if (!up.prepare(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?,DATA_MAX=?,RECALC=0 WHERE COD_EQUIP=?")))
+        return up.lastError();
+    up.addBindValue(menor);
+    up.addBindValue(maior);
+    up.addBindValue(codigo);
+    return up.exec() ? QSqlError() : up.lastError();
+}
+
+}  // namespace
+
+void GravaPeriodos(QSqlDatabase db, const QList<qint32>& equipamentos)
+{
+    for (qint32 codigo : equipamentos) {
+        const QSqlError erro = GravaPeriodo(db, codigo);
+        if (erro.type() != QSqlError::NoError)
+            throw ErroBanco(erro);
+    }
+}
 
 void RecalcPeriodos() { RecalcPeriodos(modData::vgConexao()); }
 
@@ -45,86 +139,12 @@ void RecalcPeriodos(QSqlDatabase db)
     if (!continua)
         return;
 
-    const QDateTime agora = Relogio::atual().agora();
-    const QDateTime inicio(QDate(2014, 12, 1), QTime(0, 0));
-    const QDateTime fim = agora.addDays(30);
-    // The first and the last instant of each register table through the indexes of its
-    // key, ascending and descending (the structure's names): short index walks instead of
-    // an aggregate over every row, all in one statement. The engine is told which index to
-    // walk: left to itself it may also gather every entry of the equipment from its index
-    // of provisional rows. A database that lacks one of those indexes is read without the
-    // plans.
-    static const struct {
-        const char* tabela;
-        const char* sobe;
-        const char* desce;
-    } tabelas[] = {{"MED_CONSUMO", "PK_MED_CONSUMO", "IX_MED_CONSUMO_CHAVE_D"},
-                   {"MEDIDAS", "PK_MEDIDAS", "IX_MEDIDAS_CHAVE_D"},
-                   {"MOV_ED", "PK_MOV_ED", "IX_MOV_ED_EQ_DATA_D"},
-                   {"CH", "PK_CH", "IX_CH_EQ_DATA_D"}};
-    QStringList extremos, extremosSemPlano;
-    for (const auto& t : tabelas)
-        for (const bool sobe : {true, false}) {
-            const QString base = QStringLiteral("(SELECT FIRST 1 DATA FROM %1 WHERE COD_EQUIP=? AND DATA BETWEEN ? AND ?")
-                                     .arg(QLatin1String(t.tabela));
-            const QString ordem = sobe ? QStringLiteral(" ORDER BY COD_EQUIP,DATA)")
-                                       : QStringLiteral(" ORDER BY COD_EQUIP DESC,DATA DESC)");
-            extremos << base + QStringLiteral(" PLAN (%1 ORDER %2)").arg(QLatin1String(t.tabela),
-                                                                          QLatin1String(sobe ? t.sobe : t.desce))
-                            + ordem;
-            extremosSemPlano << base + ordem;
-        }
-    const auto selecao = [](const QStringList& l) {
-        return QStringLiteral("SELECT ") + l.join(QLatin1Char(',')) + QStringLiteral(" FROM RDB$DATABASE");
-    };
-    const QString sqlExtremos = selecao(extremos), sqlSemPlano = selecao(extremosSemPlano);
     // One equipment's period is read and written in a transaction of its own: its update
     // goes in only when no other workstation wrote the row since the reads began (the
     // engine refuses it otherwise), so a period is never computed from rows that changed
     // meanwhile. A refused or locked row is done again in a fresh transaction; a row that
     // another workstation keeps busy stays marked for the next recalculation, which that
-    // workstation's own change asks for as well. The statements are prepared inside the
-    // transaction: one prepared before would keep reading in a transaction of its own, as
-    // of the moment it was prepared. periodo gives the error of the first statement that
-    // failed, none when the period was written.
-    const auto periodo = [&](qint32 codigo) -> QSqlError {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sqlExtremos) && !q.prepare(sqlSemPlano))
-            return q.lastError();
-        for (int i = 0; i < extremos.size(); ++i) {
-            q.addBindValue(codigo);
-            q.addBindValue(inicio);
-            q.addBindValue(fim);
-        }
-        if (!q.exec())
-            return q.lastError();
-        if (!q.next())
-            return QSqlError(QStringLiteral("RecalcPeriodos"), QStringLiteral("no row read"), QSqlError::StatementError);
-        QDateTime menor(QDate(2099, 1, 1), QTime(0, 0));
-        QDateTime maior(QDate(2013, 1, 1), QTime(0, 0));
-        bool achou = false;
-        for (int i = 0; i < extremos.size(); ++i) {
-            if (q.value(i).isNull())
-                continue;
-            const QDateTime d = q.value(i).toDateTime();
-            menor = std::min(menor, d);
-            maior = std::max(maior, d);
-            achou = true;
-        }
-        q.finish();
-        if (!achou) {
-            menor = QDateTime(agora.date(), QTime(0, 0));
-            maior = QDateTime(agora.date().addDays(1), QTime(0, 0));
-        }
-        QSqlQuery up(db);
-        if (!up.prepare(QStringLiteral("UPDATE REG_POS SET DATA_MIN=?,DATA_MAX=?,RECALC=0 WHERE COD_EQUIP=?")))
-            return up.lastError();
-        up.addBindValue(menor);
-        up.addBindValue(maior);
-        up.addBindValue(codigo);
-        return up.exec() ? QSqlError() : up.lastError();
-    };
+    // workstation's own change asks for as well.
     constexpr int kTentativas = 3;
     std::vector<Passo> passos;
     for (qint32 codigo : marcados) {
@@ -132,7 +152,7 @@ void RecalcPeriodos(QSqlDatabase db)
             for (int tentativa = 1;; ++tentativa) {
                 // none of its own inside a caller's transaction: it goes with the caller's
                 const bool propria = db.transaction();
-                QSqlError erro = periodo(codigo);
+                QSqlError erro = GravaPeriodo(db, codigo);
                 if (erro.type() == QSqlError::NoError && (!propria || db.commit()))
                     return;
                 if (erro.type() == QSqlError::NoError)

@@ -1,10 +1,15 @@
 #pragma once
+#include <QList>
 #include <QSqlDatabase>
 
 // Brings DATA_MIN/DATA_MAX of every REG_POS row marked RECALC=1 up to date from the
 // four register tables, and gives every equipment without a row a marked one.
 void RecalcPeriodos(QSqlDatabase db);
 void RecalcPeriodos();
+// Writes DATA_MIN/DATA_MAX of each of equipamentos inside the caller's open transaction,
+// from the rows that transaction sees (its own deletions among them), and clears their
+// marks; the caller holds their REG_POS rows already (it marked them). Throws ErroBanco.
+void GravaPeriodos(QSqlDatabase db, const QList<qint32>& equipamentos);
 
 // The equipment a window of stored registers (a chart, a query, a report) proposes: the
 // one chosen last in the program (ref, serie) when registers of it are stored; otherwise,

@@ -9,6 +9,7 @@
 #include "Dialogos.h"
 #include "ExecucaoPropria.h"
 #include "OutraEstacao.h"
+#include "Relogio.h"
 #include "Restauracao.h"
 #include "Textos.h"
 #include "Transacoes.h"
@@ -651,6 +652,24 @@ TEST_P(OutraEstacaoNaFaixa, OnlyTheRowsStillAsCopiedGo)
     EXPECT_EQ(restam, c.restam);
     // nothing else of the period is left
     EXPECT_EQ(DumpBanco(banco->db(), "MEDIDAS", " WHERE DATA<'2026-11-01 00:00:00' AND COD_EQUIP<>2").size(), 0);
+    // the stored period of equipment 2 is that of the rows left, the row that stayed
+    // among them (today's day when none is left), and no longer marked
+    ASSERT_TRUE(q.exec("SELECT MIN(DATA), MAX(DATA) FROM (SELECT DATA FROM MEDIDAS WHERE COD_EQUIP=2 UNION ALL "
+                       "SELECT DATA FROM CH WHERE COD_EQUIP=2 UNION ALL SELECT DATA FROM MOV_ED WHERE COD_EQUIP=2 "
+                       "UNION ALL SELECT DATA FROM MED_CONSUMO WHERE COD_EQUIP=2)")
+                && q.next());
+    const QDate hoje = Relogio::atual().agora().date();
+    const QDateTime menor = q.value(0).isNull() ? QDateTime(hoje, QTime(0, 0)) : q.value(0).toDateTime();
+    const QDateTime maior = q.value(1).isNull() ? QDateTime(hoje.addDays(1), QTime(0, 0)) : q.value(1).toDateTime();
+    const QStringList dasLinhas{menor.toString(Qt::ISODate), maior.toString(Qt::ISODate), QStringLiteral("0")};
+    if (!c.restam.isEmpty()) {
+        EXPECT_EQ(dasLinhas.first(), QDateTime::fromString(c.restam.first().section('|', 0, 0), "yyyy-MM-dd HH:mm")
+                                         .toString(Qt::ISODate));
+    }
+    ASSERT_TRUE(q.exec("SELECT DATA_MIN, DATA_MAX, RECALC FROM REG_POS WHERE COD_EQUIP=2") && q.next());
+    EXPECT_EQ((QStringList{q.value(0).toDateTime().toString(Qt::ISODate), q.value(1).toDateTime().toString(Qt::ISODate),
+                           q.value(2).toString()}),
+              dasLinhas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
