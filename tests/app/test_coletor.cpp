@@ -761,11 +761,17 @@ TEST_F(Coletor, LinhasLadoALado)
     EXPECT_EQ(trabalhadores.size(), size_t(kLinhas + 1)) << s.saida().toStdString();
     for (const auto& p : pontes)
         EXPECT_TRUE(trabalhadores.count(LinhaTcp(p->porta()))) << p->porta();
-    // each under the service's name (a desktop knows the service on a port by it)
+    // each under the service's name (a desktop knows the service on a port by it), the
+    // password neither on its command line nor in its environment
     for (const auto& [linha, pid] : trabalhadores) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         EXPECT_TRUE(comm.open(QIODevice::ReadOnly));
         EXPECT_EQ(comm.readAll().trimmed(), QByteArray("quelmar-coletor")) << linha.toStdString();
+        for (const char* arquivo : {"cmdline", "environ"}) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(arquivo)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+            EXPECT_FALSE(f.readAll().contains(senha_.toUtf8())) << arquivo << " of " << linha.toStdString();
+        }
     }
     QThread::msleep(2000);
     for (int m = 1; m < morto; ++m) {
@@ -823,6 +829,19 @@ TEST_F(Coletor, TrabalhadorMortoEReiniciado)
     ASSERT_EQ(::kill(pid_t(antes.at(linha1)), SIGKILL), 0);
     const int guardadas = Linhas(1);
     EXPECT_EQ(Instantes(1), guardadas);
+    // killed again as soon as it is back: the next wait is longer (no loop of starts)
+    qint64 segundo = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && (segundo = Trabalhadores(s.pid())[linha1]) == 0)
+        QThread::msleep(100);
+    ASSERT_NE(segundo, 0) << s.saida().toStdString();
+    ASSERT_NE(segundo, antes.at(linha1));
+    ASSERT_EQ(::kill(pid_t(segundo), SIGKILL), 0);
+    t.restart();
+    while (t.elapsed() < 30000 && !s.saida().contains(QStringLiteral("nova tentativa em 4 s")))
+        QThread::msleep(100);
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("nova tentativa em 4 s"))) << s.saida().toStdString();
     // due again (the interrupted attempt counts as one)
     ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_DATA=NULL WHERE CODIGO=1"), {}, false,
                            nullptr));
