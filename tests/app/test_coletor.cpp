@@ -10,9 +10,11 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Filhos.h"
+#include "PonteUnidades.h"
 #include "Revezamento.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -171,6 +174,7 @@ public:
         }
     }
     bool rodando() const { return p_ && p_->state() == QProcess::Running; }
+    qint64 pid() const { return p_ ? p_->processId() : 0; }
     QString saida()
     {
         if (p_ && p_->state() == QProcess::Running)
@@ -234,6 +238,30 @@ protected:
                                               "COLETA_AUTO, COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Painel', ?, 1, '127.0.0.1', ?, 1, 15)"),
                                {codigo, serie, serial.isEmpty() ? QStringLiteral("T") : QStringLiteral("S"), int(porta)},
                                false, &e))
+            << e.text().toStdString();
+        ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
+            << e.text().toStdString();
+    }
+
+    // A meter behind a gateway: a simulator answering unit id `ender`, reached through the
+    // gateway's address.
+    void MedidorNaPonte(int codigo, int registros, PonteUnidades& ponte, int ender, int semente = 0)
+    {
+        const QString serie = QString::number(300000 + codigo);
+        auto m = std::make_unique<MedidorSimulado>();
+        ASSERT_TRUE(m->inicia({"--modelo", "KM4300T", "--serie", serie, "--endereco", QString::number(ender), "--medidas",
+                               "1000:5399", "--gera", QString::number(registros), "--semente",
+                               QString::number(semente ? semente : codigo), "--passo", QString::number(kPassoS), "--fim",
+                               fim_.toString(Qt::ISODate), "--relogio", "agora", "--tensao-nominal", "220", "--ponteira",
+                               "0", "--relacao-tp", "1", "--corrente", "80"}));
+        ponte.unidade(ender, m->porta());
+        medidores_.push_back(std::move(m));
+        QSqlError e;
+        ASSERT_TRUE(ExecutaSQL(banco_->db(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, "
+                                              "COLETA_AUTO, COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Painel', 'T', ?, "
+                                              "'127.0.0.1', ?, 1, 15)"),
+                               {codigo, serie, ender, int(ponte.porta())}, false, &e))
             << e.text().toStdString();
         ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
             << e.text().toStdString();
@@ -666,6 +694,205 @@ TEST_F(Coletor, ServidorPerdidoEDeVolta)
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
     EXPECT_TRUE(s.saida().contains(QStringLiteral("aberto de novo"))) << s.saida().toStdString();
+}
+
+// The service's workers: process number by the line each collects.
+std::map<QString, qint64> Trabalhadores(qint64 servico)
+{
+    std::map<QString, qint64> r;
+    for (const QString& nome : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numero = false;
+        const qint64 pid = nome.toLongLong(&numero);
+        if (!numero)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        // the parent is the second field after the program's name in parentheses
+        const QList<QByteArray> campos = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (campos.size() < 2 || campos.at(1).toLongLong() != servico)
+            continue;
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmd.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmd.readAll().split('\0');
+        const qsizetype i = args.indexOf("--linha");
+        if (i >= 0 && i + 1 < args.size())
+            r[QString::fromUtf8(args.at(i + 1))] = pid;
+    }
+    return r;
+}
+
+QString LinhaTcp(quint16 porta) { return QStringLiteral("T:127.0.0.1:%1").arg(porta); }
+
+// Three gateways of two meters each and a line nobody answers on: the lines collected at
+// the same time, the meters of one line one after another; every record stored once, the
+// rows of two meters of one memory on different lines the same; the dead line fails its
+// meter alone.
+TEST_F(Coletor, LinhasLadoALado)
+{
+    constexpr int kRegistros = 672;
+    constexpr int kLinhas = 3;
+    std::vector<std::unique_ptr<PonteUnidades>> pontes;
+    int codigo = 0;
+    for (int l = 0; l < kLinhas; ++l) {
+        pontes.push_back(std::make_unique<PonteUnidades>());
+        ASSERT_TRUE(pontes.back()->escuta());
+        for (int u = 1; u <= 2; ++u) {
+            ++codigo;
+            // the first meter of each line holds the same memory
+            MedidorNaPonte(codigo, kRegistros, *pontes.back(), u, u == 1 ? 7 : 0);
+        }
+    }
+    const int morto = ++codigo;
+    Medidor(morto, 0, true);
+    Servico& s = NovoServico();
+    s.inicia();
+    const bool coletou = Espera(300, [&] {
+        for (int m = 1; m < morto; ++m)
+            if (!Resultado(m).startsWith(QStringLiteral("Coleta Terminada")))
+                return false;
+        return !Resultado(morto).isEmpty() && Resultado(morto) != QStringLiteral("Coleta Iniciada.");
+    });
+    ASSERT_TRUE(coletou) << s.saida().toStdString();
+    // a worker a line, each told its own
+    std::map<QString, qint64> trabalhadores = Trabalhadores(s.pid());
+    EXPECT_EQ(trabalhadores.size(), size_t(kLinhas + 1)) << s.saida().toStdString();
+    for (const auto& p : pontes)
+        EXPECT_TRUE(trabalhadores.count(LinhaTcp(p->porta()))) << p->porta();
+    // each under the service's name (a desktop knows the service on a port by it), the
+    // password neither on its command line nor in its environment
+    for (const auto& [linha, pid] : trabalhadores) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        EXPECT_TRUE(comm.open(QIODevice::ReadOnly));
+        EXPECT_EQ(comm.readAll().trimmed(), QByteArray("quelmar-coletor")) << linha.toStdString();
+        for (const char* arquivo : {"cmdline", "environ"}) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(arquivo)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+            EXPECT_FALSE(f.readAll().contains(senha_.toUtf8())) << arquivo << " of " << linha.toStdString();
+        }
+    }
+    QThread::msleep(2000);
+    for (int m = 1; m < morto; ++m) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    EXPECT_EQ(Linhas(morto), 0);
+    const QStringList primeiro = Guardado(banco_->db(), 1);
+    EXPECT_EQ(Guardado(banco_->db(), 3), primeiro);
+    EXPECT_EQ(Guardado(banco_->db(), 5), primeiro);
+    // one request at a time on each line; the lines' spans of requests overlap
+    for (const auto& p : pontes) {
+        EXPECT_EQ(p->maximoEmVoo(), 1) << p->porta();
+        EXPECT_GT(p->pedidos(), 0);
+    }
+    for (size_t a = 0; a < pontes.size(); ++a)
+        for (size_t b = a + 1; b < pontes.size(); ++b)
+            EXPECT_TRUE(pontes[a]->primeiro() < pontes[b]->ultimo() && pontes[b]->primeiro() < pontes[a]->ultimo())
+                << a << " and " << b << " were collected one after the other";
+    EXPECT_TRUE(s.rodando());
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    const QString diario = s.saida();
+    for (int m = 1; m < morto; ++m)
+        EXPECT_EQ(diario.count(QStringLiteral("KM4300T/%1: %2 registros gravados").arg(300000 + m).arg(kRegistros)), 1)
+            << m << "\n" << diario.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("KM4300T/%1: 0 registros gravados; falha: ").arg(300000 + morto)))
+        << diario.toStdString();
+    EXPECT_FALSE(diario.contains(senha_));
+    for (const auto& p : pontes)
+        p->para();
+}
+
+// A worker killed with -9 in the middle of a block: the service starts it again, the
+// other line goes on undisturbed, and once due again the meter's records come, each once.
+TEST_F(Coletor, TrabalhadorMortoEReiniciado)
+{
+    constexpr int kRegistros = 4000;
+    Medidor(1, kRegistros);
+    Medidor(2, kRegistros);
+    Servico& s = NovoServico();
+    s.inicia();
+    ASSERT_TRUE(Espera(120, [&] { return Linhas(1) > 0; })) << s.saida().toStdString();
+    ASSERT_LT(Linhas(1), kRegistros) << "the collection ended before the kill";
+    std::map<QString, qint64> antes = Trabalhadores(s.pid());
+    ASSERT_EQ(antes.size(), 2u) << s.saida().toStdString();
+    QString linha1;
+    for (const auto& [linha, pid] : antes) {
+        QSqlQuery q(banco_->db());
+        q.exec(QStringLiteral("SELECT PORTA FROM EQUIP WHERE CODIGO=1"));
+        if (q.next() && linha == LinhaTcp(quint16(q.value(0).toInt())))
+            linha1 = linha;
+    }
+    ASSERT_FALSE(linha1.isEmpty());
+    ASSERT_EQ(::kill(pid_t(antes.at(linha1)), SIGKILL), 0);
+    const int guardadas = Linhas(1);
+    EXPECT_EQ(Instantes(1), guardadas);
+    // killed again as soon as it is back: the next wait is longer (no loop of starts)
+    qint64 segundo = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && (segundo = Trabalhadores(s.pid())[linha1]) == 0)
+        QThread::msleep(100);
+    ASSERT_NE(segundo, 0) << s.saida().toStdString();
+    ASSERT_NE(segundo, antes.at(linha1));
+    ASSERT_EQ(::kill(pid_t(segundo), SIGKILL), 0);
+    t.restart();
+    while (t.elapsed() < 30000 && !s.saida().contains(QStringLiteral("nova tentativa em 4 s")))
+        QThread::msleep(100);
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("nova tentativa em 4 s"))) << s.saida().toStdString();
+    // due again (the interrupted attempt counts as one)
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_DATA=NULL WHERE CODIGO=1"), {}, false,
+                           nullptr));
+    banco_->db().commit();
+    EXPECT_TRUE(Espera(300, [&] { return Linhas(1) >= kRegistros && Linhas(2) >= kRegistros; }))
+        << Linhas(1) << " " << Linhas(2) << "\n" << s.saida().toStdString();
+    QThread::msleep(2000);
+    for (int m : {1, 2}) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+    }
+    const std::map<QString, qint64> depois = Trabalhadores(s.pid());
+    ASSERT_EQ(depois.size(), 2u);
+    EXPECT_NE(depois.at(linha1), antes.at(linha1));
+    for (const auto& [linha, pid] : antes) {
+        if (linha != linha1) {
+            EXPECT_EQ(depois.at(linha), pid) << "the other line's worker was disturbed";
+        }
+    }
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("terminou (interrompida); nova tentativa em 2 s"))) << s.saida().toStdString();
+    EXPECT_EQ(s.saida().count(QStringLiteral("KM4300T/300002: %1 registros gravados").arg(kRegistros)), 1)
+        << s.saida().toStdString();
+}
+
+// A SIGTERM while two lines each read a block: the whole service ends with 0 within 5 s,
+// every worker with it; each meter keeps what it stored, once, and its plan row says
+// cancelled.
+TEST_F(Coletor, ParadaComLinhasNoMeioDoBloco)
+{
+    constexpr int kRegistros = 4000;
+    Medidor(1, kRegistros);
+    Medidor(2, kRegistros);
+    Servico& s = NovoServico();
+    s.inicia();
+    ASSERT_TRUE(Espera(120, [&] { return Linhas(1) > 0 && Linhas(2) > 0; })) << s.saida().toStdString();
+    ASSERT_LT(Linhas(1), kRegistros);
+    ASSERT_LT(Linhas(2), kRegistros);
+    const std::map<QString, qint64> trabalhadores = Trabalhadores(s.pid());
+    ASSERT_EQ(trabalhadores.size(), 2u);
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    EXPECT_LE(ms, 5000);
+    for (const auto& [linha, pid] : trabalhadores)
+        EXPECT_NE(::kill(pid_t(pid), 0), 0) << linha.toStdString() << " outlived the service";
+    for (int m : {1, 2}) {
+        EXPECT_EQ(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
+        EXPECT_GT(Linhas(m), 0);
+        EXPECT_EQ(Instantes(m), Linhas(m)) << m;
+    }
 }
 
 }  // namespace

@@ -275,6 +275,62 @@ TEST_F(PlanoAutomatico, PlanoSoComMarcadosDeModeloQueColeta)
     EXPECT_EQ(a.programa().first().codEquip, 1);
 }
 
+// The communication lines of the plan's meters, and a plan held to one line: the serial
+// meters share a line (an empty medium is serial), a TCP meter's line is its address and
+// port (a gateway's units share it, whatever the case or spaces of the address), the
+// active server is one line.
+TEST_F(PlanoAutomatico, LinhasDeComunicacao)
+{
+    const struct {
+        int codigo;
+        const char* meio;
+        const char* ip;
+        int porta;
+        const char* linha;
+    } casos[] = {
+        {1, "S", "", 0, "S"},
+        {2, "", "10.0.0.9", 502, "S"},
+        {3, "T", "10.0.0.5", 502, "T:10.0.0.5:502"},
+        {4, "T", " Gw.Local ", 502, "T:gw.local:502"},
+        {5, "T", "gw.local", 502, "T:gw.local:502"},
+        {6, "T", "10.0.0.5", 503, "T:10.0.0.5:503"},
+        {7, "A", "", 0, "A"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(LinhaComunicacao(QString::fromLatin1(c.meio), QString::fromLatin1(c.ip), c.porta),
+                  QString::fromLatin1(c.linha))
+            << c.codigo;
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, COLETA_AUTO, "
+                                              "COLETA_INTER) VALUES (?, 'KM8530R', ?, ?, ?, ?, ?, 1, 15)"),
+                               {c.codigo, QStringLiteral("00%1").arg(c.codigo), QString::fromLatin1(c.meio), c.codigo,
+                                QString::fromLatin1(c.ip), c.porta}))
+            << c.codigo;
+    }
+    // a meter out of the plan gives no line
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, COLETA_AUTO, "
+                                          "COLETA_INTER) VALUES (8, 'KM8530R', '008', 'T', 1, '10.9.9.9', 502, 0, 15)")));
+    bool ok = false;
+    EXPECT_EQ(LinhasDoPlano(modData::vgConexao(), &ok),
+              (QStringList{QStringLiteral("S"), QStringLiteral("T:10.0.0.5:502"), QStringLiteral("T:gw.local:502"),
+                           QStringLiteral("T:10.0.0.5:503"), QStringLiteral("A")}));
+    EXPECT_TRUE(ok);
+    const struct {
+        const char* linha;
+        QList<int> codigos;
+    } filtros[] = {{"", {1, 2, 3, 4, 5, 6, 7}}, {"S", {1, 2}}, {"T:gw.local:502", {4, 5}}, {"T:10.9.9.9:502", {}}};
+    for (const auto& f : filtros) {
+        automatica = std::make_unique<ColetaAutomatica>(*estado, [] { return modData::vgConexao(); }, false);
+        automatica->defineLinha(QString::fromLatin1(f.linha));
+        ASSERT_TRUE(automatica->CarregaPrograma());
+        QList<int> codigos;
+        for (const LinhaPrograma& l : automatica->programa())
+            codigos.append(l.codEquip);
+        EXPECT_EQ(codigos, f.codigos) << f.linha;
+    }
+}
+
 // An equipment whose model left the rule after the plan was read is not attempted: its
 // row gets the reason and the next due equipment is taken.
 TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)

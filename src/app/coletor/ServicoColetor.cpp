@@ -3,6 +3,7 @@
 #include "AberturaBanco.h"
 #include "Banco.h"
 #include "CicloColeta.h"
+#include "ColetaAutomatica.h"
 #include "Globais.h"
 #include "PortasSeriais.h"
 #include "Relogio.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <ibase.h>
+#include <sys/prctl.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
@@ -90,6 +93,30 @@ std::optional<QString> DialogosDiario::pedeTexto(const QString&, const QString&,
     return std::nullopt;
 }
 
+// The worker of one line, as the main process keeps it.
+struct ServicoColetor::Trabalhador {
+    QString linha;
+    QProcess* processo = nullptr;  // while it runs
+    std::chrono::milliseconds espera{0};  // before it is started again, once it died
+    qint64 inicio = 0;                     // when it was started (monotonic ms)
+    bool querida = true;                   // the plan still has the line
+    std::unique_ptr<QTimer> reinicio;
+};
+
+namespace {
+
+// A line as the journal names it.
+QString NomeLinha(const QString& linha)
+{
+    if (linha == QLatin1String("S"))
+        return QStringLiteral("serial");
+    if (linha.startsWith(QLatin1String("T:")))
+        return QStringLiteral("TCP ") + linha.mid(2);
+    return linha;
+}
+
+}  // namespace
+
 ServicoColetor::ServicoColetor(ConfigColetor config, OpcoesServico opcoes)
     : m_config(std::move(config)), m_opcoes(std::move(opcoes))
 {
@@ -97,6 +124,15 @@ ServicoColetor::ServicoColetor(ConfigColetor config, OpcoesServico opcoes)
 
 ServicoColetor::~ServicoColetor()
 {
+    for (auto& [linha, t] : m_trabalhadores) {
+        if (t->processo) {
+            t->processo->disconnect();
+            t->processo->kill();
+            t->processo->waitForFinished(2000);
+            delete t->processo;
+            t->processo = nullptr;
+        }
+    }
     m_ciclo.reset();
     m_link.reset();
     if (Dialogos* d = &Dialogos::atual(); d == &m_dialogos)
@@ -198,6 +234,8 @@ bool ServicoColetor::bancoVivo()
 
 int ServicoColetor::executa()
 {
+    if (m_opcoes.linha.isEmpty())
+        return supervisiona();
     // The program's settings as the service's file gives them; nothing of a user's.
     modGeral::vgServidorBanco = m_config.servidor;
     modGeral::vgCaminhoBanco = m_config.banco;
@@ -240,7 +278,9 @@ int ServicoColetor::executa()
     // A gateway is searched for at its factory address only (no user's settings here).
     m_link->servicos.enderecosGateway = [] { return QList<EnderecoGateway>{{QStringLiteral("10.0.0.200"), 502}}; };
 
-    defineSerial();
+    // Only the line of the serial meters opens the serial port.
+    if (m_opcoes.linha == QLatin1String("S"))
+        defineSerial();
 
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = true;
@@ -255,9 +295,10 @@ int ServicoColetor::executa()
                                                     std::move(ganchos));
     m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
+    plano.defineLinha(m_opcoes.linha);
     plano.CarregaPrograma();
     m_ciclo->estado().mostraProgramados();
-    Diario(Prioridade::Info, m_ciclo->estado().status());
+    Diario(Prioridade::Info, QStringLiteral("Linha %1: ").arg(NomeLinha(m_opcoes.linha)) + m_ciclo->estado().status());
     Notifica(QStringLiteral("READY=1\nSTATUS=") + m_ciclo->estado().status());
     m_ultimaReleitura = Relogio::atual().monotonicoMs();
     plano.inicia();
@@ -413,6 +454,263 @@ void ServicoColetor::encerraColeta()
     e.encerra();
     m_ciclo.reset();
     Diario(Prioridade::Info, QStringLiteral("Coleta automática encerrada."));
+}
+
+// ---------------------------------------------------------------------------------------
+// The main process: a worker a communication line.
+
+int ServicoColetor::supervisiona()
+{
+    modGeral::vgServidorBanco = m_config.servidor;
+    modGeral::vgCaminhoBanco = m_config.banco;
+    modGeral::vgUsuarioBanco = m_config.usuario;
+    modGeral::vgSenhaBanco = m_config.senha;
+    Dialogos::instala(&m_dialogos);
+
+    QTimer cao;
+    uint64_t usec = 0;
+    if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
+        cao.setInterval(int(std::max<uint64_t>(usec / 2000, 100)));
+        QObject::connect(&cao, &QTimer::timeout, [] { Notifica(QStringLiteral("WATCHDOG=1")); });
+        cao.start();
+    }
+    Notifica(QStringLiteral("STATUS=Abrindo o banco de dados %1:%2").arg(m_config.servidor, m_config.banco));
+    switch (abreBanco()) {
+    case Abertura::Aberta:
+        break;
+    case Abertura::Recusada:
+        return kSaidaSenhaRecusada;
+    case Abertura::Configuracao:
+        return kSaidaConfiguracao;
+    case Abertura::Parada:
+        return kSaidaOk;
+    }
+    Diario(Prioridade::Info,
+           QStringLiteral("Banco de dados %1:%2 aberto.").arg(m_config.servidor, m_config.banco));
+
+    std::unique_ptr<QSocketNotifier> aviso;
+    if (g_aviso[0] >= 0) {
+        aviso = std::make_unique<QSocketNotifier>(g_aviso[0], QSocketNotifier::Read);
+        QObject::connect(aviso.get(), &QSocketNotifier::activated, [this] {
+            char c[16];
+            while (::read(g_aviso[0], c, sizeof c) > 0) {
+            }
+            encerraLinhas();
+        });
+    }
+    if (g_parar)
+        return kSaidaOk;
+    atualizaLinhas();
+    Notifica(QStringLiteral("READY=1"));
+    notificaLinhas();
+    // The plan read again as the workers read theirs: a line new in it gets its worker, a
+    // line gone loses it.
+    QTimer releitura;
+    releitura.setInterval(int(m_opcoes.releitura.count()));
+    QObject::connect(&releitura, &QTimer::timeout, [this] {
+        if (!m_parando)
+            atualizaLinhas();
+    });
+    releitura.start();
+    if (g_parar)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { encerraLinhas(); }, Qt::QueuedConnection);
+    QCoreApplication::exec();
+    return m_saida;
+}
+
+void ServicoColetor::atualizaLinhas()
+{
+    bool lido = false;
+    QStringList linhas;
+    if (bancoVivo()) {
+        linhas = Coleta::LinhasDoPlano(modData::vgConexao(), &lido);
+    } else {
+        // one try at once: the workers wait for the server on their own
+        QSqlDatabase db = modData::vgConexao();
+        db.close();
+        modData::ConfiguraConexao(db);
+        const bool aberta = db.open();
+        InstalaTratadores();
+        if (aberta)
+            linhas = Coleta::LinhasDoPlano(db, &lido);
+    }
+    if (!lido) {
+        if (!m_planoPerdido)
+            Diario(Prioridade::Aviso, QStringLiteral("O plano não pôde ser lido do servidor %1; as linhas em coleta "
+                                                     "continuam, nova leitura em %2 s.")
+                                          .arg(m_config.servidor, Segundos(m_opcoes.releitura)));
+        m_planoPerdido = true;
+        return;
+    }
+    m_planoPerdido = false;
+    for (const QString& l : linhas) {
+        auto& t = m_trabalhadores[l];
+        if (!t) {
+            t = std::make_unique<Trabalhador>();
+            t->linha = l;
+            t->espera = m_opcoes.esperaInicial;
+        }
+        if (!t->querida || (!t->processo && !(t->reinicio && t->reinicio->isActive()))) {
+            t->querida = true;
+            if (!t->processo)
+                iniciaTrabalhador(*t);
+        }
+    }
+    for (auto it = m_trabalhadores.begin(); it != m_trabalhadores.end();) {
+        Trabalhador& t = *it->second;
+        if (linhas.contains(t.linha)) {
+            ++it;
+            continue;
+        }
+        t.querida = false;
+        if (t.processo) {
+            // its attempt under way ends as a stop ends it; the line goes once it has
+            Diario(Prioridade::Info, QStringLiteral("Linha %1 fora do plano: a sua coleta termina.").arg(NomeLinha(t.linha)));
+            t.processo->terminate();
+            ++it;
+        } else {
+            it = m_trabalhadores.erase(it);
+        }
+    }
+    notificaLinhas();
+}
+
+void ServicoColetor::notificaLinhas()
+{
+    int rodando = 0;
+    for (const auto& [linha, t] : m_trabalhadores)
+        rodando += t->processo ? 1 : 0;
+    QString texto = QStringLiteral("STATUS=Coleta automática: %1 linhas de comunicação, %2 em coleta")
+                        .arg(m_trabalhadores.size())
+                        .arg(rodando);
+    // the plan's last attempt, as the plan's rows hold it
+    QSqlQuery q(modData::vgConexao());
+    if (!m_planoPerdido
+        && q.exec(QStringLiteral("SELECT FIRST 1 REF, SERIE, COLETA_RESULT FROM EQUIP WHERE COLETA_AUTO=1 AND "
+                                 "COLETA_DATA IS NOT NULL ORDER BY COLETA_DATA DESC"))
+        && q.next())
+        texto += QStringLiteral("; última coleta: %1/%2: %3")
+                     .arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString());
+    q.finish();
+    Notifica(texto);
+}
+
+void ServicoColetor::iniciaTrabalhador(Trabalhador& t)
+{
+    auto* p = new QProcess;
+    // Only the main process talks to systemd.
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"})
+        amb.remove(QLatin1String(v));
+    p->setProcessEnvironment(amb);
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // A worker never outlives the service, whatever ends it.
+    const pid_t pai = ::getpid();
+    p->setChildProcessModifier([pai] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != pai)
+            ::_exit(kSaidaFalha);
+    });
+    p->setProgram(m_opcoes.programa);
+    p->setArguments({QStringLiteral("--config"), m_opcoes.arquivoConfig, QStringLiteral("--linha"), t.linha});
+    const QString linha = t.linha;
+    QObject::connect(p, &QProcess::finished, [this, linha](int status, QProcess::ExitStatus e) {
+        trabalhadorTerminou(linha, status, e == QProcess::NormalExit);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, [this, linha](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            trabalhadorTerminou(linha, -1, false);
+    });
+    t.processo = p;
+    t.inicio = Relogio::atual().monotonicoMs();
+    p->start();
+}
+
+void ServicoColetor::trabalhadorTerminou(const QString& linha, int status, bool normal)
+{
+    const auto it = m_trabalhadores.find(linha);
+    if (it == m_trabalhadores.end() || !it->second->processo)
+        return;
+    Trabalhador& t = *it->second;
+    t.processo->deleteLater();
+    t.processo = nullptr;
+    if (m_parando) {
+        for (const auto& [l, outro] : m_trabalhadores)
+            if (outro->processo)
+                return;
+        Diario(Prioridade::Info, QStringLiteral("Coleta automática encerrada."));
+        QCoreApplication::exit(m_saida);
+        return;
+    }
+    if (!t.querida) {
+        m_trabalhadores.erase(it);
+        notificaLinhas();
+        return;
+    }
+    // Settings no try mends (the server refused the worker): the whole service ends so.
+    if (normal && (status == kSaidaSenhaRecusada || status == kSaidaConfiguracao)) {
+        Diario(Prioridade::Erro, QStringLiteral("A coleta da linha %1 terminou com o status %2; o serviço encerra.")
+                                     .arg(NomeLinha(linha))
+                                     .arg(status));
+        m_saida = status;
+        encerraLinhas();
+        return;
+    }
+    // Died: started again after a wait that doubles up to its longest, back to the first
+    // once a worker ran longer than the longest.
+    const qint64 durou = Relogio::atual().monotonicoMs() - t.inicio;
+    if (durou > m_opcoes.esperaMaxima.count())
+        t.espera = m_opcoes.esperaInicial;
+    const QString causa = normal ? QStringLiteral("status %1").arg(status) : QStringLiteral("interrompida");
+    Diario(Prioridade::Aviso, QStringLiteral("A coleta da linha %1 terminou (%2); nova tentativa em %3 s.")
+                                  .arg(NomeLinha(linha), causa, Segundos(t.espera)));
+    if (!t.reinicio) {
+        t.reinicio = std::make_unique<QTimer>();
+        t.reinicio->setSingleShot(true);
+        QObject::connect(t.reinicio.get(), &QTimer::timeout, [this, linha] {
+            const auto i = m_trabalhadores.find(linha);
+            if (i != m_trabalhadores.end() && i->second->querida && !i->second->processo && !m_parando) {
+                iniciaTrabalhador(*i->second);
+                notificaLinhas();
+            }
+        });
+    }
+    t.reinicio->start(int(t.espera.count()));
+    t.espera = std::min(t.espera * 2, m_opcoes.esperaMaxima);
+    notificaLinhas();
+}
+
+// The end: each worker stops its attempt as a stop does (what was read is stored); one
+// that has not ended well inside systemd's wait is killed.
+void ServicoColetor::encerraLinhas()
+{
+    if (m_parando)
+        return;
+    m_parando = true;
+    Notifica(QStringLiteral("STOPPING=1"));
+    bool algum = false;
+    for (auto& [linha, t] : m_trabalhadores) {
+        if (t->reinicio)
+            t->reinicio->stop();
+        if (t->processo) {
+            algum = true;
+            t->processo->terminate();
+        }
+    }
+    if (!algum) {
+        Diario(Prioridade::Info, QStringLiteral("Coleta automática encerrada."));
+        QCoreApplication::exit(m_saida);
+        return;
+    }
+    QTimer::singleShot(std::chrono::milliseconds(4300), QCoreApplication::instance(), [this] {
+        for (auto& [linha, t] : m_trabalhadores)
+            if (t->processo) {
+                Diario(Prioridade::Aviso,
+                       QStringLiteral("A coleta da linha %1 não terminou a tempo.").arg(NomeLinha(linha)));
+                t->processo->kill();
+            }
+    });
 }
 
 }  // namespace Coletor

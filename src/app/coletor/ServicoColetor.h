@@ -3,7 +3,16 @@
 // Firebird database run by the same driver as the collection window (Coleta::CicloColeta),
 // so the windows open on desktops and the service share one plan. What the window lists
 // in its messages goes to the journal, one line a meter; systemd hears when the database
-// is open (READY), the last collection (STATUS) and that the service lives (WATCHDOG).
+// is open (READY), what runs (STATUS) and that the service lives (WATCHDOG).
+//
+// Each communication line of the plan (the serial line, a TCP address or gateway) is
+// collected on its own, side by side with the others: the service's main process works
+// out the lines from the plan and runs one worker process a line (the same program,
+// told its line), whose plan holds the meters of that line alone, collected one after
+// another. The program keeps the device link's state in process globals, so two lines
+// cannot share a process. The main process alone talks to systemd; it starts and stops
+// the workers as the plan changes, starts again one that died (after a wait that grows)
+// and hands a SIGTERM on to them.
 #include "ConfigColetor.h"
 #include "ContextoLink.h"
 #include "Dialogos.h"
@@ -12,6 +21,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace Coleta {
@@ -45,6 +55,13 @@ struct OpcoesServico {
     // How often the plan is read again from the database while no attempt runs (desktops
     // edit it) and the connection is looked at.
     std::chrono::milliseconds releitura{60000};
+    // A worker: the communication line whose meters it collects (Coleta::LinhaComunicacao).
+    // Empty: the main process, which runs a worker a line.
+    QString linha;
+    // What the main process starts its workers with: the program (this one) and the
+    // settings file (each worker reads it, and the password, itself).
+    QString programa;
+    QString arquivoConfig;
 };
 
 class ServicoColetor : public JanelaLink {
@@ -62,6 +79,14 @@ public:
     QString Painel(const QString& chave) const override;
 
 private:
+    struct Trabalhador;
+    int supervisiona();
+    void atualizaLinhas();
+    void iniciaTrabalhador(Trabalhador& t);
+    void trabalhadorTerminou(const QString& linha, int status, bool normal);
+    void encerraLinhas();
+    void notificaLinhas();
+
     enum class Abertura { Aberta, Recusada, Configuracao, Parada };
     Abertura abreBanco();
     bool bancoVivo();
@@ -81,6 +106,9 @@ private:
     QString m_equipAtual;  // REF/SÉRIE of the attempt running
     qint64 m_ultimaReleitura = 0;
     int m_saida = kSaidaOk;
+    std::map<QString, std::unique_ptr<Trabalhador>> m_trabalhadores;
+    bool m_parando = false;
+    bool m_planoPerdido = false;
 };
 
 }  // namespace Coletor

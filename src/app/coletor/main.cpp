@@ -5,7 +5,10 @@
 #include "ServicoColetor.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <sys/prctl.h>
 
 int main(int argc, char** argv)
 {
@@ -13,10 +16,14 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quelmar-coletor"));
     using namespace Coletor;
     QString arquivo = ArquivoConfigPadrao();
+    QString linha;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
             arquivo = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--linha") && i + 1 < args.size() && !args.at(i + 1).isEmpty()) {
+            // internal: a worker of the service, collecting one communication line
+            linha = args.at(++i);
         } else {
             Diario(Prioridade::Erro, QStringLiteral("uso: quelmar-coletor [--config ARQUIVO]"));
             return kSaidaConfiguracao;
@@ -33,6 +40,15 @@ int main(int argc, char** argv)
     const QByteArray estado = qgetenv("STATE_DIRECTORY");
     OpcoesServico opcoes;
     opcoes.pastaEstado = estado.isEmpty() ? QStringLiteral(".") : QString::fromLocal8Bit(estado).section(u':', 0, 0);
+    opcoes.linha = linha;
+    // Started through /proc/self/exe a worker would be named "exe": it keeps the service's
+    // name, by which a desktop knows the service holds a serial port.
+    if (!linha.isEmpty())
+        ::prctl(PR_SET_NAME, "quelmar-coletor");
+    // The workers: this very program, with the settings file made absolute (the password
+    // each reads for itself, never on their command line).
+    opcoes.programa = QStringLiteral("/proc/self/exe");
+    opcoes.arquivoConfig = QFileInfo(arquivo).absoluteFilePath();
     ServicoColetor servico(leitura.config, opcoes);
     return servico.executa();
 }

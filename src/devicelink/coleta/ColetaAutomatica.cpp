@@ -44,6 +44,40 @@ QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
     return r;
 }
 
+QString LinhaComunicacao(const QString& meio, const QString& ip, int porta)
+{
+    const QString m = meio.trimmed().toUpper();
+    if (m == QLatin1String("T"))
+        return QStringLiteral("T:%1:%2").arg(ip.trimmed().toLower()).arg(porta);
+    // an empty medium is the serial line, as the collection takes it
+    return m.isEmpty() ? QStringLiteral("S") : m;
+}
+
+namespace {
+QString SelecaoPlano(QSqlDatabase db)
+{
+    return QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT, E.MEIO, "
+                          "E.IP, E.PORTA FROM EQUIP E WHERE ")
+           + CondicaoColetaAutomatica(db) + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO");
+}
+}  // namespace
+
+QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)
+{
+    QStringList r;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool lido = q.exec(SelecaoPlano(db));
+    while (lido && q.next()) {
+        const QString l = LinhaComunicacao(q.value(6).toString(), q.value(7).toString(), q.value(8).toInt());
+        if (!r.contains(l))
+            r.append(l);
+    }
+    if (ok)
+        *ok = lido;
+    return lido ? r : QStringList{};
+}
+
 ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa)
     : m_estado(estado), m_db(std::move(db)), m_modoTeste(modoTeste), m_pausa(std::move(pausa))
 {
@@ -55,10 +89,7 @@ bool ColetaAutomatica::CarregaPrograma()
     const QSqlDatabase db = m_db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = q.exec(QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT "
-                                          "FROM EQUIP E WHERE ")
-                           + CondicaoColetaAutomatica(db)
-                           + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO"));
+    const bool ok = q.exec(SelecaoPlano(db));
     const int minimo = IntervaloMinimo(m_modoTeste);
     while (ok && q.next()) {
         LinhaPrograma l;
@@ -68,6 +99,9 @@ bool ColetaAutomatica::CarregaPrograma()
         l.intervalo = std::max(q.value(3).toInt(), minimo);
         l.dtColeta = q.value(4).isNull() ? DataNuncaColetada() : q.value(4).toDateTime();
         l.msg = q.value(5).toString();
+        l.linhaCom = LinhaComunicacao(q.value(6).toString(), q.value(7).toString(), q.value(8).toInt());
+        if (!m_linha.isEmpty() && l.linhaCom != m_linha)
+            continue;
         m_programa.append(l);
     }
     m_estado.defineProgramados(nProgramados());

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 
@@ -22,6 +23,7 @@ struct LinhaPrograma {
     QDateTime dtColeta;   // DataNuncaColetada() when never collected automatically
     QString msg;
     bool alterada = false; // to be written by the next GravaPrograma
+    QString linhaCom;      // the communication line it is reached through (LinhaComunicacao)
 };
 
 // The date of an equipment never collected automatically.
@@ -29,6 +31,15 @@ QDateTime DataNuncaColetada();
 
 // The equipment the automatic collection can take, for the window's list (with codes).
 QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db);
+
+// The communication line an equipment is reached through, as the link points at it: the
+// serial line ("S": the serial port or the USB bridge the link searches for), a TCP
+// address ("T:host:port", a gateway's address too, whatever the unit behind it) or the
+// active server ("A"). Two equipments of one line cannot be talked to at once.
+QString LinhaComunicacao(const QString& meio, const QString& ip, int porta);
+// The lines of the equipment the automatic plan holds, in the plan's order, each once;
+// nothing when the database could not be read (ok false).
+QStringList LinhasDoPlano(QSqlDatabase db, bool* ok = nullptr);
 
 class ColetaAutomatica {
 public:
@@ -39,6 +50,10 @@ public:
 
     // (Re)reads the plan; false when the database could not be read.
     bool CarregaPrograma();
+    // Only the equipment of one communication line (LinhaComunicacao) from the next
+    // CarregaPrograma on; empty: all of them.
+    void defineLinha(const QString& linha) { m_linha = linha; }
+    const QString& linhaCom() const { return m_linha; }
     // One step of the cycle (start of every tick, and the start button).
     void AutoAnalise();
     // Writes the rows changed since the last call; false when a write failed.
@@ -81,6 +96,7 @@ private:
     bool m_lbLocalVisivel = false;
     bool m_botSelEqHabilitado = true;
     qint32 m_codAtual = 0;
+    QString m_linha;
 };
 
 }  // namespace Coleta
