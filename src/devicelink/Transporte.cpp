@@ -1,5 +1,6 @@
 #include "Transporte.h"
 
+#include "PortasSeriais.h"
 #include "SLABCP2110b.h"
 
 #include <QSerialPort>
@@ -21,6 +22,11 @@ TransporteSerial::~TransporteSerial() { fecha(); }
 bool TransporteSerial::abre(const QString& nomePorta)
 {
     fecha();
+    servico_.clear();
+    if (ColetorNaPorta(nomePorta)) {
+        servico_ = nomePorta;
+        return false;
+    }
     porta_->setPortName(nomePorta);
     porta_->setBaudRate(19200);
     porta_->setDataBits(QSerialPort::Data8);

@@ -40,8 +40,12 @@ class TransporteSerial : public Transporte {
 public:
     explicit TransporteSerial(QObject* pai = nullptr);
     ~TransporteSerial() override;
-    // 19200,n,8,1 with DTR on and no handshake, then DTR off, as the devices expect.
+    // 19200,n,8,1 with DTR on and no handshake, then DTR off, as the devices expect. A port
+    // the collector service holds is not opened (portaDoServico() then names it).
     bool abre(const QString& nomePorta);
+    // The port the last abre() left alone because the collector service holds it; empty
+    // when that abre() tried the port itself.
+    QString portaDoServico() const { return servico_; }
     // Speed and stop bits are set before each transaction.
     void configura(int baud, int bitsParada);
     QString nome() const;
@@ -54,6 +58,7 @@ public:
 
 private:
     QSerialPort* porta_;
+    QString servico_;
 };
 
 class TransporteTcp : public Transporte {
