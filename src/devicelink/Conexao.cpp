@@ -123,7 +123,7 @@ Abertura abreSerial(ContextoLink& l)
 Abertura abre(ContextoLink& l)
 {
     if (l.usaPonte())
-        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}};
+        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}, {}};
     return abreSerial(l);
 }
 
@@ -178,7 +178,7 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoComm) + RotuloPorta(n, p));
             if (!l.Serial().abre(p.caminho)) {
                 if (!l.Serial().portaDoServico().isEmpty())
-                    Estado(l).portaDoServicoNaProcura = l.Serial().portaDoServico();
+                    Estado(l).portaDoServico = l.Serial().portaDoServico();
                 continue;
             }
             TrocaDoLink silenciosa(l, true);
@@ -230,7 +230,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     l.defineAbortar(false);
     Estado(l).vgGprsId.clear();
     Estado(l).identidadeAGuardar.clear();
-    Estado(l).portaDoServicoNaProcura.clear();
+    Estado(l).portaDoServico.clear();
 
     if (tipo == MeioLink::Tipo::Serial) {
         if (Estado(l).vgPortaSerial < 0) {
@@ -249,11 +249,9 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         const Abertura a = abre(l);
         // The port the collector service holds (the one pointed at, else one the search
         // met): the service is collecting on it, where opening it would only fail.
-        const QString servico = !a.servico.isEmpty() ? a.servico
-            : a.aberta                               ? QString()
-                                                     : Estado(l).portaDoServicoNaProcura;
-        if (!a.aberta && !servico.isEmpty()) {
-            const QString texto = l.texto(kTxtPortaDoColetor).arg(servico);
+        Estado(l).portaDoServico = a.aberta ? QString() : !a.servico.isEmpty() ? a.servico : Estado(l).portaDoServico;
+        if (!Estado(l).portaDoServico.isEmpty()) {
+            const QString texto = l.texto(kTxtPortaDoColetor).arg(Estado(l).portaDoServico);
             mostraPainel(form, QStringLiteral("stat"), texto);
             if (mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);

@@ -306,21 +306,30 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
+    QString status;
     pelaJanela(p, false, [&](frmOnLine* f) {
         conecta(f, m.dev.serie);
         if (c.quem == Segura::ServicoQueAcabou) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
             return;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 30000));
+        // the link's box
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.isEmpty(); }, 30000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        // ticks later: no other box
+        QTest::qWait(1500);
+        status = f->Painel(QStringLiteral("stat"));
     });
+    EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
     if (c.quem == Segura::ServicoQueAcabou) {
-        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
         EXPECT_GT(m.dev.pedidos, 0);
         return;
     }
-    for (const Dialogos::Mensagem& x : dialogos->mostradas())
-        EXPECT_EQ(x.texto, esperado);
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().texto, esperado);
+    EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
+    EXPECT_EQ(status, TextoRes(123));
     EXPECT_EQ(m.dev.pedidos, 0);
 }
 

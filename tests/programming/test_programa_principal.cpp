@@ -234,8 +234,9 @@ class ProgramaPortaSegura : public ProgramaPrincipal, public ::testing::WithPara
 
 // The collector service holds the device's port: the window does not open it and says,
 // in the program's language, that the service is collecting on it; communication goes
-// off and nothing reaches the device. Another program's hold keeps the port's own error;
-// a lock left by a service that ended is no hold, and the device is identified.
+// off with no other box, and nothing reaches the device. Another program's hold keeps the
+// port's own error and what followed it; a lock left by a service that ended is no hold,
+// and the device is identified.
 TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
 {
     const CasoSegura& c = GetParam();
@@ -262,16 +263,26 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
         if (c.quem == Segura::ServicoQueAcabou) {
             EXPECT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
             EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+            EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
             return;
         }
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
         f->ckComm->setChecked(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000)) << f->Painel("stat").toStdString();
         EXPECT_FALSE(f->botReceber->isEnabled());
-        ASSERT_EQ(dialogos->mostradas().size(), 1);
-        EXPECT_EQ(dialogos->mostradas().first().texto,
+        // The link's box, once. Another program's port: the identification tried on it
+        // after says, as before, that nothing answered.
+        if (c.quem == Segura::Servico) {
+            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+        } else {
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
+        }
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_EQ(mensagens.first().texto,
                   c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0)) : TextoRes(1825));
+        EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
     });
     if (c.quem == Segura::ServicoQueAcabou) {
         EXPECT_GT(dev.pedidos, 0);
