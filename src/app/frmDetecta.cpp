@@ -1,6 +1,7 @@
 #include "frmDetecta.h"
 
 #include "devicelink/PortasSeriais.h"
+#include "devicelink/Transporte.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 

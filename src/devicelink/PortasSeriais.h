@@ -8,8 +8,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
-#include <optional>
 
 class QComboBox;
 
@@ -22,15 +20,6 @@ struct PortaSistema {
     // where udev made one. Empty: the device path stands for it (IdentidadePorta).
     QString identidade;
 };
-
-// The process of the collector service (quelmar-coletor) that holds a serial port by its
-// lock file ("LCK..<name>" in the machine's lock folder, as the serial port writes it: its
-// process number, then its program's name), when that process runs and is the service;
-// none for a free port, another program's lock or this process's own. No window and no
-// link opens a port the service holds: each says that the service is collecting on it.
-std::optional<qint64> ColetorNaPorta(const QString& caminho,
-                                     const QStringList& pastasTravas = {QStringLiteral("/var/lock"),
-                                                                        QStringLiteral("/run/lock")});
 
 // The identity of a port: what a choice keeps, so that it opens the same device later.
 QString IdentidadePorta(const PortaSistema& p);

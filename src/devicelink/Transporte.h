@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 class QSerialPort;
 class QTcpSocket;
@@ -34,6 +36,15 @@ public:
 signals:
     void chegou();
 };
+
+// The process of the collector service (quelmar-coletor) that holds a serial port by its
+// lock file ("LCK..<name>" in the machine's lock folder, as the serial port writes it: its
+// process number, then its program's name), when that process runs and is the service;
+// none for a free port, another program's lock or this process's own. No window and no
+// link opens a port the service holds: each says that the service is collecting on it.
+std::optional<qint64> ColetorNaPorta(const QString& caminho,
+                                     const QStringList& pastasTravas = {QStringLiteral("/var/lock"),
+                                                                        QStringLiteral("/run/lock")});
 
 class TransporteSerial : public Transporte {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include "PlanoColeta.h"
 #include "Principal.h"
 #include "TabelasFixas.h"
+#include "Transporte.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"

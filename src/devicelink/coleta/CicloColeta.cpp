@@ -2,6 +2,7 @@
 
 #include "ContextoLink.h"
 #include "PortasSeriais.h"
+#include "Transporte.h"
 #include "modComm.h"
 
 namespace Coleta {
