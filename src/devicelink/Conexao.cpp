@@ -204,10 +204,16 @@ void ProcuraUsb(ContextoLink& l, JanelaLink* form)
     Estado(l).vgIdPortaSerial.clear();
 }
 
-bool AbrePorta(ContextoLink& l) { return abre(l).aberta; }
+bool AbrePorta(ContextoLink& l)
+{
+    const Abertura a = abre(l);
+    Estado(l).portaDoServico = a.servico;
+    return a.aberta;
+}
 
 void FechaPorta(ContextoLink& l)
 {
+    Estado(l).portaDoServico.clear();
     if (l.usaPonte()) {
         if (Estado(l).vgHidHandle > 0)
             FechaHid(l, Estado(l).vgHidHandle);
@@ -230,7 +236,6 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     l.defineAbortar(false);
     Estado(l).vgGprsId.clear();
     Estado(l).identidadeAGuardar.clear();
-    Estado(l).portaDoServico.clear();
 
     if (tipo == MeioLink::Tipo::Serial) {
         if (Estado(l).vgPortaSerial < 0) {

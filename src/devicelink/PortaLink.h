@@ -51,9 +51,7 @@ public:
 
     // The link this port drives, for its log and bridges.
     ContextoLink& link() const { return *link_; }
-    // The serial port the last conecta() left closed because the collector service holds
-    // it (it said so); empty otherwise.
-    QString portaDoServico() const;
+    QString portaDoServico() const override;
     // Whether conecta() shows its failures in boxes (an unattended window shows none).
     void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
     // Told of every device this port points the link at: a window where the user picks the
