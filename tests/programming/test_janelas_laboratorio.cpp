@@ -338,6 +338,69 @@ INSTANTIATE_TEST_SUITE_P(Quem, CalibradorPortaSegura,
                                            CasoSeguraCalibrador{"ServicoQueAcabou", SeguraCalibrador::ServicoQueAcabou, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+class SimuladorIUPortaSegura : public JanelasLaboratorio, public ::testing::WithParamInterface<CasoSeguraCalibrador> {};
+
+// The IU simulator's port held as it sends: the collector service's port is not opened and
+// the window's failure box says, in the program's language, that the service is
+// collecting on it; another program's hold is the port's own error, as before; a lock
+// left by a service that ended is no hold, and the frame goes out.
+TEST_P(SimuladorIUPortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSeguraCalibrador& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    QSerialPort outro;
+    outro.setPortName(par.lado(1));
+    ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
+    PortasDaMaquina({par.lado(0)});
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(par.lado(0));
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            par.lado(0), c.quem == SeguraCalibrador::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+
+    Principal p;
+    p.AplicaEstadoInicial(true, false, false);
+    QByteArray recebido;
+    NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+        j->botCmd->click();
+        EsperaAte([&] {
+            outro.waitForReadyRead(10);
+            recebido += outro.readAll();
+            return recebido.size() >= 9 || !dialogos.mostradas().isEmpty();
+        }, 4000);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuTestIU"))->trigger();
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        EXPECT_EQ(recebido.left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+        EXPECT_TRUE(dialogos.mostradas().isEmpty()) << dialogos.mostradas().first().texto.toStdString();
+        return;
+    }
+    EXPECT_TRUE(recebido.isEmpty()) << recebido.toHex(' ').toStdString();
+    ASSERT_FALSE(dialogos.mostradas().isEmpty());
+    const QString texto = dialogos.mostradas().first().texto;
+    if (c.quem == SeguraCalibrador::Servico) {
+        EXPECT_EQ(texto, TextoRes(20870).arg(par.lado(0)));
+    } else {
+        EXPECT_NE(texto, TextoRes(20870).arg(par.lado(0)));
+        EXPECT_TRUE(texto.endsWith(QLatin1String(" (0)"))) << texto.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, SimuladorIUPortaSegura,
+                         ::testing::Values(CasoSeguraCalibrador{"Servico", SeguraCalibrador::Servico, 0},
+                                           CasoSeguraCalibrador{"ServicoEspanhol", SeguraCalibrador::Servico, 30000},
+                                           CasoSeguraCalibrador{"OutroPrograma", SeguraCalibrador::OutroPrograma, 0},
+                                           CasoSeguraCalibrador{"ServicoQueAcabou", SeguraCalibrador::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
 // Typed commands from the menu's calibrator: a register address and value typed into the
 // write fields go out with "F6 - Reg"; "Set Serial" asks the new serial naming the device,
 // marks its button until the write went out, and the log shows both entries.
