@@ -1,6 +1,7 @@
 #include "frmDetecta.h"
 
 #include "devicelink/PortasSeriais.h"
+#include "devicelink/Transporte.h"
 #include "shell/Sistema.h"
 #include "shell/Textos.h"
 
@@ -12,6 +13,10 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kTxtPortaDoColetor = 20870;
+}  // namespace
+
 int DetectaPortas::executa(int escolhaAtual)
 {
     int escolhida = escolhaAtual;
@@ -22,6 +27,11 @@ int DetectaPortas::executa(int escolhaAtual)
         p_.aguarda(std::chrono::milliseconds(0));
         if (cancelado_)
             break;
+        if (const QString servico = p_.doServico ? p_.doServico(n) : QString(); !servico.isEmpty()) {
+            p_.linha(n, rotulo + QStringLiteral(" - ") + p_.texto(kTxtPortaDoColetor).arg(servico));
+            p_.aguarda(std::chrono::milliseconds(800));
+            continue;
+        }
         if (!p_.abre(n)) {
             p_.linha(n, rotulo + p_.texto(3070));
             p_.aguarda(std::chrono::milliseconds(800));
@@ -101,6 +111,10 @@ void frmDetecta::procura()
             return false;
         porta.readAll();
         return true;
+    };
+    p.doServico = [this](int n) {
+        const QString caminho = portas_.caminho(n);
+        return ColetorNaPorta(caminho) ? caminho : QString();
     };
     p.fecha = [&] {
         if (porta.isOpen())

@@ -1,7 +1,8 @@
 #pragma once
 // Serial-port detection: tries the machine's ports (COM1 to COM19 that exist) in turn and
 // proposes the last port that opened. A port counts as valid when it opens; nothing is
-// sent to it.
+// sent to it. A port the collector service holds is not opened: its row says that the
+// service is collecting on it.
 #include "devicelink/PortasSeriais.h"
 
 #include <QDialog>
@@ -20,6 +21,9 @@ public:
         QList<int> numeros;                    // the ports tried, in order
         std::function<QString(int numero)> rotulo;  // "COM2 — /dev/ttyUSB0, FT232R"
         std::function<bool(int numero)> abre;  // opens port n at 2400,n,8,1
+        // The path of port n when the collector service holds it (the port is then not
+        // opened); empty otherwise.
+        std::function<QString(int numero)> doServico;
         std::function<void()> fecha;
         std::function<void(std::chrono::milliseconds)> aguarda;   // lets events run (the Cancel click)
         std::function<void(int numero, const QString& texto)> linha;  // the row of port n

@@ -27,6 +27,7 @@ constexpr int kTxtPortaAusente = 21420;
 constexpr int kTxtEscolhaPorta = 21421;
 constexpr int kTxtPortasPresentes = 21422;
 constexpr int kTxtNenhumaPorta = 21423;
+constexpr int kTxtPortaDoColetor = 20870;
 constexpr int kPortaSoUsb = 20;
 
 void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
@@ -90,6 +91,8 @@ struct Abertura {
     bool ausente = false;
     // The look at the machine the serial port was sought in.
     QList<PortaSistema> portas;
+    // The serial port left closed because the collector service holds it.
+    QString servico;
 };
 
 // The serial port the link points at, found by its identity in one look at the machine:
@@ -111,6 +114,7 @@ Abertura abreSerial(ContextoLink& l)
         return r;
     }
     r.aberta = l.Serial().abre(achada.caminho);
+    r.servico = l.Serial().portaDoServico();
     if (r.aberta && guardada.identidade.isEmpty())
         Estado(l).identidadeAGuardar = achada.identidade;
     return r;
@@ -119,7 +123,7 @@ Abertura abreSerial(ContextoLink& l)
 Abertura abre(ContextoLink& l)
 {
     if (l.usaPonte())
-        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}};
+        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}, {}};
     return abreSerial(l);
 }
 
@@ -172,8 +176,11 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             const PortaSistema& p = maquina.at(n - 1);
             l.Serial().fecha();
             mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoComm) + RotuloPorta(n, p));
-            if (!l.Serial().abre(p.caminho))
+            if (!l.Serial().abre(p.caminho)) {
+                if (!l.Serial().portaDoServico().isEmpty())
+                    Estado(l).portaDoServico = l.Serial().portaDoServico();
                 continue;
+            }
             TrocaDoLink silenciosa(l, true);
             const RespostaModBus r = PedidoIdentificacao(silenciosa, Estado(l).vgTipoEquip);
             Bombeia();
@@ -197,10 +204,16 @@ void ProcuraUsb(ContextoLink& l, JanelaLink* form)
     Estado(l).vgIdPortaSerial.clear();
 }
 
-bool AbrePorta(ContextoLink& l) { return abre(l).aberta; }
+bool AbrePorta(ContextoLink& l)
+{
+    const Abertura a = abre(l);
+    Estado(l).portaDoServico = a.servico;
+    return a.aberta;
+}
 
 void FechaPorta(ContextoLink& l)
 {
+    Estado(l).portaDoServico.clear();
     if (l.usaPonte()) {
         if (Estado(l).vgHidHandle > 0)
             FechaHid(l, Estado(l).vgHidHandle);
@@ -239,6 +252,16 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         if (l.abortado())
             return false;
         const Abertura a = abre(l);
+        // The port the collector service holds (the one pointed at, else one the search
+        // met): the service is collecting on it, where opening it would only fail.
+        Estado(l).portaDoServico = a.aberta ? QString() : !a.servico.isEmpty() ? a.servico : Estado(l).portaDoServico;
+        if (!Estado(l).portaDoServico.isEmpty()) {
+            const QString texto = l.texto(kTxtPortaDoColetor).arg(Estado(l).portaDoServico);
+            mostraPainel(form, QStringLiteral("stat"), texto);
+            if (mostraMensagens)
+                mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);
+            return false;
+        }
         if (!a.aberta) {
             if (mostraMensagens)
                 mensagem(l, a.ausente ? textoPortaAusente(l, a.portas) : l.texto(kTxtPortaNaoAbre),

@@ -161,6 +161,9 @@ struct VariaveisLink {
     // The identity of the serial port opened by its number alone (settings of an earlier
     // version), to be kept with the number once the device has answered on it.
     QString identidadeAGuardar;
+    // The serial port the last connection left closed because the collector service holds
+    // it: the one pointed at, or one the search met while nothing else answered.
+    QString portaDoServico;
 };
 
 class ContextoLink {

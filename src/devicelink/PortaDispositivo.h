@@ -112,6 +112,9 @@ public:
 
     // Serial devices connect at set-up; the others open on the first exchange.
     virtual bool conecta() = 0;
+    // The serial port the last conecta() left closed because the collector service holds
+    // it; empty otherwise.
+    virtual QString portaDoServico() const { return {}; }
     virtual void fecha() = 0;
     // An exchange that brought nothing: the next one opens the link afresh (a TCP
     // socket); a serial line stays as it is.

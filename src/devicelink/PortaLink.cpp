@@ -68,6 +68,7 @@ std::optional<QDateTime> PortaLink::leRelogio()
 
 bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
 bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_); }
+QString PortaLink::portaDoServico() const { return Estado(*link_).portaDoServico; }
 
 void PortaLink::fecha()
 {

@@ -2,11 +2,63 @@
 
 #include "SLABCP2110b.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
+
+namespace {
+
+constexpr char kNomeServico[] = "quelmar-coletor";
+
+QByteArray LeLinhas(const QString& caminho, qint64 maximo)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.read(maximo) : QByteArray();
+}
+
+}  // namespace
+
+std::optional<qint64> ColetorNaPorta(const QString& caminho, const QStringList& pastasTravas)
+{
+    if (caminho.isEmpty())
+        return std::nullopt;
+    // The lock is named after the path the port was opened by (without "/dev/", every "/"
+    // as "_"): the path given, and the device a link such as a by-id one points at.
+    QStringList nomes;
+    for (QString c : {caminho, QFileInfo(caminho).canonicalFilePath()}) {
+        if (c.isEmpty())
+            continue;
+        if (c.startsWith(QLatin1String("/dev/")))
+            c = c.mid(5);
+        c.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (!nomes.contains(c))
+            nomes.append(c);
+    }
+    for (const QString& pasta : pastasTravas) {
+        for (const QString& nome : nomes) {
+            const QList<QByteArray> linhas = LeLinhas(pasta + QStringLiteral("/LCK..") + nome, 4096).split('\n');
+            if (linhas.size() < 2)
+                continue;
+            bool ok = false;
+            const qint64 pid = linhas.at(0).trimmed().toLongLong(&ok);
+            if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || linhas.at(1).trimmed() != kNomeServico)
+                continue;
+            // A lock left by a service that ended (its number may be another program's now).
+            if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                continue;
+            if (LeLinhas(QStringLiteral("/proc/%1/comm").arg(pid), 64).trimmed() != kNomeServico)
+                continue;
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
 
 Transporte::~Transporte() = default;
 
@@ -21,6 +73,11 @@ TransporteSerial::~TransporteSerial() { fecha(); }
 bool TransporteSerial::abre(const QString& nomePorta)
 {
     fecha();
+    servico_.clear();
+    if (ColetorNaPorta(nomePorta)) {
+        servico_ = nomePorta;
+        return false;
+    }
     porta_->setPortName(nomePorta);
     porta_->setBaudRate(19200);
     porta_->setDataBits(QSerialPort::Data8);

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 class QSerialPort;
 class QTcpSocket;
@@ -35,13 +37,26 @@ signals:
     void chegou();
 };
 
+// The process of the collector service (quelmar-coletor) that holds a serial port by its
+// lock file ("LCK..<name>" in the machine's lock folder, as the serial port writes it: its
+// process number, then its program's name), when that process runs and is the service;
+// none for a free port, another program's lock or this process's own. No window and no
+// link opens a port the service holds: each says that the service is collecting on it.
+std::optional<qint64> ColetorNaPorta(const QString& caminho,
+                                     const QStringList& pastasTravas = {QStringLiteral("/var/lock"),
+                                                                        QStringLiteral("/run/lock")});
+
 class TransporteSerial : public Transporte {
     Q_OBJECT
 public:
     explicit TransporteSerial(QObject* pai = nullptr);
     ~TransporteSerial() override;
-    // 19200,n,8,1 with DTR on and no handshake, then DTR off, as the devices expect.
+    // 19200,n,8,1 with DTR on and no handshake, then DTR off, as the devices expect. A port
+    // the collector service holds is not opened (portaDoServico() then names it).
     bool abre(const QString& nomePorta);
+    // The port the last abre() left alone because the collector service holds it; empty
+    // when that abre() tried the port itself.
+    QString portaDoServico() const { return servico_; }
     // Speed and stop bits are set before each transaction.
     void configura(int baud, int bitsParada);
     QString nome() const;
@@ -54,6 +69,7 @@ public:
 
 private:
     QSerialPort* porta_;
+    QString servico_;
 };
 
 class TransporteTcp : public Transporte {

@@ -21,6 +21,7 @@ enum : int {
     kTxtComunicacao = 109,
     kTxtAguarde = 115,
     kTxtNaoConectou = 123,
+    kTxtPortaDoColetor = 20870,
     kTxtFalhaLeitura = 208,
     kTxtIniciando = 321,
     kTxtSelecione = 302,
@@ -538,7 +539,10 @@ void CicloPainel::poll()
     if (porta_.conecta())
         id = porta_.identifica();
     if (!id.ok) {
-        vista_.painel(QStringLiteral("stat"), TextoRes(kTxtNaoConectou));
+        // The collector service holding the port is said as such.
+        const QString servico = porta_.portaDoServico();
+        vista_.painel(QStringLiteral("stat"),
+                      servico.isEmpty() ? TextoRes(kTxtNaoConectou) : TextoRes(kTxtPortaDoColetor).arg(servico));
         falhou(i, e);
         avanca();
         return;

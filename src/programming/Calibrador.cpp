@@ -22,6 +22,7 @@ constexpr std::chrono::milliseconds kEspera{1000};  // an answer that has not be
 constexpr long kFamilia = 0;
 // The identification labels: under way and failed, of each device.
 constexpr int kTxtRotulosIdentificacao = 21660;
+constexpr int kTxtPortaDoColetor = 20870;
 
 bool Valida(const RespostaModBus& r, int bytes)
 {
@@ -62,12 +63,18 @@ bool EnlaceCalibrador::aberto() const { return atual()->aberto(); }
 bool EnlaceCalibrador::abre(const QString& nomePorta)
 {
     fecha();
-    return !nomePorta.isEmpty() && serial_->abre(nomePorta);
+    servico_.clear();
+    if (nomePorta.isEmpty())
+        return false;
+    const bool aberta = serial_->abre(nomePorta);
+    servico_ = serial_->portaDoServico();
+    return aberta;
 }
 
 bool EnlaceCalibrador::abrePonte(const QString& serialPonte)
 {
     fecha();
+    servico_.clear();
     // The handle stays with this link's backend even if the program's backend is
     // replaced meanwhile, so that it is closed where it was opened.
     backend_ = ponteLink_.backendHid();
@@ -342,6 +349,8 @@ void CicloCalibrador::IniciaCalibrador()
             bConectado = true;
             t.identificado = true;
             ConfereRelogio();
+        } else if (!t.portaDoServico().isEmpty()) {
+            lbIdentifica[0] = TextoRes(kTxtPortaDoColetor).arg(t.portaDoServico());
         } else {
             lbIdentifica[0] = rotulos.value(2).arg(t.endereco);
         }
@@ -353,6 +362,8 @@ void CicloCalibrador::IniciaCalibrador()
             lbIdentifica[1] = identificado.arg(papeis.value(1), p.ref, p.serie, p.versao);
             p.identificado = true;
             IdentificaEquipCalib(1);
+        } else if (!p.portaDoServico().isEmpty()) {
+            lbIdentifica[1] = TextoRes(kTxtPortaDoColetor).arg(p.portaDoServico());
         } else {
             lbIdentifica[1] = rotulos.value(3);
         }

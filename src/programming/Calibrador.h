@@ -50,7 +50,10 @@ public:
     int endereco = 1;
 
     bool aberto() const;
+    // A port the collector service holds is not opened: portaDoServico() then names it
+    // until the next opening.
     bool abre(const QString& nomePorta);
+    QString portaDoServico() const { return servico_; }
     // The bridge of this serial string, on the program link's bridge backend, at this
     // link's speed.
     bool abrePonte(const QString& serialPonte);
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<BackendHid> backend_;
     long hidHandle_ = 0;
     QString ponte_;
+    QString servico_;
     std::unique_ptr<TransporteHid> hid_;
     MotorModBus motor_;
 };

@@ -49,6 +49,7 @@ QByteArray GeradorIU::proximo(const OpcoesIU& o)
 #include "Relogio.h"
 #include "Internos.h"
 #include "Textos.h"
+#include "Transporte.h"
 
 #include <QSerialPort>
 
@@ -57,6 +58,7 @@ namespace Programacao {
 namespace {
 // The sender's states: "Parado!|Abrindo Porta...|Enviando Frame...".
 constexpr int kTxtEstadosIU = 21665;
+constexpr int kTxtColetorNaPortaIU = 20870;
 }  // namespace
 
 PortaIUSerial::PortaIUSerial() : porta_(new QSerialPort) {}
@@ -66,6 +68,12 @@ bool PortaIUSerial::aberta() const { return porta_->isOpen(); }
 bool PortaIUSerial::abre(const QString& nome)
 {
     porta_->close();
+    servico_.clear();
+    // The collector service's port is not opened: the failure says it is collecting there.
+    if (ColetorNaPorta(nome)) {
+        servico_ = nome;
+        return false;
+    }
     porta_->setPortName(nome);
     if (!porta_->open(QIODevice::ReadWrite))
         return false;
@@ -94,6 +102,8 @@ void PortaIUSerial::fecha() { porta_->close(); }
 QString PortaIUSerial::nome() const { return porta_->portName(); }
 QString PortaIUSerial::erro() const
 {
+    if (!servico_.isEmpty())
+        return TextoRes(kTxtColetorNaPortaIU).arg(servico_);
     return QStringLiteral("%1 - %2 (0)").arg(int(porta_->error())).arg(porta_->errorString());
 }
 

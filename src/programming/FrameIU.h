@@ -73,6 +73,8 @@ public:
 
 private:
     QSerialPort* porta_;
+    // The port the last abre() left alone because the collector service holds it.
+    QString servico_;
 };
 
 // The one-second tick of the user-output simulator: opens its port at the first tick

@@ -632,6 +632,12 @@ void frmProgram::selecao()
     lbClockA[0]->clear();
     if (s->meio == QLatin1String("S") && ckComm->isChecked() && !porta_.conecta()) {
         DefinePainel(QStringLiteral("stat"), TextoRes(123));
+        // The collector service holds the port, as the link said: communication goes off,
+        // and no identification is tried on a port that did not open.
+        if (!porta_.portaDoServico().isEmpty()) {
+            const QSignalBlocker b(ckComm);
+            ckComm->setChecked(false);
+        }
         bCarregando = false;
         mostraForma();
         return;

@@ -6,6 +6,7 @@
 #include "ArranqueTeste.h"
 #include "frmDetecta.h"
 
+#include "ColetorFalso.h"
 #include "PtyAberta.h"
 #include "devicelink/ContextoLink.h"
 #include "devicelink/PortasSeriais.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -364,5 +366,81 @@ TEST(ConfiguracaoPortas, PortaGuardadaComIdentidadeVoltaComoAMesmaPorta)
 
     p->fechaPorCodigo();
 }
+
+// Who holds the first adapter while the detection runs.
+enum class Segura { Servico, OutroPrograma, ServicoQueAcabou };
+
+struct CasoSegura {
+    const char* nome;
+    Segura quem;
+    int lingua;
+};
+
+class DeteccaoComPortaSegura : public ::testing::TestWithParam<CasoSegura> {};
+
+// Two adapters; the first is held. The collector service's port is not opened: its row
+// says that the service is collecting on it, in the program's language. Another program's
+// port does not open, as before; a lock left by a service that ended is no hold and the
+// port opens. The port proposed is the last that opened.
+TEST_P(DeteccaoComPortaSegura, APortaDoServicoDizQueEleColeta)
+{
+    const CasoSegura& caso = GetParam();
+    PtyAberta segura, livre;
+    ASSERT_FALSE(segura.caminho().isEmpty());
+    ASSERT_FALSE(livre.caminho().isEmpty());
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (caso.quem == Segura::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(segura.caminho());
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(segura.caminho(), caso.quem == Segura::Servico
+                                                                         ? QStringLiteral("quelmar-coletor")
+                                                                         : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+    const auto portas = std::make_shared<PortasDaMaquina>();
+    portas->lista = {{QStringLiteral("ttyUSB0"), segura.caminho(), QStringLiteral("FT232R USB UART"), {}},
+                     {QStringLiteral("ttyUSB1"), livre.caminho(), QStringLiteral("CP2102 USB to UART"), {}}};
+
+    ProgramaNoBancoTeste banco;
+    ASSERT_NO_FATAL_FAILURE(banco.prepara());
+    const QString com = QStringLiteral("Comunicação");
+    GravaConfig(com, QStringLiteral("Serial"), QStringLiteral("1"));
+    ApagaConfigTeste(com, QStringLiteral("SerialId"));
+    GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(caso.lingua));
+    const std::shared_ptr<void> volta(nullptr, [](void*) {
+        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0"));
+        modGeral::vgLingua = 0;
+    });
+    Aplicacao a;
+    a.link()->servicos.portas = portas;
+    ASSERT_TRUE(a.inicia());
+    ASSERT_EQ(modGeral::vgLingua, caso.lingua);
+    Principal* p = a.principal();
+    ASSERT_NE(p, nullptr);
+
+    Deteccao deteccao;
+    Detecta(p, deteccao);
+    ASSERT_TRUE(EsperaReinicio());
+    const QString com1 = QStringLiteral("COM1 \u2014 ") + segura.caminho() + QStringLiteral(", FT232R USB UART");
+    const QString com2 = QStringLiteral("COM2 \u2014 ") + livre.caminho() + QStringLiteral(", CP2102 USB to UART");
+    const QString primeira = caso.quem == Segura::Servico ? com1 + QStringLiteral(" - ") + TextoRes(20870).arg(segura.caminho())
+                             : caso.quem == Segura::OutroPrograma ? com1 + TextoRes(3070)
+                                                                  : com1 + TextoRes(21563);
+    EXPECT_EQ(Texto(deteccao.resultado), Texto({primeira, com2 + TextoRes(21563)}));
+    EXPECT_EQ(deteccao.escolhida, com2);
+    if (caso.quem == Segura::Servico) {
+        EXPECT_TRUE(primeira.contains(caso.lingua ? QStringLiteral("servicio") : QStringLiteral("serviço")));
+    }
+    p->fechaPorCodigo();
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfiguracaoPortas, DeteccaoComPortaSegura,
+                         ::testing::Values(CasoSegura{"servico", Segura::Servico, 0},
+                                           CasoSegura{"servico_espanhol", Segura::Servico, 30000},
+                                           CasoSegura{"outro_programa", Segura::OutroPrograma, 0},
+                                           CasoSegura{"servico_que_acabou", Segura::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 } // namespace

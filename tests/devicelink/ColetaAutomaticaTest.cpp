@@ -11,6 +11,7 @@
 #include "CicloColeta.h"
 #include "ColetaAutomatica.h"
 #include "ConsultasTeste.h"
+#include "ColetorFalso.h"
 #include "Dialeto.h"
 #include "DispositivoFalso.h"  // devicelink_gui does not link quelmar_porta_falsa
 #include "JanelaPrincipalTeste.h"
@@ -18,6 +19,7 @@
 #include "PlanoColeta.h"
 #include "Principal.h"
 #include "TabelasFixas.h"
+#include "Transporte.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
 #include "frmColeta.h"
@@ -664,41 +666,6 @@ INSTANTIATE_TEST_SUITE_P(Momentos, FecharDuranteAutomatica,
 
 // --- the collector service on the port ---------------------------------------------
 
-// The stand-in of the service (a program named as it) holding a port until destroyed.
-class ColetorFalso {
-public:
-    explicit ColetorFalso(const QString& porta)
-    {
-        p_.setProgram(QStringLiteral(QUELMAR_COLETOR_FALSO));
-        p_.setArguments({porta});
-        p_.start();
-        aberta_ = p_.waitForStarted(10000) && p_.waitForReadyRead(10000) && p_.readAll().startsWith("aberta");
-    }
-    ~ColetorFalso()
-    {
-        p_.closeWriteChannel();
-        if (!p_.waitForFinished(5000)) {
-            p_.kill();
-            p_.waitForFinished(5000);
-        }
-    }
-    bool aberta() const { return aberta_; }
-    qint64 pid() const { return p_.processId(); }
-
-private:
-    QProcess p_;
-    bool aberta_ = false;
-};
-
-// A process that ran and ended: its number is nobody's now.
-qint64 PidTerminado()
-{
-    QProcess p;
-    p.start(QStringLiteral("true"), {});
-    p.waitForFinished(10000);
-    return p.processId() > 0 ? p.processId() : 999999;
-}
-
 // Whose lock a port's lock file is: the service's only when its process runs and is the
 // service; a free port, another program's lock, a service that ended, a number another
 // program runs under now and this process's own lock are not.
@@ -728,7 +695,7 @@ TEST(ColetorNaPorta, QuemTemATrava)
         {"livre", {}, false},
         {"servico", QByteArray::number(servico.pid()) + nome, true},
         {"outro programa", QByteArray::number(servico.pid()) + "\nminicom\nhost\n", false},
-        {"servico que acabou", QByteArray::number(PidTerminado()) + nome, false},
+        {"servico que acabou", QByteArray::number(ColetorFalso::PidTerminado()) + nome, false},
         {"numero de outro programa", QByteArray::number(outro.processId()) + nome, false},
         {"este processo", QByteArray::number(QCoreApplication::applicationPid()) + nome, false},
         {"ilegivel", "x\n", false},

@@ -6,6 +6,7 @@
 #include "ModelosEquipamento.h"
 #include "PortasSeriais.h"
 #include "Banco.h"
+#include "ColetorFalso.h"
 #include "BancoTeste.h"
 #include "EquipamentoEscolhido.h"
 #include "Globais.h"
@@ -265,6 +266,79 @@ TEST_F(OnLinePrincipal, OutroEquipamentoOuNenhumNoIdioma)
         }
     }
 }
+
+// Who holds the meter's serial port as the window connects.
+enum class Segura { Servico, OutroPrograma, ServicoQueAcabou };
+struct CasoSegura {
+    const char* nome;
+    Segura quem;
+    int lingua;
+};
+void PrintTo(const CasoSegura& c, std::ostream* os) { *os << c.nome; }
+
+class OnLinePortaSegura : public OnLinePrincipal, public ::testing::WithParamInterface<CasoSegura> {};
+
+// The collector service holds the meter's port: the window does not open it and says, in
+// the program's language, that the service is collecting on it; nothing reaches the
+// meter. Another program's hold keeps the port's own error; a lock left by a service that
+// ended is no hold, and the meter is read.
+TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSegura& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    Medidor m;
+    registra(m, Meio::Pty);
+    if (HasFatalFailure())
+        return;
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == Segura::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(par->lado(0));
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            par->lado(0), c.quem == Segura::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+    const QString esperado =
+        c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0)) : TextoRes(1825);
+    Principal p;
+    p.servicos.configuracoes = [] {};
+    p.HabilitaMenus();
+    QString status;
+    pelaJanela(p, false, [&](frmOnLine* f) {
+        conecta(f, m.dev.serie);
+        if (c.quem == Segura::ServicoQueAcabou) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
+            return;
+        }
+        // the link's box
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.isEmpty(); }, 30000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        // ticks later: no other box
+        QTest::qWait(1500);
+        status = f->Painel(QStringLiteral("stat"));
+    });
+    EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+    if (c.quem == Segura::ServicoQueAcabou) {
+        EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
+        EXPECT_GT(m.dev.pedidos, 0);
+        return;
+    }
+    ASSERT_EQ(mensagens.size(), 1);
+    EXPECT_EQ(mensagens.first().texto, esperado);
+    EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
+    EXPECT_EQ(status, TextoRes(123));
+    EXPECT_EQ(m.dev.pedidos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, OnLinePortaSegura,
+                         ::testing::Values(CasoSegura{"Servico", Segura::Servico, 0},
+                                           CasoSegura{"ServicoEspanhol", Segura::Servico, 30000},
+                                           CasoSegura{"OutroPrograma", Segura::OutroPrograma, 0},
+                                           CasoSegura{"ServicoQueAcabou", Segura::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // The whole scenario on one meter: connection, identification and page 1, the clock set
 // on request, pages and grids, recorded rows equal to the screen, snapshot and pictures,

@@ -6,6 +6,7 @@
 #include "Banco.h"
 #include "BancoTeste.h"
 #include "Configuracao.h"
+#include "ColetorFalso.h"
 #include "ConfigTeste.h"
 #include "Globais.h"
 #include "Principal.h"
@@ -441,6 +442,81 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFecho{"mnuPainelDigital", Fecho::BotaoFechar, false},
                       CasoFecho{"mnuPainelDigital", Fecho::Esc, true},
                       CasoFecho{"mnuPainelDigital", Fecho::Encerramento, true}));
+
+// Who holds the serial port of the panel's meter while it polls.
+enum class SeguraPainel { Servico, OutroPrograma, ServicoQueAcabou };
+struct CasoSeguraPainel {
+    const char* nome;
+    SeguraPainel quem;
+    int lingua;
+};
+void PrintTo(const CasoSeguraPainel& c, std::ostream* os) { *os << c.nome; }
+
+class PainelPortaSegura : public PainelPrincipal, public ::testing::WithParamInterface<CasoSeguraPainel> {};
+
+// A meter on a serial port the collector service holds: the panel does not open the port
+// and its status says, in the program's language, that the service is collecting on it;
+// nothing reaches the meter. Another program's hold keeps "not connected"; a lock left by
+// a service that ended is no hold, and the meter is read.
+TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSeguraPainel& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    DispositivoSimulado d(0, 1);
+    d.modelo = QStringLiteral("KM4300T");
+    d.serie = QStringLiteral("100001");
+    d.defineRelogio(QDateTime::currentDateTime());
+    d.holding[2] = 500;
+    d.holding[17] = 1;
+    Poe32(d.input, 27, 1000);
+    SimuladorSerial sim(&d);
+    ASSERT_TRUE(sim.abre(par.lado(1)));
+    auto portas = std::make_shared<PortasDoTeste>();
+    portas->lista = [&] { return QList<PortaSistema>{{QStringLiteral("ttyUSB0"), par.lado(0), {}, {}}}; };
+    link().servicos.portas = portas;
+    definePortaSerial(link(), 1);
+    Executa(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, COD_INSTALA, LOCALIZACAO) "
+                           "VALUES (11, 'KM4300T', '100001', 'S', 1, 7, 'Sala')"),
+            {});
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == SeguraPainel::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(par.lado(0));
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            par.lado(0), c.quem == SeguraPainel::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+    const QString esperado = c.quem == SeguraPainel::Servico ? TextoRes(20870).arg(par.lado(0)) : TextoRes(123);
+    QString status;
+    pelaJanela<frmPainelConsumo>("mnuPanConsumo", [&](frmPainelConsumo* f) {
+        escolhe(f, QStringLiteral("Fábrica"));
+        if (c.quem == SeguraPainel::ServicoQueAcabou) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return f->painelConsumo(0) && Mostrado(f->painelConsumo(0), "lbConsumo") == "1000"; }, 15000));
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(QStringLiteral("stat")) == esperado; }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+    });
+    if (c.quem == SeguraPainel::ServicoQueAcabou) {
+        EXPECT_GT(d.pedidos, 0);
+    } else {
+        EXPECT_EQ(d.pedidos, 0);
+    }
+    EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, PainelPortaSegura,
+                         ::testing::Values(CasoSeguraPainel{"Servico", SeguraPainel::Servico, 0},
+                                           CasoSeguraPainel{"ServicoEspanhol", SeguraPainel::Servico, 30000},
+                                           CasoSeguraPainel{"OutroPrograma", SeguraPainel::OutroPrograma, 0},
+                                           CasoSeguraPainel{"ServicoQueAcabou", SeguraPainel::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // Under Spanish the settings pages speak Spanish: every caption with a numbered text,
 // the "outros" unit of the lists, and the consumption panel's daily limit.

@@ -8,6 +8,7 @@
 #include "PortaLink.h"
 #include "Banco.h"
 #include "CalibradorSimulado.h"
+#include "ColetorFalso.h"
 #include "Dialogos.h"
 #include "DialogosRoteiro.h"
 #include "Globais.h"
@@ -274,6 +275,131 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuConectaEEscreve)
     EXPECT_EQ(identificacao, QStringLiteral("Teste: KM4100T 000111 v.1.23"));
     EXPECT_EQ(dev.holding.value(100), 4321);
 }
+
+// Who holds the calibrator's serial port as the window connects.
+enum class SeguraCalibrador { Servico, OutroPrograma, ServicoQueAcabou };
+struct CasoSeguraCalibrador {
+    const char* nome;
+    SeguraCalibrador quem;
+    int lingua;
+};
+void PrintTo(const CasoSeguraCalibrador& c, std::ostream* os) { *os << c.nome; }
+
+class CalibradorPortaSegura : public JanelasLaboratorio, public ::testing::WithParamInterface<CasoSeguraCalibrador> {};
+
+// The collector service holds the port the user picks: the window does not open it and
+// its label says, in the program's language, that the service is collecting on it;
+// nothing reaches the device. Another program's hold is the label's failure as before; a
+// lock left by a service that ended is no hold, and the device is identified.
+TEST_P(CalibradorPortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSeguraCalibrador& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    CalibradorNaPorta bancada;
+    ASSERT_TRUE(bancada.pronta()) << bancada.banco.erro().toStdString();
+    const QString porta = bancada.par.lado(0);
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(porta);
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            porta, c.quem == SeguraCalibrador::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+    const QString esperado = c.quem == SeguraCalibrador::Servico ? TextoRes(20870).arg(porta)
+        : c.quem == SeguraCalibrador::OutroPrograma ? TextoRes(21660).split(QLatin1Char('|')).value(2).arg(1)
+                                                     : QStringLiteral("KM4100T 000111 v.1.23");
+
+    Principal p;
+    p.AplicaEstadoInicial(false, true, false);
+    QString identificacao;
+    NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        j->cbSerial[0]->setFocus();
+        QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
+        EsperaAte([&] { return j->lbIdentifica[0]->text().endsWith(esperado); }, 10000);
+        identificacao = j->lbIdentifica[0]->text();
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuCalibra"))->trigger();
+    EXPECT_TRUE(identificacao.endsWith(esperado)) << identificacao.toStdString();
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        EXPECT_GT(bancada.dev.pedidos, 0);
+    } else {
+        EXPECT_EQ(bancada.dev.pedidos, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, CalibradorPortaSegura,
+                         ::testing::Values(CasoSeguraCalibrador{"Servico", SeguraCalibrador::Servico, 0},
+                                           CasoSeguraCalibrador{"ServicoEspanhol", SeguraCalibrador::Servico, 30000},
+                                           CasoSeguraCalibrador{"OutroPrograma", SeguraCalibrador::OutroPrograma, 0},
+                                           CasoSeguraCalibrador{"ServicoQueAcabou", SeguraCalibrador::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
+
+class SimuladorIUPortaSegura : public JanelasLaboratorio, public ::testing::WithParamInterface<CasoSeguraCalibrador> {};
+
+// The IU simulator's port held as it sends: the collector service's port is not opened and
+// the window's failure box says, in the program's language, that the service is
+// collecting on it; another program's hold is the port's own error, as before; a lock
+// left by a service that ended is no hold, and the frame goes out.
+TEST_P(SimuladorIUPortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSeguraCalibrador& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    ParPty par;
+    ASSERT_TRUE(par.pronto());
+    QSerialPort outro;
+    outro.setPortName(par.lado(1));
+    ASSERT_TRUE(outro.open(QIODevice::ReadWrite));
+    PortasDaMaquina({par.lado(0)});
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(par.lado(0));
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            par.lado(0), c.quem == SeguraCalibrador::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+
+    Principal p;
+    p.AplicaEstadoInicial(true, false, false);
+    QByteArray recebido;
+    NaJanelaModal<frmTestIU>([&](frmTestIU* j) {
+        j->botCmd->click();
+        EsperaAte([&] {
+            outro.waitForReadyRead(10);
+            recebido += outro.readAll();
+            return recebido.size() >= 9 || !dialogos.mostradas().isEmpty();
+        }, 4000);
+        j->botFechar->click();
+    });
+    p.acao(QStringLiteral("mnuTestIU"))->trigger();
+    if (c.quem == SeguraCalibrador::ServicoQueAcabou) {
+        EXPECT_EQ(recebido.left(9).toHex(' '), QByteArray("84 03 04 00 00 00 00 35 fb"));
+        EXPECT_TRUE(dialogos.mostradas().isEmpty()) << dialogos.mostradas().first().texto.toStdString();
+        return;
+    }
+    EXPECT_TRUE(recebido.isEmpty()) << recebido.toHex(' ').toStdString();
+    ASSERT_FALSE(dialogos.mostradas().isEmpty());
+    const QString texto = dialogos.mostradas().first().texto;
+    if (c.quem == SeguraCalibrador::Servico) {
+        EXPECT_EQ(texto, TextoRes(20870).arg(par.lado(0)));
+    } else {
+        EXPECT_NE(texto, TextoRes(20870).arg(par.lado(0)));
+        EXPECT_TRUE(texto.endsWith(QLatin1String(" (0)"))) << texto.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, SimuladorIUPortaSegura,
+                         ::testing::Values(CasoSeguraCalibrador{"Servico", SeguraCalibrador::Servico, 0},
+                                           CasoSeguraCalibrador{"ServicoEspanhol", SeguraCalibrador::Servico, 30000},
+                                           CasoSeguraCalibrador{"OutroPrograma", SeguraCalibrador::OutroPrograma, 0},
+                                           CasoSeguraCalibrador{"ServicoQueAcabou", SeguraCalibrador::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // Typed commands from the menu's calibrator: a register address and value typed into the
 // write fields go out with "F6 - Reg"; "Set Serial" asks the new serial naming the device,

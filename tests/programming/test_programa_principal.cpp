@@ -7,6 +7,7 @@
 #include "BancoPrograma.h"
 #include "BancoTeste.h"
 #include "Bancos.h"
+#include "ColetorFalso.h"
 #include "LinkFixture.h"
 #include "Principal.h"
 #include "Regional.h"
@@ -219,6 +220,83 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieOuNenhumERecusado)
         EXPECT_EQ(prog.leituras, 0);
     }
 }
+
+// Who holds the device's serial port as the window connects.
+enum class Segura { Servico, OutroPrograma, ServicoQueAcabou };
+struct CasoSegura {
+    const char* nome;
+    Segura quem;
+    int lingua;
+};
+void PrintTo(const CasoSegura& c, std::ostream* os) { *os << c.nome; }
+
+class ProgramaPortaSegura : public ProgramaPrincipal, public ::testing::WithParamInterface<CasoSegura> {};
+
+// The collector service holds the device's port: the window does not open it and says,
+// in the program's language, that the service is collecting on it; communication goes
+// off with no other box, and nothing reaches the device. Another program's hold keeps the
+// port's own error and what followed it; a lock left by a service that ended is no hold,
+// and the device is identified.
+TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
+{
+    const CasoSegura& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    dev.modelo = QStringLiteral("KM8330R");
+    dev.serie = QStringLiteral("000123");
+    dev.versao = QStringLiteral("2.10");
+    registra(Meio::Pty, dev.modelo, dev.serie);
+    if (HasFatalFailure())
+        return;
+    std::unique_ptr<ColetorFalso> programa;
+    std::shared_ptr<void> trava;
+    if (c.quem == Segura::ServicoQueAcabou) {
+        trava = ColetorFalso::TravaDeServicoQueAcabou(par->lado(0));
+        ASSERT_TRUE(trava);
+    } else {
+        programa = std::make_unique<ColetorFalso>(
+            par->lado(0), c.quem == Segura::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
+        ASSERT_TRUE(programa->aberta());
+    }
+    dialogos->limpa();
+    pelaJanela([&](frmProgram* f) {
+        if (c.quem == Segura::ServicoQueAcabou) {
+            EXPECT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+            EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
+            return;
+        }
+        f->cbEquip->setCurrentIndex(0);
+        emit f->cbEquip->activated(0);
+        f->ckComm->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000)) << f->Painel("stat").toStdString();
+        EXPECT_FALSE(f->botReceber->isEnabled());
+        // The link's box, once. Another program's port: the identification tried on it
+        // after says, as before, that nothing answered.
+        if (c.quem == Segura::Servico) {
+            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+        } else {
+            ASSERT_EQ(dialogos->mostradas().size(), 1);
+            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
+        }
+        ASSERT_EQ(mensagens.size(), 1);
+        EXPECT_EQ(mensagens.first().texto,
+                  c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0)) : TextoRes(1825));
+        EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
+    });
+    if (c.quem == Segura::ServicoQueAcabou) {
+        EXPECT_GT(dev.pedidos, 0);
+    } else {
+        EXPECT_EQ(dev.pedidos, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Quem, ProgramaPortaSegura,
+                         ::testing::Values(CasoSegura{"Servico", Segura::Servico, 0},
+                                           CasoSegura{"ServicoEspanhol", Segura::Servico, 30000},
+                                           CasoSegura{"OutroPrograma", Segura::OutroPrograma, 0},
+                                           CasoSegura{"ServicoQueAcabou", Segura::ServicoQueAcabou, 0}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 
 // A new ModBus address, confirmed, goes to the device and then to the equipment record;
 // the rest of the send follows the device to it.

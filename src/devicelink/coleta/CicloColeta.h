@@ -8,7 +8,6 @@
 #include "EstadoColeta.h"
 #include "PortaLink.h"
 
-#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -20,14 +19,6 @@ class JanelaLink;
 class Relogio;
 
 namespace Coleta {
-
-// The process of the collector service (quelmar-coletor) that holds a serial port by its
-// lock file ("LCK..<name>" in the machine's lock folder, as the serial port writes it: its
-// process number, then its program's name), when that process runs and is the service;
-// none for a free port, another program's lock or this process's own.
-std::optional<qint64> ColetorNaPorta(const QString& caminho,
-                                     const QStringList& pastasTravas = {QStringLiteral("/var/lock"),
-                                                                        QStringLiteral("/run/lock")});
 
 struct OpcoesCiclo {
     bool automatico = false;
