@@ -34,6 +34,14 @@ public:
     // bytes: the file system's size; dono: the system user its root is given to.
     explicit DiscoDoServidor(qint64 bytes, const char* dono = "firebird")
     {
+        // the server sees the mounts of the host's namespace; a thread in one of its own
+        // would mount where the server never looks
+        const QByteArray host = Namespace("/proc/1/ns/mnt");
+        if (!host.isEmpty() && Namespace("/proc/thread-self/ns/mnt") != host) {
+            erro = QStringLiteral("the test's thread is in a mount namespace of its own (%1, the host's %2)")
+                       .arg(QString::fromLatin1(Namespace("/proc/thread-self/ns/mnt")), QString::fromLatin1(host));
+            return;
+        }
         VarreAbandonados();
         const passwd* pw = getpwnam(dono);
         if (!pw) {
@@ -111,6 +119,12 @@ private:
     static constexpr const char* kBase = "/var/tmp";
     static constexpr const char* kPrefixo = "quelmar-disco-";
 
+    static QByteArray Namespace(const char* link)
+    {
+        char buf[64] = {};
+        const ssize_t n = readlink(link, buf, sizeof buf - 1);
+        return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
+    }
     static void Desmonta(const QByteArray& ponto)
     {
         umount2(ponto.constData(), MNT_DETACH);
