@@ -53,10 +53,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace modArquivo;
 
@@ -539,15 +541,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A working folder on a small disk for the life of the object: a tmpfs of `bytes` mounted
 // over it, seen by the calling thread alone (a mount namespace of its own: the case's and
-// the wizard's, which run on it) and gone with it. Mounting needs the right to (root):
-// motivo() says why it could not be done.
+// the wizard's, which run on it) and gone with it, the thread back in the namespace it was
+// in (the cases after it, and the server, see the same folders it does). Mounting needs the
+// right to (root): motivo() says why it could not be done.
 class DiscoPequeno
 {
 public:
     DiscoPequeno(const QString& pasta, qint64 bytes) : pasta_(QFile::encodeName(pasta))
     {
         QDir().mkpath(pasta);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        antes_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (antes_ < 0 || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             motivo_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
             return;
         }
@@ -559,12 +564,18 @@ public:
     {
         if (motivo_.empty())
             ::umount2(pasta_.constData(), MNT_DETACH);
+        if (antes_ >= 0) {
+            // the namespace made for it goes with its last thread
+            EXPECT_EQ(::setns(antes_, CLONE_NEWNS), 0) << std::strerror(errno);
+            ::close(antes_);
+        }
     }
     const std::string& motivo() const { return motivo_; }
 
 private:
     QByteArray pasta_;
     std::string motivo_;
+    int antes_ = -1;
 };
 
 // The bytes a cabinet's files take unpacked (gcab unpacks it).

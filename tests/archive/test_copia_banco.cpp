@@ -17,6 +17,7 @@
 #include "OutraEstacao.h"
 #include "Revezamento.h"
 #include "CopiaBanco.h"
+#include "DiscoDoServidor.h"
 #include "Filhos.h"
 #include "frmArqWiz.h"
 #include "frmResWiz.h"
@@ -50,6 +51,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <memory>
 
@@ -250,8 +252,9 @@ protected:
     }
 
     // The site's database: made by the site's own user (who then owns it) from the test
-    // database's backup, and the program's connection made as that user, the way a
-    // workstation's settings name the server (through `servidorVisto` when given).
+    // database's backup, in the server's folder or in pastaSite when set, and the program's
+    // connection made as that user, the way a workstation's settings name the server
+    // (through `servidorVisto` when given).
     void PassaAoSite(const QString& servidorVisto = {})
     {
         usuario = std::make_unique<UsuarioDoSite>(banco->db());
@@ -259,7 +262,7 @@ protected:
         const QString fbk = QDir(dir.path()).filePath(QStringLiteral("modelo.fbk"));
         ServicosBanco administrador(AcessoDaConexao(banco->db()));
         ASSERT_TRUE(administrador.Backup(banco->caminho(), fbk)) << administrador.erro().toStdString();
-        caminhoSite = QDir(ServidorFirebird::PastaDados())
+        caminhoSite = QDir(pastaSite.isEmpty() ? ServidorFirebird::PastaDados() : pastaSite)
                           .filePath(QStringLiteral("quelmar-site-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
         ServicosBanco site(AcessoServico{QStringLiteral("localhost"), usuario->nome, usuario->senha});
         ASSERT_TRUE(site.Restaura(fbk, caminhoSite)) << site.erro().toStdString();
@@ -444,7 +447,7 @@ protected:
 
     QTemporaryDir dir;
     QString destino;
-    QString caminhoSite;
+    QString caminhoSite, pastaSite;
     std::unique_ptr<UsuarioDoSite> usuario;
     bool fica = false;
 };
@@ -992,5 +995,261 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAvaria{"SemCriarBancosRestauro", Operacao::Restauro, Avaria::SemCriarBancos},
                       CasoAvaria{"OutraEstacaoRestauro", Operacao::Restauro, Avaria::OutraEstacao}),
     [](const ::testing::TestParamInfo<CasoAvaria>& i) { return std::string(i.param.nome); });
+
+// Through the server, as the site's own user, the server's disk full at each step of the
+// restore: the live database lies on a small disk of the test's own, and the room left on
+// it runs out during the restore beside it, while its own backup is kept there, or during
+// the restore over it (another file taking the room the restored database needed: what
+// the steps before freed is enough for the kept copy, or not even for it). The wizard says
+// the restore failed and why, never a copy made; the live database then holds what it
+// held, its indexes active, or, when not even the put-back found room, the program does
+// not open what is left, and the next start offers the kept copy, puts it back once there
+// is room again and not before, and says so.
+enum class Cheio { AoLado, AoGuardar, SobreOVivo, SobreOVivoAoIndexar, NaRecolocacao };
+
+struct CasoDiscoCheio {
+    const char* nome;
+    Cheio cheio;
+    // The engine names the full disk. Out of room as it builds an index, the engine's
+    // restore reports only the failure of its own way out (it cannot deactivate a primary
+    // key's index), not the disk.
+    bool causa;
+};
+
+// How the engine names a full disk: its write to the database, its backup's.
+bool DizDiscoCheio(const QString& texto)
+{
+    return texto.contains(QLatin1String("No space left on device")) || texto.contains(QLatin1String("free disk space exhausted"));
+}
+
+void PrintTo(const CasoDiscoCheio& c, std::ostream* os) { *os << c.nome; }
+
+qint64 Ocupado(const QString& arquivo)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(arquivo).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+}
+
+qint64 Inode(const QString& arquivo)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(arquivo).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+}
+
+qint64 IndicesInativos(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
+                               " AND COALESCE(RDB$INDEX_INACTIVE,0)<>0"))
+        || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+class DiscoCheioNoServidor : public BaseCopia, public ::testing::WithParamInterface<CasoDiscoCheio>
+{
+protected:
+    BancoTeste::Via via() const override { return BancoTeste::Via::Servidor; }
+
+    void SetUp() override
+    {
+        // what the test puts there is measured first: the disk's room is then set by its lastro
+        disco = std::make_unique<DiscoDoServidor>(qint64(1) << 30);
+        QUELMAR_PEDE_DISCO_DO_SERVIDOR(*disco);
+        pastaSite = disco->pasta();
+        BaseCopia::SetUp();
+    }
+    void TearDown() override
+    {
+        BaseCopia::TearDown();
+        disco.reset();
+    }
+
+    AcessoServico Site() const { return {QStringLiteral("localhost"), usuario->nome, usuario->senha}; }
+
+    // MEDIDAS rows added after the backup, on dates of their own.
+    void Cresce(int medidas)
+    {
+        Exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                            "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,DEM_ATIVA,CONS_ATIVO,CARGAS1) VALUES "
+                            "(MOD(:I,4)+1,'001',DATEADD(15 * (:I / 4) MINUTE TO TIMESTAMP '2031-01-01 00:00:00'),'01',"
+                            ":I/7.0,:I/3.0,:I*1.5,:I*1.001,'cresce'); I = I + 1; END END")
+                 .arg(medidas));
+    }
+
+    // What each copy takes on that disk: the cabinet's backup restored, the live
+    // database's backup kept there, and that backup restored.
+    struct Tamanhos {
+        qint64 restaurado = 0, guardado = 0, recolocado = 0;
+    };
+    void Mede(const QString& cabine, Tamanhos* t)
+    {
+        QList<ItemCabine> itens;
+        QString erro;
+        ASSERT_TRUE(Cabine::Lista(cabine, &itens, &erro)) << erro.toStdString();
+        ASSERT_EQ(itens.size(), 1);
+        Cabine::Extracao ex;
+        ASSERT_TRUE(Cabine::Extrai(cabine, {itens[0].nome}, dir.path(), &ex, &erro)) << erro.toStdString();
+        const QString fbk = ex.arquivos.first();
+        const QString banco = QDir(disco->pasta()).filePath(QStringLiteral("medida.fdb"));
+        const QString copia = QDir(disco->pasta()).filePath(QStringLiteral("medida.fbk"));
+        ServicosBanco site(Site());
+        ASSERT_TRUE(site.Restaura(fbk, banco)) << site.erro().toStdString();
+        QDir(ex.pasta).removeRecursively();
+        t->restaurado = Ocupado(banco);
+        ASSERT_TRUE(site.Remove(banco)) << site.erro().toStdString();
+        ASSERT_TRUE(site.BackupNoMotor(caminhoSite, copia)) << site.erro().toStdString();
+        t->guardado = Ocupado(copia);
+        ASSERT_TRUE(site.RestauraDoMotor(copia, banco, {})) << site.erro().toStdString();
+        t->recolocado = Ocupado(banco);
+        ASSERT_TRUE(site.Remove(banco)) << site.erro().toStdString();
+        ASSERT_TRUE(QFile::remove(copia));
+        std::cout << "[ live " << Ocupado(caminhoSite) << " B; restored " << t->restaurado << " B; kept " << t->guardado
+                  << " B; kept restored " << t->recolocado << " B ]" << std::endl;
+    }
+
+    std::unique_ptr<DiscoDoServidor> disco;
+};
+
+TEST_P(DiscoCheioNoServidor, DitoComoTalEOBancoVoltaInteiro)
+{
+    const CasoDiscoCheio& c = GetParam();
+    constexpr qint64 kMb = qint64(1) << 20;
+    // Keeping the live database's backup runs out of room when the backup restored beside
+    // it had room: the live database grew much since the cabinet was made. Elsewhere the
+    // cabinet holds more than the live database does now.
+    const bool vivoMaior = c.cheio == Cheio::AoGuardar;
+    ASSERT_NO_FATAL_FAILURE(Preenche(vivoMaior ? 2000 : 100000));
+    AbrePrincipal();
+    FazBackup();
+    const QString cabine = Cabine();
+    ASSERT_FALSE(cabine.isEmpty());
+    if (vivoMaior) {
+        ASSERT_NO_FATAL_FAILURE(Cresce(150000));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Exec(QStringLiteral("DELETE FROM MEDIDAS WHERE COD_EQUIP IN (2, 3, 4)")));
+        ASSERT_NO_FATAL_FAILURE(Muda());
+    }
+    const Retrato antes = Tira(db());
+    Tamanhos t;
+    ASSERT_NO_FATAL_FAILURE(Mede(cabine, &t));
+
+    // The room each step finds: the restore beside gets half what it needs; the kept
+    // backup, room past the restore beside but short of itself; the restore over the live
+    // database, once it has begun, room past the kept copy's restore and well short of its
+    // own (its rows do not fit) or just short of its own (its last indexes do not), or
+    // half the kept copy's restore.
+    qint64 sobre = 0;
+    switch (c.cheio) {
+    case Cheio::AoLado:
+        ASSERT_TRUE(disco->deixaLivre(t.restaurado / 2));
+        break;
+    case Cheio::AoGuardar:
+        ASSERT_GT(t.guardado, t.restaurado + 8 * kMb) << "the live database is too small to outgrow the cabinet";
+        ASSERT_TRUE(disco->deixaLivre((t.restaurado + t.guardado) / 2));
+        break;
+    case Cheio::SobreOVivo:
+    case Cheio::SobreOVivoAoIndexar:
+        ASSERT_GT(t.restaurado, t.recolocado + 8 * kMb) << "the cabinet is too small to outgrow the live database";
+        sobre = c.cheio == Cheio::SobreOVivo ? t.recolocado + (t.restaurado - t.recolocado) / 4
+                                             : t.restaurado - (t.restaurado - t.recolocado) / 8;
+        break;
+    case Cheio::NaRecolocacao:
+        sobre = t.recolocado / 2;
+        break;
+    }
+    bool encerrou = false;
+    const auto encerraAntes = modData::avisos().encerra;
+    modData::avisos().encerra = [&encerrou] { encerrou = true; };
+    dialogos->limpa();
+    // once the restore over the live database has made its new file (the former one dropped)
+    const qint64 inodeVivo = Inode(caminhoSite);
+    bool cheioSobre = false;
+    QTimer vigia;
+    const QString restaurando = TextoRes(22026).section(QStringLiteral("%1"), 0, 0);
+    const QString resultado = Restaura(cabine, nullptr, [&](QWizard* w) {
+        if (sobre == 0)
+            return;
+        auto* rotulo = w->findChild<QLabel*>(QStringLiteral("lbProgresso"));
+        QObject::connect(&vigia, &QTimer::timeout, w, [&, rotulo] {
+            const qint64 inode = Inode(caminhoSite);
+            if (cheioSobre || !rotulo->text().startsWith(restaurando) || inode < 0 || inode == inodeVivo)
+                return;
+            cheioSobre = true;
+            EXPECT_TRUE(disco->deixaLivre(sobre - Ocupado(caminhoSite)));
+        });
+        vigia.start(10);
+    });
+    vigia.stop();
+    modData::avisos().encerra = encerraAntes;
+    if (sobre > 0) {
+        ASSERT_TRUE(cheioSobre) << "the restore over the live database was not seen";
+    }
+    EXPECT_TRUE(resultado.isEmpty()) << resultado.toStdString();
+    const QStringList ao = NoServidor().filter(QStringLiteral(".anterior-"));
+    const QString anterior = ao.size() == 1 ? QDir(disco->pasta()).filePath(ao.first()) : QString();
+    const QString ditas = Mensagens().join('|');
+    EXPECT_TRUE(ditas.startsWith(TextoRes(574))) << ditas.toStdString();
+    std::cout << "[ said: " << ditas.toStdString() << " ]" << std::endl;
+    if (c.causa) {
+        EXPECT_TRUE(DizDiscoCheio(ditas)) << ditas.toStdString();
+    }
+    const AcessoServico site = Site();
+
+    if (c.cheio != Cheio::NaRecolocacao) {
+        const bool sobreOVivo = c.cheio == Cheio::SobreOVivo || c.cheio == Cheio::SobreOVivoAoIndexar;
+        const int desfecho = sobreOVivo ? 22030 : 22029;
+        EXPECT_TRUE(ditas.endsWith(TextoRes(desfecho))) << ditas.toStdString();
+        EXPECT_FALSE(encerrou);
+        ASSERT_TRUE(db().isOpen());
+        EXPECT_EQ(Tira(db()), antes);
+        EXPECT_EQ(IndicesInativos(db()), 0);
+        // nothing beside the live database but, once the restore got that far, its kept copy
+        EXPECT_EQ(NoServidor().size(), sobreOVivo ? 1 : 0) << NoServidor().join(' ').toStdString();
+        EXPECT_TRUE(RestauracaoPendente(site, caminhoSite).isEmpty());
+        ExameRestauracao exame(site, caminhoSite, modData::VersaoPrograma(), RestauracaoPendente(site, caminhoSite));
+        EXPECT_EQ(exame.examina(), ExameRestauracao::Achado::Nada) << exame.texto().toStdString();
+        return;
+    }
+
+    // not even the put-back had room: what is left is not opened, and the program ends
+    ASSERT_FALSE(anterior.isEmpty()) << NoServidor().join(' ').toStdString();
+    EXPECT_TRUE(ditas.contains(TextoRes(22031).arg(anterior))) << ditas.toStdString();
+    EXPECT_TRUE(ditas.endsWith(TextoRes(22045))) << ditas.toStdString();
+    EXPECT_TRUE(encerrou);
+    EXPECT_FALSE(db().isOpen());
+    // the next start, the disk still full: the kept copy offered, its put-back refused with
+    // the cause, and offered again at the start after
+    {
+        ExameRestauracao exame(site, caminhoSite, modData::VersaoPrograma(), RestauracaoPendente(site, caminhoSite));
+        ASSERT_EQ(exame.examina(), ExameRestauracao::Achado::Inacabada) << exame.texto().toStdString();
+        EXPECT_FALSE(exame.podeAbrir());
+        EXPECT_EQ(exame.anterior(), anterior);
+        EXPECT_FALSE(exame.recoloca());
+        EXPECT_FALSE(exame.podeAbrir());
+        EXPECT_TRUE(exame.textoRecolocacao().contains(anterior)) << exame.textoRecolocacao().toStdString();
+        EXPECT_TRUE(DizDiscoCheio(exame.textoRecolocacao())) << exame.textoRecolocacao().toStdString();
+    }
+    // room made again
+    ASSERT_TRUE(disco->esvazia());
+    ExameRestauracao exame(site, caminhoSite, modData::VersaoPrograma(), RestauracaoPendente(site, caminhoSite));
+    ASSERT_EQ(exame.examina(), ExameRestauracao::Achado::Inacabada) << exame.texto().toStdString();
+    EXPECT_FALSE(exame.podeAbrir());
+    EXPECT_EQ(exame.anterior(), anterior);
+    ASSERT_TRUE(exame.recoloca()) << exame.textoRecolocacao().toStdString();
+    EXPECT_TRUE(exame.podeAbrir());
+    EXPECT_EQ(exame.textoRecolocacao(), TextoRes(22039).arg(anterior));
+    ASSERT_NO_FATAL_FAILURE(Reconecta(QStringLiteral("localhost")));
+    EXPECT_EQ(Tira(db()), antes);
+    EXPECT_EQ(IndicesInativos(db()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidor, DiscoCheioNoServidor,
+                         ::testing::Values(CasoDiscoCheio{"AoRestaurarAoLado", Cheio::AoLado, true},
+                                           CasoDiscoCheio{"AoGuardarOAnterior", Cheio::AoGuardar, true},
+                                           CasoDiscoCheio{"AoRestaurarSobreOVivo", Cheio::SobreOVivo, true},
+                                           CasoDiscoCheio{"AoIndexarSobreOVivo", Cheio::SobreOVivoAoIndexar, false},
+                                           CasoDiscoCheio{"TambemNaRecolocacao", Cheio::NaRecolocacao, true}),
+                         [](const ::testing::TestParamInfo<CasoDiscoCheio>& i) { return std::string(i.param.nome); });
 
 }  // namespace
