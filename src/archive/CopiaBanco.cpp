@@ -151,7 +151,15 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
         return falha(FalhaServico::Outra, QStringLiteral("cannot create a working folder in '%1'").arg(pastaTrabalho));
     struct Remove {
         QString pasta;
-        ~Remove() { QDir(pasta).removeRecursively(); }
+        ~Remove()
+        {
+            // An engine's backup that was stopped may still be creating its file as the
+            // folder goes (the service ends on its own thread after we let go of it): the
+            // file made between the listing and the folder's removal is taken on a second
+            // pass. Once the folder is gone the engine cannot make it again.
+            for (int i = 0; i < 40 && !QDir(pasta).removeRecursively() && QFileInfo::exists(pasta); ++i)
+                QThread::msleep(50);
+        }
     } remove{pasta};
     // the backup is kept in the cabinet under the cabinet's own name
     const QString fbk = QDir(pasta).filePath(QFileInfo(nomeCabine).completeBaseName() + QStringLiteral(".fbk"));
