@@ -15,7 +15,11 @@
 #      until then), starts quelmar-simulador with the README's command line and the
 #      program again, lets the collection run and stops the program with SIGTERM: the
 #      week of measurements is stored and the log written;
-#   4. removes the package (apt remove quelmar): every file it installed is gone, dpkg
+#   4. runs the collector service's unit command as the unit's user (the package made it,
+#      in group dialout), with its credential and state folder, against the root's own
+#      Firebird server holding the database of step 3: the simulated meter is collected,
+#      and SIGTERM ends the service and its workers with status 0;
+#   5. removes the package (apt remove quelmar): every file it installed is gone, dpkg
 #      keeps nothing of it (no "rc" state: no maintainer script or configuration file is
 #      left), the user's database, settings and logs are still there and the database
 #      still reads.
@@ -105,6 +109,14 @@ case "$1" in
 install)
   # The README's user steps, as root (the README runs them through sudo).
   apt-get update -qq >/check/apt.log 2>&1 || { cat /check/apt.log; falha "apt update"; }
+  # A site's machine: systemd (a minimal root has none) and the site's Firebird server,
+  # there before the package, as on a site that runs the collector service. The server is
+  # not started by its package here (this step shares the machine's network): the
+  # service's step starts it in a network of its own.
+  printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd firebird3.0-server \
+    >>/check/apt.log 2>&1 || { tail -n 30 /check/apt.log; falha "systemd and firebird3.0-server"; }
+  rm -f /usr/sbin/policy-rc.d
   inicio=$SECONDS
   (cd /check && DEBIAN_FRONTEND=noninteractive apt install -y "./$(basename "$deb")") >>/check/apt.log 2>&1 \
     || { tail -n 30 /check/apt.log; falha "apt install ./$(basename "$deb")"; }
@@ -116,6 +128,10 @@ install)
   dev=$(dpkg-query -W -f='${Package}\n' | grep -- '-dev$' || true)
   [ -z "$dev" ] || falha "development packages installed: $dev"
   echo "no compiler, cmake or development package on the machine"
+  # The package made the collector service's system user, in the serial ports' group.
+  id quelmar-coletor >/dev/null 2>&1 || falha "no user quelmar-coletor after the install"
+  id -nG quelmar-coletor | grep -qw dialout || falha "quelmar-coletor is not in group dialout"
+  echo "the collector service's user: $(id quelmar-coletor)"
   dpkg-query -W -f='${Installed-Size}\n' quelmar | sed 's/^/quelmar installed size (KiB): /'
   dpkg -L quelmar | while read -r f; do [ -f "$f" ] && echo "$f"; done | sort >/check/arquivos-do-pacote
   echo "$(wc -l </check/arquivos-do-pacote) files installed by the package"
@@ -213,6 +229,76 @@ use)
   [ "${medidas:-0}" -eq 672 ] || { isql "SELECT COLETA_RESULT FROM EQUIP;"; falha "672 measurements expected"; }
   echo "$medidas" >/check/medidas
   ;;
+servico)
+  # The collector service as its unit runs it: the unit's command, as the unit's user,
+  # with the unit's state folder and credential, against the site's Firebird server in
+  # this root, collecting the README's simulated meter with nobody logged in.
+  unidade=/usr/lib/systemd/system/quelmar-coletor.service
+  comando=$(sed -n 's/^ExecStart=//p' "$unidade")
+  [ "$comando" = /usr/sbin/quelmar-coletor ] || falha "the unit runs '$comando'"
+  /etc/init.d/firebird3.0 start >/check/firebird.log 2>&1 || { cat /check/firebird.log; falha "the Firebird server did not start"; }
+  for _ in $(seq 1 30); do (: </dev/tcp/127.0.0.1/3050) 2>/dev/null && break; sleep 1; done
+  . /etc/firebird/3.0/SYSDBA.password 2>/dev/null || true
+  [ -n "${ISC_PASSWORD:-}" ] || falha "no SYSDBA password in /etc/firebird/3.0/SYSDBA.password"
+  # The site's database on the server: the one the desktop program built in the steps
+  # before, its meter due now.
+  dados=/var/lib/firebird/3.0/data/quelmar.fdb
+  install -o firebird -g firebird -m 0660 "$casa/.local/share/Quelmar/Quelmar.FDB" "$dados" || falha "the site's database"
+  servidor() { printf '%s\n' "$1" | env -u ISC_USER -u ISC_PASSWORD isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$dados"; }
+  servidor "UPDATE EQUIP SET COLETA_DATA = NULL, COLETA_RESULT = NULL WHERE CODIGO = 1; COMMIT;" >/check/isql-servidor.log 2>&1
+  grep -q . /check/isql-servidor.log && { cat /check/isql-servidor.log; falha "the site's database on the server"; }
+  # The settings as quelmar-coletor(8) says: the file, and the password alone in a file
+  # only root reads, which systemd hands to the service as its credential.
+  mkdir -p /etc/quelmar
+  printf '[Banco]\nServidor=localhost\nBanco=%s\nUsuario=SYSDBA\n' "$dados" >/etc/quelmar/coletor.conf
+  printf '%s\n' "$ISC_PASSWORD" >/etc/quelmar/coletor.senha
+  chmod 600 /etc/quelmar/coletor.senha
+  credenciais=/run/credentials/quelmar-coletor.service
+  install -d -o quelmar-coletor -g quelmar-coletor -m 0500 "$credenciais"
+  install -o quelmar-coletor -g quelmar-coletor -m 0400 /etc/quelmar/coletor.senha "$credenciais/senha"
+  install -d -o quelmar-coletor -g quelmar-coletor -m 0750 /var/lib/quelmar-coletor
+  runuser -u "$usuario" -- quelmar-simulador --tcp 5020 \
+    --medidas 1000:5399 --ocorrencias 6400:100 --harmonicos 6600:1999:64 \
+    --gera 672 --passo 900 --fim agora \
+    --tensao-nominal 220 --ponteira 0 --relacao-tp 1 --corrente 80 \
+    --relogio agora-3d --online >/check/simulador-servico.log 2>&1 &
+  simulador=$!
+  for _ in $(seq 1 30); do grep -q 'listening on 127.0.0.1:5020' /check/simulador-servico.log && break; sleep 1; done
+  inicio=$SECONDS
+  # setpriv, not runuser: the service is this process itself (runuser would stand between
+  # it and the signal, as a session does), with the user's groups (dialout)
+  setpriv --reuid=quelmar-coletor --regid=quelmar-coletor --init-groups -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    CREDENTIALS_DIRECTORY="$credenciais" STATE_DIRECTORY=/var/lib/quelmar-coletor "$comando" >/check/coletor.log 2>&1 &
+  servico=$!
+  resultado=
+  while [ $SECONDS -lt $((inicio + 300)) ] && kill -0 "$servico" 2>/dev/null; do
+    sleep 2
+    resultado=$(servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = 1;" 2>/dev/null \
+      | sed -n 's/^R=//p' | head -n 1)
+    case $resultado in "Coleta Terminada"*) break ;; esac
+  done
+  echo "collector service: '$resultado' after $((SECONDS - inicio)) s"
+  case $resultado in "Coleta Terminada"*) ;; *) cat /check/coletor.log; falha "the service did not collect the meter" ;; esac
+  grep -q '123456' /check/coletor.log || { cat /check/coletor.log; falha "no line of the meter in the service's output"; }
+  # the service's processes (no ps in a minimal root): the main one and a line's worker
+  uid=$(id -u quelmar-coletor)
+  dele() { local p; for p in /proc/[0-9]*; do [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && echo "${p#/proc/}"; done; }
+  for p in $(dele); do echo "  $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"; done
+  [ "$(dele | wc -l)" -ge 2 ] || falha "the service runs no worker for the meter's line"
+  kill -TERM "$servico"
+  st=0
+  for _ in $(seq 1 15); do kill -0 "$servico" 2>/dev/null || break; sleep 1; done
+  kill -0 "$servico" 2>/dev/null && { cat /check/coletor.log; falha "the service did not end within 15 s of SIGTERM"; }
+  wait "$servico" || st=$?
+  [ "$st" -eq 0 ] || { cat /check/coletor.log; falha "the service ended with status $st after SIGTERM"; }
+  sleep 1
+  [ -z "$(dele)" ] || falha "processes of quelmar-coletor left after the service ended"
+  grep -qF "$ISC_PASSWORD" /check/coletor.log && falha "the password is in the service's output"
+  echo "the service ended with status 0 after SIGTERM; its output:"
+  sed 's/^/  /' /check/coletor.log | head -n 20
+  kill "$simulador" 2>/dev/null || true
+  /etc/init.d/firebird3.0 stop >/dev/null 2>&1 || true
+  ;;
 remove)
   apt remove -y quelmar >/check/apt-remove.log 2>&1 || { cat /check/apt-remove.log; falha "apt remove quelmar"; }
   dpkg-query -W -f='${Status}\n' quelmar 2>/dev/null | grep -q 'install ok installed' && falha "quelmar still installed"
@@ -246,7 +332,8 @@ passo() {
   if raiz_executa /check/inside.sh "$@" >>"$summary" 2>&1; then note "$nome: PASS ($(( $(date +%s) - t )) s)"
   else status=1; note "$nome: FAIL ($(( $(date +%s) - t )) s)"; return 1; fi
 }
-passo "install" install && passo "use (loopback-only network)" use net && passo "remove" remove net || true
+passo "install" install && passo "use (loopback-only network)" use net \
+  && passo "the collector service (loopback-only network)" servico net && passo "remove" remove net || true
 # The screenshots (the virtual display's frame buffer, an X window dump) as PNG.
 for x in "$root"/check/*.xwd; do
   [ -e "$x" ] || continue
