@@ -550,6 +550,10 @@ public:
     DiscoPequeno(const QString& pasta, qint64 bytes) : pasta_(QFile::encodeName(pasta))
     {
         QDir().mkpath(pasta);
+        // Going back to a mount namespace also moves the thread's root and working folder
+        // to that namespace's: in a chroot, out of it. Both are taken back as they were.
+        raiz_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        aqui_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         antes_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
         if (antes_ < 0 || ::unshare(CLONE_NEWNS) != 0
             || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
@@ -568,7 +572,12 @@ public:
             // the namespace made for it goes with its last thread
             EXPECT_EQ(::setns(antes_, CLONE_NEWNS), 0) << std::strerror(errno);
             ::close(antes_);
+            EXPECT_TRUE(raiz_ >= 0 && ::fchdir(raiz_) == 0 && ::chroot(".") == 0) << std::strerror(errno);
+            EXPECT_TRUE(aqui_ >= 0 && ::fchdir(aqui_) == 0) << std::strerror(errno);
         }
+        for (int fd : {raiz_, aqui_})
+            if (fd >= 0)
+                ::close(fd);
     }
     const std::string& motivo() const { return motivo_; }
 
@@ -576,6 +585,8 @@ private:
     QByteArray pasta_;
     std::string motivo_;
     int antes_ = -1;
+    int raiz_ = -1;
+    int aqui_ = -1;
 };
 
 // The bytes a cabinet's files take unpacked (gcab unpacks it).
