@@ -153,12 +153,6 @@ namespace {
 
 const QString SufixoParcial = QStringLiteral(".part");
 
-// pid > 0; a number past what a process id can hold names no process
-bool ProcessoVivo(qint64 pid)
-{
-    return pid <= std::numeric_limits<pid_t>::max() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 // The file a note of a killed run names, when it is still a ".part" file (never a link).
 void ApagaParcialAnotado(const QString& nota)
 {

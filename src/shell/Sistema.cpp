@@ -255,12 +255,6 @@ const QRegularExpression& marcaInstancia()
     return re;
 }
 
-// pid > 0. A number past what a process id can hold names no process.
-bool processoVivo(qint64 pid)
-{
-    if (pid > std::numeric_limits<pid_t>::max()) return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 bool casaFiltro(const QString& caminho, const QString& filtro)
 {
@@ -269,6 +263,13 @@ bool casaFiltro(const QString& caminho, const QString& filtro)
     return re.match(QFileInfo(caminho).fileName()).hasMatch();
 }
 }  // namespace
+
+bool ProcessoVivo(qint64 pid)
+{
+    // a number past what a process id can hold names no process
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 int ApagaArquivosTrabalho(const QString& filtro)
 {
@@ -296,7 +297,7 @@ void ApagaSobrasTrabalho(const QString& filtro)
         if (!ultima.hasMatch()) continue;  // not made by this program: not ours to judge
         bool ok = false;
         const qint64 pid = ultima.captured(1).toLongLong(&ok);
-        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && !processoVivo(pid)) pasta.remove(f);
+        if (ok && pid > 0 && pid != QCoreApplication::applicationPid() && !ProcessoVivo(pid)) pasta.remove(f);
     }
 }
 

@@ -93,6 +93,8 @@ QString PastaTemporaria();
 // matches the wildcard filter, when one is given) and nothing else; it returns how many
 // of them are still there (in use).
 int ApagaArquivosTrabalho(const QString& filtro = {});
+// Whether a process of that id runs (one of another user's too).
+bool ProcessoVivo(qint64 pid);
 // Start-up: removes the working files matching the filter that an instance no longer
 // running made (left over by a crash). Files of running instances and files without a
 // process mark stay.

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -232,11 +233,12 @@ bool ServicoColetor::bancoVivo()
     return q.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && q.next();
 }
 
-int ServicoColetor::executa()
+// The program's settings as the service's file gives them (nothing of a user's), the
+// boxes to the journal, the watchdog's signs of life on `cao` (a worker has none: only
+// the main process speaks to systemd) and the database opened; the program's exit status
+// when it could not be.
+std::optional<int> ServicoColetor::abreComoServico(QTimer& cao)
 {
-    if (m_opcoes.linha.isEmpty())
-        return supervisiona();
-    // The program's settings as the service's file gives them; nothing of a user's.
     modGeral::vgServidorBanco = m_config.servidor;
     modGeral::vgCaminhoBanco = m_config.banco;
     modGeral::vgUsuarioBanco = m_config.usuario;
@@ -246,8 +248,6 @@ int ServicoColetor::executa()
     modGeral::vgModoTeste = m_config.modoTeste;
     Dialogos::instala(&m_dialogos);
 
-    // The watchdog: half its interval between two signs of life, in the waits as well.
-    QTimer cao;
     uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
         cao.setInterval(int(std::max<uint64_t>(usec / 2000, 100)));
@@ -268,6 +268,17 @@ int ServicoColetor::executa()
     }
     Diario(Prioridade::Info,
            QStringLiteral("Banco de dados %1:%2 aberto.").arg(m_config.servidor, m_config.banco));
+    return std::nullopt;
+}
+
+int ServicoColetor::executa()
+{
+    if (m_opcoes.linha.isEmpty())
+        return supervisiona();
+    // The watchdog: half its interval between two signs of life, in the waits as well.
+    QTimer cao;
+    if (const std::optional<int> saida = abreComoServico(cao))
+        return *saida;
 
     m_link = std::make_shared<ContextoLink>();
     const QString pastaLog = m_opcoes.pastaEstado + QStringLiteral("/mlog");
@@ -461,32 +472,10 @@ void ServicoColetor::encerraColeta()
 
 int ServicoColetor::supervisiona()
 {
-    modGeral::vgServidorBanco = m_config.servidor;
-    modGeral::vgCaminhoBanco = m_config.banco;
-    modGeral::vgUsuarioBanco = m_config.usuario;
-    modGeral::vgSenhaBanco = m_config.senha;
-    Dialogos::instala(&m_dialogos);
-
+    // The watchdog: half its interval between two signs of life, in the waits as well.
     QTimer cao;
-    uint64_t usec = 0;
-    if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
-        cao.setInterval(int(std::max<uint64_t>(usec / 2000, 100)));
-        QObject::connect(&cao, &QTimer::timeout, [] { Notifica(QStringLiteral("WATCHDOG=1")); });
-        cao.start();
-    }
-    Notifica(QStringLiteral("STATUS=Abrindo o banco de dados %1:%2").arg(m_config.servidor, m_config.banco));
-    switch (abreBanco()) {
-    case Abertura::Aberta:
-        break;
-    case Abertura::Recusada:
-        return kSaidaSenhaRecusada;
-    case Abertura::Configuracao:
-        return kSaidaConfiguracao;
-    case Abertura::Parada:
-        return kSaidaOk;
-    }
-    Diario(Prioridade::Info,
-           QStringLiteral("Banco de dados %1:%2 aberto.").arg(m_config.servidor, m_config.banco));
+    if (const std::optional<int> saida = abreComoServico(cao))
+        return *saida;
 
     std::unique_ptr<QSocketNotifier> aviso;
     if (g_aviso[0] >= 0) {

@@ -23,6 +23,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+
+class QTimer;
 
 namespace Coleta {
 class CicloColeta;
@@ -89,6 +92,7 @@ private:
 
     enum class Abertura { Aberta, Recusada, Configuracao, Parada };
     Abertura abreBanco();
+    std::optional<int> abreComoServico(QTimer& cao);
     bool bancoVivo();
     void defineSerial();
     void aposTick(int proximo);
