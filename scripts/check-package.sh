@@ -9,10 +9,12 @@
 #     libraries in the multiarch folder, desktop entry, icons, AppStream metadata, manual
 #     pages, copyright, change log); every run path of an ELF file relative to the file
 #     ($ORIGIN); no path of the source or build tree in any file; no maintainer script
-#     that calls ldconfig (a removed package would stay in dpkg's "rc" state); the
-#     collector service's unit accepted by systemd-analyze verify, shipped disabled, with
-#     its user (sysusers.d, group dialout) and hardening, its program needing no Qt Widgets
-#     or Qt Gui library (scripts/check-sem-janelas.sh);
+#     that calls ldconfig; the collector service's unit accepted by systemd-analyze
+#     verify, shipped disabled, with its user (sysusers.d, group dialout) and hardening
+#     (systemd-analyze security at most 2.5), its maintainer scripts (read by dash; the
+#     unit enabled or restarted on an upgrade only as it was, stopped on remove, its links
+#     removed on purge), its program needing no Qt Widgets or Qt Gui library
+#     (scripts/check-sem-janelas.sh);
 #  3. desktop-file-validate, appstreamcli validate and lintian: no error and no warning
 #     of an ldconfig call (lintian's other warnings are listed);
 #  4. the layout unpacked into a scratch folder starts to its main window offscreen, in a
@@ -172,18 +174,47 @@ if [ -f "$unidade" ]; then
   fi
   for chave in Type=notify WatchdogSec= NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes \
                StateDirectory=quelmar-coletor User=quelmar-coletor SupplementaryGroups=dialout \
-               'RestartPreventExitStatus=77 78' LoadCredential=senha:; do
+               'RestartPreventExitStatus=77 78 ' LoadCredential=senha: CapabilityBoundingSet= \
+               SystemCallFilter=@system-service RestrictAddressFamilies= ProtectProc=invisible; do
     grep -q "^$chave" "$unidade" && ok "the unit has $chave" || falha "the unit lacks $chave"
   done
   grep -qE 'ISC_PASSWORD|Password|Senha=' "$unidade" && falha "the unit names a password" || ok "no password in the unit"
+  # A missing password file is no restart loop (systemd's 243/CREDENTIALS) and is named.
+  grep -qE '^RestartPreventExitStatus=.* 243( |$)' "$unidade" && ok "243/CREDENTIALS is not restarted" \
+    || falha "the unit restarts on 243/CREDENTIALS"
+  grep -q '^ExecCondition=.*/etc/quelmar/coletor.senha' "$unidade" && ok "a missing password file is named in the journal" \
+    || falha "no check naming /etc/quelmar/coletor.senha"
+  # The sandbox as systemd weighs it (0 to 10, lower is tighter): at most 2.5.
+  if exposicao=$(systemd-analyze security --offline=yes --threshold=25 "$rascunho/unidade/quelmar-coletor.service" 2>&1); then
+    ok "systemd-analyze security: $(grep -o 'Overall exposure level.*' <<<"$exposicao")"
+  else
+    falha "systemd-analyze security above 2.5: $(grep -o 'Overall exposure level.*' <<<"$exposicao")"
+  fi
 fi
 grep -qx 'm quelmar-coletor dialout' "$raiz/usr/lib/sysusers.d/quelmar-coletor.conf" 2>/dev/null \
   && ok "the service's user is made in group dialout" || falha "sysusers.d: no quelmar-coletor in dialout"
 # (grep reads the whole listing: an early exit would fail tar, and the pipeline with it)
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep '^\./etc/systemd/' >/dev/null && falha "the package enables a unit" \
   || ok "the collector service is installed disabled"
-grep -lE 'systemctl (enable|start)|deb-systemd-(helper|invoke)' "$rascunho"/controle/* 2>/dev/null \
-  && falha "a maintainer script enables or starts the service" || ok "no maintainer script enables or starts the service"
+# The maintainer scripts (what dh_installsystemd writes for a unit shipped disabled; they
+# run under Debian's sh): the unit enabled again on an upgrade only if it was
+# (was-enabled), restarted only if it runs (try-restart), stopped on remove, its links
+# removed on purge; never enabled or started on a first install.
+for s in postinst prerm postrm; do
+  [ -f "$rascunho/controle/$s" ] && dash -n "$rascunho/controle/$s" && ok "$s: present, read by dash" \
+    || falha "$s: missing or not read by dash"
+done
+grep -nE 'systemctl [^|;]*(enable|start|restart)|deb-systemd-invoke (start|restart)' "$rascunho"/controle/* 2>/dev/null \
+  && falha "a maintainer script enables, starts or restarts the service (above)" \
+  || ok "no maintainer script enables, starts or restarts the service unconditionally"
+grep -q 'deb-systemd-invoke try-restart' "$rascunho/controle/postinst" 2>/dev/null \
+  && ok "postinst: the service restarted onto the new program only if it runs" || falha "postinst: no try-restart"
+grep -B1 'deb-systemd-helper enable' "$rascunho/controle/postinst" 2>/dev/null | grep -q 'was-enabled' \
+  && ok "postinst: the unit enabled again only if it was" || falha "postinst: deb-systemd-helper enable without was-enabled"
+grep -q 'deb-systemd-invoke stop' "$rascunho/controle/prerm" 2>/dev/null && ok "prerm: the service stopped on remove" \
+  || falha "prerm: no stop"
+grep -q 'deb-systemd-helper purge' "$rascunho/controle/postrm" 2>/dev/null && ok "postrm: the unit's links go on purge" \
+  || falha "postrm: no deb-systemd-helper purge"
 falta=$(LD_LIBRARY_PATH= ldd "$raiz/usr/sbin/quelmar-coletor" | grep 'not found' || true)
 [ -z "$falta" ] && ok "every library of the collector service is found" || falha "quelmar-coletor: libraries not found: $falta"
 # It runs with nobody logged in: no library of windows.
