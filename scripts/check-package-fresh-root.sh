@@ -114,7 +114,7 @@ install)
   # not started by its package here (this step shares the machine's network): the
   # service's step starts it in a network of its own.
   printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd firebird3.0-server \
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd dbus firebird3.0-server \
     >>/check/apt.log 2>&1 || { tail -n 30 /check/apt.log; falha "systemd and firebird3.0-server"; }
   rm -f /usr/sbin/policy-rc.d
   inicio=$SECONDS
@@ -137,7 +137,7 @@ install)
   echo "$(wc -l </check/arquivos-do-pacote) files installed by the package"
   # The check's own tools (not the package's): a virtual display, keys, window facts.
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    xvfb xauth xdotool x11-utils man-db >>/check/apt.log 2>&1 || falha "the check's tools"
+    xvfb xauth xdotool x11-utils man-db socat >>/check/apt.log 2>&1 || falha "the check's tools"
   useradd -m -s /bin/bash "$usuario" || falha "useradd"
   # The README's serial-port step.
   usermod -aG dialout "$usuario" || falha "usermod -aG dialout"
@@ -302,12 +302,11 @@ servico)
 remove)
   apt remove -y quelmar >/check/apt-remove.log 2>&1 || { cat /check/apt-remove.log; falha "apt remove quelmar"; }
   dpkg-query -W -f='${Status}\n' quelmar 2>/dev/null | grep -q 'install ok installed' && falha "quelmar still installed"
-  # Nothing of the package is kept by dpkg ("rc": removed, configuration files or a
-  # maintainer script kept until a purge).
+  # dpkg keeps the removal scripts until a purge ("rc"), and no file of the package.
   estado=$(dpkg-query -W -f='${db:Status-Abbrev}' quelmar 2>/dev/null || true)
   case $estado in
-    rc*) falha "dpkg keeps quelmar in the state rc after apt remove" ;;
-    *) echo "dpkg keeps nothing of quelmar after apt remove (state '${estado:-none}')" ;;
+    rc*) echo "dpkg keeps quelmar in the state rc after apt remove (its postrm, until a purge)" ;;
+    *) falha "quelmar in the state '${estado:-none}' after apt remove (rc expected)" ;;
   esac
   restos=$(while read -r f; do [ -e "$f" ] && echo "$f"; done </check/arquivos-do-pacote)
   [ -z "$restos" ] || falha "files left by the package: $restos"
@@ -318,6 +317,138 @@ remove)
   medidas=$(conta "MEDIDAS WHERE COD_EQUIP = 1")
   [ "$medidas" = "$(cat /check/medidas)" ] || falha "the database reads $medidas measurements after the removal"
   echo "the user's database, settings and logs are still there; the database reads $medidas measurements"
+  ;;
+iniciada)
+  # The package on a machine booted with systemd (this root under systemd-nspawn -b):
+  # install, the set-up of docs/servidor.md §5 as written, a TCP and a serial meter
+  # collected under the unit, an upgrade over the running service, remove, purge and a
+  # new install.
+  unidade=quelmar-coletor.service
+  novo=$(ls /check/novo/quelmar_*.deb)
+  propriedade() { systemctl show -p "$1" --value "$unidade"; }
+  instala() {
+    local d=$1; shift
+    (cd "$(dirname "$d")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@" "./$(basename "$d")") \
+      >>/check/apt-iniciada.log 2>&1 || { tail -n 20 /check/apt-iniciada.log; falha "apt install $(basename "$d") $*"; }
+  }
+  # A line of docs/servidor.md §5 as a site types it (root here: no sudo).
+  linha_doc() { sed -n '/^## 5\./,/^## /p' /check/servidor.md | grep -E "^       (sudo )?$1" | head -n 1 | sed -e 's/^       //' -e 's/^sudo //'; }
+  dpkg --purge quelmar >/dev/null 2>&1 || true
+  instala "$deb"
+  uid=$(id -u quelmar-coletor)
+  dele() { local p; for p in /proc/[0-9]*; do [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && echo "${p#/proc/}"; done; }
+  [ "$(systemctl is-enabled "$unidade" 2>&1)" = disabled ] || falha "installed: the unit is $(systemctl is-enabled "$unidade" 2>&1)"
+  systemctl is-active -q "$unidade" && falha "installed: the service runs"
+  echo "install: the unit is disabled and not running"
+  # §5 step 1 (sudoedit: the settings are written by this script).
+  for l in "install -d" "install -m 644"; do
+    c=$(linha_doc "$l"); [ -n "$c" ] || falha "no line '$l' in §5"
+    sh -c "$c" || falha "§5: $c"
+  done
+  dados=/var/lib/firebird/3.0/data/quelmar.fdb
+  sed -i -e "s|^Servidor=.*|Servidor=localhost|" -e "s|^Banco=.*|Banco=$dados|" -e "s|^Usuario=.*|Usuario=SYSDBA|" \
+    /etc/quelmar/coletor.conf
+  grep -q "^Banco=$dados" /etc/quelmar/coletor.conf || falha "the settings' example has no Banco= line"
+  # Enabled before the password is written: one failure naming the file, no restart.
+  c=$(linha_doc "systemctl enable --now"); [ -n "$c" ] || falha "no 'systemctl enable --now' in §5"
+  sh -c "$c" >/check/enable-sem-senha.log 2>&1 && falha "enable --now without a password file succeeded"
+  sleep 25
+  [ "$(propriedade NRestarts)" = 0 ] || falha "no password file: $(propriedade NRestarts) restarts"
+  [ "$(propriedade ActiveState)" = failed ] || falha "no password file: the unit is $(propriedade ActiveState)"
+  journalctl -u "$unidade" --no-pager | grep -q '/etc/quelmar/coletor.senha' || falha "the journal does not name the password file"
+  echo "no password file: status $(propriedade ExecMainStatus), $(propriedade NRestarts) restarts in 25 s; the journal:"
+  journalctl -u "$unidade" --no-pager -o cat | grep -E 'coletor.senha|CREDENTIALS' | sed 's/^/  /'
+  # The site's server and meters: the Firebird server, a TCP meter (the README's) and a
+  # serial one: the simulator on one end of a pty pair, the service's PortaSerial the
+  # other (the pair made by the service's user, as a virtual serial line of its own).
+  systemctl start firebird3.0 || falha "the Firebird server did not start"
+  for _ in $(seq 1 30); do (: </dev/tcp/127.0.0.1/3050) 2>/dev/null && break; sleep 1; done
+  . /etc/firebird/3.0/SYSDBA.password
+  servidor() { printf '%s\n' "$1" | env -u ISC_USER -u ISC_PASSWORD isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$dados"; }
+  resultado() { servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = $1;" 2>/dev/null | sed -n 's/^R=//p' | head -n 1; }
+  install -d -o quelmar-coletor -m 0755 /run/quelmar-check
+  systemd-run -q --unit=check-pty --uid=quelmar-coletor -- socat pty,raw,echo=0,link=/run/quelmar-check/medidor,perm=0666 \
+    pty,raw,echo=0,link=/run/quelmar-check/servico,perm=0600
+  for _ in $(seq 1 20); do [ -e /run/quelmar-check/medidor ] && [ -e /run/quelmar-check/servico ] && break; sleep 0.5; done
+  porta=$(readlink -f /run/quelmar-check/servico); [ -c "$porta" ] || falha "no pty pair"
+  sed -i "s|^PortaSerial=.*|PortaSerial=$porta|" /etc/quelmar/coletor.conf
+  grep -q "^PortaSerial=$porta" /etc/quelmar/coletor.conf || falha "the settings' example has no PortaSerial= line"
+  gerado=(--medidas 1000:5399 --gera 96 --passo 900 --fim agora --tensao-nominal 220 --ponteira 0 --relacao-tp 1
+    --corrente 80 --relogio agora)
+  systemd-run -q --unit=check-tcp --uid="$usuario" -- /usr/bin/quelmar-simulador --tcp 5020 --serie 123456 "${gerado[@]}"
+  systemd-run -q --unit=check-serial --uid="$usuario" -- /usr/bin/quelmar-simulador --serial "$(readlink -f /run/quelmar-check/medidor)" \
+    --serie 654321 "${gerado[@]}"
+  servidor "UPDATE EQUIP SET COLETA_DATA = NULL, COLETA_RESULT = NULL;
+    UPDATE OR INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, COLETA_AUTO, COLETA_INTER)
+      VALUES (2, 'KM4300T', '654321', 'Serial', 'S', 1, '127.0.0.1', 0, 1, 15) MATCHING (CODIGO);
+    UPDATE OR INSERT INTO REG_POS (COD_EQUIP) VALUES (2) MATCHING (COD_EQUIP);
+    COMMIT;" >/check/isql-iniciada.log 2>&1
+  grep -q . /check/isql-iniciada.log && { cat /check/isql-iniciada.log; falha "the meters on the server"; }
+  sleep 2
+  # §5 step 2, the password typed (on no terminal here: its echo is not in question).
+  c=$(linha_doc "sh -c 'umask 077"); [ -n "$c" ] || falha "no password line in §5"
+  printf '%s\n' "$ISC_PASSWORD" | sh -c "$c" >/dev/null 2>&1 || falha "§5 step 2: $c"
+  [ "$(stat -c '%a %U' /etc/quelmar/coletor.senha)" = "600 root" ] || falha "coletor.senha: $(stat -c '%a %U' /etc/quelmar/coletor.senha)"
+  [ "$(cat /etc/quelmar/coletor.senha)" = "$ISC_PASSWORD" ] || falha "coletor.senha does not hold the password"
+  systemctl reset-failed "$unidade"
+  inicio=$(date +%s%N)
+  sh -c "$(linha_doc "systemctl enable --now")" || { journalctl -u "$unidade" --no-pager | tail -n 20; falha "enable --now"; }
+  echo "enable --now returned in $(( ($(date +%s%N) - inicio) / 1000000 )) ms"
+  fim=$((SECONDS + 300))
+  while [ $SECONDS -lt $fim ]; do
+    case "$(resultado 1)|$(resultado 2)" in "Coleta Terminada"*"|Coleta Terminada"*) break ;; esac
+    sleep 2
+  done
+  echo "TCP meter: '$(resultado 1)'; serial meter: '$(resultado 2)' after $(( ($(date +%s%N) - inicio) / 1000000000 )) s"
+  journalctl -u "$unidade" --no-pager -o cat | tail -n 12 | sed 's/^/  /'
+  case "$(resultado 1)" in "Coleta Terminada"*) ;; *) falha "the TCP meter was not collected under the unit" ;; esac
+  case "$(resultado 2)" in "Coleta Terminada"*) ;; *) falha "the serial meter was not collected under the unit" ;; esac
+  systemctl status "$unidade" --no-pager | head -n 6 | sed 's/^/  /'
+  exposicao=$(systemd-analyze security "$unidade" 2>&1 | grep -o 'Overall exposure level.*')
+  echo "systemd-analyze security: $exposicao"
+  nivel=$(grep -oE '[0-9]+\.[0-9]' <<<"$exposicao" | head -n 1)
+  [ -n "$nivel" ] && [ "${nivel/./}" -le 25 ] || falha "exposure $nivel above 2.5"
+  journalctl -u "$unidade" --no-pager | grep -qF "$ISC_PASSWORD" && falha "the password is in the journal"
+  # An upgrade over the running service: restarted onto the new program.
+  antes=$(propriedade MainPID)
+  instala "$novo"
+  depois=$(propriedade MainPID)
+  systemctl is-active -q "$unidade" || falha "upgrade: the service is not running"
+  [ "$depois" != "$antes" ] && [ "$depois" != 0 ] || falha "upgrade: the service was not restarted (main process $antes, $depois)"
+  exe=$(readlink "/proc/$depois/exe")
+  [ "$exe" = /usr/sbin/quelmar-coletor ] || falha "upgrade: the service runs '$exe'"
+  [ "$(systemctl is-enabled "$unidade")" = enabled ] || falha "upgrade: the unit is no longer enabled"
+  echo "upgrade to $(dpkg-query -W -f='${Version}' quelmar): main process $antes -> $depois, running $exe, still enabled"
+  # An upgrade over a stopped service (the port in use at a desktop) leaves it stopped.
+  systemctl stop "$unidade"
+  instala "$novo" --reinstall
+  systemctl is-active -q "$unidade" && falha "an upgrade over the stopped service started it"
+  echo "an upgrade over the stopped service left it stopped"
+  systemctl start "$unidade" || falha "start again"
+  sleep 3
+  # Remove: the service and its workers stopped first; dpkg keeps the postrm (rc).
+  [ -n "$(dele)" ] || falha "no process of the service before the removal"
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y quelmar >>/check/apt-iniciada.log 2>&1 || falha "apt remove"
+  sleep 1
+  [ -z "$(dele)" ] || falha "processes of quelmar-coletor left after apt remove: $(dele)"
+  systemctl is-active -q "$unidade" && falha "the unit is active after apt remove"
+  case $(dpkg-query -W -f='${db:Status-Abbrev}' quelmar) in rc*) ;; *) falha "not in state rc after apt remove" ;; esac
+  echo "remove: the service stopped, no process of its user left, dpkg state rc"
+  # Purge: the links, the settings, the password and the state folder go; the user stays.
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y quelmar >>/check/apt-iniciada.log 2>&1 || falha "apt purge"
+  for f in /etc/systemd/system/multi-user.target.wants/$unidade /etc/quelmar/coletor.conf /etc/quelmar/coletor.senha \
+           /var/lib/quelmar-coletor; do
+    [ -e "$f" ] || [ -L "$f" ] && falha "$f left after apt purge"
+  done
+  dpkg-query -W quelmar >/dev/null 2>&1 && falha "dpkg still knows quelmar after apt purge"
+  id quelmar-coletor >/dev/null || falha "the user quelmar-coletor is gone after apt purge"
+  echo "purge: no link, settings, password or state folder left; the user quelmar-coletor stays"
+  # A new install after the purge: disabled, not running.
+  instala "$deb"
+  [ "$(systemctl is-enabled "$unidade" 2>&1)" = disabled ] || falha "reinstalled: the unit is $(systemctl is-enabled "$unidade" 2>&1)"
+  systemctl is-active -q "$unidade" && falha "reinstalled: the service runs"
+  echo "install after the purge: the unit disabled, not running"
+  systemctl stop check-tcp check-serial check-pty firebird3.0 2>/dev/null || true
   ;;
 esac
 EOF
@@ -332,8 +463,70 @@ passo() {
   if raiz_executa /check/inside.sh "$@" >>"$summary" 2>&1; then note "$nome: PASS ($(( $(date +%s) - t )) s)"
   else status=1; note "$nome: FAIL ($(( $(date +%s) - t )) s)"; return 1; fi
 }
+# --- 6. The package on a machine booted with systemd --------------------------------------
+# The root booted by systemd-nspawn -b (a network of its own: loopback only); the step runs
+# in it through nsenter. Where this machine cannot boot a container (no systemd-nspawn, a
+# sandbox that forbids it) this part says so and is skipped: CI may skip it, a release not.
+lider=
+nspawn=
+desliga() {
+  [ -n "$nspawn" ] || return 0
+  [ -n "$lider" ] && timeout 30 nsenter -t "$lider" -a -- /usr/bin/systemctl poweroff >/dev/null 2>&1 || true
+  for _ in $(seq 1 60); do kill -0 "$nspawn" 2>/dev/null || break; sleep 1; done
+  kill -0 "$nspawn" 2>/dev/null && { kill -TERM "$nspawn"; sleep 5; kill -KILL "$nspawn" 2>/dev/null || true; }
+  wait "$nspawn" 2>/dev/null || true
+  nspawn=
+}
+trap desliga EXIT
+iniciada() {
+  local t estado versao
+  if ! command -v systemd-nspawn >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd-container >/dev/null 2>&1 || true
+  fi
+  command -v systemd-nspawn >/dev/null || { note "booted with systemd: SKIPPED (no systemd-nspawn on this machine)"; return 0; }
+  # The upgrade: the same package under a higher version.
+  versao=$(dpkg-deb -f "$deb" Version)
+  rm -rf "$logs/novo" "$root/check/novo" && dpkg-deb -R "$deb" "$logs/novo"
+  sed -i "s/^Version: .*/Version: $versao+check1/" "$logs/novo/DEBIAN/control"
+  mkdir -p "$root/check/novo"
+  dpkg-deb -Zxz -b "$logs/novo" "$root/check/novo/quelmar_${versao}+check1_$(dpkg-deb -f "$deb" Architecture).deb" >/dev/null
+  cp "$here/docs/servidor.md" "$root/check/servidor.md"
+  t=$(date +%s)
+  taskset -c "$cpus" systemd-nspawn -q -D "$root" -b --register=no --keep-unit --private-network \
+    --machine=quelmar-check >"$logs/nspawn.log" 2>&1 </dev/null &
+  nspawn=$!
+  for _ in $(seq 1 60); do
+    lider=$(pgrep -P "$nspawn" -x systemd | head -n 1 || true)
+    [ -n "$lider" ] || ! kill -0 "$nspawn" 2>/dev/null && break
+    sleep 1
+  done
+  if [ -z "$lider" ]; then
+    note "booted with systemd: SKIPPED (this machine cannot boot a container: $(tail -n 3 "$logs/nspawn.log" | tr '\n' ' '))"
+    desliga
+    return 0
+  fi
+  estado=$(timeout 180 nsenter -t "$lider" -a -- /usr/bin/systemctl is-system-running --wait 2>&1 || true)
+  case $estado in
+    running | degraded) ;;
+    *) note "booted with systemd: SKIPPED (the container did not finish booting: '$estado')"; desliga; return 0 ;;
+  esac
+  note "booted with systemd in $(( $(date +%s) - t )) s ($estado$(nsenter -t "$lider" -a -- /usr/bin/systemctl \
+    --failed --no-legend --plain 2>/dev/null | awk '{printf " %s", $1}'))"
+  nsenter -t "$lider" -a -- /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM=dumb \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /check/inside.sh iniciada
+  local st=$?
+  nsenter -t "$lider" -a -- /usr/bin/journalctl --no-pager -u quelmar-coletor >"$logs/journal-coletor.log" 2>&1 || true
+  desliga
+  return $st
+}
 passo "install" install && passo "use (loopback-only network)" use net \
   && passo "the collector service (loopback-only network)" servico net && passo "remove" remove net || true
+if [ $status -eq 0 ]; then
+  t=$(date +%s)
+  note "booted with systemd: install, enable, collect, upgrade, remove, purge, install again: start"
+  if iniciada >>"$summary" 2>&1; then note "booted with systemd: PASS or SKIPPED above ($(( $(date +%s) - t )) s)"
+  else status=1; note "booted with systemd: FAIL ($(( $(date +%s) - t )) s)"; fi
+fi
 # The screenshots (the virtual display's frame buffer, an X window dump) as PNG.
 for x in "$root"/check/*.xwd; do
   [ -e "$x" ] || continue
