@@ -1,5 +1,5 @@
 // quelmar-coletor: the automatic collection as a system service (no window, no display).
-//   quelmar-coletor [--config FILE]
+//   quelmar-coletor [--config FILE] | --help | --version
 // Its settings: /etc/quelmar/coletor.conf by default (quelmar-coletor(8)).
 #include "ConfigColetor.h"
 #include "ServicoColetor.h"
@@ -8,7 +8,32 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdio>
+
 #include <sys/prctl.h>
+
+namespace {
+
+// The answers on the terminal: on the standard output, status 0, nothing else done (no
+// settings read, no journal line).
+const char kAjuda[] =
+    "Uso: quelmar-coletor [--config ARQUIVO]\n"
+    "A coleta automática do plano do banco de dados no servidor, sem ninguém conectado,\n"
+    "como serviço do sistema (quelmar-coletor.service).\n"
+    "\n"
+    "  --config ARQUIVO  as configurações (padrão: /etc/quelmar/coletor.conf)\n"
+    "  --help            mostra esta ajuda e termina\n"
+    "  --version         mostra a versão e termina\n"
+    "\n"
+    "Veja quelmar-coletor(8).\n";
+
+int Responde(const char* texto)
+{
+    std::fputs(texto, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,13 +44,17 @@ int main(int argc, char** argv)
     QString linha;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
+        if (args.at(i) == QLatin1String("--help")) {
+            return Responde(kAjuda);
+        } else if (args.at(i) == QLatin1String("--version")) {
+            return Responde("quelmar-coletor " QUELMAR_VERSAO "\n");
+        } else if (args.at(i) == QLatin1String("--config") && i + 1 < args.size()) {
             arquivo = args.at(++i);
         } else if (args.at(i) == QLatin1String("--linha") && i + 1 < args.size() && !args.at(i + 1).isEmpty()) {
             // internal: a worker of the service, collecting one communication line
             linha = args.at(++i);
         } else {
-            Diario(Prioridade::Erro, QStringLiteral("uso: quelmar-coletor [--config ARQUIVO]"));
+            Diario(Prioridade::Erro, QStringLiteral("uso: quelmar-coletor [--config ARQUIVO] (quelmar-coletor --help)"));
             return kSaidaConfiguracao;
         }
     }
