@@ -336,7 +336,13 @@ iniciada)
   dpkg --purge quelmar >/dev/null 2>&1 || true
   instala "$deb"
   uid=$(id -u quelmar-coletor)
-  dele() { local p; for p in /proc/[0-9]*; do [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && echo "${p#/proc/}"; done; }
+  # the service's processes (its user also runs the check's pty pair)
+  dele() {
+    local p
+    for p in /proc/[0-9]*; do
+      [ "$(stat -c %u "$p" 2>/dev/null)" = "$uid" ] && [ "$(cat "$p/comm" 2>/dev/null)" = quelmar-coletor ] && echo "${p#/proc/}"
+    done
+  }
   [ "$(systemctl is-enabled "$unidade" 2>&1)" = disabled ] || falha "installed: the unit is $(systemctl is-enabled "$unidade" 2>&1)"
   systemctl is-active -q "$unidade" && falha "installed: the service runs"
   echo "install: the unit is disabled and not running"
