@@ -489,7 +489,7 @@ iniciada() {
   if ! command -v systemd-nspawn >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends systemd-container >/dev/null 2>&1 || true
   fi
-  command -v systemd-nspawn >/dev/null || { note "booted with systemd: SKIPPED (no systemd-nspawn on this machine)"; return 0; }
+  command -v systemd-nspawn >/dev/null || { note "booted with systemd: SKIPPED (no systemd-nspawn on this machine)"; return 3; }
   # The upgrade: the same package under a higher version.
   versao=$(dpkg-deb -f "$deb" Version)
   rm -rf "$logs/novo" "$root/check/novo" && dpkg-deb -R "$deb" "$logs/novo"
@@ -509,17 +509,17 @@ iniciada() {
   if [ -z "$lider" ]; then
     note "booted with systemd: SKIPPED (this machine cannot boot a container: $(tail -n 3 "$logs/nspawn.log" | tr '\n' ' '))"
     desliga
-    return 0
+    return 3
   fi
   estado=$(timeout 180 nsenter -t "$lider" -a -- /usr/bin/systemctl is-system-running --wait 2>&1 || true)
   case $estado in
     running | degraded) ;;
-    *) note "booted with systemd: SKIPPED (the container did not finish booting: '$estado')"; desliga; return 0 ;;
+    *) note "booted with systemd: SKIPPED (the container did not finish booting: '$estado')"; desliga; return 3 ;;
   esac
   note "booted with systemd in $(( $(date +%s) - t )) s ($estado$(nsenter -t "$lider" -a -- /usr/bin/systemctl \
     --failed --no-legend --plain 2>/dev/null | awk '{printf " %s", $1}'))"
   nsenter -t "$lider" -a -- /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM=dumb \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /check/inside.sh iniciada
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /check/inside.sh iniciada >>"$summary" 2>&1
   local st=$?
   nsenter -t "$lider" -a -- /usr/bin/journalctl --no-pager -u quelmar-coletor >"$logs/journal-coletor.log" 2>&1 || true
   desliga
@@ -530,8 +530,12 @@ passo "install" install && passo "use (loopback-only network)" use net \
 if [ $status -eq 0 ]; then
   t=$(date +%s)
   note "booted with systemd: install, enable, collect, upgrade, remove, purge, install again: start"
-  if iniciada >>"$summary" 2>&1; then note "booted with systemd: PASS or SKIPPED above ($(( $(date +%s) - t )) s)"
-  else status=1; note "booted with systemd: FAIL ($(( $(date +%s) - t )) s)"; fi
+  iniciada && st=0 || st=$?
+  case $st in
+    0) note "booted with systemd: PASS ($(( $(date +%s) - t )) s)" ;;
+    3) ;;  # skipped, said above
+    *) status=1; note "booted with systemd: FAIL ($(( $(date +%s) - t )) s)" ;;
+  esac
 fi
 # The screenshots (the virtual display's frame buffer, an X window dump) as PNG.
 for x in "$root"/check/*.xwd; do
