@@ -62,20 +62,30 @@ QString SelecaoPlano(QSqlDatabase db)
 }
 }  // namespace
 
-QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)
+QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok)
 {
-    QStringList r;
+    QList<LinhaDoPlano> r;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool lido = q.exec(SelecaoPlano(db));
     while (lido && q.next()) {
         const QString l = LinhaComunicacao(q.value(6).toString(), q.value(7).toString(), q.value(8).toInt());
-        if (!r.contains(l))
-            r.append(l);
+        auto i = std::find_if(r.begin(), r.end(), [&](const LinhaDoPlano& x) { return x.linha == l; });
+        if (i == r.end())
+            i = r.insert(r.end(), LinhaDoPlano{l, {}});
+        i->codigos.append(q.value(0).toInt());
     }
     if (ok)
         *ok = lido;
-    return lido ? r : QStringList{};
+    return lido ? r : QList<LinhaDoPlano>{};
+}
+
+QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)
+{
+    QStringList r;
+    for (const LinhaDoPlano& l : PlanoPorLinha(db, ok))
+        r.append(l.linha);
+    return r;
 }
 
 ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa)
@@ -89,7 +99,21 @@ bool ColetaAutomatica::CarregaPrograma()
     const QSqlDatabase db = m_db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = q.exec(SelecaoPlano(db));
+    QString selecao = SelecaoPlano(db);
+    // By their codes the rows come through the key's index, not a walk over every
+    // equipment (the engine takes up to 1,500 values in a list).
+    if (m_codigos && m_codigos->size() <= 1000) {
+        if (m_codigos->isEmpty()) {
+            m_estado.defineProgramados(0);
+            return true;
+        }
+        QStringList codigos;
+        for (const qint32 c : *m_codigos)
+            codigos << QString::number(c);
+        selecao.replace(QStringLiteral(" ORDER BY "),
+                        QStringLiteral(" AND E.CODIGO IN (%1) ORDER BY ").arg(codigos.join(QLatin1Char(','))));
+    }
+    const bool ok = q.exec(selecao);
     const int minimo = IntervaloMinimo(m_modoTeste);
     while (ok && q.next()) {
         LinhaPrograma l;
