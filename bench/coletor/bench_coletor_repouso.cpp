@@ -53,6 +53,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::atexit(EncerraFilhos);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int nMedidores = 100, nLinhas = 4, minuto = 60;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -143,10 +144,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%d meters on %d lines, every one tried in %.1f s\n", nMedidores, nLinhas, double(t.elapsed()) / 1000.0);
-    // the attempts' own reads over, a minute at rest
-    QThread::sleep(5);
+    // the attempts' own reads over, a minute at rest; what the service says read meanwhile
+    // (as the journal reads it: a full pipe would stop its writers)
+    const auto drena = [&](int segundos) {
+        QElapsedTimer d;
+        d.start();
+        while (d.elapsed() < segundos * 1000LL) {
+            servico.waitForReadyRead(200);
+            saida += servico.readAll();
+        }
+    };
+    drena(5);
     const std::map<qint64, qint64> antes = Leituras(banco.db());
-    QThread::sleep(unsigned(minuto));
+    drena(minuto);
     const std::map<qint64, qint64> depois = Leituras(banco.db());
     const qint64 principal = servico.processId();
     qint64 trabalhadores = 0, maior = 0, doPrincipal = 0;
@@ -171,7 +181,11 @@ int main(int argc, char** argv)
     banco.db().commit();
     t.restart();
     ::kill(pid_t(principal), SIGTERM);
-    const bool terminou = servico.waitForFinished(30000);
+    bool terminou = false;
+    while (!terminou && t.elapsed() < 30000) {
+        terminou = servico.waitForFinished(100);
+        saida += servico.readAll();
+    }
     const qint64 ms = t.elapsed();
     saida += servico.readAll();
     const int mortos = int(saida.count(QByteArray("não terminou a tempo")));

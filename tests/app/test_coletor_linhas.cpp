@@ -246,6 +246,7 @@ TEST_F(Coletor, ParadaACemLinhas)
     Servico& s = NovoServico();
     s.inicia();
     const bool tentados = Espera(300, [&] {
+        s.saida();  // read as the journal reads it: a full pipe would stop the workers
         return Conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE CODIGO > 2 AND COLETA_DATA IS NOT NULL AND "
                                     "COLETA_RESULT <> 'Coleta Iniciada.'"))
                == kLinhas - 2;
@@ -254,7 +255,8 @@ TEST_F(Coletor, ParadaACemLinhas)
     ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_AUTO=1 WHERE CODIGO <= 2")));
     banco_->db().commit();
     // the main process reads the plan every minute
-    ASSERT_TRUE(Espera(150, [&] { return Linhas(1) > 0 && Linhas(2) > 0; })) << s.saida().right(4000).toStdString();
+    ASSERT_TRUE(Espera(150, [&] { return !s.saida().isNull() && Linhas(1) > 0 && Linhas(2) > 0; }))
+        << s.saida().right(4000).toStdString();
     ASSERT_LT(Linhas(1), kRegistros);
     ASSERT_LT(Linhas(2), kRegistros);
     ASSERT_EQ(Trabalhadores(s.pid()).size(), size_t(kLinhas));

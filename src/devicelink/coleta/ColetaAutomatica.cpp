@@ -54,11 +54,23 @@ QString LinhaComunicacao(const QString& meio, const QString& ip, int porta)
 }
 
 namespace {
+const QLatin1String kColunasPlano("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT, "
+                                  "E.MEIO, E.IP, E.PORTA FROM EQUIP E WHERE ");
+
 QString SelecaoPlano(QSqlDatabase db)
 {
-    return QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT, E.MEIO, "
-                          "E.IP, E.PORTA FROM EQUIP E WHERE ")
-           + CondicaoColetaAutomatica(db) + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO");
+    return kColunasPlano + CondicaoColetaAutomatica(db) + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO");
+}
+
+// The rows of some codes alone, through the key's index. The models' condition is left
+// out: the reading that gave the codes applied it, and an attempt asks it again before it
+// takes a meter (elegivel); as a list of models it would walk the index of every model.
+QString SelecaoCodigos(const QList<qint32>& codigos)
+{
+    QStringList c;
+    for (const qint32 codigo : codigos)
+        c << QString::number(codigo);
+    return kColunasPlano + QStringLiteral("E.CODIGO IN (%1) AND E.COLETA_AUTO=1 ORDER BY E.CODIGO").arg(c.join(u','));
 }
 }  // namespace
 
@@ -99,21 +111,14 @@ bool ColetaAutomatica::CarregaPrograma()
     const QSqlDatabase db = m_db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    QString selecao = SelecaoPlano(db);
     // By their codes the rows come through the key's index, not a walk over every
     // equipment (the engine takes up to 1,500 values in a list).
-    if (m_codigos && m_codigos->size() <= 1000) {
-        if (m_codigos->isEmpty()) {
-            m_estado.defineProgramados(0);
-            return true;
-        }
-        QStringList codigos;
-        for (const qint32 c : *m_codigos)
-            codigos << QString::number(c);
-        selecao.replace(QStringLiteral(" ORDER BY "),
-                        QStringLiteral(" AND E.CODIGO IN (%1) ORDER BY ").arg(codigos.join(QLatin1Char(','))));
+    const bool porCodigos = m_codigos && m_codigos->size() <= 1000;
+    if (porCodigos && m_codigos->isEmpty()) {
+        m_estado.defineProgramados(0);
+        return true;
     }
-    const bool ok = q.exec(selecao);
+    const bool ok = q.exec(porCodigos ? SelecaoCodigos(*m_codigos) : SelecaoPlano(db));
     const int minimo = IntervaloMinimo(m_modoTeste);
     while (ok && q.next()) {
         LinhaPrograma l;
