@@ -365,14 +365,11 @@ int ServicoColetor::executa()
     Coleta::GanchosColeta ganchos;
     // A long run gives signs of life as it reads.
     ganchos.andamento = [this] { sinalDeVida(); };
-    // The periods of this line's meters alone: the other lines' workers do theirs.
-    ganchos.recalcula = [this](QSqlDatabase db) {
-        QList<qint32> codigos;
-        if (m_ciclo && m_ciclo->automatica())
-            for (const Coleta::LinhaPrograma& l : m_ciclo->automatica()->programa())
-                codigos << l.codEquip;
-        RecalcPeriodos(db, codigos);
-    };
+    // The stored periods: each meter's once its attempt is over (anotaTentativa), not every
+    // marked meter of the site as the cycle ends. At a stop a hundred workers doing that
+    // at once kept the server busy past systemd's wait; a meter a stop cut stays marked
+    // for the next recalculation (its next attempt's, a desktop's start).
+    ganchos.recalcula = [](QSqlDatabase) {};
     m_ciclo = std::make_unique<Coleta::CicloColeta>(m_link, this, Relogio::atual(), m_dialogos,
                                                     [] { return modData::vgConexao(); }, std::move(opcoes),
                                                     std::move(ganchos));
@@ -579,6 +576,9 @@ void ServicoColetor::anotaTentativa()
         AoPrincipal('F', linha);
         ApagaNota(m_opcoes.pastaEstado, m_opcoes.linha);
         m_nota.reset();
+        // what it stored in the meter's stored period, for the desktops' windows now
+        if (!g_parar)
+            RecalcPeriodos(modData::vgConexao(), QList<qint32>{m_codAtual});
     }
     m_codAtual = cod;
     if (cod != 0) {
