@@ -185,6 +185,9 @@ TEST_F(Coletor, TrabalhadorParadoSubstituido)
     s.inicia();
     ASSERT_TRUE(Espera(120, [&] { return Linhas(1) > 0; })) << s.saida().toStdString();
     ASSERT_LT(Linhas(1), kRegistros) << "the collection ended before the stop";
+    // the journal says a collection began while it runs, not once it is over
+    EXPECT_TRUE(s.saida().contains(QStringLiteral("KM4300T/300001: coleta iniciada"))) << s.saida().toStdString();
+    EXPECT_FALSE(s.saida().contains(QRegularExpression(QStringLiteral("KM4300T/300001: \\d+ registros gravados"))));
     QString linha1;
     {
         QSqlQuery q(banco_->db());
@@ -259,7 +262,9 @@ TEST_F(Coletor, ParadaACemLinhas)
         << s.saida().right(4000).toStdString();
     ASSERT_LT(Linhas(1), kRegistros);
     ASSERT_LT(Linhas(2), kRegistros);
-    ASSERT_EQ(Trabalhadores(s.pid()).size(), size_t(kLinhas));
+    // a line a port (two dead meters may have been given the same free port)
+    ASSERT_EQ(Trabalhadores(s.pid()).size(), size_t(Conta(QStringLiteral("SELECT COUNT(DISTINCT PORTA) FROM EQUIP"))))
+        << s.saida().right(4000).toStdString();
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().right(4000).toStdString();
     std::cout << "SIGTERM at " << kLinhas << " lines: ended in " << ms << " ms\n";
