@@ -5,7 +5,8 @@
 // rest (its reading of the plan), from the server's own counters of its attachment; then,
 // every meter's period marked for recalculation, a SIGTERM: how long the service takes to
 // end, and how many workers it had to kill.
-//   bench_coletor_repouso [--medidores 100] [--linhas 4] [--minuto 60]
+//   bench_coletor_repouso [--medidores 100] [--linhas 4] [--minuto 60] [--marca 1]
+// (--marca 0: the stop with no period marked)
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Filhos.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::atexit(EncerraFilhos);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    int nMedidores = 100, nLinhas = 4, minuto = 60;
+    int nMedidores = 100, nLinhas = 4, minuto = 60, marca = 1;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const int v = args.at(i + 1).toInt();
@@ -64,9 +65,11 @@ int main(int argc, char** argv)
             nLinhas = v;
         else if (args.at(i) == QLatin1String("--minuto"))
             minuto = v;
+        else if (args.at(i) == QLatin1String("--marca"))
+            marca = v;
     }
     if (nMedidores < 1 || nLinhas < 1 || nLinhas > nMedidores || minuto < 1) {
-        std::fprintf(stderr, "usage: bench_coletor_repouso [--medidores N] [--linhas N] [--minuto S]\n");
+        std::fprintf(stderr, "usage: bench_coletor_repouso [--medidores N] [--linhas N] [--minuto S] [--marca 0|1]\n");
         return 2;
     }
     const QString falta = ServidorFirebird::Falta();
@@ -177,8 +180,10 @@ int main(int argc, char** argv)
     saida += servico.readAll();
     // every meter's stored period to be recalculated, as after the collections of a day or
     // a restore: what each worker does at its end
-    ExecutaSQL(banco.db(), QStringLiteral("UPDATE REG_POS SET RECALC=1"), {}, false, nullptr);
-    banco.db().commit();
+    if (marca) {
+        ExecutaSQL(banco.db(), QStringLiteral("UPDATE REG_POS SET RECALC=1"), {}, false, nullptr);
+        banco.db().commit();
+    }
     t.restart();
     ::kill(pid_t(principal), SIGTERM);
     bool terminou = false;
