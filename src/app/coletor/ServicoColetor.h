@@ -11,8 +11,10 @@
 // told its line), whose plan holds the meters of that line alone, collected one after
 // another. The program keeps the device link's state in process globals, so two lines
 // cannot share a process. The main process alone talks to systemd; it starts and stops
-// the workers as the plan changes, starts again one that died (after a wait that grows)
-// and hands a SIGTERM on to them.
+// the workers as the plan changes, tells each its line's meters, starts again one that
+// died (after a wait that grows) or that gave no sign of life for the watchdog's interval,
+// and hands a SIGTERM on to them. A worker tells it, on a pipe, that it lives and which
+// meter it collects.
 #include "ConfigColetor.h"
 #include "ContextoLink.h"
 #include "Dialogos.h"
