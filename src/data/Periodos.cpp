@@ -104,12 +104,16 @@ void GravaPeriodos(QSqlDatabase db, const QList<qint32>& equipamentos)
 
 void RecalcPeriodos() { RecalcPeriodos(modData::vgConexao()); }
 
-void RecalcPeriodos(QSqlDatabase db)
+void RecalcPeriodos(QSqlDatabase db) { RecalcPeriodos(db, std::nullopt); }
+
+void RecalcPeriodos(QSqlDatabase db, const std::optional<QList<qint32>>& somente)
 {
     const QString local = QStringLiteral("modData, RecalcPeriodos");
     QList<qint32> marcados;
     const bool continua = ExecutaPassos(local, {
         [&] {
+            if (somente)
+                return;  // the rows of all equipment are the whole recalculation's to give
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(QStringLiteral("SELECT E.CODIGO FROM EQUIP E LEFT JOIN REG_POS RP ON E.CODIGO=RP.COD_EQUIP"
@@ -134,7 +138,8 @@ void RecalcPeriodos(QSqlDatabase db)
             if (!q.exec(QStringLiteral("SELECT COD_EQUIP FROM REG_POS WHERE RECALC=1")))
                 throw ErroBanco(q.lastError());
             while (q.next())
-                marcados << q.value(0).toInt();
+                if (!somente || somente->contains(q.value(0).toInt()))
+                    marcados << q.value(0).toInt();
         }});
     if (!continua)
         return;

@@ -93,6 +93,29 @@ TEST_F(PeriodosTeste, SoOsMarcadosERodarDuasVezesNadaMuda)
     EXPECT_EQ(q.value(1).toInt(), 0);
 }
 
+// One collector's recalculation of its own meters: only those of them that are marked get
+// their period and lose their mark; another's marked meter, and an equipment without a
+// row, are left for their own recalculation.
+TEST_F(PeriodosTeste, SoOsProprios)
+{
+    RecalcPeriodos();
+    Registro("MEDIDAS", 2, Em(2024, 5, 5));
+    Registro("MEDIDAS", 3, Em(2024, 5, 6));
+    Insere(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (5,'KM4100T','5')"), {});
+    ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("UPDATE REG_POS SET RECALC=1 WHERE COD_EQUIP IN (2,3)")));
+    RecalcPeriodos(banco->db(), QList<qint32>{1, 2});
+    EXPECT_EQ(Periodo(2), std::make_tuple(Em(2024, 5, 5), Em(2024, 5, 5), 0));
+    EXPECT_EQ(std::get<2>(Periodo(3)), 1);                 // another's: still marked
+    EXPECT_EQ(std::get<0>(Periodo(3)), Em(2024, 6, 15));   // and untouched
+    EXPECT_EQ(std::get<2>(Periodo(1)), 0);                 // its own, not marked: untouched
+    QSqlQuery q(banco->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=5")) && q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    // none of its own: nothing done
+    RecalcPeriodos(banco->db(), QList<qint32>{});
+    EXPECT_EQ(std::get<2>(Periodo(3)), 1);
+}
+
 // The stored period of a meter costs the engine the same however long the meter's history:
 // its first and last instant in each register table through one walk of the key's index,
 // the pages the engine fetches for a meter with years of rows no more than for a meter with

@@ -112,6 +112,13 @@ LeituraConfig LeConfigColetor(const QString& arquivo, const QString& credencial)
                        .arg(arquivo);
     else if (!QRegularExpression(QStringLiteral("^[A-Za-z0-9.:_\\-\\[\\]]+(/[0-9]{1,5})?$")).match(c.servidor).hasMatch())
         r.erros << QStringLiteral("%1: [Banco] Servidor deve ser \"máquina\" ou \"máquina/porta\"").arg(arquivo);
+    else if (const qsizetype barra = c.servidor.indexOf(u'/'); barra >= 0) {
+        // the port as a value: a number the client library would wrap or refuse is no port
+        const int porta = c.servidor.mid(barra + 1).toInt();
+        if (porta < 1 || porta > 65535)
+            r.erros << QStringLiteral("%1: [Banco] Servidor: a porta %2 não está entre 1 e 65535")
+                           .arg(arquivo, c.servidor.mid(barra + 1));
+    }
     if (c.banco.isEmpty())
         r.erros << QStringLiteral("%1: [Banco] Banco não informado").arg(arquivo);
     if (c.usuario.isEmpty())

@@ -5,10 +5,13 @@
 #include "CicloColeta.h"
 #include "ColetaAutomatica.h"
 #include "Globais.h"
+#include "Periodos.h"
 #include "PortasSeriais.h"
 #include "Relogio.h"
+#include "Textos.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <csignal>
@@ -68,6 +72,28 @@ bool NoDiario() { return !qEnvironmentVariableIsEmpty("JOURNAL_STREAM"); }
 
 QString Segundos(std::chrono::milliseconds d) { return QString::number(double(d.count()) / 1000.0, 'f', 0); }
 
+qint64 Monotonico()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A worker's word to the main process, a line on its standard output (a pipe the main
+// process reads): "V" it lives, "I text" an attempt began, "F text" an attempt ended (its
+// journal line). The pipe never blocks the worker: a word it has no room for is dropped.
+void AoPrincipal(char tipo, const QString& texto = {})
+{
+    QByteArray b(1, tipo);
+    if (!texto.isEmpty())
+        b += ' ' + texto.toUtf8().replace('\n', ' ');
+    b += '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, b.constData(), size_t(b.size()));
+}
+
+// The result a plan row gets for an attempt the service's end cut: "O processo foi
+// interrompido."
+constexpr int kTxtInterrompido = 20605;
+
 }  // namespace
 
 void Diario(Prioridade p, const QString& texto)
@@ -102,9 +128,22 @@ struct ServicoColetor::Trabalhador {
     qint64 inicio = 0;                     // when it was started (monotonic ms)
     bool querida = true;                   // the plan still has the line
     std::unique_ptr<QTimer> reinicio;
+    qint64 ultimoSinal = 0;                // its last word (monotonic ms)
+    bool vencida = false;                  // ended for giving no sign
+    QString coletando;                     // REF/SÉRIE of the attempt it runs now
+    QList<qint32> codigos;                 // its line's meters, as last sent to it
 };
 
 namespace {
+
+// The codes a worker is sent: " 1 2 3".
+QByteArray CodigosTexto(const QList<qint32>& codigos)
+{
+    QByteArray r;
+    for (const qint32 c : codigos)
+        r += ' ' + QByteArray::number(c);
+    return r;
+}
 
 // A line as the journal names it.
 QString NomeLinha(const QString& linha)
@@ -147,6 +186,8 @@ void ServicoColetor::instalaSinais()
             g_aviso[0] = g_aviso[1] = -1;
         ISC_STATUS_ARRAY estado;
         fb_shutdown_callback(estado, ConfirmaDesligamento, fb_shut_confirmation, nullptr);
+        // a word to a process that ended is lost, not the end of this one
+        ::signal(SIGPIPE, SIG_IGN);
     }
     InstalaTratadores();
 }
@@ -175,6 +216,10 @@ void ServicoColetor::espera(std::chrono::milliseconds duracao)
         return;
     QEventLoop laco;
     QTimer::singleShot(duracao, &laco, &QEventLoop::quit);
+    // a worker waiting as it should still lives
+    QTimer vivo;
+    QObject::connect(&vivo, &QTimer::timeout, [this] { sinalDeVida(); });
+    vivo.start(1000);
     std::unique_ptr<QSocketNotifier> aviso;
     if (g_aviso[0] >= 0) {
         aviso = std::make_unique<QSocketNotifier>(g_aviso[0], QSocketNotifier::Read);
@@ -215,6 +260,7 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
         default:
             break;
         }
+        sinalDeVida();
         const QString texto = QStringLiteral("Servidor %1 inacessível (%2); nova tentativa em %3 s.")
                                   .arg(m_config.servidor, erro.text().trimmed(), Segundos(espera));
         Diario(Prioridade::Aviso, texto);
@@ -250,6 +296,8 @@ std::optional<int> ServicoColetor::abreComoServico(QTimer& cao)
 
     uint64_t usec = 0;
     if (sd_watchdog_enabled(0, &usec) > 0 && usec > 0) {
+        if (m_opcoes.linha.isEmpty())
+            m_opcoes.vigia = std::chrono::milliseconds(usec / 1000);
         cao.setInterval(int(std::max<uint64_t>(usec / 2000, 100)));
         QObject::connect(&cao, &QTimer::timeout, [] { Notifica(QStringLiteral("WATCHDOG=1")); });
         cao.start();
@@ -277,8 +325,18 @@ int ServicoColetor::executa()
         return supervisiona();
     // The watchdog: half its interval between two signs of life, in the waits as well.
     QTimer cao;
+    // what it tells the main process never blocks it; what the main process sends is read
+    // as it comes
+    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    m_ultimoSinal = 0;
+    sinalDeVida();
     if (const std::optional<int> saida = abreComoServico(cao))
         return *saida;
+    // an attempt of this line a worker before this one left unfinished (it was killed)
+    for (const QString& l : RetomaInterrompidas(modData::vgConexao(), m_opcoes.pastaEstado, m_opcoes.linha,
+                                                TextoRes(kTxtInterrompido)))
+        Diario(Prioridade::Aviso, l);
 
     m_link = std::make_shared<ContextoLink>();
     const QString pastaLog = m_opcoes.pastaEstado + QStringLiteral("/mlog");
@@ -298,9 +356,20 @@ int ServicoColetor::executa()
     opcoes.modoTeste = m_config.modoTeste;
     opcoes.mensagensConexao = false;
     opcoes.parar = [] { return g_parar.load(); };
+    // No pause between the plan's steps; a step is where an attempt begins: said at once,
+    // not once its tick (the whole collection) is over.
+    opcoes.pausaPlano = [this](std::chrono::milliseconds) {
+        anotaTentativa();
+        sinalDeVida();
+    };
     Coleta::GanchosColeta ganchos;
     // A long run gives signs of life as it reads.
-    ganchos.andamento = [] { Notifica(QStringLiteral("WATCHDOG=1")); };
+    ganchos.andamento = [this] { sinalDeVida(); };
+    // The stored periods: each meter's once its attempt is over (anotaTentativa), not every
+    // marked meter of the site as the cycle ends. At a stop a hundred workers doing that
+    // at once kept the server busy past systemd's wait; a meter a stop cut stays marked
+    // for the next recalculation (its next attempt's, a desktop's start).
+    ganchos.recalcula = [](QSqlDatabase) {};
     m_ciclo = std::make_unique<Coleta::CicloColeta>(m_link, this, Relogio::atual(), m_dialogos,
                                                     [] { return modData::vgConexao(); }, std::move(opcoes),
                                                     std::move(ganchos));
@@ -315,6 +384,11 @@ int ServicoColetor::executa()
     plano.inicia();
     anotaTentativa();
 
+    QSocketNotifier doPrincipal(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&doPrincipal, &QSocketNotifier::activated, [this, &doPrincipal] {
+        if (!leDoPrincipal())
+            doPrincipal.setEnabled(false);  // the main process went (its workers go with it)
+    });
     std::unique_ptr<QSocketNotifier> aviso;
     if (g_aviso[0] >= 0) {
         aviso = std::make_unique<QSocketNotifier>(g_aviso[0], QSocketNotifier::Read);
@@ -368,14 +442,80 @@ void ServicoColetor::defineSerial()
     m_link->servicos.portas = std::make_shared<CatalogoPortasSistema>(c.portaSerial);
 }
 
+// A worker tells the main process it lives, at most once a second.
+void ServicoColetor::sinalDeVida()
+{
+    if (m_opcoes.linha.isEmpty())
+        return;
+    const qint64 agora = Monotonico();
+    if (m_ultimoSinal != 0 && agora - m_ultimoSinal < 1000)
+        return;
+    m_ultimoSinal = agora;
+    AoPrincipal('V');
+    // the note of the attempt under way follows its plan row's date (every 30 s: it only
+    // has to stay within an interval of it)
+    if (m_nota && m_ciclo && agora - m_notaGravada >= 30000) {
+        if (const Coleta::LinhaPrograma* l = m_ciclo->automatica()->linha(m_nota->codEquip)) {
+            m_nota->ultima = std::max(m_nota->ultima, l->dtColeta);
+            GravaNota(m_opcoes.pastaEstado, m_opcoes.linha, *m_nota);
+        }
+        m_notaGravada = agora;
+    }
+}
+
+// What the main process sends a worker: "P code code ...", the codes of its line's meters
+// as the main process's reading of the whole plan found them; the worker's own readings of
+// the plan read those rows alone, at once when they changed. False once the main process
+// closed the pipe.
+bool ServicoColetor::leDoPrincipal()
+{
+    char b[4096];
+    ssize_t n = 0;
+    while ((n = ::read(STDIN_FILENO, b, sizeof b)) > 0)
+        m_entrada.append(b, n);
+    qsizetype fim = 0;
+    while ((fim = m_entrada.indexOf('\n')) >= 0) {
+        const QByteArray linha = m_entrada.left(fim);
+        m_entrada.remove(0, fim + 1);
+        if (!linha.startsWith("P") || !m_ciclo)
+            continue;
+        QList<qint32> codigos;
+        for (const QByteArray& c : linha.mid(1).split(' '))
+            if (const int v = c.toInt(); v > 0)
+                codigos << v;
+        Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
+        QList<qint32> lidos;
+        for (const Coleta::LinhaPrograma& l : plano.programa())
+            lidos << l.codEquip;
+        std::sort(codigos.begin(), codigos.end());
+        std::sort(lidos.begin(), lidos.end());
+        if (codigos != lidos)
+            // read again at the next tick that is not in an attempt
+            m_ultimaReleitura = Relogio::atual().monotonicoMs() - m_opcoes.releitura.count();
+        plano.defineCodigos(codigos);
+    }
+    return n != 0;
+}
+
+// A worker whose line has nothing due lets go of its port (and the port's lock) and its
+// connections: a desktop may use them until a meter of the line is due again.
+void ServicoColetor::soltaPortaOciosa()
+{
+    Coleta::EstadoColeta& e = m_ciclo->estado();
+    if (m_ciclo->automatica()->iEstadoAuto() == 1 && !e.coletar() && e.temEquip())
+        e.limpaSelecao();
+}
+
 void ServicoColetor::aposTick(int proximo)
 {
     anotaTentativa();
+    sinalDeVida();
     if (g_parar || proximo == Coleta::EstadoColeta::kFechar) {
         encerraColeta();
         QCoreApplication::exit(m_saida);
         return;
     }
+    soltaPortaOciosa();
     Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
     const qint64 agora = Relogio::atual().monotonicoMs();
     if (plano.iEstadoAuto() == 2 || agora - m_ultimaReleitura < m_opcoes.releitura.count())
@@ -433,13 +573,25 @@ void ServicoColetor::anotaTentativa()
         else if (l && !l->msg.isEmpty())
             linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + l->msg;
         Diario(concluida ? Prioridade::Info : Prioridade::Aviso, linha);
-        Notifica(QStringLiteral("STATUS=Última coleta: ") + linha);
+        AoPrincipal('F', linha);
+        ApagaNota(m_opcoes.pastaEstado, m_opcoes.linha);
+        m_nota.reset();
+        // what it stored in the meter's stored period, for the desktops' windows now
+        if (!g_parar)
+            RecalcPeriodos(modData::vgConexao(), QList<qint32>{m_codAtual});
     }
     m_codAtual = cod;
     if (cod != 0) {
         const Coleta::LinhaPrograma* l = plano.linha(cod);
         m_equipAtual = l ? l->ref + QLatin1Char('/') + l->serie : QString::number(cod);
         Diario(Prioridade::Info, m_equipAtual + QStringLiteral(": coleta iniciada"));
+        AoPrincipal('I', m_equipAtual);
+        // on disk before the attempt goes on: a power cut from here on is recognised
+        if (l) {
+            m_nota = NotaTentativa{cod, m_equipAtual, l->dtColeta, l->dtColeta, l->intervalo};
+            GravaNota(m_opcoes.pastaEstado, m_opcoes.linha, *m_nota);
+            m_notaGravada = Monotonico();
+        }
     }
 }
 
@@ -489,9 +641,19 @@ int ServicoColetor::supervisiona()
     }
     if (g_parar)
         return kSaidaOk;
+    // Attempts the service's last run left unfinished (a power cut): due again now.
+    for (const QString& l :
+         RetomaInterrompidas(modData::vgConexao(), m_opcoes.pastaEstado, QString(), TextoRes(kTxtInterrompido)))
+        Diario(Prioridade::Aviso, l);
+    ultimaDoPlano();
     atualizaLinhas();
     Notifica(QStringLiteral("READY=1"));
     notificaLinhas();
+    // Every worker watched: one that gives no sign within the bound is replaced.
+    QTimer vigia;
+    vigia.setInterval(int(std::clamp<qint64>(m_opcoes.vigia.count() / 8, 250, 5000)));
+    QObject::connect(&vigia, &QTimer::timeout, [this] { vigiaTrabalhadores(); });
+    vigia.start();
     // The plan read again as the workers read theirs: a line new in it gets its worker, a
     // line gone loses it.
     QTimer releitura;
@@ -510,9 +672,9 @@ int ServicoColetor::supervisiona()
 void ServicoColetor::atualizaLinhas()
 {
     bool lido = false;
-    QStringList linhas;
+    QList<Coleta::LinhaDoPlano> plano;
     if (bancoVivo()) {
-        linhas = Coleta::LinhasDoPlano(modData::vgConexao(), &lido);
+        plano = Coleta::PlanoPorLinha(modData::vgConexao(), &lido);
     } else {
         // one try at once: the workers wait for the server on their own
         QSqlDatabase db = modData::vgConexao();
@@ -521,7 +683,7 @@ void ServicoColetor::atualizaLinhas()
         const bool aberta = db.open();
         InstalaTratadores();
         if (aberta)
-            linhas = Coleta::LinhasDoPlano(db, &lido);
+            plano = Coleta::PlanoPorLinha(db, &lido);
     }
     if (!lido) {
         if (!m_planoPerdido)
@@ -532,12 +694,21 @@ void ServicoColetor::atualizaLinhas()
         return;
     }
     m_planoPerdido = false;
-    for (const QString& l : linhas) {
+    QStringList linhas;
+    for (const Coleta::LinhaDoPlano& lp : plano) {
+        const QString& l = lp.linha;
+        linhas << l;
         auto& t = m_trabalhadores[l];
         if (!t) {
             t = std::make_unique<Trabalhador>();
             t->linha = l;
             t->espera = m_opcoes.esperaInicial;
+        }
+        // a worker reads its own meters alone: told which when they change
+        if (t->codigos != lp.codigos) {
+            t->codigos = lp.codigos;
+            if (t->processo)
+                t->processo->write(QByteArrayLiteral("P") + CodigosTexto(t->codigos) + '\n');
         }
         if (!t->querida || (!t->processo && !(t->reinicio && t->reinicio->isActive()))) {
             t->querida = true;
@@ -564,24 +735,78 @@ void ServicoColetor::atualizaLinhas()
     notificaLinhas();
 }
 
+// What systemctl status shows: the lines, the meters being collected now (as their
+// workers said), the last attempt with its time.
 void ServicoColetor::notificaLinhas()
 {
-    int rodando = 0;
+    QStringList agora;
     for (const auto& [linha, t] : m_trabalhadores)
-        rodando += t->processo ? 1 : 0;
-    QString texto = QStringLiteral("STATUS=Coleta automática: %1 linhas de comunicação, %2 em coleta")
-                        .arg(m_trabalhadores.size())
-                        .arg(rodando);
-    // the plan's last attempt, as the plan's rows hold it
-    QSqlQuery q(modData::vgConexao());
-    if (!m_planoPerdido
-        && q.exec(QStringLiteral("SELECT FIRST 1 REF, SERIE, COLETA_RESULT FROM EQUIP WHERE COLETA_AUTO=1 AND "
-                                 "COLETA_DATA IS NOT NULL ORDER BY COLETA_DATA DESC"))
-        && q.next())
-        texto += QStringLiteral("; última coleta: %1/%2: %3")
-                     .arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString());
-    q.finish();
+        if (t->processo && !t->coletando.isEmpty())
+            agora << t->coletando;
+    QString texto = QStringLiteral("STATUS=Coleta automática: %1 linhas de comunicação; ").arg(m_trabalhadores.size());
+    if (agora.isEmpty())
+        texto += QStringLiteral("nenhum medidor em coleta agora");
+    else if (agora.size() <= 4)
+        texto += QStringLiteral("em coleta agora: ") + agora.join(QStringLiteral(", "));
+    else
+        texto += QStringLiteral("em coleta agora: %1 medidores (%2, ...)").arg(agora.size()).arg(agora.mid(0, 4).join(QStringLiteral(", ")));
+    if (!m_ultimaColeta.isEmpty())
+        texto += QStringLiteral("; última coleta: ") + m_ultimaColeta;
     Notifica(texto);
+}
+
+// The plan's last attempt as its rows hold it, with its time, until a worker ends one.
+void ServicoColetor::ultimaDoPlano()
+{
+    QSqlQuery q(modData::vgConexao());
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT FIRST 1 REF, SERIE, COLETA_DATA, COLETA_RESULT FROM EQUIP WHERE COLETA_AUTO=1 AND "
+                              "COLETA_DATA IS NOT NULL ORDER BY COLETA_DATA DESC"))
+        && q.next())
+        m_ultimaColeta = QStringLiteral("%1 %2/%3: %4")
+                             .arg(q.value(2).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                                  q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                                  q.value(3).toString());
+}
+
+// A worker's words (AoPrincipal): each one a sign that it lives.
+void ServicoColetor::recebeDoTrabalhador(Trabalhador& t)
+{
+    bool mudou = false;
+    while (t.processo && t.processo->canReadLine()) {
+        const QString linha = QString::fromUtf8(t.processo->readLine()).trimmed();
+        t.ultimoSinal = Monotonico();
+        if (linha.startsWith(QLatin1String("I "))) {
+            t.coletando = linha.mid(2);
+            mudou = true;
+        } else if (linha.startsWith(QLatin1String("F "))) {
+            t.coletando.clear();
+            m_ultimaColeta = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss ")) + linha.mid(2);
+            mudou = true;
+        }
+    }
+    if (mudou && !m_parando)
+        notificaLinhas();
+}
+
+// A worker that gave no sign within the bound (stopped, hung in a call that does not
+// return) is killed; its end starts it again as any worker's that died.
+void ServicoColetor::vigiaTrabalhadores()
+{
+    if (m_parando)
+        return;
+    const qint64 agora = Monotonico();
+    for (auto& [linha, t] : m_trabalhadores) {
+        if (!t->processo || t->vencida || agora - t->ultimoSinal <= m_opcoes.vigia.count())
+            continue;
+        t->vencida = true;
+        Diario(Prioridade::Erro, QStringLiteral("A coleta da linha %1 não deu sinal de andamento em %2 s%3: o processo "
+                                                "%4 é encerrado e iniciado de novo.")
+                                     .arg(NomeLinha(linha), Segundos(m_opcoes.vigia),
+                                          t->coletando.isEmpty() ? QString() : QStringLiteral(" (coletando %1)").arg(t->coletando))
+                                     .arg(t->processo->processId()));
+        t->processo->kill();
+    }
 }
 
 void ServicoColetor::iniciaTrabalhador(Trabalhador& t)
@@ -592,8 +817,9 @@ void ServicoColetor::iniciaTrabalhador(Trabalhador& t)
     for (const char* v : {"NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID"})
         amb.remove(QLatin1String(v));
     p->setProcessEnvironment(amb);
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
-    p->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // its journal lines straight to the journal; its words to this process on its output,
+    // this process's to it on its input
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // A worker never outlives the service, whatever ends it.
     const pid_t pai = ::getpid();
     p->setChildProcessModifier([pai] {
@@ -611,9 +837,17 @@ void ServicoColetor::iniciaTrabalhador(Trabalhador& t)
         if (e == QProcess::FailedToStart)
             trabalhadorTerminou(linha, -1, false);
     });
+    QObject::connect(p, &QProcess::readyReadStandardOutput, [this, linha] {
+        if (const auto i = m_trabalhadores.find(linha); i != m_trabalhadores.end())
+            recebeDoTrabalhador(*i->second);
+    });
     t.processo = p;
     t.inicio = Relogio::atual().monotonicoMs();
+    t.ultimoSinal = Monotonico();
+    t.vencida = false;
+    t.coletando.clear();
     p->start();
+    p->write(QByteArrayLiteral("P") + CodigosTexto(t.codigos) + '\n');
 }
 
 void ServicoColetor::trabalhadorTerminou(const QString& linha, int status, bool normal)
@@ -624,6 +858,7 @@ void ServicoColetor::trabalhadorTerminou(const QString& linha, int status, bool 
     Trabalhador& t = *it->second;
     t.processo->deleteLater();
     t.processo = nullptr;
+    t.coletando.clear();
     if (m_parando) {
         for (const auto& [l, outro] : m_trabalhadores)
             if (outro->processo)
@@ -671,7 +906,8 @@ void ServicoColetor::trabalhadorTerminou(const QString& linha, int status, bool 
 }
 
 // The end: each worker stops its attempt as a stop does (what was read is stored); one
-// that has not ended well inside systemd's wait is killed.
+// that has not ended after 10 s (a hundred lines end in some 3 s, a loaded machine's
+// share of them later), still inside systemd's wait (TimeoutStopSec=15), is killed.
 void ServicoColetor::encerraLinhas()
 {
     if (m_parando)
@@ -692,7 +928,8 @@ void ServicoColetor::encerraLinhas()
         QCoreApplication::exit(m_saida);
         return;
     }
-    QTimer::singleShot(std::chrono::milliseconds(4300), QCoreApplication::instance(), [this] {
+    Notifica(QStringLiteral("STATUS=Encerrando: cada linha guarda o que leu e termina"));
+    QTimer::singleShot(std::chrono::seconds(10), QCoreApplication::instance(), [this] {
         for (auto& [linha, t] : m_trabalhadores)
             if (t->processo) {
                 Diario(Prioridade::Aviso,

@@ -11,11 +11,14 @@
 // told its line), whose plan holds the meters of that line alone, collected one after
 // another. The program keeps the device link's state in process globals, so two lines
 // cannot share a process. The main process alone talks to systemd; it starts and stops
-// the workers as the plan changes, starts again one that died (after a wait that grows)
-// and hands a SIGTERM on to them.
+// the workers as the plan changes, tells each its line's meters, starts again one that
+// died (after a wait that grows) or that gave no sign of life for the watchdog's interval,
+// and hands a SIGTERM on to them. A worker tells it, on a pipe, that it lives and which
+// meter it collects.
 #include "ConfigColetor.h"
 #include "ContextoLink.h"
 #include "Dialogos.h"
+#include "TentativaInterrompida.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -65,6 +68,10 @@ struct OpcoesServico {
     // settings file (each worker reads it, and the password, itself).
     QString programa;
     QString arquivoConfig;
+    // How long a worker may go without a sign of progress before the main process ends it
+    // and starts it again: the unit's watchdog interval (WatchdogSec), the bound systemd
+    // holds the main process to, when it has one.
+    std::chrono::milliseconds vigia{120000};
 };
 
 class ServicoColetor : public JanelaLink {
@@ -89,6 +96,9 @@ private:
     void trabalhadorTerminou(const QString& linha, int status, bool normal);
     void encerraLinhas();
     void notificaLinhas();
+    void recebeDoTrabalhador(Trabalhador& t);
+    void vigiaTrabalhadores();
+    void ultimaDoPlano();
 
     enum class Abertura { Aberta, Recusada, Configuracao, Parada };
     Abertura abreBanco();
@@ -97,6 +107,9 @@ private:
     void defineSerial();
     void aposTick(int proximo);
     void anotaTentativa();
+    void sinalDeVida();
+    bool leDoPrincipal();
+    void soltaPortaOciosa();
     void encerraColeta();
     void espera(std::chrono::milliseconds duracao);
 
@@ -113,6 +126,14 @@ private:
     std::map<QString, std::unique_ptr<Trabalhador>> m_trabalhadores;
     bool m_parando = false;
     bool m_planoPerdido = false;
+    // A worker: when it last told the main process it lives, its note of the attempt
+    // under way and when that note was last written, what the main process sent unread.
+    qint64 m_ultimoSinal = 0;
+    std::optional<NotaTentativa> m_nota;
+    qint64 m_notaGravada = 0;
+    QByteArray m_entrada;
+    // The main process: the last attempt a worker ended, as its journal line said it.
+    QString m_ultimaColeta;
 };
 
 }  // namespace Coletor

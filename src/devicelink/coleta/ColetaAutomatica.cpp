@@ -54,28 +54,50 @@ QString LinhaComunicacao(const QString& meio, const QString& ip, int porta)
 }
 
 namespace {
+const QLatin1String kColunasPlano("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT, "
+                                  "E.MEIO, E.IP, E.PORTA FROM EQUIP E WHERE ");
+
 QString SelecaoPlano(QSqlDatabase db)
 {
-    return QStringLiteral("SELECT E.CODIGO, E.REF, E.SERIE, E.COLETA_INTER, E.COLETA_DATA, E.COLETA_RESULT, E.MEIO, "
-                          "E.IP, E.PORTA FROM EQUIP E WHERE ")
-           + CondicaoColetaAutomatica(db) + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO");
+    return kColunasPlano + CondicaoColetaAutomatica(db) + QStringLiteral(" AND E.COLETA_AUTO=1 ORDER BY E.CODIGO");
+}
+
+// The rows of some codes alone, through the key's index. The models' condition is left
+// out: the reading that gave the codes applied it, and an attempt asks it again before it
+// takes a meter (elegivel); as a list of models it would walk the index of every model.
+QString SelecaoCodigos(const QList<qint32>& codigos)
+{
+    QStringList c;
+    for (const qint32 codigo : codigos)
+        c << QString::number(codigo);
+    return kColunasPlano + QStringLiteral("E.CODIGO IN (%1) AND E.COLETA_AUTO=1 ORDER BY E.CODIGO").arg(c.join(u','));
 }
 }  // namespace
 
-QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)
+QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok)
 {
-    QStringList r;
+    QList<LinhaDoPlano> r;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool lido = q.exec(SelecaoPlano(db));
     while (lido && q.next()) {
         const QString l = LinhaComunicacao(q.value(6).toString(), q.value(7).toString(), q.value(8).toInt());
-        if (!r.contains(l))
-            r.append(l);
+        auto i = std::find_if(r.begin(), r.end(), [&](const LinhaDoPlano& x) { return x.linha == l; });
+        if (i == r.end())
+            i = r.insert(r.end(), LinhaDoPlano{l, {}});
+        i->codigos.append(q.value(0).toInt());
     }
     if (ok)
         *ok = lido;
-    return lido ? r : QStringList{};
+    return lido ? r : QList<LinhaDoPlano>{};
+}
+
+QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)
+{
+    QStringList r;
+    for (const LinhaDoPlano& l : PlanoPorLinha(db, ok))
+        r.append(l.linha);
+    return r;
 }
 
 ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa)
@@ -89,7 +111,14 @@ bool ColetaAutomatica::CarregaPrograma()
     const QSqlDatabase db = m_db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = q.exec(SelecaoPlano(db));
+    // By their codes the rows come through the key's index, not a walk over every
+    // equipment (the engine takes up to 1,500 values in a list).
+    const bool porCodigos = m_codigos && m_codigos->size() <= 1000;
+    if (porCodigos && m_codigos->isEmpty()) {
+        m_estado.defineProgramados(0);
+        return true;
+    }
+    const bool ok = q.exec(porCodigos ? SelecaoCodigos(*m_codigos) : SelecaoPlano(db));
     const int minimo = IntervaloMinimo(m_modoTeste);
     while (ok && q.next()) {
         LinhaPrograma l;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace Coleta {
 
@@ -40,6 +41,12 @@ QString LinhaComunicacao(const QString& meio, const QString& ip, int porta);
 // The lines of the equipment the automatic plan holds, in the plan's order, each once;
 // nothing when the database could not be read (ok false).
 QStringList LinhasDoPlano(QSqlDatabase db, bool* ok = nullptr);
+// The same, with the codes of each line's equipment.
+struct LinhaDoPlano {
+    QString linha;
+    QList<qint32> codigos;
+};
+QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok = nullptr);
 
 class ColetaAutomatica {
 public:
@@ -54,6 +61,9 @@ public:
     // CarregaPrograma on; empty: all of them.
     void defineLinha(const QString& linha) { m_linha = linha; }
     const QString& linhaCom() const { return m_linha; }
+    // The plan read by these equipment codes alone (the line's, as a reader of the whole
+    // plan found them) from the next CarregaPrograma on; none: the whole plan is read.
+    void defineCodigos(std::optional<QList<qint32>> codigos) { m_codigos = std::move(codigos); }
     // One step of the cycle (start of every tick, and the start button).
     void AutoAnalise();
     // Writes the rows changed since the last call; false when a write failed.
@@ -97,6 +107,7 @@ private:
     bool m_botSelEqHabilitado = true;
     qint32 m_codAtual = 0;
     QString m_linha;
+    std::optional<QList<qint32>> m_codigos;
 };
 
 }  // namespace Coleta

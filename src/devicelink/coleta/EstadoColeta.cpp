@@ -183,7 +183,7 @@ void EstadoColeta::encerra()
         m_ganchos.aoEncerrar();
     m_porta.fecha();
     if (QSqlDatabase db = m_db(); db.isValid() && db.isOpen())
-        RecalcPeriodos(db);
+        m_ganchos.recalcula ? m_ganchos.recalcula(db) : RecalcPeriodos(db);
 }
 
 void EstadoColeta::mensagem(const QString& texto, const QString& titulo, int icone)

@@ -62,6 +62,8 @@ struct GanchosColeta {
     // Before a serial connection: the path of the serial port the link would open when the
     // collector service holds it (none: free, or not this process's to say).
     std::function<std::optional<QString>()> portaDoServico;
+    // The stored periods recalculated as the cycle ends (none: every marked equipment's).
+    std::function<void(QSqlDatabase)> recalcula;
 };
 
 // The cycle of the collection window, by hand or in automatic mode: constructed with the
