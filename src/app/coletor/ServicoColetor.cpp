@@ -5,6 +5,7 @@
 #include "CicloColeta.h"
 #include "ColetaAutomatica.h"
 #include "Globais.h"
+#include "MensagemRes.h"
 #include "PortasSeriais.h"
 #include "Relogio.h"
 
@@ -360,7 +361,9 @@ void ServicoColetor::defineSerial()
             achada = true;
         }
     }
-    if (!achada)
+    // A device the list does not name (passed into a container, a virtual serial driver)
+    // is opened by its path as given.
+    if (!achada && !DispositivoSerialNoCaminho(c.idPortaSerial))
         Diario(Prioridade::Aviso, QStringLiteral("A porta serial %1 não existe agora: os medidores seriais falham até "
                                                  "que ela volte.")
                                       .arg(dado));
@@ -431,7 +434,7 @@ void ServicoColetor::anotaTentativa()
         if (u && u->estado == Coleta::ResultadoColeta::Falhou && !u->motivo.isEmpty())
             linha += QStringLiteral("; falha: ") + u->motivo;
         else if (l && !l->msg.isEmpty())
-            linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + l->msg;
+            linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + TextoDoGuardado(l->msg);
         Diario(concluida ? Prioridade::Info : Prioridade::Aviso, linha);
         Notifica(QStringLiteral("STATUS=Última coleta: ") + linha);
     }
@@ -579,7 +582,8 @@ void ServicoColetor::notificaLinhas()
                                  "COLETA_DATA IS NOT NULL ORDER BY COLETA_DATA DESC"))
         && q.next())
         texto += QStringLiteral("; última coleta: %1/%2: %3")
-                     .arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString());
+                     .arg(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                          TextoDoGuardado(q.value(2).toString()));
     q.finish();
     Notifica(texto);
 }
