@@ -185,6 +185,10 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             if (!l.Serial().abre(p.caminho)) {
                 if (!l.Serial().portaDoServico().isEmpty())
                     Estado(l).portaDoServico = l.Serial().portaDoServico();
+                if (!l.Serial().programaNaPorta().isEmpty()) {
+                    Estado(l).portaDeOutro = p.caminho;
+                    Estado(l).programaNaPorta = l.Serial().programaNaPorta();
+                }
                 continue;
             }
             TrocaDoLink silenciosa(l, true);
@@ -214,12 +218,26 @@ bool AbrePorta(ContextoLink& l)
 {
     const Abertura a = abre(l);
     Estado(l).portaDoServico = a.servico;
+    Estado(l).portaDeOutro = a.outroPrograma.isEmpty() ? QString() : a.caminho;
+    Estado(l).programaNaPorta = a.outroPrograma;
     return a.aberta;
+}
+
+QString TextoPortaSegura(const ContextoLink& l)
+{
+    const VariaveisLink& v = Estado(l);
+    if (!v.portaDoServico.isEmpty())
+        return l.texto(kTxtPortaDoColetor).arg(v.portaDoServico);
+    if (!v.portaDeOutro.isEmpty())
+        return l.texto(kTxtPortaDeOutro).arg(v.portaDeOutro, v.programaNaPorta);
+    return {};
 }
 
 void FechaPorta(ContextoLink& l)
 {
     Estado(l).portaDoServico.clear();
+    Estado(l).portaDeOutro.clear();
+    Estado(l).programaNaPorta.clear();
     if (l.usaPonte()) {
         if (Estado(l).vgHidHandle > 0)
             FechaHid(l, Estado(l).vgHidHandle);
@@ -268,9 +286,14 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);
             return false;
         }
-        if (!a.aberta && !a.outroPrograma.isEmpty()) {
+        // Another program's hold, alike: the port pointed at, else one the search met.
+        if (a.aberta || !a.outroPrograma.isEmpty()) {
+            Estado(l).portaDeOutro = a.aberta ? QString() : a.caminho;
+            Estado(l).programaNaPorta = a.outroPrograma;
+        }
+        if (!a.aberta && !Estado(l).portaDeOutro.isEmpty()) {
             // Held, not gone: the program that holds it is named.
-            const QString texto = l.texto(kTxtPortaDeOutro).arg(a.caminho, a.outroPrograma);
+            const QString texto = TextoPortaSegura(l);
             mostraPainel(form, QStringLiteral("stat"), texto);
             if (mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);

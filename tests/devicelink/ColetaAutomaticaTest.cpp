@@ -30,6 +30,8 @@
 #include "Globais.h"
 #include "ExecucaoPropria.h"
 
+#include <QApplication>
+#include <QStatusBar>
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -203,7 +205,7 @@ TEST_F(PlanoAutomatico, OutraEstacaoLevouPrimeiro)
     EXPECT_EQ(b.codAtual(), 72);
     ASSERT_NE(b.linha(71), nullptr);
     EXPECT_EQ(b.linha(71)->dtColeta, kAgora);
-    EXPECT_EQ(b.linha(71)->msg, TextoRes(20832));
+    EXPECT_EQ(TextoDoGuardado(b.linha(71)->msg), TextoRes(20832));
 
     // b's attempt ends; the first one is still a's for its interval
     estadoB.definePainelStat(MensagemRes::De(20110));
@@ -355,7 +357,7 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
     a.inicia();
     EXPECT_EQ(a.codAtual(), 62);
     ASSERT_NE(a.linha(61), nullptr);
-    EXPECT_EQ(a.linha(61)->msg, TextoRes(20841));
+    EXPECT_EQ(TextoDoGuardado(a.linha(61)->msg), TextoRes(20841));
     EXPECT_TRUE(estado->colMensagens().first().endsWith(TextoRes(20841)));
 }
 
@@ -415,7 +417,7 @@ TEST_F(PlanoAutomatico, CamposNulosDoModeloComoOCatalogoDiz)
             // never collected: due now, and the check before the attempt lets it through
             a.inicia();
             EXPECT_EQ(a.codAtual(), 70);
-            EXPECT_EQ(a.linha(70)->msg, TextoRes(20832));
+            EXPECT_EQ(TextoDoGuardado(a.linha(70)->msg), TextoRes(20832));
         }
     }
 }
@@ -794,6 +796,21 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
         EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
         EXPECT_FALSE(f->botColetar()->isEnabled());
         EXPECT_EQ(m1.dev.pedidos, 0);
+        // The status is a line of its own across the window, the whole message in its
+        // lines, not a corner of the status bar.
+        QApplication::processEvents();
+        QLabel* stat = f->findChild<QLabel*>(QStringLiteral("stat"));
+        ASSERT_NE(stat, nullptr);
+        for (QStatusBar* barra : f->findChildren<QStatusBar*>())
+            EXPECT_FALSE(barra->isAncestorOf(stat));
+        EXPECT_TRUE(stat->wordWrap());
+        EXPECT_GE(stat->width(), f->width() * 3 / 4);
+        EXPECT_LE(stat->heightForWidth(stat->width()), stat->height());
+        // Choosing the equipment again: nothing of the last attempt stays while it connects.
+        emit f->cbEquip()->activated(0);
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogos->mostradas().size() == 2; }, 30000));
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
     });
 }
 
