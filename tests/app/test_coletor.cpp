@@ -434,6 +434,10 @@ TEST_F(Coletor, SerialForaDaListaDoSistemaAbertaComoDada)
     })) << s.saida().toStdString();
     EXPECT_EQ(Linhas(1), kRegistros);
     EXPECT_FALSE(s.saida().contains(QStringLiteral("não existe agora"))) << s.saida().toStdString();
+    // The row keeps what happened, read in each language.
+    QSqlQuery q(banco_->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=1")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("#20110"));
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
     segura.kill();

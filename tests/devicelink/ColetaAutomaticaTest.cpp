@@ -521,6 +521,11 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=72").toInt(), 0);
     const QString morto = TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=72").toString());
     EXPECT_FALSE(morto.isEmpty());
+    // Each row keeps what happened, as a text's number (and its values), not the words.
+    for (int codigo : {71, 72, 73}) {
+        const QString guardado = Valor(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=%1").arg(codigo)).toString();
+        EXPECT_NE(MensagemRes::Le(guardado).numero(), 0) << codigo << " " << guardado.toStdString();
+    }
     EXPECT_NE(morto, TextoRes(20832));
     EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString()), morto);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
