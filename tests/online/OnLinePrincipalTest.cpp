@@ -329,6 +329,8 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
         status = f->Painel(QStringLiteral("stat"));
         QApplication::processEvents();
         depois = f->size();
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
     if (c.quem == Segura::ServicoQueAcabou) {

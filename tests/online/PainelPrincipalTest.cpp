@@ -511,6 +511,8 @@ TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
         QApplication::processEvents();
         EXPECT_EQ(f->width(), antes.width());
         EXPECT_EQ(f->height(), antes.height());
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     if (c.quem == SeguraPainel::ServicoQueAcabou) {
         EXPECT_GT(d.pedidos, 0);

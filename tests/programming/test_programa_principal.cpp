@@ -288,6 +288,8 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
         QApplication::processEvents();
         EXPECT_EQ(f->width(), antes.width());
         EXPECT_EQ(f->height(), antes.height());
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     if (c.quem == Segura::ServicoQueAcabou) {
         EXPECT_GT(dev.pedidos, 0);
