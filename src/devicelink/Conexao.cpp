@@ -28,6 +28,7 @@ constexpr int kTxtEscolhaPorta = 21421;
 constexpr int kTxtPortasPresentes = 21422;
 constexpr int kTxtNenhumaPorta = 21423;
 constexpr int kTxtPortaDoColetor = 20870;
+constexpr int kTxtPortaDeOutro = 22767;
 constexpr int kPortaSoUsb = 20;
 
 void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
@@ -93,10 +94,13 @@ struct Abertura {
     QList<PortaSistema> portas;
     // The serial port left closed because the collector service holds it.
     QString servico;
+    // The port that would not open and the program that holds it, when one does.
+    QString caminho, outroPrograma;
 };
 
 // The serial port the link points at, found by its identity in one look at the machine:
-// a port kept by identity that is gone opens nothing, whatever port took its number. A
+// a port kept by identity that is gone opens nothing, whatever port took its number (a
+// kept path that is a serial device the look does not list is opened as given). A
 // number kept alone opens the port at its place now, as before; its identity waits to be
 // kept once the device answers.
 Abertura abreSerial(ContextoLink& l)
@@ -108,13 +112,15 @@ Abertura abreSerial(ContextoLink& l)
         return r;
     r.portas = l.servicos.portas->portas();
     const PortaGuardada guardada{Estado(l).vgPortaSerial, Estado(l).vgIdPortaSerial};
-    const PortaAchada achada = AchaPorta(r.portas, guardada);
+    const PortaAchada achada = AchaPortaParaAbrir(r.portas, guardada);
     if (!achada.achada()) {
         r.ausente = !guardada.identidade.isEmpty() && guardada.numero >= 1;
         return r;
     }
     r.aberta = l.Serial().abre(achada.caminho);
     r.servico = l.Serial().portaDoServico();
+    r.caminho = achada.caminho;
+    r.outroPrograma = l.Serial().programaNaPorta();
     if (r.aberta && guardada.identidade.isEmpty())
         Estado(l).identidadeAGuardar = achada.identidade;
     return r;
@@ -123,7 +129,7 @@ Abertura abreSerial(ContextoLink& l)
 Abertura abre(ContextoLink& l)
 {
     if (l.usaPonte())
-        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}, {}};
+        return {AbreHid(l, Estado(l).vgHidSerial, Estado(l).vgHidHandle), false, {}, {}, {}, {}};
     return abreSerial(l);
 }
 
@@ -179,6 +185,10 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
             if (!l.Serial().abre(p.caminho)) {
                 if (!l.Serial().portaDoServico().isEmpty())
                     Estado(l).portaDoServico = l.Serial().portaDoServico();
+                if (!l.Serial().programaNaPorta().isEmpty()) {
+                    Estado(l).portaDeOutro = p.caminho;
+                    Estado(l).programaNaPorta = l.Serial().programaNaPorta();
+                }
                 continue;
             }
             TrocaDoLink silenciosa(l, true);
@@ -208,12 +218,26 @@ bool AbrePorta(ContextoLink& l)
 {
     const Abertura a = abre(l);
     Estado(l).portaDoServico = a.servico;
+    Estado(l).portaDeOutro = a.outroPrograma.isEmpty() ? QString() : a.caminho;
+    Estado(l).programaNaPorta = a.outroPrograma;
     return a.aberta;
+}
+
+QString TextoPortaSegura(const ContextoLink& l)
+{
+    const VariaveisLink& v = Estado(l);
+    if (!v.portaDoServico.isEmpty())
+        return l.texto(kTxtPortaDoColetor).arg(v.portaDoServico);
+    if (!v.portaDeOutro.isEmpty())
+        return l.texto(kTxtPortaDeOutro).arg(v.portaDeOutro, v.programaNaPorta);
+    return {};
 }
 
 void FechaPorta(ContextoLink& l)
 {
     Estado(l).portaDoServico.clear();
+    Estado(l).portaDeOutro.clear();
+    Estado(l).programaNaPorta.clear();
     if (l.usaPonte()) {
         if (Estado(l).vgHidHandle > 0)
             FechaHid(l, Estado(l).vgHidHandle);
@@ -257,6 +281,19 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         Estado(l).portaDoServico = a.aberta ? QString() : !a.servico.isEmpty() ? a.servico : Estado(l).portaDoServico;
         if (!Estado(l).portaDoServico.isEmpty()) {
             const QString texto = l.texto(kTxtPortaDoColetor).arg(Estado(l).portaDoServico);
+            mostraPainel(form, QStringLiteral("stat"), texto);
+            if (mostraMensagens)
+                mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);
+            return false;
+        }
+        // Another program's hold, alike: the port pointed at, else one the search met.
+        if (a.aberta || !a.outroPrograma.isEmpty()) {
+            Estado(l).portaDeOutro = a.aberta ? QString() : a.caminho;
+            Estado(l).programaNaPorta = a.outroPrograma;
+        }
+        if (!a.aberta && !Estado(l).portaDeOutro.isEmpty()) {
+            // Held, not gone: the program that holds it is named.
+            const QString texto = TextoPortaSegura(l);
             mostraPainel(form, QStringLiteral("stat"), texto);
             if (mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);

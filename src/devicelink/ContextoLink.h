@@ -164,6 +164,9 @@ struct VariaveisLink {
     // The serial port the last connection left closed because the collector service holds
     // it: the one pointed at, or one the search met while nothing else answered.
     QString portaDoServico;
+    // The serial port the last connection could not open because another program holds
+    // it, and that program's name.
+    QString portaDeOutro, programaNaPorta;
 };
 
 class ContextoLink {

@@ -115,6 +115,9 @@ public:
     // The serial port the last conecta() left closed because the collector service holds
     // it; empty otherwise.
     virtual QString portaDoServico() const { return {}; }
+    // What the window says of a port the last conecta() found held, by the collector
+    // service or by another program; empty when it was not held.
+    virtual QString textoPortaSegura() const { return {}; }
     virtual void fecha() = 0;
     // An exchange that brought nothing: the next one opens the link afresh (a TCP
     // socket); a serial line stays as it is.

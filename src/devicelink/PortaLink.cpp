@@ -70,6 +70,8 @@ bool PortaLink::acertaRelogio() { return AcertaRelogio(*link_, janela_); }
 bool PortaLink::conecta() { return Conectar(*link_, janela_, mensagensConexao_); }
 QString PortaLink::portaDoServico() const { return Estado(*link_).portaDoServico; }
 
+QString PortaLink::textoPortaSegura() const { return TextoPortaSegura(*link_); }
+
 void PortaLink::fecha()
 {
     FechaPorta(*link_);

@@ -52,6 +52,7 @@ public:
     // The link this port drives, for its log and bridges.
     ContextoLink& link() const { return *link_; }
     QString portaDoServico() const override;
+    QString textoPortaSegura() const override;
     // Whether conecta() shows its failures in boxes (an unattended window shows none).
     void defineMensagensConexao(bool mostra) { mensagensConexao_ = mostra; }
     // Told of every device this port points the link at: a window where the user picks the

@@ -1,6 +1,7 @@
 #include "PortasSeriais.h"
 
 #include "Textos.h"
+#include "Transporte.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,7 +200,9 @@ QList<PortaSistema> PseudoTerminaisLivres()
     for (const QString& n : nomes) {
         bool numero = false;
         const uint i = n.toUInt(&numero);
-        if (!numero || processos.tomados.contains(i))
+        // A taken end that the collector service or another program holds by its lock is
+        // listed, named as held: the user is told who has it, not that it is gone.
+        if (!numero || (processos.tomados.contains(i) && DonoDaPorta(pts.filePath(n)).quem == DonoPorta::Ninguem))
             continue;
         const QByteArray caminho = QFile::encodeName(pts.filePath(n));
         struct stat st {};
@@ -222,11 +225,26 @@ QList<PortaSistema> PortasSeriaisDoSistema()
     return NumeraPortasSeriais(PortasDoQt() + PseudoTerminaisLivres());
 }
 
+QString TextoEmUso(const QString& caminho)
+{
+    switch (DonoDaPorta(caminho).quem) {
+    case DonoPorta::Servico:
+        return TextoRes(22765);
+    case DonoPorta::OutroPrograma:
+        return TextoRes(22766);
+    case DonoPorta::Ninguem:
+        break;
+    }
+    return {};
+}
+
 QString RotuloPorta(int numero, const PortaSistema& p)
 {
     QString t = QStringLiteral("COM%1 \u2014 ").arg(numero) + p.caminho;
     if (!p.descricao.trimmed().isEmpty())
         t += QStringLiteral(", ") + p.descricao.trimmed();
+    if (const QString uso = TextoEmUso(p.caminho); !uso.isEmpty())
+        t += QStringLiteral(" (") + uso + QLatin1Char(')');
     return t;
 }
 
@@ -243,6 +261,22 @@ PortaAchada AchaPorta(const QList<PortaSistema>& portas, const PortaGuardada& gu
         return {};
     const PortaSistema& p = portas.at(guardada.numero - 1);
     return {guardada.numero, p.caminho, IdentidadePorta(p)};
+}
+
+bool DispositivoSerialNoCaminho(const QString& caminho)
+{
+    if (!caminho.startsWith(u'/'))
+        return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(caminho).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+PortaAchada AchaPortaParaAbrir(const QList<PortaSistema>& portas, const PortaGuardada& guardada)
+{
+    const PortaAchada achada = AchaPorta(portas, guardada);
+    if (achada.achada() || !DispositivoSerialNoCaminho(guardada.identidade))
+        return achada;
+    return {std::max(guardada.numero, 0), guardada.identidade, guardada.identidade};
 }
 
 QString NomePortaGuardada(const PortaGuardada& guardada)
@@ -302,10 +336,15 @@ QList<OpcaoPorta> ListaPortas::opcoes(int extras, const PortaGuardada& guardada,
     if (guardada.numero >= 1 && guardada.numero != kPortaPonteUsb && linhaDe(linhas, guardada) < 0) {
         const PortaAchada achada = AchaPorta(portas_, guardada);
         OpcaoPorta guardadaLinha{guardada.numero, QStringLiteral("COM%1").arg(guardada.numero), guardada.identidade};
+        // A device the list does not name is no absent port: it is named by its path, and
+        // as held when the service or another program holds it.
+        const QString uso = guardada.identidade.isEmpty() ? QString()
+            : DispositivoSerialNoCaminho(guardada.identidade) ? TextoEmUso(guardada.identidade)
+                                                              : TextoRes(21424);
         if (!guardada.identidade.isEmpty())
             guardadaLinha.texto = achada.achada() ? rotulo(achada.numero)
-                                                  : NomePortaGuardada(guardada) + QStringLiteral(" (") + TextoRes(21424)
-                                                        + QLatin1Char(')');
+                                  : uso.isEmpty() ? NomePortaGuardada(guardada)
+                                                  : NomePortaGuardada(guardada) + QStringLiteral(" (") + uso + QLatin1Char(')');
         if (achada.achada())
             guardadaLinha.numero = achada.numero;
         // After the rows of its number, in order.

@@ -46,7 +46,11 @@ QList<PortaSistema> PortasSeriaisDoSistema();
 // and the configured port (portaConfigurada, 0 for none). The list is read once by the
 // caller, so the numbers belong to one look at the machine (pseudo-terminals come and go).
 QList<int> PortasDeProcura(const QList<PortaSistema>& portas, int portaConfigurada);
-// "COM2 — /dev/ttyUSB0, FT232R USB UART": port COM n of a list already read.
+// "em uso pelo serviço de coleta" / "em uso por outro programa" for a port the collector
+// service or another program holds by its lock; empty for a free port.
+QString TextoEmUso(const QString& caminho);
+// "COM2 — /dev/ttyUSB0, FT232R USB UART": port COM n of a list already read, with who
+// holds it when the service or another program does.
 QString RotuloPorta(int numero, const PortaSistema& p);
 
 // A port as a choice keeps it: the COM number shown, with the identity of the port it was
@@ -69,6 +73,14 @@ struct PortaAchada {
     bool achada() const { return !caminho.isEmpty(); }
 };
 PortaAchada AchaPorta(const QList<PortaSistema>& portas, const PortaGuardada& guardada);
+// A serial device at a path (a by-id link followed): a character device, whether or not a
+// port list names it (a device passed into a container, a virtual serial driver, a
+// pseudo-terminal the list leaves out).
+bool DispositivoSerialNoCaminho(const QString& caminho);
+// A kept port as the link opens it: found in the list by AchaPorta, else its identity
+// when that is the path of a serial device the list does not name (tried as given, never
+// refused as gone), else not found.
+PortaAchada AchaPortaParaAbrir(const QList<PortaSistema>& portas, const PortaGuardada& guardada);
 // "COM3 — /dev/serial/by-id/usb-FTDI_…": a kept port named when it is not found.
 QString NomePortaGuardada(const PortaGuardada& guardada);
 // The ports of a list by their labels, one a line, for a message that offers them.

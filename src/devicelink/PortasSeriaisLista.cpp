@@ -52,5 +52,5 @@ QString CaminhoDaLinha(const QComboBox* lista, int numero, const QList<PortaSist
     // A row without an identity is no port of the machine (the bridge, a number kept alone).
     if (identidade.isEmpty())
         return {};
-    return AchaPorta(NumeraPortasSeriais(maquina), {numero, identidade}).caminho;
+    return AchaPortaParaAbrir(NumeraPortasSeriais(maquina), {numero, identidade}).caminho;
 }

@@ -24,10 +24,10 @@ QByteArray LeLinhas(const QString& caminho, qint64 maximo)
 
 }  // namespace
 
-std::optional<qint64> ColetorNaPorta(const QString& caminho, const QStringList& pastasTravas)
+DonoPorta DonoDaPorta(const QString& caminho, const QStringList& pastasTravas)
 {
     if (caminho.isEmpty())
-        return std::nullopt;
+        return {};
     // The lock is named after the path the port was opened by (without "/dev/", every "/"
     // as "_"): the path given, and the device a link such as a by-id one points at.
     QStringList nomes;
@@ -43,21 +43,31 @@ std::optional<qint64> ColetorNaPorta(const QString& caminho, const QStringList& 
     for (const QString& pasta : pastasTravas) {
         for (const QString& nome : nomes) {
             const QList<QByteArray> linhas = LeLinhas(pasta + QStringLiteral("/LCK..") + nome, 4096).split('\n');
-            if (linhas.size() < 2)
-                continue;
             bool ok = false;
             const qint64 pid = linhas.at(0).trimmed().toLongLong(&ok);
-            if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || linhas.at(1).trimmed() != kNomeServico)
+            if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
                 continue;
-            // A lock left by a service that ended (its number may be another program's now).
+            // A lock left by a process that ended (its number may be another program's now).
             if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
                 continue;
-            if (LeLinhas(QStringLiteral("/proc/%1/comm").arg(pid), 64).trimmed() != kNomeServico)
+            const QString comm = QString::fromLocal8Bit(LeLinhas(QStringLiteral("/proc/%1/comm").arg(pid), 64).trimmed());
+            const QString escrito = linhas.size() > 1 ? QString::fromLocal8Bit(linhas.at(1).trimmed()) : QString();
+            // A number taken by another program since (the system keeps 15 characters of
+            // a program's name) holds nothing.
+            if (!escrito.isEmpty() && !comm.isEmpty() && comm != escrito.left(15))
                 continue;
-            return pid;
+            if (escrito == QLatin1String(kNomeServico) && comm == QLatin1String(kNomeServico))
+                return {DonoPorta::Servico, pid, comm};
+            return {DonoPorta::OutroPrograma, pid, comm.isEmpty() ? escrito : comm};
         }
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<qint64> ColetorNaPorta(const QString& caminho, const QStringList& pastasTravas)
+{
+    const DonoPorta d = DonoDaPorta(caminho, pastasTravas);
+    return d.quem == DonoPorta::Servico ? std::optional<qint64>(d.pid) : std::nullopt;
 }
 
 Transporte::~Transporte() = default;
@@ -74,7 +84,9 @@ bool TransporteSerial::abre(const QString& nomePorta)
 {
     fecha();
     servico_.clear();
-    if (ColetorNaPorta(nomePorta)) {
+    outro_.clear();
+    const DonoPorta dono = DonoDaPorta(nomePorta);
+    if (dono.quem == DonoPorta::Servico) {
         servico_ = nomePorta;
         return false;
     }
@@ -85,8 +97,11 @@ bool TransporteSerial::abre(const QString& nomePorta)
     porta_->setStopBits(QSerialPort::OneStop);
     porta_->setFlowControl(QSerialPort::NoFlowControl);
     porta_->setReadBufferSize(0);
-    if (!porta_->open(QIODevice::ReadWrite))
+    if (!porta_->open(QIODevice::ReadWrite)) {
+        if (dono.quem == DonoPorta::OutroPrograma)
+            outro_ = dono.programa;
         return false;
+    }
     // The RS-485 converters take DTR as a transmit switch: on while opening, then off.
     porta_->setDataTerminalReady(true);
     porta_->setDataTerminalReady(false);

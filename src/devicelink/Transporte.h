@@ -46,6 +46,18 @@ std::optional<qint64> ColetorNaPorta(const QString& caminho,
                                      const QStringList& pastasTravas = {QStringLiteral("/var/lock"),
                                                                         QStringLiteral("/run/lock")});
 
+// Who holds a serial port by its lock file, as ColetorNaPorta reads it: the collector
+// service, another program (named by its process), or nobody (no lock, a lock of a process
+// that ended, this process's own).
+struct DonoPorta {
+    enum Quem { Ninguem, Servico, OutroPrograma };
+    Quem quem = Ninguem;
+    qint64 pid = 0;
+    QString programa;  // the holder's program name (/proc/<pid>/comm)
+};
+DonoPorta DonoDaPorta(const QString& caminho,
+                      const QStringList& pastasTravas = {QStringLiteral("/var/lock"), QStringLiteral("/run/lock")});
+
 class TransporteSerial : public Transporte {
     Q_OBJECT
 public:
@@ -57,6 +69,8 @@ public:
     // The port the last abre() left alone because the collector service holds it; empty
     // when that abre() tried the port itself.
     QString portaDoServico() const { return servico_; }
+    // The program that holds the port the last abre() could not open (empty: none known).
+    QString programaNaPorta() const { return outro_; }
     // Speed and stop bits are set before each transaction.
     void configura(int baud, int bitsParada);
     QString nome() const;
@@ -70,6 +84,7 @@ public:
 private:
     QSerialPort* porta_;
     QString servico_;
+    QString outro_;
 };
 
 class TransporteTcp : public Transporte {

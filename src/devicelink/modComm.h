@@ -94,6 +94,9 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens);
 void ProcuraPorta(ContextoLink& l, JanelaLink* form);
 void ProcuraUsb(ContextoLink& l, JanelaLink* form);
 bool AbrePorta(ContextoLink& l);
+// What a window says of the serial port the last opening found held: the collector service
+// collecting on it, or another program (named) holding it; empty when it was not held.
+QString TextoPortaSegura(const ContextoLink& l);
 void FechaPorta(ContextoLink& l);
 // "FALHA NA LEITURA" on the status bar, with the failed answer's code and text.
 void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha);

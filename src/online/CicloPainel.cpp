@@ -539,10 +539,9 @@ void CicloPainel::poll()
     if (porta_.conecta())
         id = porta_.identifica();
     if (!id.ok) {
-        // The collector service holding the port is said as such.
-        const QString servico = porta_.portaDoServico();
-        vista_.painel(QStringLiteral("stat"),
-                      servico.isEmpty() ? TextoRes(kTxtNaoConectou) : TextoRes(kTxtPortaDoColetor).arg(servico));
+        // A port the collector service or another program holds is said as such.
+        const QString segura = porta_.textoPortaSegura();
+        vista_.painel(QStringLiteral("stat"), segura.isEmpty() ? TextoRes(kTxtNaoConectou) : segura);
         falhou(i, e);
         avanca();
         return;

@@ -42,6 +42,8 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
+
+#include "PainelStatus.h"
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -120,7 +122,8 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     geral->addWidget(paginas_, 1);
     auto* barra = new QHBoxLayout;
     for (const char* p : {"stat", "prot", "dhc"}) {
-        auto* l = new QLabel(this);
+        // The status panel never widens the window, whatever its message.
+        QLabel* l = p[0] == 's' ? new PainelStatus(this) : new QLabel(this);
         l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(p)));
         paineis_.insert(QLatin1String(p), l);
         barra->addWidget(l, p[0] == 's' ? 3 : 1);

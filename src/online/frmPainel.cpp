@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
+
+#include "PainelStatus.h"
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -111,7 +113,8 @@ void frmPainel::montaJanela()
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
     for (const QString& chave : {QStringLiteral("stat"), QStringLiteral("prot"), QStringLiteral("dhc")}) {
-        auto* l = new QLabel(sBar);
+        // The status panel never widens the window, whatever its message.
+        QLabel* l = chave == QLatin1String("stat") ? new PainelStatus(sBar) : new QLabel(sBar);
         l->setObjectName(chave);
         sBar->addWidget(l, chave == QLatin1String("stat") ? 2 : 1);
         paineis_.insert(chave, l);

@@ -33,6 +33,8 @@
 #include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QStatusBar>
+
+#include "PainelStatus.h"
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -129,7 +131,9 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     lay->addLayout(botoes);
     auto* barra = new QStatusBar(this);
     for (const char* chave : {"stat", "prot", "dhc"}) {
-        auto* l = new QLabel(barra);
+        // The status panel never widens the window, whatever its message.
+        QLabel* l = QLatin1String(chave) == QLatin1String("stat") ? new PainelStatus(barra) : new QLabel(barra);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(chave)));
         barra->addWidget(l, QLatin1String(chave) == QLatin1String("stat") ? 2 : 1);
         paineisWidgets_.insert(QLatin1String(chave), l);
     }
@@ -632,9 +636,9 @@ void frmProgram::selecao()
     lbClockA[0]->clear();
     if (s->meio == QLatin1String("S") && ckComm->isChecked() && !porta_.conecta()) {
         DefinePainel(QStringLiteral("stat"), TextoRes(123));
-        // The collector service holds the port, as the link said: communication goes off,
-        // and no identification is tried on a port that did not open.
-        if (!porta_.portaDoServico().isEmpty()) {
+        // The collector service or another program holds the port, as the link said:
+        // communication goes off, and no identification is tried on a port that did not open.
+        if (!porta_.textoPortaSegura().isEmpty()) {
             const QSignalBlocker b(ckComm);
             ckComm->setChecked(false);
         }

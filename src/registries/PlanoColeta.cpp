@@ -2,6 +2,7 @@
 
 #include "data/ModelosEquipamento.h"
 #include "shell/Conversoes.h"
+#include "shell/MensagemRes.h"
 
 #include <algorithm>
 
@@ -27,6 +28,19 @@ QString PlanoColeta::SqlLista(const QSqlDatabase& db)
                           "E.COLETA_DIAS,E.COLETA_HORAS,E.COLETA_MINUTOS,E.COLETA_RESULT"
                           " FROM EQUIP E LEFT JOIN REG_POS R ON E.CODIGO=R.COD_EQUIP WHERE ")
            + CondicaoColetaAutomatica(db) + QStringLiteral(" ORDER BY E.COLETA_AUTO DESC,E.REF ASC,E.SERIE ASC");
+}
+
+bool PlanoColeta::le(QSqlDatabase db, QSqlError* erro)
+{
+    if (!m_lista.le(db, SqlLista(db), {}, erro))
+        return false;
+    const QString campo = QStringLiteral("COLETA_RESULT");
+    for (int l = 0; l < m_lista.linhas(); ++l) {
+        const QVariant v = m_lista.valor(l, campo);
+        if (!v.isNull())
+            m_lista.defineValor(l, campo, TextoDoGuardado(v.toString()));
+    }
+    return true;
 }
 
 void PlanoColeta::gravaLinha(int linha, bool coletar, const QVariant& dias, const QVariant& horas,

@@ -25,7 +25,9 @@ public:
 
     // The list: every equipment the collection can take, the planned ones first.
     static QString SqlLista(const QSqlDatabase& db);
-    bool le(QSqlDatabase db, QSqlError* erro = nullptr) { return m_lista.le(db, SqlLista(db), {}, erro); }
+    // The last result of each row is shown in the reader's language (MensagemRes), as an
+    // older version's text stays as it was written.
+    bool le(QSqlDatabase db, QSqlError* erro = nullptr);
     ListaMemoria& lista() { return m_lista; }
     int minimo() const { return m_minimo; }
 

@@ -10,6 +10,7 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Filhos.h"
+#include "MensagemRes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -228,7 +229,8 @@ protected:
         QSqlQuery q(banco_->db());
         q.prepare(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(codigo);
-        return q.exec() && q.next() ? q.value(0).toString() : QString();
+        // as a reader sees it (the row keeps what happened)
+        return q.exec() && q.next() ? TextoDoGuardado(q.value(0).toString()) : QString();
     }
     // Waits (bounded) until cond holds; the database is read afresh each time.
     template <typename F>

@@ -9,6 +9,8 @@
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Filhos.h"
+#include "MensagemRes.h"
+#include "PortasSeriais.h"
 #include "PonteUnidades.h"
 #include "Revezamento.h"
 
@@ -177,6 +179,59 @@ TEST_F(Coletor, SerialNumaPtyETcp)
     // a collection that ended before the signal is not called cancelled
     for (int m : {1, 2})
         EXPECT_NE(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
+    socat.terminate();
+    socat.waitForFinished(5000);
+}
+
+// The service's PortaSerial is a device the machine's port list leaves out (here the end
+// of a pty pair that another process holds open and never reads, as the list leaves out
+// ends a program took; alike a device passed into a container): it is opened as given and
+// its meter collected, never refused as a port that does not exist.
+TEST_F(Coletor, SerialForaDaListaDoSistemaAbertaComoDada)
+{
+    QTemporaryDir pasta;
+    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
+    QProcess socat, segura;
+    MorreComOTeste(socat);
+    MorreComOTeste(segura);
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+    ASSERT_TRUE(socat.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    const QString real = QFileInfo(a).canonicalFilePath();
+    segura.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\"; echo pronto; exec sleep 600"), real});
+    ASSERT_TRUE(segura.waitForStarted(10000) && segura.waitForReadyRead(10000));
+    // The list of the machine no longer offers it.
+    t.restart();
+    const auto listada = [&] {
+        for (const PortaSistema& p : PortasSeriaisDoSistema())
+            if (p.caminho == real)
+                return true;
+        return false;
+    };
+    while (t.elapsed() < 10000 && listada())
+        QThread::msleep(50);
+    ASSERT_FALSE(listada());
+    constexpr int kRegistros = 24;
+    Medidor(1, kRegistros, false, b);
+    Servico& s = NovoServico("[Comunicacao]\nPortaSerial=" + real.toUtf8() + "\n");
+    s.inicia();
+    EXPECT_TRUE(Espera(300, [&] {
+        return s.saida().contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros));
+    })) << s.saida().toStdString();
+    EXPECT_EQ(Linhas(1), kRegistros);
+    EXPECT_FALSE(s.saida().contains(QStringLiteral("não existe agora"))) << s.saida().toStdString();
+    // The row keeps what happened, read in each language.
+    QSqlQuery q(banco_->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=1")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("#20110"));
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    segura.kill();
+    segura.waitForFinished(5000);
     socat.terminate();
     socat.waitForFinished(5000);
 }

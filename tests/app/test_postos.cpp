@@ -17,6 +17,7 @@
 #include "RegistroLocal.h"
 #include "RegistroMemoria.h"
 #include "shell/Globais.h"
+#include "shell/MensagemRes.h"
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
@@ -272,8 +273,8 @@ protected:
             q.addBindValue(m);
             ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
             ASSERT_TRUE(q.next());
-            EXPECT_EQ(q.value(0).toString().toStdString(), TextoRes(20110).toStdString());
-            EXPECT_EQ(q.value(1).toString().toStdString(), TextoRes(20110).toStdString());
+            EXPECT_EQ(TextoDoGuardado(q.value(0).toString()).toStdString(), TextoRes(20110).toStdString());
+            EXPECT_EQ(TextoDoGuardado(q.value(1).toString()).toStdString(), TextoRes(20110).toStdString());
         }
     }
 

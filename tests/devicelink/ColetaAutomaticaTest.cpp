@@ -21,6 +21,7 @@
 #include "TabelasFixas.h"
 #include "Transporte.h"
 #include "RegistroLocal.h"
+#include "MensagemRes.h"
 #include "Textos.h"
 #include "frmColeta.h"
 #include "servico/PeloMenu.h"
@@ -29,6 +30,8 @@
 #include "Globais.h"
 #include "ExecucaoPropria.h"
 
+#include <QApplication>
+#include <QStatusBar>
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -129,7 +132,7 @@ TEST_P(PrazoAutomatico, DevidoOuEspera)
         EXPECT_TRUE(estado->trocaEquip());
         EXPECT_EQ(estado->colMensagens(), QStringList{TextoRes(20833) + TextoItemEquip("000021", "KM8530R")});
         EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=21").toDateTime(), kAgora);
-        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").toString(), TextoRes(20832));
+        EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=21").toString()), TextoRes(20832));
     } else {
         EXPECT_EQ(a.iEstadoAuto(), 1);
         EXPECT_FALSE(estado->coletar());
@@ -162,7 +165,7 @@ TEST_F(PlanoAutomatico, MaisAntigoPrimeiro)
     a.inicia();
     EXPECT_EQ(a.codAtual(), 32);
     // The attempt ends (the collector cleared bColetar): its status becomes the result.
-    estado->definePainelStat(QStringLiteral("Coleta Terminada."));
+    estado->definePainelStat(MensagemRes::De(20110));
     estado->defineColetar(false);
     a.AutoAnalise();
     EXPECT_EQ(a.iEstadoAuto(), 1);
@@ -173,7 +176,12 @@ TEST_F(PlanoAutomatico, MaisAntigoPrimeiro)
     a.AutoAnalise();
     EXPECT_EQ(a.iEstadoAuto(), 1);
     EXPECT_EQ(a.lbLocal(), TextoRes(20831) + QStringLiteral("00:15:00"));
-    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString(), QStringLiteral("Coleta Terminada."));
+    // Stored as what happened, read in each reader's language.
+    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString(), QStringLiteral("#20110"));
+    EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString()), QStringLiteral("Coleta Terminada."));
+    modGeral::vgLingua = 30000;
+    EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=32").toString()), QStringLiteral("Colecta Terminada."));
+    modGeral::vgLingua = 0;
 }
 
 // Two workstations run the same plan on one database and find the same equipment due:
@@ -197,10 +205,10 @@ TEST_F(PlanoAutomatico, OutraEstacaoLevouPrimeiro)
     EXPECT_EQ(b.codAtual(), 72);
     ASSERT_NE(b.linha(71), nullptr);
     EXPECT_EQ(b.linha(71)->dtColeta, kAgora);
-    EXPECT_EQ(b.linha(71)->msg, TextoRes(20832));
+    EXPECT_EQ(TextoDoGuardado(b.linha(71)->msg), TextoRes(20832));
 
     // b's attempt ends; the first one is still a's for its interval
-    estadoB.definePainelStat(QStringLiteral("Coleta Terminada."));
+    estadoB.definePainelStat(MensagemRes::De(20110));
     estadoB.defineColetar(false);
     b.AutoAnalise();
     b.AutoAnalise();
@@ -226,8 +234,8 @@ TEST_F(PlanoAutomatico, CancelarDuranteTentativa)
     EXPECT_EQ(estado->status(), TextoRes(20109));
     ASSERT_GE(estado->colMensagens().size(), 2);
     EXPECT_EQ(estado->colMensagens().mid(estado->colMensagens().size() - 2), (QStringList{TextoRes(20133), TextoRes(20834)}));
-    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=41").toString(), TextoRes(20133));
-    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=41").toString(), TextoRes(20133));
+    EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=41").toString()), TextoRes(20133));
+    EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=41").toString()), TextoRes(20133));
     EXPECT_EQ(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=41").toDateTime(), kAgora.addSecs(30));
     a.AutoAnalise();
     EXPECT_EQ(a.iEstadoAuto(), 0);
@@ -243,11 +251,11 @@ TEST_F(PlanoAutomatico, MensagemComApostrofo)
     a.inicia();
     ASSERT_EQ(a.codAtual(), 51);
     for (const QString& msg : {QStringLiteral("Falha d'água' OR '1'='1"), QString(300, QLatin1Char('x'))}) {
-        estado->definePainelStat(msg);
+        estado->definePainelStat(MensagemRes::Literal(msg));
         relogio->avanca(1000);
         a.AutoAnalise();
-        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=51").toString(), msg.left(254));
-        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=51").toString(), msg.left(254));
+        EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=51").toString()), msg.left(254));
+        EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=51").toString()), msg.left(254));
     }
     EXPECT_TRUE(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=52").isNull());
 }
@@ -349,7 +357,7 @@ TEST_F(PlanoAutomatico, ForaDaRegraGanhaMotivo)
     a.inicia();
     EXPECT_EQ(a.codAtual(), 62);
     ASSERT_NE(a.linha(61), nullptr);
-    EXPECT_EQ(a.linha(61)->msg, TextoRes(20841));
+    EXPECT_EQ(TextoDoGuardado(a.linha(61)->msg), TextoRes(20841));
     EXPECT_TRUE(estado->colMensagens().first().endsWith(TextoRes(20841)));
 }
 
@@ -409,7 +417,7 @@ TEST_F(PlanoAutomatico, CamposNulosDoModeloComoOCatalogoDiz)
             // never collected: due now, and the check before the attempt lets it through
             a.inicia();
             EXPECT_EQ(a.codAtual(), 70);
-            EXPECT_EQ(a.linha(70)->msg, TextoRes(20832));
+            EXPECT_EQ(TextoDoGuardado(a.linha(70)->msg), TextoRes(20832));
         }
     }
 }
@@ -511,10 +519,15 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
     EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=72").toInt(), 0);
-    const QString morto = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=72").toString();
+    const QString morto = TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=72").toString());
     EXPECT_FALSE(morto.isEmpty());
+    // Each row keeps what happened, as a text's number (and its values), not the words.
+    for (int codigo : {71, 72, 73}) {
+        const QString guardado = Valor(QStringLiteral("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=%1").arg(codigo)).toString();
+        EXPECT_NE(MensagemRes::Le(guardado).numero(), 0) << codigo << " " << guardado.toStdString();
+    }
     EXPECT_NE(morto, TextoRes(20832));
-    EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString(), morto);
+    EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString()), morto);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(f->automatica()->iEstadoAuto(), 1);
 
@@ -624,7 +637,7 @@ TEST_P(FecharDuranteAutomatica, ResultadoProprio)
             << (f.isNull() ? std::string() : f->lbStatus()->text().toStdString());
         vigia.stop();
 
-        const QString r71 = Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString();
+        const QString r71 = TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString());
         EXPECT_NE(r71, TextoRes(20832));
         if (caso.momento == CasoFechar::EntreMedidores) {
             EXPECT_FALSE(resultadoDoRun.isEmpty());
@@ -639,7 +652,7 @@ TEST_P(FecharDuranteAutomatica, ResultadoProprio)
         // What was read is stored once.
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(),
                   Valor("SELECT COUNT(DISTINCT DATA) FROM MEDIDAS WHERE COD_EQUIP=71").toInt());
-        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), r71);
+        EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString()), r71);
         EXPECT_TRUE(Valor("SELECT COLETA_DATA FROM EQUIP WHERE CODIGO=73").isNull());
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=73").toInt(), 0);
         // Only the closing question was asked (none when the program ends).
@@ -763,9 +776,9 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
         QPointer<frmColeta> f = p.findChild<frmColeta*>();
         ASSERT_FALSE(f.isNull());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString() == esperado; }, 30000))
-            << Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString().toStdString();
-        EXPECT_EQ(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString(), esperado);
+            [&] { return TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString()) == esperado; }, 30000))
+            << TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString()).toStdString();
+        EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=71").toString()), esperado);
         EXPECT_TRUE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(m1.dev.pedidos, 0);
         dialogos->responde(Dialogos::Sim);
@@ -788,6 +801,21 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
         EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
         EXPECT_FALSE(f->botColetar()->isEnabled());
         EXPECT_EQ(m1.dev.pedidos, 0);
+        // The status is a line of its own across the window, the whole message in its
+        // lines, not a corner of the status bar.
+        QApplication::processEvents();
+        QLabel* stat = f->findChild<QLabel*>(QStringLiteral("stat"));
+        ASSERT_NE(stat, nullptr);
+        for (QStatusBar* barra : f->findChildren<QStatusBar*>())
+            EXPECT_FALSE(barra->isAncestorOf(stat));
+        EXPECT_TRUE(stat->wordWrap());
+        EXPECT_GE(stat->width(), f->width() * 3 / 4);
+        EXPECT_LE(stat->heightForWidth(stat->width()), stat->height());
+        // Choosing the equipment again: nothing of the last attempt stays while it connects.
+        emit f->cbEquip()->activated(0);
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogos->mostradas().size() == 2; }, 30000));
+        EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
     });
 }
 

@@ -182,6 +182,41 @@ TEST_F(LinkPortaGuardada, GuardadaAusenteSeNomeiaEOfereceAsPortasSemAbrirOutra)
     EXPECT_TRUE(mensagens.first().texto.endsWith(TextoRes(21423))) << mensagens.first().texto.toStdString();
 }
 
+// A kept path that the machine's list does not name but that is a serial device (a device
+// passed into a container, a virtual serial driver, a pseudo-terminal the list leaves out)
+// is opened as given, and the device answers; a kept path that is no device stays gone.
+TEST_F(LinkPortaGuardada, CaminhoForaDaListaEAbertoComoDado)
+{
+    const struct {
+        const char* nome;
+        QString caminho;
+        bool conecta;
+    } casos[] = {
+        {"o lado do par, pelo caminho dado", parDispositivo.lado(0), true},
+        {"o dispositivo que o caminho aponta", QFileInfo(parDispositivo.lado(0)).canonicalFilePath(), true},
+        {"caminho que nao existe", kSemPorta, false},
+        {"uma pasta", QFileInfo(logs.path()).absoluteFilePath(), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        guarda(QStringLiteral("3"), QStringLiteral("COM3 ") + c.caminho);
+        maquina({outraPorta(QStringLiteral("ttyUSB0"), kIdC)});
+        mensagens.clear();
+        const int pedidos = dev.pedidos;
+        EXPECT_EQ(Conectar(link(), &janela, true), c.conecta);
+        EXPECT_TRUE(noOutro().isEmpty());
+        if (c.conecta) {
+            EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
+            EXPECT_GT(dev.pedidos, pedidos);
+        } else {
+            ASSERT_EQ(mensagens.size(), 1);
+            EXPECT_TRUE(mensagens.first().texto.contains(TextoRes(21420).arg(QStringLiteral("COM3 \u2014 ") + c.caminho)))
+                << mensagens.first().texto.toStdString();
+        }
+        FechaPorta(link());
+    }
+}
+
 // "USBs485" (20) with no bridge answering: the number of the bridge is no serial port, and
 // a machine with twenty ports (free pseudo-terminals count) does not get its COM20 opened.
 TEST_F(LinkPortaGuardada, PonteSemRespostaNaoAbreACom20)

@@ -1,8 +1,9 @@
 // The serial port the collector service holds is never opened by the link: the opening of
 // the kept port, the search ("Automático") and the panel's plain opening leave it alone,
 // and a connection says that the service is collecting on it, in the user's language. A
-// port another program holds keeps the port's own error; a lock left by a process that
-// ended is no hold, and the port opens as before.
+// port another program holds is named as held by that program; a lock left by a process
+// that ended is no hold, and the port opens as before. The port lists name a held port as
+// held, never as gone.
 #include "LinkFixture.h"
 #include "ColetorFalso.h"
 #include "Globais.h"
@@ -114,8 +115,11 @@ TEST_P(ServicoNaPorta, OLinkNaoAbreAPortaDoServicoEDizPorque)
                 EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
                 EXPECT_EQ(janela.Painel(QStringLiteral("stat")), esperado);
             } else {
-                EXPECT_EQ(mensagens.first().texto, TextoRes(1825));
-                EXPECT_EQ(mensagens.first().icone, int(kIconeCritico));
+                const QString esperado = TextoRes(22767).arg(par.lado(0), QStringLiteral("minicom"));
+                EXPECT_TRUE(esperado.contains(lingua ? QStringLiteral("otro programa") : QStringLiteral("outro programa")));
+                EXPECT_EQ(mensagens.first().texto, esperado);
+                EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
+                EXPECT_EQ(janela.Painel(QStringLiteral("stat")), esperado);
             }
         }
     }
@@ -124,6 +128,31 @@ TEST_P(ServicoNaPorta, OLinkNaoAbreAPortaDoServicoEDizPorque)
     EXPECT_EQ(AbrePorta(link()), livre);
     EXPECT_EQ(link().Serial().portaDoServico(), caso.quem == QuemSegura::Servico ? par.lado(0) : QString());
     FechaPorta(link());
+}
+
+// The port lists: the held port's row says who holds it; the port kept by the settings
+// that the list leaves out is named by its path and its holder, not as "(ausente)".
+TEST_P(ServicoNaPorta, AsListasNomeiamAPortaSeguradaComoSegurada)
+{
+    const CasoPortaServico caso = GetParam();
+    const std::shared_ptr<void> quem = segura(caso.quem);
+    if (HasFailure())
+        return;
+    const int uso = caso.quem == QuemSegura::Servico ? 22765 : caso.quem == QuemSegura::OutroPrograma ? 22766 : 0;
+    for (int lingua : {0, 30000}) {
+        SCOPED_TRACE(lingua ? "es" : "pt");
+        modGeral::vgLingua = lingua;
+        const PortaSistema p{QStringLiteral("ttyUSB0"), par.lado(0), {}, {}};
+        const QString rotulo = RotuloPorta(1, p);
+        const QString sufixo = uso ? QStringLiteral(" (") + TextoRes(uso) + QLatin1Char(')') : QString();
+        EXPECT_EQ(rotulo, QStringLiteral("COM1 \u2014 ") + par.lado(0) + sufixo);
+        // Kept by its path, not among the machine's ports now.
+        const ListaPortas lista(QList<PortaSistema>{{QStringLiteral("ttyS0"), QStringLiteral("/nao/existe/ttyS0"), {}, {}}});
+        const QList<OpcaoPorta> opcoes = lista.opcoes(ListaPortas::SoPortas, {2, par.lado(0)});
+        ASSERT_EQ(opcoes.size(), 2);
+        EXPECT_EQ(opcoes.at(1).texto, QStringLiteral("COM2 \u2014 ") + par.lado(0) + sufixo);
+        EXPECT_FALSE(opcoes.at(1).texto.contains(TextoRes(21424)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Quem, ServicoNaPorta,

@@ -280,8 +280,9 @@ class OnLinePortaSegura : public OnLinePrincipal, public ::testing::WithParamInt
 
 // The collector service holds the meter's port: the window does not open it and says, in
 // the program's language, that the service is collecting on it; nothing reaches the
-// meter. Another program's hold keeps the port's own error; a lock left by a service that
-// ended is no hold, and the meter is read.
+// meter. Another program's hold is named as held by that program; a lock left by a
+// service that ended is no hold, and the meter is read. The message never resizes the
+// window.
 TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
 {
     const CasoSegura& c = GetParam();
@@ -291,6 +292,11 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
     registra(m, Meio::Pty);
     if (HasFatalFailure())
         return;
+    // While the program's box is up the window lays itself out for what it shows then.
+    link().servicos.mensagem = [this](const QString& t, const QString& ti, int i) {
+        mensagens.append({t, ti, i});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
     std::unique_ptr<ColetorFalso> programa;
     std::shared_ptr<void> trava;
     if (c.quem == Segura::ServicoQueAcabou) {
@@ -301,13 +307,15 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
             par->lado(0), c.quem == Segura::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
         ASSERT_TRUE(programa->aberta());
     }
-    const QString esperado =
-        c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0)) : TextoRes(1825);
+    const QString esperado = c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0))
+                                                       : TextoRes(22767).arg(par->lado(0), QStringLiteral("minicom"));
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
     QString status;
+    QSize antes, depois;
     pelaJanela(p, false, [&](frmOnLine* f) {
+        antes = f->size();
         conecta(f, m.dev.serie);
         if (c.quem == Segura::ServicoQueAcabou) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000));
@@ -319,6 +327,10 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
         // ticks later: no other box
         QTest::qWait(1500);
         status = f->Painel(QStringLiteral("stat"));
+        QApplication::processEvents();
+        depois = f->size();
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
     if (c.quem == Segura::ServicoQueAcabou) {
@@ -328,7 +340,9 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
     }
     ASSERT_EQ(mensagens.size(), 1);
     EXPECT_EQ(mensagens.first().texto, esperado);
-    EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
+    EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
+    EXPECT_EQ(depois.width(), antes.width());
+    EXPECT_EQ(depois.height(), antes.height());
     EXPECT_EQ(status, TextoRes(123));
     EXPECT_EQ(m.dev.pedidos, 0);
 }
@@ -337,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Quem, OnLinePortaSegura,
                          ::testing::Values(CasoSegura{"Servico", Segura::Servico, 0},
                                            CasoSegura{"ServicoEspanhol", Segura::Servico, 30000},
                                            CasoSegura{"OutroPrograma", Segura::OutroPrograma, 0},
+                                           CasoSegura{"OutroProgramaEspanhol", Segura::OutroPrograma, 30000},
                                            CasoSegura{"ServicoQueAcabou", Segura::ServicoQueAcabou, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 

@@ -14,6 +14,7 @@
 #include "frmPainel.h"
 #include "DialogosRoteiro.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -456,8 +457,9 @@ class PainelPortaSegura : public PainelPrincipal, public ::testing::WithParamInt
 
 // A meter on a serial port the collector service holds: the panel does not open the port
 // and its status says, in the program's language, that the service is collecting on it;
-// nothing reaches the meter. Another program's hold keeps "not connected"; a lock left by
-// a service that ended is no hold, and the meter is read.
+// nothing reaches the meter. Another program's hold is named as held by that program; a
+// lock left by a service that ended is no hold, and the meter is read. The message never
+// resizes the window.
 TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
 {
     const CasoSeguraPainel& c = GetParam();
@@ -491,9 +493,12 @@ TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
             par.lado(0), c.quem == SeguraPainel::Servico ? QStringLiteral("quelmar-coletor") : QStringLiteral("minicom"));
         ASSERT_TRUE(programa->aberta());
     }
-    const QString esperado = c.quem == SeguraPainel::Servico ? TextoRes(20870).arg(par.lado(0)) : TextoRes(123);
+    const QString esperado = c.quem == SeguraPainel::Servico
+                                 ? TextoRes(20870).arg(par.lado(0))
+                                 : TextoRes(22767).arg(par.lado(0), QStringLiteral("minicom"));
     QString status;
     pelaJanela<frmPainelConsumo>("mnuPanConsumo", [&](frmPainelConsumo* f) {
+        const QSize antes = f->size();
         escolhe(f, QStringLiteral("Fábrica"));
         if (c.quem == SeguraPainel::ServicoQueAcabou) {
             EXPECT_TRUE(QTest::qWaitFor(
@@ -502,6 +507,12 @@ TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(QStringLiteral("stat")) == esperado; }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
+        // the message never resizes the window
+        QApplication::processEvents();
+        EXPECT_EQ(f->width(), antes.width());
+        EXPECT_EQ(f->height(), antes.height());
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     if (c.quem == SeguraPainel::ServicoQueAcabou) {
         EXPECT_GT(d.pedidos, 0);
@@ -515,6 +526,7 @@ INSTANTIATE_TEST_SUITE_P(Quem, PainelPortaSegura,
                          ::testing::Values(CasoSeguraPainel{"Servico", SeguraPainel::Servico, 0},
                                            CasoSeguraPainel{"ServicoEspanhol", SeguraPainel::Servico, 30000},
                                            CasoSeguraPainel{"OutroPrograma", SeguraPainel::OutroPrograma, 0},
+                                           CasoSeguraPainel{"OutroProgramaEspanhol", SeguraPainel::OutroPrograma, 30000},
                                            CasoSeguraPainel{"ServicoQueAcabou", SeguraPainel::ServicoQueAcabou, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 

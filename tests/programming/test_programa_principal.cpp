@@ -18,6 +18,7 @@
 #include "frmProgram.h"
 #include "ProgramaPeloMenu.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QSpinBox>
@@ -234,9 +235,9 @@ class ProgramaPortaSegura : public ProgramaPrincipal, public ::testing::WithPara
 
 // The collector service holds the device's port: the window does not open it and says,
 // in the program's language, that the service is collecting on it; communication goes
-// off with no other box, and nothing reaches the device. Another program's hold keeps the
-// port's own error and what followed it; a lock left by a service that ended is no hold,
-// and the device is identified.
+// off with no other box, and nothing reaches the device. Another program's hold is named
+// as held by that program, alike; a lock left by a service that ended is no hold, and the
+// device is identified. The message never resizes the window.
 TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
 {
     const CasoSegura& c = GetParam();
@@ -248,6 +249,11 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
     registra(Meio::Pty, dev.modelo, dev.serie);
     if (HasFatalFailure())
         return;
+    // While the program's box is up the window lays itself out for what it shows then.
+    link().servicos.mensagem = [this](const QString& t, const QString& ti, int i) {
+        mensagens.append({t, ti, i});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
     std::unique_ptr<ColetorFalso> programa;
     std::shared_ptr<void> trava;
     if (c.quem == Segura::ServicoQueAcabou) {
@@ -266,23 +272,24 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
             EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
             return;
         }
+        const QSize antes = f->size();
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
         f->ckComm->setChecked(true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000)) << f->Painel("stat").toStdString();
         EXPECT_FALSE(f->botReceber->isEnabled());
-        // The link's box, once. Another program's port: the identification tried on it
-        // after says, as before, that nothing answered.
-        if (c.quem == Segura::Servico) {
-            EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
-        } else {
-            ASSERT_EQ(dialogos->mostradas().size(), 1);
-            EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
-        }
+        // The link's box, once.
+        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
         ASSERT_EQ(mensagens.size(), 1);
-        EXPECT_EQ(mensagens.first().texto,
-                  c.quem == Segura::Servico ? TextoRes(20870).arg(par->lado(0)) : TextoRes(1825));
-        EXPECT_EQ(mensagens.first().icone, int(c.quem == Segura::Servico ? kIconeExclamacao : kIconeCritico));
+        EXPECT_EQ(mensagens.first().texto, c.quem == Segura::Servico
+                                               ? TextoRes(20870).arg(par->lado(0))
+                                               : TextoRes(22767).arg(par->lado(0), QStringLiteral("minicom")));
+        EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
+        QApplication::processEvents();
+        EXPECT_EQ(f->width(), antes.width());
+        EXPECT_EQ(f->height(), antes.height());
+        // nor does its layout ask for more than it has (a window manager would grow it)
+        EXPECT_LE(f->minimumSizeHint().width(), antes.width());
     });
     if (c.quem == Segura::ServicoQueAcabou) {
         EXPECT_GT(dev.pedidos, 0);
@@ -295,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Quem, ProgramaPortaSegura,
                          ::testing::Values(CasoSegura{"Servico", Segura::Servico, 0},
                                            CasoSegura{"ServicoEspanhol", Segura::Servico, 30000},
                                            CasoSegura{"OutroPrograma", Segura::OutroPrograma, 0},
+                                           CasoSegura{"OutroProgramaEspanhol", Segura::OutroPrograma, 30000},
                                            CasoSegura{"ServicoQueAcabou", Segura::ServicoQueAcabou, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 

@@ -156,6 +156,52 @@ TEST_F(PlanoDemandasTeste, ListaDoPlanoSoComEquipamentosColetaveis)
               3);
 }
 
+// The plan window read in Spanish after the collector service (or a Portuguese desktop)
+// tried the meters: each row's last result in Spanish with its values, the text an older
+// version stored as it stands.
+TEST_F(PlanoDemandasTeste, ResultadosDoPlanoNaLinguaDeQuemLe)
+{
+    const struct {
+        int codigo;
+        const char* guardado;
+        const char* pt;
+        const char* es;
+    } linhas[] = {
+        {1, "#20110", "Coleta Terminada.", "Colecta Terminada."},
+        {2, "#22762|001002|KM4130T", "Não foi possível conectar equipamento 001002 - KM4130T",
+         "No fue posible conectar el equipo 001002 - KM4130T"},
+        {3, "#22760|104", "FALHA NA LEITURA 104", "FALLA EN LA LECTURA 104"},
+        {4, "Não foi possível conectar equipamento 1004 - KM4150T", "Não foi possível conectar equipamento 1004 - KM4150T",
+         "Não foi possível conectar equipamento 1004 - KM4150T"},
+    };
+    const char* refs[] = {"KM4100T", "KM4130T", "KM4150T", "KM4100T"};
+    for (const auto& l : linhas) {
+        equipamento(l.codigo, refs[l.codigo - 1], 1, 15, 0, 0, 15);
+        sql(QStringLiteral("UPDATE EQUIP SET COLETA_RESULT=?, COLETA_DATA=CURRENT_TIMESTAMP WHERE CODIGO=?"),
+            {QString::fromUtf8(l.guardado), l.codigo});
+    }
+    const int lingua = modGeral::vgLingua;
+    for (int base : {0, 30000}) {
+        SCOPED_TRACE(base ? "es" : "pt");
+        modGeral::vgLingua = base;
+        auto d = abre<frmSelEquip>("frmSelEquip");
+        ASSERT_TRUE(d);
+        const ListaMemoria& lista = d->plano().lista();
+        ASSERT_EQ(lista.linhas(), 4);
+        for (int r = 0; r < lista.linhas(); ++r) {
+            const int codigo = lista.valor(r, QStringLiteral("CODIGO")).toInt();
+            ASSERT_TRUE(codigo >= 1 && codigo <= 4);
+            const auto& l = linhas[codigo - 1];
+            EXPECT_EQ(lista.valor(r, QStringLiteral("COLETA_RESULT")).toString(), QString::fromUtf8(base ? l.es : l.pt))
+                << codigo;
+        }
+        d->botCancelar->click();
+    }
+    modGeral::vgLingua = lingua;
+    // Reading the plan stores nothing: the rows keep what happened.
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE COLETA_RESULT STARTING WITH '#'")), 3);
+}
+
 struct CasoBotao {
     const char* nome;
     int linhaAtual;    // current grid row for the copy

@@ -5,6 +5,7 @@
 #include "CicloColeta.h"
 #include "ColetaAutomatica.h"
 #include "Globais.h"
+#include "MensagemRes.h"
 #include "Periodos.h"
 #include "PortasSeriais.h"
 #include "Relogio.h"
@@ -434,7 +435,9 @@ void ServicoColetor::defineSerial()
             achada = true;
         }
     }
-    if (!achada)
+    // A device the list does not name (passed into a container, a virtual serial driver)
+    // is opened by its path as given.
+    if (!achada && !DispositivoSerialNoCaminho(c.idPortaSerial))
         Diario(Prioridade::Aviso, QStringLiteral("A porta serial %1 não existe agora: os medidores seriais falham até "
                                                  "que ela volte.")
                                       .arg(dado));
@@ -571,7 +574,7 @@ void ServicoColetor::anotaTentativa()
         if (u && u->estado == Coleta::ResultadoColeta::Falhou && !u->motivo.isEmpty())
             linha += QStringLiteral("; falha: ") + u->motivo;
         else if (l && !l->msg.isEmpty())
-            linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + l->msg;
+            linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + TextoDoGuardado(l->msg);
         Diario(concluida ? Prioridade::Info : Prioridade::Aviso, linha);
         AoPrincipal('F', linha);
         ApagaNota(m_opcoes.pastaEstado, m_opcoes.linha);
@@ -766,7 +769,7 @@ void ServicoColetor::ultimaDoPlano()
         m_ultimaColeta = QStringLiteral("%1 %2/%3: %4")
                              .arg(q.value(2).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
                                   q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                                  q.value(3).toString());
+                                  TextoDoGuardado(q.value(3).toString()));
 }
 
 // A worker's words (AoPrincipal): each one a sign that it lives.

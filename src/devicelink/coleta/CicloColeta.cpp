@@ -40,7 +40,7 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
         const std::shared_ptr<ContextoLink> c = l.lock();
         if (!c || c->usaPonte() || c->portaSerial() < 1)
             return std::nullopt;
-        const PortaAchada p = AchaPorta(PortasDoLink(*c), PortaGuardada{c->portaSerial(), c->idPortaSerial()});
+        const PortaAchada p = AchaPortaParaAbrir(PortasDoLink(*c), PortaGuardada{c->portaSerial(), c->idPortaSerial()});
         if (!p.achada() || !ColetorNaPorta(p.caminho))
             return std::nullopt;
         return p.caminho;

@@ -210,7 +210,7 @@ void ColetaAutomatica::encerra()
             if (!terminou)
                 m_estado.anotaMensagem(TextoRes(kTxtOperacaoCancelada));
             l->dtColeta = m_estado.relogio().agora();
-            l->msg = terminou ? m_estado.painelStat() : TextoRes(kTxtOperacaoCancelada);
+            l->msg = (terminou ? m_estado.resultadoStat() : MensagemRes::De(kTxtOperacaoCancelada)).guarda();
             l->alterada = true;
         }
         m_iEstadoAuto = 0;
@@ -251,17 +251,17 @@ void ColetaAutomatica::AutoAnalise()
             m_estado.anotaMensagem(TextoRes(kTxtOperacaoCancelada));
             if (l) {
                 l->dtColeta = agora;
-                l->msg = m_estado.colMensagens().last();
+                l->msg = MensagemRes::De(kTxtOperacaoCancelada).guarda();
                 l->alterada = true;
             }
             GravaPrograma();
             m_iEstadoAuto = 3;
-            m_estado.definePainelStat(TextoRes(kTxtOperacaoCancelada));
+            m_estado.definePainelStat(MensagemRes::De(kTxtOperacaoCancelada));
             fechaAposCancelar();
             return;
         }
         if (l) {
-            const QString msg = m_estado.painelStat();
+            const QString msg = m_estado.resultadoStat().guarda();
             if (l->msg != msg || l->dtColeta.secsTo(agora) >= 1) {
                 l->dtColeta = agora;
                 l->msg = msg;
@@ -301,9 +301,9 @@ void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
     const QString texto = TextoItemEquip(l.serie, l.ref);
     m_estado.selecionaCodigo(l.codEquip);
     l.dtColeta = m_estado.relogio().agora();
-    m_estado.definePainelStat(TextoRes(kTxtColetaIniciada));
+    m_estado.definePainelStat(MensagemRes::De(kTxtColetaIniciada));
     m_estado.anotaMensagem(TextoRes(kTxtIniciandoColeta) + texto);
-    l.msg = TextoRes(kTxtColetaIniciada);
+    l.msg = MensagemRes::De(kTxtColetaIniciada).guarda();
     l.alterada = true;
     m_estado.defineColetar(true);
     if (m_pausa)
@@ -324,7 +324,7 @@ bool ColetaAutomatica::reserva(LinhaPrograma& l, const QDateTime& agora)
     bool ok = u.prepare(QStringLiteral("UPDATE EQUIP SET COLETA_DATA=?, COLETA_RESULT=? WHERE CODIGO=? AND "
                                        "(COLETA_DATA IS NULL OR COLETA_DATA < ?)"));
     u.addBindValue(agora);
-    u.addBindValue(TextoRes(kTxtColetaIniciada));
+    u.addBindValue(MensagemRes::De(kTxtColetaIniciada).guarda());
     u.addBindValue(l.codEquip);
     // the stored date may carry less than the plan's milliseconds
     u.addBindValue(l.dtColeta.addMSecs(1));
@@ -368,9 +368,9 @@ void ColetaAutomatica::analise()
         if (s > intervalo - 1) {
             if (!elegivel(l.codEquip)) {
                 l.dtColeta = agora;
-                l.msg = TextoRes(kTxtForaDaColeta);
+                l.msg = MensagemRes::De(kTxtForaDaColeta).guarda();
                 l.alterada = true;
-                m_estado.anotaMensagem(TextoItemEquip(l.serie, l.ref) + QStringLiteral(": ") + l.msg);
+                m_estado.anotaMensagem(TextoItemEquip(l.serie, l.ref) + QStringLiteral(": ") + TextoRes(kTxtForaDaColeta));
                 GravaPrograma();
                 continue;
             }

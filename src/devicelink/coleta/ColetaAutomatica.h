@@ -22,7 +22,7 @@ struct LinhaPrograma {
     QString ref, serie;
     int intervalo = 15;   // minutes
     QDateTime dtColeta;   // DataNuncaColetada() when never collected automatically
-    QString msg;
+    QString msg;           // the last result as stored (MensagemRes::guarda)
     bool alterada = false; // to be written by the next GravaPrograma
     QString linhaCom;      // the communication line it is reached through (LinhaComunicacao)
 };

@@ -81,7 +81,6 @@ QString ProximoCliente(const QString& cliente)
 }
 
 namespace {
-constexpr int kTxtSemEndereco = 1455;
 constexpr int kTxtEquipSelecionados = 20830;
 constexpr int kTxtLendoStatus = 20842;
 constexpr int kTxtColetandoRemoto = 20843;
@@ -102,6 +101,11 @@ constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtTituloErro = 1505;
 constexpr int kTxtTituloAtencao = 20118;
 constexpr int kTxtServicoNaPorta = 20870;
+constexpr int kTxtFalhaCodigo = 22760;
+constexpr int kTxtTerminadaImplausiveis = 22761;
+constexpr int kTxtSemConexaoCom = 22762;
+constexpr int kTxtEquipSemEndereco = 22763;
+constexpr int kTxtFalhaSemEndereco = 22764;
 constexpr int kTxtTituloDownload = 21446;
 const QString kCrLf = QStringLiteral("\r\n");
 }  // namespace
@@ -214,14 +218,14 @@ bool EstadoColeta::conecta()
 
 // Unattended, a message never waits for an answer: it becomes the attempt's line and its
 // result, and the attempt ends.
-void EstadoColeta::avisa(const QString& texto, const QString& titulo, int icone)
+void EstadoColeta::avisa(const MensagemRes& texto, const QString& titulo, int icone)
 {
     if (automatico) {
-        m_colMensagens.append(texto);
-        m_painelStat = texto;
+        defineStat(texto);
+        m_colMensagens.append(m_painelStat);
         m_coletar = false;
     } else {
-        mensagem(texto, titulo, icone);
+        mensagem(texto.texto(), titulo, icone);
     }
 }
 
@@ -254,10 +258,25 @@ void EstadoColeta::andamento(const QString* status)
 {
     if (status) {
         m_status = *status;
-        m_painelStat = *status;
+        defineStat(MensagemRes::Literal(*status));
     }
     if (m_ganchos.andamento)
         m_ganchos.andamento();
+}
+
+// The status panel at a run's end, as what happened: a failure by its device code (or the
+// database's own words), a run that ended well by its rows left out.
+void EstadoColeta::defineStatDoFim(const ResultadoColeta& r)
+{
+    if (r.estado == ResultadoColeta::Falhou && !r.motivo.isEmpty())
+        defineStat(r.codigoErro != 0 && r.motivo == TextoRes(208) + QString::number(r.codigoErro)
+                       ? MensagemRes::De(kTxtFalhaCodigo, {QString::number(r.codigoErro)})
+                       : MensagemRes::Literal(r.motivo));
+    else if (r.estado == ResultadoColeta::Concluida && m_painelStat == TextoRes(20110))
+        defineStat(MensagemRes::De(20110));
+    else if (r.estado == ResultadoColeta::Concluida && r.implausiveis > 0
+             && m_painelStat == MensagemRes::De(kTxtTerminadaImplausiveis, {QString::number(r.implausiveis)}).texto())
+        defineStat(MensagemRes::De(kTxtTerminadaImplausiveis, {QString::number(r.implausiveis)}));
 }
 
 QString EstadoColeta::textoStatusAuto() const
@@ -287,7 +306,7 @@ int EstadoColeta::pedeServidor(const QString& comando, QString* dados)
 void EstadoColeta::statusServidor()
 {
     m_pronto = false;
-    m_painelStat = TextoRes(kTxtLendoStatus);
+    defineStat(MensagemRes::De(kTxtLendoStatus));
     QString dados;
     const int r = pedeServidor(QStringLiteral("S"), &dados);
     if (m_cancelar || m_fechar)
@@ -328,7 +347,7 @@ void EstadoColeta::statusServidor()
                 executaColeta(true, true);
         }
     }
-    m_painelStat = QStringLiteral("...");
+    defineStat(MensagemRes::Literal(QStringLiteral("...")));
 }
 
 // A KM8700R tells its memory layout in holding register 16 (4: harmonic contents only).
@@ -351,7 +370,7 @@ bool EstadoColeta::leModo4()
     if (modo4)
         return *modo4;
     if (!m_cancelar && !m_fechar)
-        m_painelStat = TextoRes(208) + QString::number(codigo ? codigo : int(kErroSemResposta));
+        defineStat(MensagemRes::De(kTxtFalhaCodigo, {QString::number(codigo ? codigo : int(kErroSemResposta))}));
     return false;
 }
 
@@ -433,10 +452,9 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
     m_coletar = false;
     if (m_ultimo->estado == ResultadoColeta::Concluida)
         m_progresso = 100;
-    if (m_ultimo->estado == ResultadoColeta::Falhou && !m_ultimo->motivo.isEmpty())
-        m_painelStat = m_ultimo->motivo;
+    defineStatDoFim(*m_ultimo);
     for (const QString& a : m_ultimo->avisos) {
-        m_painelStat = a;
+        defineStat(MensagemRes::Literal(a));
         if (automatico)
             m_colMensagens.append(a);
     }
@@ -508,6 +526,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_equip = {};
     m_localizacao.clear();
     m_painelDhc.clear();
+    defineStat({});
     m_progresso = 0;
     if (m_ref.isEmpty() && m_codigo == 0)
         return kIntervaloMs;
@@ -520,7 +539,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     if (!linha || !m_det) {
         if (automatico) {
             // One equipment gone from the register does not end the unattended run.
-            avisa(TextoRes(20130), QString(), 0);
+            avisa(MensagemRes::De(20130), QString(), 0);
             limpaSelecao();
             m_trocaEquip = false;
             return kIntervaloMs;
@@ -545,7 +564,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_cancelar = false;
     m_porta.defineParar(false);
     if (m_ender == 0 && m_meio != QLatin1String("A"))
-        avisa(TextoRes(1450) + m_serie + QStringLiteral(" - ") + m_ref + TextoRes(kTxtSemEndereco),
+        avisa(MensagemRes::De(kTxtEquipSemEndereco, {m_serie, m_ref}),
               TextoRes(kTxtTituloAtencao), Dialogos::Critico);
     m_pronto = true;
     // The collector service collecting on the port: it says so, where the port's opening
@@ -553,7 +572,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     if (const std::optional<QString> porta =
             m_meio == QLatin1String("S") && m_ganchos.portaDoServico ? m_ganchos.portaDoServico() : std::nullopt) {
         const QString texto = TextoRes(kTxtServicoNaPorta).arg(*porta);
-        m_painelStat = texto;
+        defineStat(MensagemRes::De(kTxtServicoNaPorta, {*porta}));
         if (automatico) {
             m_colMensagens.append(m_serie + QStringLiteral(" - ") + m_ref + QStringLiteral(": ") + texto);
             m_coletar = false;
@@ -565,11 +584,10 @@ std::optional<int> EstadoColeta::trocaEquipamento()
         return kIntervaloMs;
     }
     if (!conecta()) {
-        m_painelStat = TextoRes(20131);
+        defineStat(MensagemRes::De(20131));
         if (automatico) {
-            const QString linhaMsg = TextoRes(20131).chopped(1) + QLatin1Char(' ') + m_serie + QStringLiteral(" - ") + m_ref;
-            m_colMensagens.append(linhaMsg);
-            m_painelStat = linhaMsg;
+            defineStat(MensagemRes::De(kTxtSemConexaoCom, {m_serie, m_ref}));
+            m_colMensagens.append(m_painelStat);
             m_coletar = false;
             limpaSelecao();
             m_trocaEquip = false;
@@ -606,12 +624,12 @@ bool EstadoColeta::identifica()
         // Nothing answered, or another device did (named by what it said it is).
         if (id.respondeu) {
             const QString ref = id.refRespondida.trimmed().isEmpty() ? m_ref : id.refRespondida;
-            m_painelStat = TextoRes(20132);
-            avisa(TextoOutroEquipamento(TextoRes, ref, id.serieRespondida), TextoRes(kTxtTituloErro),
+            defineStat(MensagemRes::De(20132));
+            avisa(MensagemRes::Literal(TextoOutroEquipamento(TextoRes, ref, id.serieRespondida)), TextoRes(kTxtTituloErro),
                   Dialogos::Exclamacao);
         } else {
-            m_painelStat = TextoRes(kTxtSemComunicacao);
-            avisa(TextoRes(kTxtSemComunicacao), TextoRes(kTxtTituloAtencao), Dialogos::Exclamacao);
+            defineStat(MensagemRes::De(kTxtSemComunicacao));
+            avisa(MensagemRes::De(kTxtSemComunicacao), TextoRes(kTxtTituloAtencao), Dialogos::Exclamacao);
         }
         m_conectado = false;
         m_botColetarHabilitado = false;
@@ -619,7 +637,7 @@ bool EstadoColeta::identifica()
     }
     m_porta.status(TextoRes(kTxtIdentificado));
     m_equip.versao = id.versao;
-    m_painelStat = TextoRes(kTxtIdentificado);
+    defineStat(MensagemRes::De(kTxtIdentificado));
     m_botColetarHabilitado = true;
     return true;
 }
@@ -656,7 +674,7 @@ int EstadoColeta::tick()
 
     afirmaIdentidade();
     if (m_ender == 0 && m_meio != QLatin1String("A")) {
-        m_painelStat = TextoRes(208) + TextoRes(kTxtSemEndereco).trimmed();
+        defineStat(MensagemRes::De(kTxtFalhaSemEndereco));
         return kIntervaloMs;
     }
     if (automatico && !m_coletar)
@@ -682,7 +700,7 @@ int EstadoColeta::tick()
     if (m_fechar)
         return kFechar;
     if (m_cancelar)
-        m_painelStat = TextoRes(20133);
+        defineStat(MensagemRes::De(20133));
     return kIntervaloMs;
 }
 
@@ -708,8 +726,7 @@ void EstadoColeta::coletaConsumo(Coletor coletor)
         m_proximaLeitura = agora.addMSecs(2500);
     else
         m_coletar = false;
-    if (m_ultimo->estado == ResultadoColeta::Falhou && !m_ultimo->motivo.isEmpty())
-        m_painelStat = m_ultimo->motivo;
+    defineStatDoFim(*m_ultimo);
     if (automatico) {
         if (m_ultimo->estado == ResultadoColeta::Falhou)
             m_colMensagens.append(m_painelStat);

@@ -4,6 +4,7 @@
 // window's timer tick drives (connect, identify, show the clock, run the collection).
 #include "ColetaConsumo.h"
 #include "PortaDispositivo.h"
+#include "MensagemRes.h"
 
 #include <QList>
 #include <QPair>
@@ -106,6 +107,9 @@ public:
     // What the window shows.
     const QString& status() const { return m_status; }                   // lbStatus
     const QString& painelStat() const { return m_painelStat; }           // status bar "stat"
+    // The status panel as what happened (its text's number and values): what an attempt
+    // of the plan stores as its result, for each reader to see in their language.
+    const MensagemRes& resultadoStat() const { return m_resultadoStat; }
     // Status bar "dhc": the clock of the equipment chosen as last read (empty before a
     // read, "- -" for a device behind the active server).
     const QString& painelDhc() const { return m_painelDhc; }
@@ -135,7 +139,11 @@ public:
     void anotaMensagem(const QString& linha) { m_colMensagens.append(linha); }
     void limpaMensagens() { m_colMensagens.clear(); }
     void defineStatus(const QString& texto) { m_status = texto; }
-    void definePainelStat(const QString& texto) { m_painelStat = texto; }
+    void definePainelStat(const MensagemRes& m)
+    {
+        m_resultadoStat = m;
+        m_painelStat = m.texto();
+    }
 
     // The cycle's clock (the automatic plan dates its attempts by it).
     Relogio& relogio() const { return m_relogio; }
@@ -148,7 +156,10 @@ public:
     void defineCancelar(bool c) { m_cancelar = c; }
 
 private:
-    void avisa(const QString& texto, const QString& titulo, int icone);
+    void defineStatDoFim(const ResultadoColeta& r);
+    void avisa(const MensagemRes& texto, const QString& titulo, int icone);
+    // The status panel, as text and as what happened.
+    void defineStat(const MensagemRes& m) { definePainelStat(m); }
     void leRelogio();
     void andamento(const QString* status = nullptr);
     void afirmaIdentidade() const;
@@ -177,6 +188,7 @@ private:
     GanchosColeta m_ganchos;
     QString m_status;
     QString m_painelStat;
+    MensagemRes m_resultadoStat;
     QString m_painelDhc;
     int m_progresso = 0;
     bool m_botColetarHabilitado = false;

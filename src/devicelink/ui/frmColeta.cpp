@@ -16,6 +16,8 @@
 #include "frmEspCol.h"
 #include "data/edicao/RegistroJanelas.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -94,9 +96,15 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     for (int i = 0; i < 3; ++i) {
         m_painel[i] = new QLabel(this);
         m_painel[i]->setObjectName(QLatin1String(kPaineis[i]));
-        m_painel[i]->setWordWrap(i == 0);
-        m_sBar->addWidget(m_painel[i], i == 0 ? 3 : 1);
+        if (i > 0)
+            m_sBar->addWidget(m_painel[i], 1);
     }
+    // The cycle's status has a line of its own across the window, wrapping as it needs:
+    // a message such as a held port's is read whole, never cut in a corner of the status
+    // bar; its width never widens the window.
+    m_painel[0]->setWordWrap(true);
+    m_painel[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_painel[0]->setFrameShape(QFrame::StyledPanel);
 
     auto* g = new QGridLayout;
     g->addWidget(lbSerie, 0, 0);
@@ -116,6 +124,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     v->addWidget(m_lbLocal);
     v->addWidget(m_lbStatus);
     v->addWidget(m_pb1);
+    v->addWidget(m_painel[0]);
     v->addLayout(botoes);
     v->addWidget(m_sBar);
 
@@ -161,6 +170,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
         q.addBindValue(p.value(2).toInt());
         m_lbLocal->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
         DefinePainel(QStringLiteral("dhc"), QString());
+        DefinePainel(QStringLiteral("stat"), QString());
     });
     connect(m_cbColetar, &QComboBox::activated, this, [this](int) {
         if (!m_primeiraVez && m_botColetar->isEnabled())
@@ -205,6 +215,11 @@ void frmColeta::DefinePainel(const QString& chave, const QString& texto)
     for (int i = 0; i < 3; ++i)
         if (chave == QLatin1String(kPaineis[i]))
             m_painel[i]->setText(texto);
+    // The status line takes the lines its text needs in the window's width (a window
+    // does not follow a wrapping text's height by itself).
+    if (chave == QLatin1String(kPaineis[0]) && m_painel[0]->width() > 0)
+        m_painel[0]->setMinimumHeight(std::max(m_painel[0]->heightForWidth(m_painel[0]->width()),
+                                               m_painel[0]->fontMetrics().height()));
 }
 
 QString frmColeta::Painel(const QString& chave) const
