@@ -251,7 +251,7 @@ TEST_F(Coletor, ParadaACemLinhas)
     const bool tentados = Espera(300, [&] {
         s.saida();  // read as the journal reads it: a full pipe would stop the workers
         return Conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE CODIGO > 2 AND COLETA_DATA IS NOT NULL AND "
-                                    "COLETA_RESULT <> 'Coleta Iniciada.'"))
+                                    "COLETA_RESULT <> '#20832'"))
                == kLinhas - 2;
     });
     ASSERT_TRUE(tentados) << s.saida().right(4000).toStdString();

@@ -336,7 +336,7 @@ int ServicoColetor::executa()
         return *saida;
     // an attempt of this line a worker before this one left unfinished (it was killed)
     for (const QString& l : RetomaInterrompidas(modData::vgConexao(), m_opcoes.pastaEstado, m_opcoes.linha,
-                                                TextoRes(kTxtInterrompido)))
+                                                MensagemRes::De(kTxtInterrompido).guarda()))
         Diario(Prioridade::Aviso, l);
 
     m_link = std::make_shared<ContextoLink>();
@@ -646,7 +646,7 @@ int ServicoColetor::supervisiona()
         return kSaidaOk;
     // Attempts the service's last run left unfinished (a power cut): due again now.
     for (const QString& l :
-         RetomaInterrompidas(modData::vgConexao(), m_opcoes.pastaEstado, QString(), TextoRes(kTxtInterrompido)))
+         RetomaInterrompidas(modData::vgConexao(), m_opcoes.pastaEstado, QString(), MensagemRes::De(kTxtInterrompido).guarda()))
         Diario(Prioridade::Aviso, l);
     ultimaDoPlano();
     atualizaLinhas();
