@@ -162,7 +162,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     ganchos.andamento = [this] { mostraAndamento(); };
     if (!bAuto)
-        ganchos.gravaSelecao = [] { modGeral::GravaSelecao(); };
+        ganchos.gravaSelecao = [] { GravaSelecao(); };
     m_ciclo = std::make_unique<Coleta::CicloColeta>(std::move(link), this, Relogio::atual(), Dialogos::atual(),
                                                     [] { return modData::vgConexao(); }, std::move(opcoes),
                                                     std::move(ganchos));
