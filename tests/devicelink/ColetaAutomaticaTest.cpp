@@ -677,6 +677,34 @@ INSTANTIATE_TEST_SUITE_P(Momentos, FecharDuranteAutomatica,
                                            CasoFechar{"ProgramaTerminaNoMeio", CasoFechar::NoMeio, true}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// The tray icon by the cycle's state: collecting turns four frames and the program's
+// icon, one a tick, wrapping; the other states keep their icon and tip.
+TEST(QuadroBandeja, PorEstadoDoCiclo)
+{
+    struct Caso {
+        const char* nome;
+        int estado, quadro;
+        QuadroBandeja::Icone icone;
+        int proximo;
+        int dica;
+    };
+    const Caso casos[] = {
+        {"coletando_0", 2, 0, QuadroBandeja::Coletando, 1, 20890},
+        {"coletando_3", 2, 3, QuadroBandeja::Coletando, 4, 20890},
+        {"coletando_4_programa", 2, 4, QuadroBandeja::Programa, 0, 20890},
+        {"fechando", 3, 2, QuadroBandeja::Janela, 2, 20838},
+        {"aguardando", 1, 0, QuadroBandeja::Espera, 0, 20891},
+        {"parado", 0, 1, QuadroBandeja::Principal, 1, 20838},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QuadroBandeja q = EscolheQuadroBandeja(c.estado, c.quadro);
+        EXPECT_EQ(q.icone, c.icone);
+        EXPECT_EQ(q.proximo, c.proximo);
+        EXPECT_EQ(q.dica, TextoRes(c.dica));
+    }
+}
+
 // --- the collector service on the port ---------------------------------------------
 
 // Whose lock a port's lock file is: the service's only when its process runs and is the

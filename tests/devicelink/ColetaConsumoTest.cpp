@@ -11,6 +11,8 @@
 #include "Relogio.h"
 #include "RelogioFixo.h"
 #include "DialogosRoteiro.h"
+#include "Globais.h"
+#include "MedidorConsumo.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,6 +90,49 @@ TEST(EscolheColetor, PorFamiliaEModelo)
     EXPECT_EQ(EscolheColetor(QStringLiteral("KM7800C"), 0, false), Coletor::ConsumoModBus);
     EXPECT_EQ(EscolheColetor(QStringLiteral("KM8530R"), 0, true), Coletor::ConsumoModBus);
     EXPECT_EQ(EscolheColetor(QStringLiteral("KM8530R"), 0, false), Coletor::Memoria);
+}
+
+// What a request runs, by mode, the two automatic settings, model, serial and medium.
+TEST(EscolheDespacho, PorModoConfiguracaoEMeio)
+{
+    struct Caso {
+        const char* nome;
+        QString ref, serie;
+        long familia;
+        QString meio;
+        bool automatico, somenteConsumo, somenteConsED;
+        Coletor coletor;
+        Despacho::Caminho caminho;
+    };
+    const Caso casos[] = {
+        {"manual_serie_d", "KM8530R", "1234D", 0, "S", false, false, true, Coletor::Memoria, Despacho::Memoria},
+        {"auto_ed_serie_d", "KM8530R", "1234D", 0, "S", true, false, true, Coletor::Memoria,
+         Despacho::MemoriaConsumoED},
+        {"auto_ed_serie_d_central", "KM4300T", "77D", 0, "A", true, false, true, Coletor::Memoria,
+         Despacho::MemoriaConsumoED},
+        {"auto_ed_serie_sem_d", "KM8530R", "1234", 0, "S", true, false, true, Coletor::ConsumoModBus,
+         Despacho::Leitura},
+        {"auto_ed_outro_modelo", "KM8200R", "1234D", 0, "T", true, false, true, Coletor::ConsumoModBus,
+         Despacho::Leitura},
+        {"auto_as_duas", "KM8530R", "1234D", 0, "S", true, true, true, Coletor::ConsumoModBus, Despacho::Leitura},
+        {"auto_ed_km7800c", "KM7800C", "1234", 0, "S", true, false, true, Coletor::ConsumoModBus,
+         Despacho::Leitura},
+        {"auto_ed_kron", "KRON", "1", 2, "S", true, false, true, Coletor::Kron, Despacho::Leitura},
+        {"auto_so_consumo_central", "KM8530R", "1234", 0, "A", true, true, false, Coletor::ConsumoModBus,
+         Despacho::Leitura},
+        {"auto_sem_ajustes", "KM8530R", "1234D", 0, "S", true, false, false, Coletor::Memoria, Despacho::Memoria},
+        {"manual_km7800c_central", "KM7800C", "1234", 0, "A", false, false, false, Coletor::ConsumoModBus,
+         Despacho::Leitura},
+        {"manual_central", "KM8530R", "1234", 0, "A", false, true, true, Coletor::Memoria, Despacho::Remota},
+        {"manual_abb_central", "ABB", "1", 1, "A", false, false, false, Coletor::ABB, Despacho::Leitura},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Despacho d = EscolheDespacho(c.ref, c.serie, c.familia, c.meio, c.automatico, c.somenteConsumo,
+                                           c.somenteConsED);
+        EXPECT_EQ(d.coletor, c.coletor);
+        EXPECT_EQ(d.caminho, c.caminho);
+    }
 }
 
 // Hand-computed readings, one MED_CONSUMO row each (PORTA, energies, demand).
@@ -279,6 +324,73 @@ TEST_F(ColetaConsumoTeste, LeituraQueFalha)
         ASSERT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO")));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+}
+
+// The setting "consumption and digital inputs only", from the collection window's tick: in
+// automatic mode a meter that keeps the consumption memory (serial ending "D") gives that
+// memory and nothing else, one without it a single reading; by hand the setting does not
+// act.
+TEST_F(ColetaConsumoTeste, SomenteConsumoEEntradasNoTique)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF, TIPOEQUIP, COLETAREG, PORTATIL, RELOGIO, "
+                                          "GRAND_EI, GRAND_QR, OCORRE_EI, OCORRE_QR, CH_EI, CH_QR, CH_T_R, EVESTART, "
+                                          "EVEEND) VALUES ('KM8530R', 0, 1, 0, 0, 1000, 100, 1200, 30, 1300, 20, 16, "
+                                          "'26', '27') MATCHING (REF)")));
+    Modelos::Releia(modData::vgConexao());
+    const bool consEDAntes = modGeral::vgSomenteConsED, consumoAntes = modGeral::vgSomenteConsumo;
+    const std::shared_ptr<void> restaura(nullptr, [&](void*) {
+        modGeral::vgSomenteConsED = consEDAntes;
+        modGeral::vgSomenteConsumo = consumoAntes;
+    });
+    modGeral::vgSomenteConsED = true;
+    modGeral::vgSomenteConsumo = false;
+    struct Caso {
+        const char* nome;
+        QString serie;
+        bool automatico;
+        bool medidas;  // the measurement memory was read
+        int movEd, medConsumo;
+    };
+    const Caso casos[] = {
+        {"automatica_serie_d", "00123D", true, false, 30, 30},
+        {"automatica_sem_d", "00123", true, false, 0, 1},
+        {"manual_serie_d", "00123D", false, true, 30, 30},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO", "REG_POS", "EQUIP"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (%1, "
+                                              "'KM8530R', '%2', 'S', 1)")
+                                   .arg(kCodConsumo)
+                                   .arg(c.serie)));
+        MedidorConsumo m(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1000, 1200, 1300);
+        m.dev.serie = c.serie;
+        m.grava(60);
+        m.gravaConsumo(30);
+        DispositivoDireto d(m.dev);
+        relogio->define(kAgoraConsumo);
+        DialogosRoteiro caixas;
+        EstadoColeta e(d, d, d, *relogio, caixas, [] { return modData::vgConexao(); }, c.automatico);
+        e.selecionaEquip(QStringLiteral("KM8530R"), c.serie);
+        e.iniciaColeta(0, false);
+        e.tick();
+        ASSERT_TRUE(e.ultimo().has_value());
+        ASSERT_EQ(e.ultimo()->estado, ResultadoColeta::Concluida) << e.ultimo()->motivo.toStdString();
+        const auto conta = [](const char* tabela) {
+            QSqlQuery q(modData::vgConexao());
+            const bool ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EQUIP=%2")
+                                       .arg(QLatin1String(tabela))
+                                       .arg(kCodConsumo));
+            return ok && q.next() ? q.value(0).toInt() : -1;
+        };
+        EXPECT_EQ(conta("MEDIDAS") > 0, c.medidas);
+        EXPECT_EQ(conta("CH") > 0, c.medidas);
+        EXPECT_EQ(conta("MOV_ED"), c.movEd);
+        EXPECT_EQ(conta("MED_CONSUMO"), c.medConsumo);
     }
 }
 

@@ -217,8 +217,9 @@ protected:
 
 // The device clock three days off: the run asks before it reads the memory; Sim sets the
 // device clock (the log holds the writes), Não leaves it. A clock that is right but
-// records dated days ahead: the run says it corrects the clock, and does. The window shows
-// where the equipment is.
+// records dated days ahead: the run says it corrects the clock, and does; with the test
+// switch a stop box names the invalid dates first, and the window shows the memory
+// pointers. The window shows where the equipment is.
 TEST_F(ColetaJanela, RelogioDoEquipamento)
 {
     struct Caso {
@@ -228,11 +229,16 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
         Dialogos::Resposta resposta;
         bool pergunta;
         bool acerta;
+        bool modoTeste;
     };
-    for (const Caso& c : {Caso{"atrasado_sim", -3, -1, Dialogos::Sim, true, true},
-                          Caso{"atrasado_nao", -3, -1, Dialogos::Nao, true, false},
-                          Caso{"datas_invalidas", 0, 3, Dialogos::Ok, false, true}}) {
+    const bool modoTesteAntes = modGeral::vgModoTeste;
+    const std::shared_ptr<void> restaura(nullptr, [&](void*) { modGeral::vgModoTeste = modoTesteAntes; });
+    for (const Caso& c : {Caso{"atrasado_sim", -3, -1, Dialogos::Sim, true, true, false},
+                          Caso{"atrasado_nao", -3, -1, Dialogos::Nao, true, false, false},
+                          Caso{"datas_invalidas", 0, 3, Dialogos::Ok, false, true, false},
+                          Caso{"datas_invalidas_chave_de_teste", 0, 3, Dialogos::Ok, false, true, true}}) {
         SCOPED_TRACE(c.nome);
+        modGeral::vgModoTeste = c.modoTeste;
         MedidorJanela m;
         m.dev.defineRelogio(QDateTime::currentDateTime().addDays(c.desvioDias));
         m.gravaMedidas(20, QDateTime::currentDateTime().addDays(c.registrosDias));
@@ -259,6 +265,11 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
             ASSERT_TRUE(mostrado.isValid()) << f->Painel(QStringLiteral("dhc")).toStdString();
             EXPECT_EQ(qAbs(mostrado.secsTo(QDateTime::currentDateTime())) <= 180, c.acerta)
                 << f->Painel(QStringLiteral("dhc")).toStdString();
+            // the write address the run found in the measurement area, shown with the switch only
+            const QLabel* ponteiro = f->findChild<QLabel*>(QStringLiteral("lbPointer2"));
+            ASSERT_NE(ponteiro, nullptr);
+            EXPECT_TRUE(ponteiro->isVisible());
+            EXPECT_EQ(ponteiro->text().trimmed().isEmpty(), !c.modoTeste) << ponteiro->text().toStdString();
         });
         EXPECT_EQ(perguntouRelogio(), c.pergunta);
         const qint64 desvio = qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime()));
@@ -270,10 +281,20 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
             EXPECT_TRUE(escritasRelogio().isEmpty());
         }
         if (c.registrosDias > 0) {
-            bool informou = false;
+            // the invalid dates named first (a stop box, with the switch only), then the
+            // clock's correction
+            QStringList caixas;
             for (const auto& msg : dialogos->mostradas())
-                informou = informou || msg.texto == TextoRes(20117);
-            EXPECT_TRUE(informou);
+                if (msg.texto == TextoRes(20117) || msg.texto == TextoRes(20121)) {
+                    caixas.append(msg.texto);
+                    if (msg.texto == TextoRes(20121)) {
+                        EXPECT_EQ(msg.icone, Dialogos::Critico);
+                        EXPECT_EQ(msg.titulo, TextoRes(20118));
+                    }
+                }
+            const QStringList esperadas =
+                c.modoTeste ? QStringList{TextoRes(20121), TextoRes(20117)} : QStringList{TextoRes(20117)};
+            EXPECT_EQ(caixas, esperadas);
         }
         tcp.reset();
         for (const char* t : {"MEDIDAS", "CH", "REG_POS", "EQUIP"})

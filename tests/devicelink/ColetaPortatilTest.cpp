@@ -228,9 +228,10 @@ TEST_F(ColetaPortatilTeste, LotesSemLerOHistoricoDoEquipamento)
     }
 }
 
-// What leaves the memory as it was: a cancelled assignment, automatic mode (no window, so
-// nothing assigned), a batch left without a client, No to the erase question, a circular
-// memory. An assignment not made leaves no portable row either.
+// What leaves the memory as it was: a cancelled assignment (said in a box, the run ends as
+// cancelled), automatic mode (no window, so nothing assigned: said in the run's notes), a
+// batch left without a client, No to the erase question, a circular memory. An assignment
+// not made leaves no portable row either.
 TEST_F(ColetaPortatilTeste, MemoriaMantida)
 {
     struct Caso {
@@ -241,13 +242,15 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
         Dialogos::Resposta resposta;
         bool circular;
         int linhas001;
+        ResultadoColeta::Estado estado;
+        bool transferenciaCancelada;
     };
     const Caso casos[] = {
-        {"cancelada_manual", false, true, false, Dialogos::Sim, false, 0},
-        {"automatica_sem_janela", true, false, false, Dialogos::Sim, false, 0},
-        {"lote_sem_cliente", false, false, true, Dialogos::Sim, false, 5},
-        {"nao_apagar", false, false, false, Dialogos::Nao, false, 5},
-        {"circular", false, false, false, Dialogos::Sim, true, 5},
+        {"cancelada_manual", false, true, false, Dialogos::Sim, false, 0, ResultadoColeta::Cancelada, true},
+        {"automatica_sem_janela", true, false, false, Dialogos::Sim, false, 0, ResultadoColeta::Concluida, true},
+        {"lote_sem_cliente", false, false, true, Dialogos::Sim, false, 5, ResultadoColeta::Concluida, false},
+        {"nao_apagar", false, false, false, Dialogos::Nao, false, 5, ResultadoColeta::Concluida, false},
+        {"circular", false, false, false, Dialogos::Sim, true, 5, ResultadoColeta::Concluida, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -270,7 +273,12 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
                 return a;
             },
             o);
-        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        ASSERT_EQ(r.estado, c.estado) << r.motivo.toStdString();
+        int caixas = 0;
+        for (const auto& m : dialogos->mostradas())
+            caixas += m.texto == TextoRes(21304) && m.titulo == TextoRes(1745);
+        EXPECT_EQ(caixas, c.transferenciaCancelada && !c.automatico ? 1 : 0);
+        EXPECT_EQ(r.avisos.contains(TextoRes(21304)), c.transferenciaCancelada && c.automatico);
         EXPECT_EQ(p.bobinas(), QList<int>{BobinaMemoria::Preparo});
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), c.linhas001);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'001'"), 0);
@@ -418,7 +426,8 @@ TEST_F(ColetaPortatilTeste, GravacaoSoDeHarmonicos)
                 return Atribui(l);
             },
             {}, e, det);
-        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        ASSERT_EQ(r.estado, c.cancela ? ResultadoColeta::Cancelada : ResultadoColeta::Concluida)
+            << r.motivo.toStdString();
         // The memory below the occurrences is read as harmonic records only (16 samples and
         // 4 registers each), one a request, banks 0 and 1 whole: no measurement record
         // (16 registers) is asked for.

@@ -364,6 +364,31 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     EXPECT_EQ(servidor.remota.confirmados[0], 50);
 }
 
+// A reading wanted instead of the memory (automatic mode with the setting "consumption
+// only") of a meter behind the active server: read through the relay, one reading stored,
+// and no remote collection ordered.
+TEST_F(Descarga, LeituraDeConsumoPeloServidor)
+{
+    MedidorRemoto m(servidor);
+    m.dev.defineRelogio(kAgoraRemota);
+    const bool antes = modGeral::vgSomenteConsumo;
+    const std::shared_ptr<void> restaura(nullptr, [&](void*) { modGeral::vgSomenteConsumo = antes; });
+    modGeral::vgSomenteConsumo = true;
+    PortaLink link(link_, nullptr, [] { return false; });
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);
+    e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
+    e.iniciaColeta(0, false);
+    for (int i = 0; i < 3 && !e.ultimo(); ++i)
+        ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+    ASSERT_TRUE(e.ultimo().has_value()) << e.painelStat().toStdString();
+    EXPECT_EQ(e.ultimo()->estado, ResultadoColeta::Concluida) << e.ultimo()->motivo.toStdString();
+    EXPECT_FALSE(e.ultimo()->remotaIniciada);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=7"), 1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS"), 0);
+    EXPECT_TRUE(servidor.remota.parametrosT.isEmpty());
+}
+
 // A collection the server holds ready is offered for download under a title in the
 // program's language, as the question itself is.
 TEST_F(Descarga, OfertaDeDescargaNaLinguaDoPrograma)

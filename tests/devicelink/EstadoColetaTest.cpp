@@ -10,6 +10,7 @@ TEST(EstadoColeta, ProximoCliente)
 {
     const std::pair<const char*, const char*> casos[] = {
         {"A00", "B00"}, {"A01", "B01"}, {"Y00", "Z00"}, {"Z00", "Z10"}, {"Z10", "Z20"}, {"Z80", "Z90"}, {"Z90", "Z:0"},
+        {"ZY0", "ZZ0"}, {"ZZ0", "ZZ1"}, {"ZZ9", "ZZ:"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(ProximoCliente(QString::fromLatin1(c.first)), QString::fromLatin1(c.second)) << c.first;

@@ -20,8 +20,31 @@ constexpr int kTxtColetaTerminada = 20834;
 constexpr int kTxtForaDaColeta = 20841;
 constexpr int kTxtOperacaoCancelada = 20133;
 constexpr int kTxtPronto = 20109;
+constexpr int kTxtDicaAutomatica = 20838;
+constexpr int kTxtDicaColetando = 20890;
+constexpr int kTxtDicaAguardando = 20891;
 constexpr int kTamanhoMsg = 254;  // EQUIP.COLETA_RESULT and REG_POS.COLETA_RESULT
 }  // namespace
+
+QuadroBandeja EscolheQuadroBandeja(int iEstadoAuto, int quadro)
+{
+    QuadroBandeja q;
+    switch (iEstadoAuto) {
+    case 2:
+        q.quadro = quadro >= 0 && quadro <= 4 ? quadro : 0;
+        q.icone = q.quadro < 4 ? QuadroBandeja::Coletando : QuadroBandeja::Programa;
+        q.proximo = (q.quadro + 1) % 5;
+        q.dica = TextoRes(kTxtDicaColetando);
+        return q;
+    case 3: q.icone = QuadroBandeja::Janela; break;
+    case 1: q.icone = QuadroBandeja::Espera; break;
+    default: q.icone = QuadroBandeja::Principal; break;
+    }
+    q.quadro = quadro;
+    q.proximo = quadro;
+    q.dica = TextoRes(iEstadoAuto == 1 ? kTxtDicaAguardando : kTxtDicaAutomatica);
+    return q;
+}
 
 QDateTime DataNuncaColetada() { return QDateTime(QDate(1980, 1, 1), QTime(0, 0)); }
 

@@ -48,6 +48,18 @@ struct LinhaDoPlano {
 };
 QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok = nullptr);
 
+// What the tray icon of the automatic collection shows in a tick: collecting, four turning
+// frames and the program's icon, one a tick; closing after a cancel, the window's icon;
+// waiting for a due equipment, the waiting icon; idle, the main window's icon.
+struct QuadroBandeja {
+    enum Icone { Coletando, Programa, Janela, Espera, Principal };
+    Icone icone = Principal;
+    int quadro = 0;       // Coletando: the frame 0..3
+    int proximo = 0;      // the frame of the next tick
+    QString dica;
+};
+QuadroBandeja EscolheQuadroBandeja(int iEstadoAuto, int quadro);
+
 class ColetaAutomatica {
 public:
     // Pauses of the cycle (the window's yielding wait; tests move a clock); none: no pause.

@@ -52,6 +52,25 @@ Coletor EscolheColetor(const QString& ref, long familia, bool soConsumo)
     return Coletor::Memoria;
 }
 
+Despacho EscolheDespacho(const QString& ref, const QString& serie, long familia, const QString& meio,
+                         bool automatico, bool somenteConsumo, bool somenteConsED)
+{
+    const bool soConsumo = automatico && somenteConsumo;
+    const bool soConsumoED = automatico && !soConsumo && somenteConsED;
+    const bool areaConsumoED = Modelo::De(ref, serie, QString(), false, 0).consInicio > 0;
+    Despacho d;
+    d.coletor = EscolheColetor(ref, familia, soConsumo || (soConsumoED && !areaConsumoED));
+    if (d.coletor != Coletor::Memoria)
+        d.caminho = Despacho::Leitura;
+    else if (soConsumoED)
+        d.caminho = Despacho::MemoriaConsumoED;
+    else if (meio == QLatin1String("A"))
+        d.caminho = Despacho::Remota;
+    else
+        d.caminho = Despacho::Memoria;
+    return d;
+}
+
 ColetaConsumo::ColetaConsumo(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
                              long familia, std::function<QDateTime()> agora)
     : m_db(db), m_dev(dispositivo), m_eq(equip), m_familia(familia), m_agora(std::move(agora))

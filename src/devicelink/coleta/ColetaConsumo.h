@@ -19,6 +19,22 @@ enum class Coletor { Memoria, ConsumoModBus, Kron, ABB };
 // familia: protocol family; soConsumo: only consumption is wanted (automatic settings).
 Coletor EscolheColetor(const QString& ref, long familia, bool soConsumo);
 
+// How a collection request is carried out: a consumption collector (coletor not Memoria),
+// or the memory run: whole, only its consumption and digital-input area, or through the
+// active server (status, order, download).
+struct Despacho {
+    enum Caminho { Leitura, MemoriaConsumoED, Remota, Memoria };
+    Coletor coletor = Coletor::Memoria;
+    Caminho caminho = Memoria;
+};
+// The settings "consumption only" and "consumption and digital inputs only" act in
+// automatic mode only; the first wins. With the second, the models that keep a consumption
+// and digital-input area read only that area; every other model gives one reading. The
+// readings of other makers and of the counter-only models come before the medium: an
+// active server relays them like any request.
+Despacho EscolheDespacho(const QString& ref, const QString& serie, long familia, const QString& meio,
+                         bool automatico, bool somenteConsumo, bool somenteConsED);
+
 class ColetaConsumo {
 public:
     ColetaConsumo(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip, long familia,

@@ -90,6 +90,8 @@ constexpr int RegMemoriaBancos = 42;
 constexpr int RegMemoriaModoIU = 2143;
 constexpr int kTxtConectandoColeta = 1480;
 constexpr int kTxtGravando = 20106, kTxtRegs = 20107;
+constexpr int kTxtGravandoOcorrencias = 20119, kTxtGravandoHarmonicos = 20120;
+constexpr int kTxtDatasInvalidas = 20121;
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -120,7 +122,11 @@ struct ColetaModBus::Acesso : AcessoPercurso {
     void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
     // Records of another request: the answer came for another block, too late.
     void blocoNaoConfere(int) override { c.m_res.codigoErro = kErroRespostaAtrasada; }
-    void avancou(int lidos, int total) override { c.avanca(lidos, total); }
+    void avancou(int lidos, int total) override { c.avanca(area, lidos, total); }
+    void registroDaPosicao(int qual, const QByteArray& registro, const std::optional<QDateTime>& instante) override
+    {
+        c.diagnosticoRegistro(qual, registro, instante);
+    }
 };
 
 ColetaModBus::ColetaModBus(QSqlDatabase db, PortaDispositivo& dispositivo, const EquipColeta& equip,
@@ -137,12 +143,78 @@ void ColetaModBus::mostra(const QString& texto)
 }
 
 // The part of the area read so far, and the rows written once there are any.
-void ColetaModBus::avanca(int lidos, int total)
+void ColetaModBus::avanca(AreaColeta a, int lidos, int total)
 {
     if (progresso && total > 0)
         progresso(int(std::clamp<qint64>(qint64(lidos) * 100 / total, 0, 100)));
     if (const int linhas = m_res.linhas + m_grupoLinhas; linhas > 0)
-        mostra(TextoRes(kTxtGravando) + QString::number(linhas) + TextoRes(kTxtRegs));
+        mostraGravando(a, linhas);
+}
+
+// The test switch's view of an area before it is read: where the last collection left
+// it, and where the device writes now.
+void ColetaModBus::diagnosticoArea(AreaColeta a, int escrita)
+{
+    if (!m_op.modoTeste || !diagnostico)
+        return;
+    const PosicaoArea& p = m_pos[int(a)];
+    const QString fmt = QStringLiteral("dd/MM/yyyy hh:mm:ss");
+    mostraTeste(RotuloTeste::Data0, p.dtLido.isValid() ? p.dtLido.toString(fmt) : QString());
+    mostraTeste(RotuloTeste::Data1, p.dtEscrita.isValid() ? p.dtEscrita.toString(fmt) : QString());
+    mostraTeste(RotuloTeste::Ponteiro0, QString::number(p.lido));
+    mostraTeste(RotuloTeste::Ponteiro1, QString::number(p.escrita));
+    mostraTeste(RotuloTeste::Ponteiro2, QString::number(escrita));
+    if (a == AreaColeta::Medidas) {
+        mostraTeste(RotuloTeste::Ponteiro5, QString::number(p.bancoLido));
+        mostraTeste(RotuloTeste::Ponteiro6, QString::number(p.bancoEscrita));
+    }
+    mostraTeste(RotuloTeste::aData0, QString());
+    mostraTeste(RotuloTeste::aData1, QString());
+}
+
+// The instant read back from the device at the last position read or at the write
+// address: the date, or the record's own day/month/year text when it is none (an erased
+// record shows 255s).
+void ColetaModBus::diagnosticoRegistro(int qual, const QByteArray& registro, const std::optional<QDateTime>& instante)
+{
+    if (!m_op.modoTeste || !diagnostico)
+        return;
+    QString texto;
+    if (instante) {
+        texto = instante->toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    } else if (registro.size() >= 7) {
+        const auto b = [&](int i) { return QString::number(quint8(registro.at(i))); };
+        texto = QString::number(quint8(registro.at(1)) & 0x1F) + QLatin1Char('/') + b(2) + QLatin1Char('/') + b(3)
+                + QLatin1Char(' ') + b(4) + QLatin1Char(':') + b(5) + QLatin1Char(':') + b(6);
+    }
+    mostraTeste(qual == 0 ? RotuloTeste::aData0 : RotuloTeste::aData1, texto);
+}
+
+// The test switch names records with impossible dates: a line of the automatic run's
+// messages, a stop box by hand.
+void ColetaModBus::datasInvalidasNoTeste()
+{
+    if (!m_op.modoTeste)
+        return;
+    if (m_op.automatico)
+        m_res.avisos.append(TextoRes(kTxtDatasInvalidas));
+    else
+        caixas().erro(TextoRes(kTxtDatasInvalidas), TextoRes(20118));
+}
+
+void ColetaModBus::mostraTeste(RotuloTeste r, const QString& texto)
+{
+    if (m_op.modoTeste && diagnostico)
+        diagnostico(r, texto);
+}
+
+// "Gravando..." and the rows written, the occurrences and harmonic records named.
+void ColetaModBus::mostraGravando(AreaColeta a, int linhas)
+{
+    const int texto = a == AreaColeta::Ocorrencias  ? kTxtGravandoOcorrencias
+                      : a == AreaColeta::Harmonicos ? kTxtGravandoHarmonicos
+                                                    : kTxtGravando;
+    mostra(TextoRes(texto) + QString::number(linhas) + TextoRes(kTxtRegs));
 }
 
 void ColetaModBus::falha(const QString& motivo, int codigo)
@@ -303,10 +375,14 @@ bool ColetaModBus::fatosMedidas()
             return false;
         m_bancos = Palavra(r->dados, 0);
         m_grandQR = Palavra(r->dados, 2);
-        const auto b = leRegistrador(RegMemoriaBancoEscrita);
-        if (!b)
-            return false;
-        m_bancoEscrita = *b;
+        // the write bank only matters to a run that reads the memory itself
+        if (!m_op.remota) {
+            const auto b = leRegistrador(RegMemoriaBancoEscrita);
+            if (!b)
+                return false;
+            m_bancoEscrita = *b;
+            mostraTeste(RotuloTeste::Ponteiro3, QString::number(m_bancoEscrita) + QLatin1Char(' '));
+        }
     }
     const auto r12 = pede(3, 1, 2);
     if (!r12)
@@ -386,6 +462,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     if (!ponteiro)
         return m_cancelado ? PercursoMemoria::Fim::Parado : PercursoMemoria::Fim::Falhou;
     const int escrita = g.ei + std::max(*ponteiro - 1, 0);
+    diagnosticoArea(a, escrita);
     Acesso acesso(*this, a);
     PercursoMemoria w(g, m_pos[i], escrita, a == AreaColeta::Medidas ? m_bancoEscrita : 0, o, acesso);
     auto fim = w.executa();
@@ -639,6 +716,8 @@ void ColetaModBus::conclui()
         mostra(TextoRes(20108));
     } else {
         m_res.estado = ResultadoColeta::Concluida;
+        if (m_res.datasInvalidas)
+            datasInvalidasNoTeste();
         if (m_res.datasInvalidas && acertaRelogio) {
             // Records dated before 2001 or in the future: the device clock is wrong.
             if (!m_op.automatico)

@@ -105,6 +105,16 @@ struct ResultadoColeta {
     QStringList avisos;            // why an area of a download ended early
 };
 
+// The labels of the collection window that the test switch fills before each memory
+// area: the stored instants of the last record read and of the record at the write
+// address (Data0, Data1), the last address read, the stored and the device's write
+// address (Ponteiro0..2), the device's write bank (Ponteiro3), the stored banks of the
+// measurement area (Ponteiro5, Ponteiro6) and the instants read back from the device
+// at those two places (aData0, aData1).
+enum class RotuloTeste { Data0, Data1, Ponteiro0, Ponteiro1, Ponteiro2, Ponteiro3, Ponteiro5, Ponteiro6,
+                         aData0, aData1 };
+constexpr int kRotulosTeste = 10;
+
 class ColetaModBus {
 public:
     // The device is reached through the port: its requests, the stop request and the
@@ -130,6 +140,8 @@ public:
     std::function<void(std::chrono::milliseconds)> pausa;
     // The boxes of a run by hand (without one, Dialogos::atual()).
     Dialogos* dialogos = nullptr;
+    // With the test switch: a label of the pointers and dates and its new text.
+    std::function<void(RotuloTeste, const QString&)> diagnostico;
 
     ResultadoColeta executa();
 
@@ -165,6 +177,7 @@ private:
     void fechamento();
     bool preliminaresPortatil();
     void fechamentoPortatil();
+    void transferenciaCancelada();
     bool loteHarmonicos();
     void apaga();
     void fim();
@@ -173,7 +186,12 @@ private:
     bool conexaoViva();
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
-    void avanca(int lidos, int total);
+    void avanca(AreaColeta a, int lidos, int total);
+    void mostraGravando(AreaColeta a, int linhas);
+    void diagnosticoArea(AreaColeta a, int escrita);
+    void diagnosticoRegistro(int qual, const QByteArray& registro, const std::optional<QDateTime>& instante);
+    void mostraTeste(RotuloTeste r, const QString& texto);
+    void datasInvalidasNoTeste();
     void confereRelogio();
     // The stages of executa: the run's state, the reading of the memories, the closing.
     void inicia();

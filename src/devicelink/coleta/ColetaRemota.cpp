@@ -140,6 +140,7 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
     m_dec->defineUltimoInstante(m_pos[i].mDt.isValid() ? m_pos[i].mDt : QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
 
     long recebidos = 0;
+    long blocos = 0;
     int anterior = -1;  // records of the block stored last; -1: ask with "X"
     // A block unanswered is asked again with "X" after a pause, up to kPedidosBloco times.
     PoliticaTentativas politica = PoliticaTentativas::Vezes(kPedidosBloco);
@@ -193,8 +194,9 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
         }
         anterior = registros;
         recebidos += registros;
-        if (medidas && recebidos % 7 == 0)
-            mostra(TextoRes(20106) + QString::number(m_res.linhas) + TextoRes(20107));
+        ++blocos;
+        if (medidas ? recebidos % 7 == 0 : blocos % (a == AreaColeta::Ocorrencias ? 5 : 10) == 0)
+            mostraGravando(a, m_res.linhas);
         if (recebidos > limite || registros == 0)
             return true;
     }

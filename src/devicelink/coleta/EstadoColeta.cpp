@@ -73,10 +73,9 @@ QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c)
 QString ProximoCliente(const QString& cliente)
 {
     QString c = cliente.leftJustified(3, QLatin1Char('0'), true);
-    if (c.at(0) < QLatin1Char('Z'))
-        c[0] = QChar(c.at(0).unicode() + 1);
-    else
-        c[1] = QChar(c.at(1).unicode() + 1);
+    // the third character once the second is Z, the second once the first is Z
+    const int i = c.at(1) == QLatin1Char('Z') ? 2 : c.at(0) == QLatin1Char('Z') ? 1 : 0;
+    c[i] = QChar(c.at(i).unicode() + 1);
     return c;
 }
 
@@ -405,13 +404,13 @@ void EstadoColeta::despachaRemota()
     }
 }
 
-void EstadoColeta::executaColeta(bool remota, bool descarga)
+void EstadoColeta::executaColeta(bool remota, bool descarga, bool soConsumoED)
 {
     m_coletando = true;
     m_progresso = 0;
     afirmaIdentidade();
     OpcoesColeta o;
-    o.coletar = remota ? 0 : m_coletarItem;
+    o.coletar = remota ? 0 : (soConsumoED ? 4 : m_coletarItem);
     o.lerTudo = m_lerTudo;
     o.remota = remota;
     o.descarga = descarga;
@@ -430,6 +429,10 @@ void EstadoColeta::executaColeta(bool remota, bool descarga)
         return comandoServidor(ref, serie, cmd, extra, bytes, dados);
     };
     run.pausa = m_ganchos.pausa;
+    run.diagnostico = [this](RotuloTeste r, const QString& t) {
+        m_rotulosTeste[size_t(r)] = t;
+        andamento();
+    };
     // The device clock: checked before the memories are read, corrected after records
     // with impossible dates.
     run.leRelogio = [this] {
@@ -528,6 +531,7 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_painelDhc.clear();
     defineStat({});
     m_progresso = 0;
+    m_rotulosTeste = {};
     if (m_ref.isEmpty() && m_codigo == 0)
         return kIntervaloMs;
     const std::optional<LinhaEquip> linha = LeLinhaEquip(m_db(), m_codigo, m_ref, m_serie);
@@ -607,6 +611,8 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     m_status = automatico ? textoStatusAuto() : TextoRes(20129);
     m_iTick = 0;
     m_conectado = true;
+    if (!automatico && m_ganchos.gravaSelecao)
+        m_ganchos.gravaSelecao();
     return std::nullopt;
 }
 
@@ -642,16 +648,37 @@ bool EstadoColeta::identifica()
     return true;
 }
 
+// The test switch's look at the device in every tick: its write bank (holding register
+// 20) and its measurement write address (holding register 13). A read that fails leaves
+// its label as it was.
+void EstadoColeta::lePonteirosTeste()
+{
+    const auto le = [this](int registrador) -> std::optional<int> {
+        afirmaIdentidade();
+        const RespostaModBus r =
+            m_porta.troca(PedidoModBus{m_porta.enderecoDispositivo(), 3, registrador, 1, {}}, false);
+        if (r.estado != RespostaModBus::Dados || r.dados.size() < 2)
+            return std::nullopt;
+        return (quint8(r.dados.at(0)) << 8) | quint8(r.dados.at(1));
+    };
+    if (const auto banco = le(20))
+        m_rotulosTeste[size_t(RotuloTeste::Ponteiro3)] = QString::number(*banco) + QLatin1Char(' ');
+    if (const auto ponteiro = le(13))
+        m_rotulosTeste[size_t(RotuloTeste::Ponteiro2)] =
+            QString::number(std::max(*ponteiro - 1, 0) + (m_det ? m_det->grandEI : 0)) + QLatin1Char(' ');
+}
+
 // The collection asked for, by the collector the model has.
 void EstadoColeta::despachaColeta()
 {
-    const Coletor coletor = EscolheColetor(m_equip.ref, m_det->tipoEquip, automatico && modGeral::vgSomenteConsumo);
-    if (m_meio == QLatin1String("A"))
-        despachaRemota();
-    else if (coletor != Coletor::Memoria)
-        coletaConsumo(coletor);
-    else
-        executaColeta(false, false);
+    const Despacho d = EscolheDespacho(m_equip.ref, m_equip.serie, m_det->tipoEquip, m_meio, automatico,
+                                       modGeral::vgSomenteConsumo, modGeral::vgSomenteConsED);
+    switch (d.caminho) {
+    case Despacho::Leitura: coletaConsumo(d.coletor); break;
+    case Despacho::MemoriaConsumoED: executaColeta(false, false, true); break;
+    case Despacho::Remota: despachaRemota(); break;
+    case Despacho::Memoria: executaColeta(false, false); break;
+    }
 }
 
 int EstadoColeta::tick()
@@ -692,6 +719,8 @@ int EstadoColeta::tick()
 
     if (m_iTick == 1 && !m_cancelar && !identifica())
         return kIntervaloMs;
+    if (modGeral::vgModoTeste && !m_cancelar && m_pronto)
+        lePonteirosTeste();
     if (!m_cancelar && m_pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6))
         leRelogio();
 

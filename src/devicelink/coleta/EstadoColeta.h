@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -65,6 +66,9 @@ struct GanchosColeta {
     std::function<std::optional<QString>()> portaDoServico;
     // The stored periods recalculated as the cycle ends (none: every marked equipment's).
     std::function<void(QSqlDatabase)> recalcula;
+    // After a connection by hand: the program's selection, now this equipment, is saved
+    // for the next start.
+    std::function<void()> gravaSelecao;
 };
 
 // The cycle of the collection window, by hand or in automatic mode: constructed with the
@@ -130,6 +134,10 @@ public:
     // status line.
     const QStringList& colMensagens() const { return m_colMensagens; }
     int nProgramados() const { return m_nProgramados; }
+    // The pointer and date labels (RotuloTeste), filled with the test switch only; shown
+    // for the equipment read directly (not behind the active server).
+    const std::array<QString, kRotulosTeste>& rotulosTeste() const { return m_rotulosTeste; }
+    bool mostraRotulosTeste() const { return m_conectado && m_meio != QLatin1String("A"); }
 
     // The automatic cycle's side: the plan's size, its lines, and the texts it puts in
     // the status line and the status panel (the panel's text is the attempt's result).
@@ -167,7 +175,8 @@ private:
     int pedeServidor(const QString& comando, QString* dados);
     void statusServidor();
     void despachaRemota();
-    void executaColeta(bool remota, bool descarga);
+    // soConsumoED: only the consumption and digital-input memory.
+    void executaColeta(bool remota, bool descarga, bool soConsumoED = false);
     QString textoStatusAuto() const;
     void coletaConsumo(Coletor coletor);
     void mensagem(const QString& texto, const QString& titulo, int icone);
@@ -178,6 +187,7 @@ private:
     std::optional<int> trocaEquipamento();
     bool identifica();
     void despachaColeta();
+    void lePonteirosTeste();
 
     PortaDispositivo& m_porta;
     SelecaoDoLink& m_selecao;
@@ -214,6 +224,7 @@ private:
     int m_ender = 0;
     std::optional<DetEquipColeta> m_det;
     QDateTime m_proximaLeitura;  // manual Kron/ABB logging: the next reading
+    std::array<QString, kRotulosTeste> m_rotulosTeste;
 };
 
 }  // namespace Coleta

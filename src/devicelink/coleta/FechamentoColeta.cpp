@@ -38,6 +38,9 @@ QVariant NoMinimo2001(const QDateTime& d)
 // Holding registers and coils of a portable device.
 constexpr int RegMemoriaCircular = 36;  // 1: the memory is circular (never erased)
 constexpr int RegMemoriaModos = 44;     // > 0: the device reports operating modes
+
+constexpr int kTxtTransferenciaCancelada = 21304;
+constexpr int kTxtTituloColeta = 1745;
 constexpr int BobinaPreparo = 2;        // written ON before a portable memory is read
 
 }  // namespace
@@ -153,9 +156,14 @@ void ColetaModBus::fechamentoPortatil()
         return;
     }
     // Unattended runs show no window: the batches stay unassigned and the memory is kept.
-    const auto escolhidos = especifica && !m_op.automatico ? especifica(m_lotes) : std::nullopt;
-    if (!escolhidos || escolhidos->size() != m_lotes.size())
-        return;  // not assigned: the rows go with the end step, the memory is kept
+    const bool janela = especifica && !m_op.automatico;
+    const auto escolhidos = janela ? especifica(m_lotes) : std::nullopt;
+    if (!escolhidos || escolhidos->size() != m_lotes.size()) {
+        // the rows go with the end step, the memory is kept
+        if (janela || m_op.automatico)
+            transferenciaCancelada();
+        return;
+    }
     for (int i = 0; i < m_lotes.size(); ++i) {
         m_lotes[i].escolhido = escolhidos->at(i).escolhido.trimmed();
         m_lotes[i].local = escolhidos->at(i).local;
@@ -172,6 +180,18 @@ void ColetaModBus::fechamentoPortatil()
     }
     mostra(QString());
     m_podeApagar = LotesResolvidos(m_lotes);
+}
+
+// The batches were not given their clients: nothing of them is kept, and the run says so.
+// By hand the run then ends as cancelled, so that the memory is not offered for erasing.
+void ColetaModBus::transferenciaCancelada()
+{
+    if (m_op.automatico) {
+        m_res.avisos.append(TextoRes(kTxtTransferenciaCancelada));
+        return;
+    }
+    caixas().avisa(TextoRes(kTxtTransferenciaCancelada), TextoRes(kTxtTituloColeta));
+    m_cancelado = true;
 }
 
 // A recording of harmonics only (mode 4) has no events to split it: it is one batch, from

@@ -120,6 +120,7 @@ bool PercursoMemoria::inicioMedidas()
     const auto recLido = leComRegra(lido, m_g.registrosPorRegistro);
     if (!recLido)
         return false;
+    m_a.registroDaPosicao(0, *recLido, InstantePosicao(*recLido, true));
     if (const auto t = InstantePosicao(*recLido, true)) {
         if (MesmoInstante(*t, dtLido)) {
             m_prox = lido;
@@ -151,6 +152,7 @@ bool PercursoMemoria::inicioMedidas()
     const auto recEscrita = leComRegra(m_escrita, m_g.registrosPorRegistro);
     if (!recEscrita)
         return false;
+    m_a.registroDaPosicao(1, *recEscrita, InstantePosicao(*recEscrita, true));
     if (const auto t = InstantePosicao(*recEscrita, true)) {
         if (MesmoInstante(*t, dtEscritaAntes) && m_escrita == m_p.escrita
             && m_bancoEscrita == m_p.bancoEscrita)
@@ -181,6 +183,7 @@ bool PercursoMemoria::inicioSimples()
         const auto recLido = leComRegra(m_p.lido, harmonicos ? 64 : m_g.registrosPorRegistro);
         if (!recLido)
             return false;
+        m_a.registroDaPosicao(0, *recLido, InstantePosicao(*recLido, false));
         if (const auto t = InstantePosicao(*recLido, false)) {
             if (MesmoInstante(*t, dtLido)) {
                 m_prox = m_p.lido;
@@ -198,6 +201,7 @@ bool PercursoMemoria::inicioSimples()
         if (!recEscrita)
             return false;
         const auto t = InstantePosicao(*recEscrita, false);
+        m_a.registroDaPosicao(1, *recEscrita, t);
         if (t && MesmoInstante(*t, dtEscritaAntes) && m_escrita == m_p.escrita)
             m_novo = false;
         else if (t)

@@ -83,6 +83,10 @@ public:
     virtual void blocoNaoConfere(int /*endereco*/) {}
     // After each request: the records read in the area so far, of the records it holds.
     virtual void avancou(int /*lidos*/, int /*total*/) {}
+    // The record read back at the start of an area: at the last position read (0) or at
+    // the device's write address (1), with the instant found in it (nullopt: none).
+    virtual void registroDaPosicao(int /*qual*/, const QByteArray& /*registro*/,
+                                   const std::optional<QDateTime>& /*instante*/) {}
 };
 
 struct OpcoesPercurso {

@@ -34,6 +34,7 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
         MascaraCaixa(m_ed[i], i, QStringLiteral("999"), 3);
     }
     m_botKeep = new QPushButton(TextoRes(kTxtKeep), this);
+    m_botKeep->setObjectName(QStringLiteral("botKeep"));
     m_botExec = new QPushButton(TextoRes(kTxtExec), this);
     m_botExec->setObjectName(QStringLiteral("botExec"));
     m_botListagem = new QPushButton(TextoRes(kTxtListagem), this);
@@ -41,7 +42,6 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     m_botCancelar = new QPushButton(TextoRes(kTxtFechar), this);
     m_grid = new gGrid(this);
     m_grid->setObjectName(QStringLiteral("gridEquips"));
-    m_grid->setVisible(false);
     auto* info = new QLabel(TextoRes(kTxtInfo), this);
     info->setWordWrap(true);
     auto* g = new QGridLayout;
@@ -66,36 +66,46 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     v->addWidget(m_lbGrade);
     v->addWidget(m_grid, 1);
     v->addWidget(sBar());
+    mostraGrade(false);
     DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
     montaGrade();
 
-    auto roda = [this](auto f) {
+    // A command sent hides the device list again; a listing shows it, with the list that
+    // came or the one before. A command not sent (no network, a wrong range) changes nothing.
+    auto roda = [this](auto f, bool comGrade) {
         HabilitaControles(false);
-        f();
+        const bool enviado = f();
         HabilitaControles(true);
+        if (enviado)
+            mostraGrade(comGrade);
     };
     connect(m_botKeep, &QPushButton::clicked, this,
-            [this, roda] { roda([this] { m_inst.verifica(m_cbRede->currentText().trimmed()); }); });
+            [this, roda] { roda([this] { return m_inst.verifica(m_cbRede->currentText().trimmed()); }, false); });
     connect(m_botExec, &QPushButton::clicked, this, [this, roda] {
-        roda([this] {
-            QString a = m_ed[0]->text(), z = m_ed[1]->text();
-            m_inst.executa(m_cbRede->currentText().trimmed(), a, z);
-            m_ed[0]->setText(a);
-            m_ed[1]->setText(z);
-        });
+        roda(
+            [this] {
+                QString a = m_ed[0]->text(), z = m_ed[1]->text();
+                const bool enviado = m_inst.executa(m_cbRede->currentText().trimmed(), a, z);
+                m_ed[0]->setText(a);
+                m_ed[1]->setText(z);
+                return enviado;
+            },
+            false);
     });
     connect(m_botListagem, &QPushButton::clicked, this, [this, roda] {
-        roda([this] {
-            if (!m_inst.lista(m_cbRede->currentText().trimmed()))
-                return;
-            if (m_inst.ultimoResultado == 1) {
-                m_lbGrade->setText(m_inst.tituloGrade());
-                m_grid->setDataSource(&m_inst.listagem());
-                m_grid->ReBind();
-                m_grid->Refresh();
-            }
-            m_grid->setVisible(true);
-        });
+        roda(
+            [this] {
+                if (!m_inst.lista(m_cbRede->currentText().trimmed()))
+                    return false;
+                if (m_inst.ultimoResultado == 1) {
+                    m_lbGrade->setText(m_inst.tituloGrade());
+                    m_grid->setDataSource(&m_inst.listagem());
+                    m_grid->ReBind();
+                    m_grid->Refresh();
+                }
+                return true;
+            },
+            true);
     });
     connect(m_botCancelar, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -146,4 +156,12 @@ void frmInstRa::HabilitaControles(bool b)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_botCancelar, m_botExec, m_cbRede, m_botKeep, m_botListagem})
         w->setEnabled(b);
+}
+
+// The window's two heights: the device list and its caption shown or not.
+void frmInstRa::mostraGrade(bool mostra)
+{
+    m_lbGrade->setVisible(mostra);
+    m_grid->setVisible(mostra);
+    adjustSize();
 }

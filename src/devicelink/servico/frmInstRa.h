@@ -28,6 +28,7 @@ protected:
 
 private:
     void HabilitaControles(bool b);
+    void mostraGrade(bool mostra);
     void montaGrade();
     PortaLink m_porta;
     InstalaRedeAtiva m_inst;

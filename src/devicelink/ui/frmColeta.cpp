@@ -3,6 +3,7 @@
 #include "PortaLink.h"
 
 #include "Banco.h"
+#include "Configuracao.h"
 #include "Dialogos.h"
 #include "Globais.h"
 #include "data/edicao/JanelaPrincipal.h"
@@ -21,6 +22,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -43,6 +48,28 @@ constexpr int kTxtFecharAuto = 20840;
 constexpr int kTxtStatusComunicacao = 9917;
 constexpr int kTxtAtencao = 20118;
 }  // namespace
+
+// The drawn frames of the tray icon over the program's icon: a quarter arc that turns a
+// quarter a frame (0..3) while collecting, an hourglass (-1) while waiting.
+QIcon frmColeta::IconeBandeja(const QIcon& base, int quadro)
+{
+    QPixmap p(32, 32);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    if (!base.isNull())
+        base.paint(&g, p.rect());
+    g.setPen(QPen(QColor(0, 110, 200), 4));
+    if (quadro >= 0) {
+        g.drawArc(QRectF(4, 4, 24, 24), (90 - 90 * quadro) * 16, -90 * 16);
+    } else {
+        g.setBrush(QColor(230, 160, 0));
+        g.drawPolygon(QPolygonF({QPointF(8, 4), QPointF(24, 4), QPointF(16, 16)}));
+        g.drawPolygon(QPolygonF({QPointF(16, 16), QPointF(24, 28), QPointF(8, 28)}));
+    }
+    g.end();
+    return QIcon(p);
+}
 
 frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, bool automatico) : QDialog(principal), bAuto(automatico)
 {
@@ -123,6 +150,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     v->addLayout(g);
     v->addWidget(m_lbLocal);
     v->addWidget(m_lbStatus);
+    v->addWidget(criaRotulosTeste());
     v->addWidget(m_pb1);
     v->addWidget(m_painel[0]);
     v->addLayout(botoes);
@@ -142,6 +170,8 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
     ganchos.andamento = [this] { mostraAndamento(); };
+    if (!bAuto)
+        ganchos.gravaSelecao = [] { GravaSelecao(); };
     m_ciclo = std::make_unique<Coleta::CicloColeta>(std::move(link), this, Relogio::atual(), Dialogos::atual(),
                                                     [] { return modData::vgConexao(); }, std::move(opcoes),
                                                     std::move(ganchos));
@@ -364,6 +394,54 @@ void frmColeta::mostraAndamento()
     if (!e.painelStat().isEmpty())
         DefinePainel(QStringLiteral("stat"), e.painelStat());
     m_pb1->setValue(e.progresso());
+    mostraRotulosTeste();
+}
+
+// The pointer labels under their captions: last read, last write and the device's write
+// address, with the stored banks and dates beside them and the dates read back below.
+QWidget* frmColeta::criaRotulosTeste()
+{
+    using Coleta::RotuloTeste;
+    m_ponteiros = new QWidget(this);
+    m_ponteiros->setObjectName(QStringLiteral("ponteiros"));
+    auto* g = new QGridLayout(m_ponteiros);
+    g->setContentsMargins(0, 0, 0, 0);
+    const auto legenda = [this, g](int i, int texto, int linha, int coluna) {
+        auto* l = new QLabel(TextoRes(texto), m_ponteiros);
+        l->setObjectName(QStringLiteral("lbP%1").arg(i));
+        g->addWidget(l, linha, coluna);
+    };
+    const auto valor = [this, g](RotuloTeste r, const QString& nome, int linha, int coluna) {
+        auto* l = new QLabel(m_ponteiros);
+        l->setObjectName(nome);
+        m_rotulosTeste[int(r)] = l;
+        g->addWidget(l, linha, coluna);
+    };
+    legenda(0, 20160, 0, 0);
+    valor(RotuloTeste::Ponteiro0, QStringLiteral("lbPointer0"), 0, 1);
+    valor(RotuloTeste::Ponteiro5, QStringLiteral("lbPointer5"), 0, 2);
+    valor(RotuloTeste::Data0, QStringLiteral("lbData0"), 0, 3);
+    legenda(1, 20161, 1, 0);
+    valor(RotuloTeste::Ponteiro1, QStringLiteral("lbPointer1"), 1, 1);
+    valor(RotuloTeste::Ponteiro6, QStringLiteral("lbPointer6"), 1, 2);
+    valor(RotuloTeste::Data1, QStringLiteral("lbData1"), 1, 3);
+    legenda(2, 20162, 2, 0);
+    valor(RotuloTeste::Ponteiro2, QStringLiteral("lbPointer2"), 2, 1);
+    valor(RotuloTeste::Ponteiro3, QStringLiteral("lbPointer3"), 2, 2);
+    legenda(3, 20163, 3, 0);
+    valor(RotuloTeste::aData0, QStringLiteral("lbaData0"), 3, 1);
+    legenda(4, 20163, 3, 2);
+    valor(RotuloTeste::aData1, QStringLiteral("lbaData1"), 3, 3);
+    m_ponteiros->hide();
+    return m_ponteiros;
+}
+
+void frmColeta::mostraRotulosTeste()
+{
+    const auto& e = *m_estado;
+    m_ponteiros->setVisible(e.mostraRotulosTeste());
+    for (int i = 0; i < Coleta::kRotulosTeste; ++i)
+        m_rotulosTeste[i]->setText(e.rotulosTeste()[size_t(i)]);
 }
 
 // Automatic mode: while an attempt runs, its equipment and the cancel button; otherwise
@@ -429,17 +507,25 @@ void frmColeta::restauraDaBandeja()
         p->defineBandeja(false);
 }
 
-// The tray icon turns while an attempt runs; its tip carries the progress.
+// The tray icon by the state of the automatic cycle: turning while an attempt runs,
+// the waiting icon while nothing is due, the window's or the main window's otherwise.
 void frmColeta::AtualizaBandeja()
 {
-    Bandeja& b = Bandeja::instancia();
-    if (m_auto && m_auto->iEstadoAuto() == 2) {
-        m_iIconeBandeja = (m_iIconeBandeja + 1) % 5;
-        b.defineDica(TextoRes(kTxtDicaBandeja) + QStringLiteral(" - ") + m_lbStatus->text());
-    } else if (m_iIconeBandeja != 0) {
-        m_iIconeBandeja = 0;
-        b.defineDica(TextoRes(kTxtDicaBandeja));
+    const Coleta::QuadroBandeja q = Coleta::EscolheQuadroBandeja(m_auto ? m_auto->iEstadoAuto() : 0, m_iIconeBandeja);
+    m_iIconeBandeja = q.proximo;
+    QIcon icone;
+    switch (q.icone) {
+    case Coleta::QuadroBandeja::Coletando: icone = IconeBandeja(QApplication::windowIcon(), q.quadro); break;
+    case Coleta::QuadroBandeja::Programa: icone = QApplication::windowIcon(); break;
+    case Coleta::QuadroBandeja::Janela: icone = windowIcon(); break;
+    case Coleta::QuadroBandeja::Espera: icone = IconeBandeja(QApplication::windowIcon(), -1); break;
+    case Coleta::QuadroBandeja::Principal:
+        icone = parentWidget() ? parentWidget()->windowIcon() : QApplication::windowIcon();
+        break;
     }
+    Bandeja& b = Bandeja::instancia();
+    b.defineIcone(icone);
+    b.defineDica(q.dica);
 }
 
 // Closing: the link is closed, the stored periods recalculated and the menus given back,

@@ -7,6 +7,7 @@
 #include "ContextoLink.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <memory>
 
 class QCheckBox;
@@ -59,6 +60,7 @@ private:
     void botSelEq_Click();
     void AtualizaBotoesAuto();
     void AtualizaBandeja();
+    static QIcon IconeBandeja(const QIcon& base, int quadro);
 
     std::unique_ptr<Coleta::CicloColeta> m_ciclo;
     // the driver's state and plan (the plan nullptr by hand)
@@ -81,6 +83,11 @@ private:
     bool m_naBandeja = false;
     int m_iIconeBandeja = 0;
     QProgressBar* m_pb1;
+    // The memory pointers and dates (lbP, lbPointer, lbData, lbaData), by RotuloTeste.
+    QWidget* m_ponteiros = nullptr;
+    QLabel* m_rotulosTeste[Coleta::kRotulosTeste] = {};
+    QWidget* criaRotulosTeste();
+    void mostraRotulosTeste();
     QStatusBar* m_sBar;
     QLabel* m_painel[3];
 };

@@ -160,6 +160,12 @@ TEST_F(RedeAtiva, JanelaMostraALista)
     EXPECT_TRUE(botListagem->isEnabled());
     w.instala().listagem().MoveFirst();
     EXPECT_TRUE(w.instala().listagem().Valor("DataComm").isNull());
+    // the connection check sent puts the window back to its short height
+    auto* botKeep = w.findChild<QPushButton*>(QStringLiteral("botKeep"));
+    ASSERT_NE(botKeep, nullptr);
+    botKeep->click();
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_FALSE(lbGrade->isVisible());
 }
 
 }  // namespace
