@@ -597,6 +597,7 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         // A contract typed on the monitor page is the one in force (and stored on closing);
         // the ticks leave it.
         VistaOnLine::abas(*f)->setCurrentIndex(3);
+        f->findChild<QCheckBox*>(QStringLiteral("ckMonitor"))->setChecked(true);
         ponta->selectAll();
         QTest::keyClicks(ponta, QStringLiteral("700"));
         const qsizetype digitado = m.dev.recebidos.size();
@@ -636,12 +637,18 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         ASSERT_TRUE(caixa->isVisible());
         EXPECT_EQ(caixa->text(), TextoRes(20707));
 
-        // The interval: typed, then the box left with Tab.
+        // The interval: typed, then the box left with Tab; it counts while recording is on.
         auto* intervalo = f->findChild<QLineEdit*>(QStringLiteral("EdBox(4)"));
         auto* seta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(4)"));
         ASSERT_TRUE(intervalo && seta);
         ASSERT_TRUE(intervalo->isVisible());
         EXPECT_EQ(intervalo->text(), QStringLiteral("60"));
+        EXPECT_FALSE(intervalo->isEnabled());
+        ligada = QDateTime::currentDateTime();
+        caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_TRUE(caixa->isChecked());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return intervalo->isEnabled(); }, 5000));
         const auto digita = [&](const char* texto) {
             intervalo->setFocus();
             intervalo->selectAll();
@@ -659,9 +666,13 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         seta->stepDown();
         EXPECT_EQ(intervalo->text(), QStringLiteral("5"));
 
-        // Ticked with the space bar, as with a click on it.
-        ligada = QDateTime::currentDateTime();
+        // Cleared and ticked again with the space bar, as with a click on it: the first
+        // reading comes one interval after (the rows of the typing left aside).
         caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_FALSE(caixa->isChecked());
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MOV_ED WHERE COD_EQUIP=9")));
+        ligada = QDateTime::currentDateTime();
         QTest::keyClick(caixa, Qt::Key_Space);
         ASSERT_TRUE(caixa->isChecked());
         ASSERT_TRUE(QTest::qWaitFor([&] { return linhas() >= 1; }, 20000));
@@ -798,14 +809,30 @@ TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
 }
 
 // A KM7800C controller has no capacitor banks in its model's row: its outputs are the three
-// "RL" relays, usable from the start, each switched by its own coil.
+// "RL" relays, usable from the start, each switched by its own coil. It measures the energy
+// it supplies: page 1 shows it (no reactive one in its family). Another equipment picked
+// with communication off shows nothing of this one, on screen or in a snapshot.
 TEST_F(OnLinePrincipal, ReleRLDoControlador)
 {
     Medidor m(3);
     m.dev.modelo = QStringLiteral("KM7800C");
     m.sim.km7800c = true;
     m.sim.bancos[3] = true;
+    ValoresOnLine v;
+    v.fornecidoAtiva = 1234;
+    m.sim.define(v);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
     conectadoPeloMenu(m, [&](frmOnLine* f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R25")).isEmpty(); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R25")), QStringLiteral("1234"));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R7")), QStringLiteral("40000.000"));
+        auto* fornecido = f->findChild<QGroupBox*>(QStringLiteral("frameReverso"));
+        ASSERT_NE(fornecido, nullptr);
+        EXPECT_TRUE(fornecido->isVisible());
+        EXPECT_EQ(fornecido->title(), TextoRes(20773));
+        EXPECT_FALSE(f->findChild<QLabel*>(QStringLiteral("CpME_R24"))->isVisible());
         const auto botSD = [f](int i) { return BotSD(f, i); };
         const auto amarelo = [f](int i) { return Amarelo(f, i); };
         ConfereBancos(f, QStringLiteral("RL"), 3, 3);
@@ -820,6 +847,20 @@ TEST_F(OnLinePrincipal, ReleRLDoControlador)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m.sim.bancos[3]; }, 10000));
         EXPECT_TRUE(m.sim.comandos.contains(qMakePair(3, quint16(0x0000))));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !amarelo(3); }, 10000));
+
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        conecta(f, QStringLiteral("999999"));
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::rotulo(*f, QStringLiteral("R25")).isEmpty(); }, 10000));
+        for (const char* nome : {"R1", "R7", "R3"})
+            EXPECT_TRUE(VistaOnLine::rotulo(*f, QLatin1String(nome)).isEmpty()) << nome;
+        const QString arquivo = pasta.path() + QStringLiteral("/outro.lon");
+        ASSERT_TRUE(f->salvaLeitura(arquivo));
+        const std::optional<Instantaneo> s = CarregaInstantaneo(arquivo);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->serie, QStringLiteral("999999"));
+        for (const auto& [chave, valor] : s->grand)
+            EXPECT_TRUE(valor.isEmpty()) << chave.toStdString() << " " << valor.toStdString();
     });
 }
 
@@ -881,7 +922,10 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
             QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(mostrada(f), escolhida);
         // Set up on the next tick, communication off: the program's selection follows it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return EquipamentoDoPrograma().serie.trimmed() == escolhida; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const EquipamentoEscolhido e = EquipamentoDoPrograma();
+            return e.serie.trimmed() == escolhida && e.ref.trimmed() == m.dev.modelo;
+        }, 10000));
         EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
         EXPECT_EQ(m.dev.pedidos, 0);
     });
