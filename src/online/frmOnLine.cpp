@@ -612,8 +612,9 @@ void frmOnLine::TabStrip1_Click(int indice)
         tabStrip1_->setCurrentIndex(0);
         return;
     }
-    paginas_->setCurrentIndex(indice);
-    ciclo_->pedePagina(tabStrip1_->tabData(indice).toInt());
+    // Each tab carries the number of its page (1..7).
+    paginas_->setCurrentIndex(pagina - 1);
+    ciclo_->pedePagina(pagina);
     if (ciclo_->PaginaAtiva() == 3)
         harmonicos_->recarrega();
 }

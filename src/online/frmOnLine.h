@@ -33,6 +33,10 @@ class QTabBar;
 class QTableView;
 class QTimeEdit;
 
+namespace Modelos {
+class Modelo;
+}
+
 namespace OnLine {
 
 // A value label of the window, found by its name in the map (its object name "CpME_" + name).
@@ -93,6 +97,7 @@ private:
     QLineEdit* caixaComSpin(QWidget* pai, int indice, int minimo, int maximo, int valor, QHBoxLayout*& linha);
     // Screen set-up per device (frmOnLineTela.cpp): called when the cycle set an equipment up.
     void PreparaTela();
+    void preparaAbas(const Modelos::Modelo& modelo, const DadosEquip& e);
     void limpaLeituras();
     void montaFornecido(QWidget* p1, QGridLayout* g);
     void mostraFornecido();

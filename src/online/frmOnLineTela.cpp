@@ -166,6 +166,39 @@ void frmOnLine::PreparaTela()
         for (int col : {2, 3, 5, 6})
             grade->setColumnHidden(col, !tri);
     botAlarme_->setEnabled(c.alarmeComandavel());
+    preparaAbas(modelo, e);
+}
+
+// The first four pages are there for every device; the occurrences for one with outputs (and
+// the maintenance for the bank controllers), the digital inputs for one that has them. A
+// controller with "RL" relays has only page 1: its other tabs carry no caption.
+void frmOnLine::preparaAbas(const Modelos::Modelo& modelo, const DadosEquip& e)
+{
+    const int mostrada = tabStrip1_->tabData(tabStrip1_->currentIndex()).toInt();
+    int alvo = 0;
+    {
+        const QSignalBlocker b(tabStrip1_);
+        while (tabStrip1_->count() > 4)
+            tabStrip1_->removeTab(4);
+        const auto adiciona = [this](int pagina) {
+            const int k = tabStrip1_->addTab(TextoRes(20708 + pagina));
+            tabStrip1_->setTabData(k, pagina);
+        };
+        if (e.saidas > 0) {
+            adiciona(5);
+            if (modelo.controladorBancos())
+                adiciona(6);
+        }
+        if (modelo.entradasDigitais() > 0)
+            adiciona(7);
+        for (int k = 1; k <= 3; ++k)
+            tabStrip1_->setTabText(k, modelo.relesRL() ? QString() : TextoRes(20709 + k));
+        for (int k = 0; k < tabStrip1_->count(); ++k)
+            if (tabStrip1_->tabData(k).toInt() == mostrada)
+                alvo = k;
+        tabStrip1_->setCurrentIndex(alvo);
+    }
+    TabStrip1_Click(alvo);
 }
 
 // The supplied energy: shown for the devices that measure it (the reactive one not for

@@ -79,8 +79,9 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(1)"))->value(), 1);
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(2)"))->value(), 120);
     EXPECT_TRUE(link().socketsFechados());
-    EXPECT_EQ(VistaOnLine::abas(j)->count(), 7);
-    for (int k : {2, 4, 0}) {
+    // The four pages of every device: this model has no outputs and no digital inputs.
+    EXPECT_EQ(VistaOnLine::abas(j)->count(), 4);
+    for (int k : {2, 3, 0}) {
         VistaOnLine::abas(j)->setCurrentIndex(k);
         EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), k);
     }
@@ -359,25 +360,28 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
 {
     struct Caso {
         const char* ref;
-        int familia, fase, alarmesP;
+        int familia, fase, saidas, alarmesP;
         int x3;
+        QList<int> paginas;    // the page of each tab
         QList<int> semPagina;  // tabs that go back to page 1
         bool fasesST, ckX, ckXMarcado, alarme;
     };
     const Caso casos[] = {
-        {"KM1100M", 1, 3, 0, 0, {1, 2}, true, false, false, false},
-        {"KM7800C", 3, 3, 0, 0, {1, 2, 3, 4, 5, 6}, true, false, false, false},
-        {"KM2100M", 0, 1, 1, -1, {}, false, true, true, true},
-        {"KM7600C", 0, 1, 0, -1, {}, false, true, false, false},
-        {"KM7300C", 0, 3, 1, 0, {}, true, false, false, false},
-        {"KM7200C", 0, 3, 1, 0, {}, true, false, false, true},
+        {"KM1100M", 1, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2}, true, false, false, false},
+        {"KM7800C", 3, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2, 3}, true, false, false, false},
+        {"KM2100M", 0, 1, 2, 1, -1, {1, 2, 3, 4, 5}, {}, false, true, true, true},
+        {"KM7600C", 0, 1, 0, 0, -1, {1, 2, 3, 4}, {}, false, true, false, false},
+        {"KM7300C", 0, 3, 16, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, false},
+        {"KM7200C", 0, 3, 4, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, true},
+        {"KM4300T", 0, 3, 0, 1, 0, {1, 2, 3, 4, 7}, {}, true, false, false, true},
     };
     QSqlQuery q(banco->db());
     int codigo = 20;
     for (const Caso& c : casos) {
         q.prepare(QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, ALARMESP, CONSUMOS) "
-                                 "VALUES (?, ?, ?, 0, ?, 'M') MATCHING (REF)"));
-        for (const QVariant& v : {QVariant(QLatin1String(c.ref)), QVariant(c.familia), QVariant(c.fase), QVariant(c.alarmesP)})
+                                 "VALUES (?, ?, ?, ?, ?, 'M') MATCHING (REF)"));
+        for (const QVariant& v : {QVariant(QLatin1String(c.ref)), QVariant(c.familia), QVariant(c.fase), QVariant(c.saidas),
+                                  QVariant(c.alarmesP)})
             q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << c.ref;
         q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, X3, LOCALIZACAO) "
@@ -397,7 +401,7 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
     for (int i = 0; i < VistaOnLine::cbEquip(j)->count(); ++i)
         lista << VistaOnLine::cbEquip(j)->itemData(i).toStringList().join(QLatin1Char('/'));
     EXPECT_EQ(lista.join(QLatin1Char(' ')).toStdString(),
-              "20/KM1100M 22/KM2100M 25/KM7200C 24/KM7300C 23/KM7600C 21/KM7800C 777/KM8200R 888/KM9900Z");
+              "20/KM1100M 22/KM2100M 26/KM4300T 25/KM7200C 24/KM7300C 23/KM7600C 21/KM7800C 777/KM8200R 888/KM9900Z");
     j.show();
     // The first equipment, read from a snapshot: its figures are on screen.
     const QString arquivo = banco->pasta() + QStringLiteral("/anterior");
@@ -423,10 +427,14 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
         EXPECT_TRUE(VistaOnLine::rotulo(j, QStringLiteral("R1")).isEmpty()) << "the previous equipment's figure stays";
         EXPECT_EQ(j.windowTitle(), TextoRes(4515) + QLatin1Char(' ') + serie + QStringLiteral(" - ") + QLatin1String(c.ref)
                                        + QStringLiteral(" (Sala 2)"));
+        QList<int> paginas;
+        for (int aba = 0; aba < VistaOnLine::abas(j)->count(); ++aba)
+            paginas << VistaOnLine::abas(j)->tabData(aba).toInt();
+        EXPECT_EQ(paginas, c.paginas);
         for (int aba = 0; aba < VistaOnLine::abas(j)->count(); ++aba) {
             VistaOnLine::abas(j)->setCurrentIndex(aba);
             const bool sem = c.semPagina.contains(aba);
-            EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), sem ? 0 : aba) << aba;
+            EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), sem ? 0 : c.paginas.value(aba) - 1) << aba;
             EXPECT_EQ(VistaOnLine::abas(j)->currentIndex(), sem ? 0 : aba) << aba;
         }
         VistaOnLine::abas(j)->setCurrentIndex(0);

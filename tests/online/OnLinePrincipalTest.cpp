@@ -353,6 +353,9 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
     registra(m, c.meio);
     if (HasFatalFailure())
         return;
+    // A meter with outputs: it has the occurrence page.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE DET_EQUIP SET SAIDAS=2 WHERE REF='KM8200R'")));
+    Modelos::Releia(modData::vgConexao());
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -371,9 +374,10 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1575); }, 5000));
         EXPECT_LE(qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime())), 10);
 
-        // Seven pages; the grids show what the cycle read, and the cycle follows the visible
-        // page: the occurrences are read again while theirs shows, not while page 1 does.
-        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 7);
+        // Five pages (no maintenance, no digital inputs on this model); the grids show what
+        // the cycle read, and the cycle follows the visible page: the occurrences are read
+        // again while theirs shows, not while page 1 does.
+        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 5);
         auto* grade = VistaOnLine::grade(*f, 4);
         ASSERT_NE(grade, nullptr);
         EXPECT_EQ(grade->model()->rowCount(), 3);  // read on connecting
@@ -407,7 +411,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         // A snapshot, pictures of every page, then the snapshot back with communication off.
         ASSERT_TRUE(f->salvaLeitura(NomeParaSalvar(arquivo)));
         const QStringList fotos = f->fotoGuias(pasta.path() + QStringLiteral("/guias"), true);
-        EXPECT_EQ(fotos.size(), 7);
+        EXPECT_EQ(fotos.size(), 5);
         for (const QString& foto : fotos)
             EXPECT_TRUE(QFile::exists(foto)) << foto.toStdString();
         const QString r1 = VistaOnLine::rotulo(*f, QStringLiteral("R1"));
@@ -631,7 +635,10 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         EXPECT_EQ(VistaOnLine::entrada(*f, 3), QStringLiteral("5"));
         EXPECT_EQ(VistaOnLine::entrada(*f, 4), QStringLiteral("3"));
 
-        VistaOnLine::abas(*f)->setCurrentIndex(6);
+        // Its tabs: the four of every device, then its digital inputs.
+        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 5);
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
+        EXPECT_EQ(VistaOnLine::paginas(*f)->currentIndex(), 6);
         QCheckBox* caixa = VistaOnLine::ckPulsosSalvar(*f);
         ASSERT_NE(caixa, nullptr);
         ASSERT_TRUE(caixa->isVisible());
