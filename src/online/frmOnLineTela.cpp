@@ -166,6 +166,10 @@ void frmOnLine::PreparaTela()
         for (int col : {2, 3, 5, 6})
             grade->setColumnHidden(col, !tri);
     botAlarme_->setEnabled(c.alarmeComandavel());
+    // The digital inputs by the names the equipment gives them.
+    const QString nomes[2] = {e.descEd1.trimmed(), e.descEd2.trimmed()};
+    for (int k = 0; k < 2; ++k)
+        lbEd_[size_t(k)]->setText(nomes[k].isEmpty() ? TextoRes(389 + k) : nomes[k]);
     preparaAbas(modelo, e);
 }
 

@@ -392,6 +392,8 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
         ASSERT_TRUE(q.exec()) << c.ref;
         ++codigo;
     }
+    // The digital inputs by their names, the unnamed one by its number.
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET DESC_ED1 = 'Água fria' WHERE REF = 'KM4300T'"));
     // The four-channel series is not supervised here: it is not offered.
     ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (30, 'KM4800T', '30', 'T', 1)"));
     Modelos::Releia(banco->db());
@@ -443,6 +445,10 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
         EXPECT_EQ(j.findChild<QCheckBox*>(QStringLiteral("ckX"))->isEnabled(), c.ckX);
         EXPECT_EQ(j.findChild<QCheckBox*>(QStringLiteral("ckX"))->isChecked(), c.ckXMarcado);
         EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("botAlarme"))->isEnabled(), c.alarme);
+        if (c.paginas.contains(7)) {
+            EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(0)"))->text(), QStringLiteral("Água fria"));
+            EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(1)"))->text(), TextoRes(390));
+        }
     }
     // The last one's box ticked: stored in its row, and in its snapshots.
     QCheckBox* ckX = j.findChild<QCheckBox*>(QStringLiteral("ckX"));
