@@ -546,7 +546,9 @@ public:
 // A three-phase meter without demand registers: the demand is integrated from the frames.
 // Page 1 shows nothing in the demand rows until an interval closes, then the mean active,
 // reactive, mean active and mean apparent demand of the frames' powers; the contract
-// spinners show the equipment's stored contract, and a typed one is in force and kept.
+// spinners show the equipment's stored contract, and a typed one is in force and kept. The
+// peak window is the program's (10:00 to 12:00 here): on a Wednesday at 11:00 the month's
+// reading goes to the peak post.
 TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
 {
     Medidor m;
@@ -565,7 +567,15 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("INSERT INTO PONTEIRAS (REF, VERSAO, PONTEIRA, CORRENTE, MULTI) "
                                           "VALUES ('KM8200R', '1.00', 'PA200', 200, 200)")));
+    const std::array<QString, 5> pt = modGeral::vgPT;
+    const std::shared_ptr<void> volta(nullptr, [pt](void*) { modGeral::vgPT = pt; });
+    modGeral::vgPT = {QString(), QStringLiteral("10:00:00"), QStringLiteral("12:00:00"), QStringLiteral("10:00:00"),
+                      QStringLiteral("12:00:00")};
     RelogioAdiantado relogio;
+    QDateTime quarta(QDate::currentDate().addDays(1), QTime(11, 0));
+    while (quarta.date().dayOfWeek() != 3)
+        quarta = quarta.addDays(1);
+    relogio.adiante = QDateTime::currentDateTime().secsTo(quarta);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -591,8 +601,9 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         EXPECT_TRUE(VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty()) << "no interval has closed yet";
 
         // One interval later: 3 × 200 kW, 3 × 100 kVAr, the mean of 0 and 600, of 0 and 672.
-        relogio.adiante = 61;
+        relogio.adiante += 61;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty(); }, 10000));
+        EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("lbMon(11)"))->text(), TextoRes(4360));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R9")), QStringLiteral("600"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R10")), QStringLiteral("300"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R11")), QStringLiteral("300"));
@@ -611,6 +622,7 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
     });
     EXPECT_EQ(Valor("SELECT DEM_PT FROM EQUIP WHERE CODIGO=9").toInt(), 700);
     EXPECT_EQ(Valor("SELECT DEM_FPT FROM EQUIP WHERE CODIGO=9").toInt(), 599);
+    EXPECT_EQ(Valor("SELECT OKWH2_ULTIMA FROM EQUIP WHERE CODIGO=9").toInt(), 40000);
 }
 
 // A meter with two digital inputs (KM4300T): its page shows their volumes and flows; the
