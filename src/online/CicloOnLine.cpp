@@ -34,123 +34,6 @@ bool GravadorOnLine::gravaLeitura(const QDateTime& instante, const Grandezas* g,
 }
 
 // ---------------------------------------------------------------------------------------
-// Database look-ups
-
-std::optional<DadosEquip> CarregaDadosEquip(QSqlDatabase db, const QString& ref, const QString& serie)
-{
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, INTERVALO, DEM_PT, DEM_FPT, DESC_ED1, DESC_ED2, TAXA, "
-                             "IP, PORTA, INTEGRA, X3 FROM EQUIP WHERE REF = :r AND SERIE = :s"));
-    q.bindValue(QStringLiteral(":r"), ref);
-    q.bindValue(QStringLiteral(":s"), serie);
-    if (!q.exec() || !q.next())
-        return std::nullopt;
-    DadosEquip e;
-    e.ref = ref;
-    e.serie = serie;
-    e.codigo = q.value(0).toInt();
-    e.meio = q.value(1).toString().trimmed().toUpper();
-    e.ender = q.value(2).toInt();
-    e.intervalo = q.value(3).toInt();
-    e.demPonta = q.value(4).toInt();
-    e.demForaPonta = q.value(5).toInt();
-    e.descEd1 = q.value(6).toString();
-    e.descEd2 = q.value(7).toString();
-    e.taxa = q.value(8).toInt();
-    e.ip = q.value(9).toString();
-    e.porta = q.value(10).toInt();
-    e.integra = q.value(11).toInt();
-    e.x3 = q.value(12).toInt() != 0;
-
-    const Modelos::Modelo m = Modelos::DoBanco(db)->exato(ref);
-    if (!m.linha())
-        return std::nullopt;
-    e.tipoEquip = m.familia();
-    e.veloc = m.velocidade();
-    e.saidas = m.saidas();
-    e.chTM = m.amostrasTensao();
-    e.chTMO = m.ondaTensao();
-    e.chCM = m.amostrasCorrente();
-    e.chCMO = m.ondaCorrente();
-    e.relogio = m.relogio();
-    e.fase = m.fases();
-    e.portatil = m.portatil();
-    e.consumos = m.mede("CONSUMOS");
-    e.demanda = m.mede("DEMANDA");
-    e.faltaKvar = m.mede("FALTA_KVAR");
-    e.excKvar = m.mede("EXC_KVAR");
-    return e;
-}
-
-Ponteiras CarregaPonteirasOnLine(QSqlDatabase db, const QString& ref, const QString& versao)
-{
-    Ponteiras p;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT VERSAO, PONTEIRA, CORRENTE, MULTI FROM PONTEIRAS WHERE REF = :r ORDER BY PONTEIRA"));
-    q.bindValue(QStringLiteral(":r"), ref);
-    if (!q.exec())
-        return p;
-    struct Linha {
-        QString versao, ponteira, corrente;
-        qint16 multi;
-    };
-    QList<Linha> linhas;
-    QString melhor;
-    while (q.next()) {
-        Linha l{q.value(0).toString().trimmed(), q.value(1).toString(), q.value(2).toString(), qint16(q.value(3).toInt())};
-        // The highest version not above the device's, compared as numbers.
-        if (ComparaVersao(l.versao, versao) > 0)
-            continue;
-        if (melhor.isNull() || ComparaVersao(l.versao, melhor) > 0)
-            melhor = l.versao;
-        linhas.append(l);
-    }
-    for (const Linha& l : linhas) {
-        if (ComparaVersao(l.versao, melhor) != 0)
-            continue;
-        p.textos.append(l.ponteira.trimmed().leftJustified(9, QLatin1Char(' '), true)
-                        + l.corrente.trimmed().rightJustified(5, QLatin1Char(' ')) + QLatin1Char('A'));
-        p.multiplicadores.append(l.multi);
-    }
-    return p;
-}
-
-QStringList CarregaDescOcorrencias(QSqlDatabase db)
-{
-    QStringList d;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT CODIGO, DESCRICAO FROM TABOCORRE ORDER BY CODIGO")))
-        return d;
-    while (q.next()) {
-        const int c = q.value(0).toInt();
-        if (c < 0 || c > 255)
-            continue;
-        while (d.size() <= c)
-            d.append(QString());
-        d[c] = q.value(1).toString();
-    }
-    return d;
-}
-
-// ---------------------------------------------------------------------------------------
-// The program's link
-
-SelecaoLink SelecaoDe(const DadosEquip& e)
-{
-    SelecaoLink s;
-    s.ref = e.ref;
-    s.serie = e.serie;
-    s.codigo = e.codigo;
-    s.meio = e.meio.isEmpty() ? QStringLiteral("S") : e.meio;
-    s.ender = e.ender;
-    s.tipoEquip = e.tipoEquip;
-    s.velocidade = e.taxa != 0 ? e.taxa : e.veloc;
-    s.ip = e.ip;
-    s.porta = e.porta;
-    return s;
-}
-
-// ---------------------------------------------------------------------------------------
 // The cycle
 
 CicloOnLine::CicloOnLine(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogio& relogio, Dialogos& dialogos,
@@ -203,8 +86,15 @@ void CicloOnLine::seleciona(const QString& serie, const QString& ref)
     porta_.defineParar(true);
 }
 
+bool CicloOnLine::alarmeComandavel() const
+{
+    return temEquip_ && equip_.alarmesP && !Modelos::Exato(equip_.ref).bancosSemComando();
+}
+
 bool CicloOnLine::pedeAlarme()
 {
+    if (!alarmeComandavel())
+        return false;
     if (dialogos_.perguntaSimNao(TextoRes(20703), TextoRes(330), Dialogos::Sim, Dialogos::Nao) != Dialogos::Sim)
         return false;
     bCmdAlarme = true;
@@ -281,6 +171,46 @@ void CicloOnLine::mostraInstantaneo(const Instantaneo& s)
     NumBancos_ = s.numBancos;
     AcionamentosBanco_ = s.aciona;
     TempoBanco_ = s.tempo;
+    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
+    leituraOco_ = QDateTime::fromString(s.ocorreData, formato);
+    leituraManut_ = QDateTime::fromString(s.bancosData, formato);
+}
+
+void CicloOnLine::esqueceLeituras()
+{
+    grandezas_ = Grandezas();
+    temGrandezas_ = false;
+    ValorEficaz_.fill(0);
+    harmonicas_ = Harmonicas6{};
+    ondasLidas_.fill(false);
+    for (std::vector<double>& o : ondas_)
+        o.clear();
+    ++leiturasOnda_;
+    botAlarmeTag_ = QStringLiteral("0");
+    botSDTag_.fill(QStringLiteral("0"));
+    NumBancos_ = 0;
+    AcionamentosBanco_.clear();
+    TempoBanco_.clear();
+    CodOcorrencia_.clear();
+    leituraOco_ = leituraManut_ = QDateTime();
+    pulsos_.fill(0);
+    pulsosErro_.fill(false);
+    fornecidoAtiva_ = fornecidoReativa_ = 0;
+    ++preparacoes_;
+}
+
+void CicloOnLine::defineDiaInicialMes(int dia)
+{
+    monitor_.diaInicialMes = std::clamp(dia, 1, 31);
+    monitor_.CalculaProjecao(relogio_.agora());
+}
+
+bool CicloOnLine::defineX3(bool ligado)
+{
+    if (bReconectar || !fatorX3Possivel())
+        return false;
+    equip_.x3 = ligado;
+    return true;
 }
 
 void CicloOnLine::guardaEquipamento()
@@ -444,6 +374,7 @@ bool CicloOnLine::configuraEquip()
     guardaEquipamento();
     bGravar = false;
     bGravarPulsos = false;
+    esqueceLeituras();
 
     const std::optional<DadosEquip> d = carrega_ ? carrega_(refSel_, serieSel_) : std::nullopt;
     if (!d) {
@@ -750,6 +681,7 @@ void CicloOnLine::decodifica(const QByteArray& f)
         if (grandezas_.temDemandaMedida) {
             demanda_.demAtiva = grandezas_.demAtiva;
         } else {
+            demanda_.integra = ajustes_.Integra > 0 ? ajustes_.Integra : 60;
             if (demanda_.amostra(agora, grandezas_.P + 1, grandezas_.Q + 1, grandezas_.S + 1))
                 status(4540);
             // The integrated demands stand in the device's demand rows of page 1.
@@ -806,19 +738,25 @@ CicloOnLine::Passo CicloOnLine::consumoFornecido()
 
 void CicloOnLine::mostraConsumoFornecido(const QByteArray& r)
 {
+    const auto campo = [this](const char* nome, double valor, int decimais) {
+        Campo k;
+        k.estado = Campo::Valor;
+        k.valor = valor;
+        k.decimais = decimais;
+        grandezas_.campos.insert(QLatin1String(nome), k);
+    };
     if (equip_.tipoEquip == 3) {
         fornecidoAtiva_ = FWS(r, 1);
         fornecidoReativa_ = 0;
-        Campo k;
-        k.estado = Campo::Valor;
-        k.valor = FWS(r, 5);
-        k.decimais = 3;
-        grandezas_.campos.insert(QStringLiteral("R7"), k);
-        return;
+        campo("R7", FWS(r, 5), 3);
+    } else {
+        const double fator = CorrentePonteira_ / 5.0 / 100;
+        fornecidoAtiva_ = U32(r, 1) * fator;
+        fornecidoReativa_ = U32(r, 5) * fator;
     }
-    const double fator = CorrentePonteira_ / 5.0 / 100;
-    fornecidoAtiva_ = U32(r, 1) * fator;
-    fornecidoReativa_ = U32(r, 5) * fator;
+    // The supplied energy's own rows of page 1 (and of a snapshot).
+    campo("R25", fornecidoAtiva_, 0);
+    campo("R24", fornecidoReativa_, 0);
 }
 
 CicloOnLine::Passo CicloOnLine::apaga()
@@ -1010,102 +948,6 @@ CicloOnLine::Passo CicloOnLine::ondasERms()
         ++leiturasOnda_;
     chDevido_ = fam != 3 && bRegistrar && algumaLida;
     return Passo::Segue;
-}
-
-CicloOnLine::Passo CicloOnLine::leOcorrencias()
-{
-    status(4745);
-    const RespostaModBus c = troca(4, 10000, 1);
-    if (porta_.parar())
-        return Passo::Fim;
-    QStringList codigos;
-    const auto analisa = [&codigos](const QByteArray& d) {
-        for (int p = 1; p + 1 <= d.size(); p += 2) {
-            const int codigo = quint8(d.at(p));
-            if (codigo == 255)
-                break;
-            codigos.append(QStringLiteral("%1").arg(codigo, 2, 10, QLatin1Char('0')));
-        }
-    };
-    if (!valida(c)) {
-        if (PaginaAtiva_ != 5)
-            return Passo::Segue;
-        porta_.mostraFalha();
-    } else {
-        const int n = quint8(c.dados.at(c.dados.size() - 1));
-        if (n >= 1) {
-            if (porta_.rtuSobreTcp() && n >= 25) {
-                for (int j = 1; j <= 4; ++j) {
-                    const int qtd = std::min(25, n - 25 * (j - 1));
-                    if (qtd < 1)
-                        break;
-                    RespostaModBus r;
-                    const Lido l = le(r, 4, 10001 + 25 * (j - 1), qtd, false);
-                    if (l == Lido::Parado)
-                        return Passo::Fim;
-                    if (l == Lido::Ok) {
-                        status(4605);
-                        analisa(r.dados);
-                    }
-                }
-            } else {
-                RespostaModBus r;
-                const Lido l = le(r, 4, 10001, n, false);
-                if (l == Lido::Parado)
-                    return Passo::Fim;
-                if (l == Lido::Ok) {
-                    status(4605);
-                    analisa(r.dados);
-                }
-            }
-        }
-    }
-    if (codigos.isEmpty())
-        codigos = {QStringLiteral("00"), QStringLiteral("  ")};
-    CodOcorrencia_ = codigos;
-    return Passo::Segue;
-}
-
-CicloOnLine::Passo CicloOnLine::leManutencao()
-{
-    if (!bTemSaidas || NumBancos_ < 1)
-        return Passo::Segue;
-    status(4760);
-    RespostaModBus a, t;
-    if (const Lido l = le(a, 4, 10101, NumBancos_, false); l != Lido::Ok)
-        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
-    for (int k = 0; k < NumBancos_ && 2 * k + 1 < a.dados.size(); ++k)
-        AcionamentosBanco_[k] = U16(a.dados, 2 * k + 1);
-    if (const Lido l = le(t, 4, 10117, NumBancos_, false); l != Lido::Ok)
-        return l == Lido::Parado ? Passo::Fim : Passo::Segue;
-    for (int k = 0; k < NumBancos_ && 2 * k + 1 < t.dados.size(); ++k)
-        TempoBanco_[k] = U16(t.dados, 2 * k + 1);
-    status(4605);
-    return Passo::Segue;
-}
-
-void CicloOnLine::relogio()
-{
-    if (!equip_.relogio)
-        return;
-    const std::optional<QDateTime> lido = porta_.leRelogio();
-    if (!lido)
-        return;
-    porta_.bombeia();
-    if (porta_.parar())
-        return;
-    const QDateTime agora = relogio_.agora();
-    if (lido->isValid() && std::llabs(lido->secsTo(agora)) <= 100)
-        return;
-    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
-    const QString texto = TextoRes(1575) + QStringLiteral("\n\n") + TextoRes(1565) + agora.toString(formato)
-                          + QStringLiteral("\n") + TextoRes(760) + (lido->isValid() ? lido->toString(formato) : QString())
-                          + QStringLiteral("\n\n") + TextoRes(1580);
-    if (dialogos_.pergunta(texto, Dialogos::SimNao, Dialogos::Pergunta, TextoRes(330), Dialogos::Nenhuma, Dialogos::Nao)
-        != Dialogos::Sim)
-        return;
-    porta_.acertaRelogio();
-    porta_.leRelogio();
 }
 
 }  // namespace OnLine

@@ -37,6 +37,7 @@ struct DadosEquip {
     QString ip;
     int porta = 0;
     bool x3 = false;
+    QString localizacao;
     // DET_EQUIP
     int tipoEquip = 0;
     int veloc = 0;
@@ -47,6 +48,7 @@ struct DadosEquip {
     int fase = 3;
     bool portatil = false;
     bool consumos = false, demanda = false, faltaKvar = false, excKvar = false;
+    bool alarmesP = false;  // programmable alarm output
 };
 
 // Both rows by model and serial (bound values); nullopt when either row is missing.
@@ -189,7 +191,26 @@ public:
         monitor_.metaPonta = metaPonta;
         monitor_.metaForaPonta = metaForaPonta;
     }
+    // The first day of the billing month (1..31) as the user picks it: the projection
+    // follows at once, the database with the next save.
+    void defineDiaInicialMes(int dia);
+    // The "Medidas X 3" box: a device that is not three-phase shows its quantities times
+    // three; the choice is the equipment's. False (nothing changed) while a reconnection is
+    // pending or for a model without the factor.
+    bool defineX3(bool ligado);
+    bool fatorX3Possivel() const { return temEquip_ && equip_.fase != 3 && !bSemFatorX3; }
     bool alarmeDemanda() const { return bAlarmeDemanda; }
+    // The peak post of the last decoded frame.
+    bool ponta() const { return ponta_; }
+    // Moves on with every set-up of an equipment: its readings start empty.
+    unsigned preparacoes() const { return preparacoes_; }
+    // The device measures the energy it supplies.
+    bool bidirecional() const { return bBidirecional; }
+    // The device has a programmable alarm output the alarm button may command.
+    bool alarmeComandavel() const;
+    // When the device's occurrences and bank counters were last read (null: never).
+    const QDateTime& leituraOcorrencias() const { return leituraOco_; }
+    const QDateTime& leituraManutencao() const { return leituraManut_; }
     const std::array<double, 7>& ValorEficaz() const { return ValorEficaz_; }  // 1..6
     const Harmonicas6& harmonicas() const { return harmonicas_; }             // waves 1..6 as 0..5
     const std::array<bool, 6>& ondasLidas() const { return ondasLidas_; }
@@ -310,6 +331,10 @@ private:
     std::array<double, 4> pulsos_{};
     std::array<bool, 4> pulsosErro_{};
     double fornecidoAtiva_ = 0, fornecidoReativa_ = 0;
+    unsigned preparacoes_ = 0;
+    QDateTime leituraOco_, leituraManut_;
+    // What the last equipment showed goes with it.
+    void esqueceLeituras();
 };
 
 }  // namespace OnLine

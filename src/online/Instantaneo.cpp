@@ -201,16 +201,15 @@ Instantaneo InstantaneoDoCiclo(const CicloOnLine& c, const QString& agora)
         // "CpME_R-4" is the decoder's "R4", "CpME_TOT-0" its "TOT0".
         QString nome = k.mid(5);
         nome.remove(QLatin1Char('-'));
-        QString texto;
-        if (nome == QLatin1String("R24"))
-            texto = QString::number(c.fornecidoReativa(), 'f', 0);
-        else if (nome == QLatin1String("R25"))
-            texto = QString::number(c.fornecidoAtiva(), 'f', 0);
-        else
-            texto = c.grandezas().campo(nome).texto(QLatin1Char('.'));
-        s.grand.append({k, texto});
+        s.grand.append({k, c.grandezas().campo(nome).texto(QLatin1Char('.'))});
     }
+    s.ckX = c.fatorX3Possivel() && c.equip().x3;
     s.botAlarme = c.botAlarmeTag();
+    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
+    if (c.leituraOcorrencias().isValid())
+        s.ocorreData = c.leituraOcorrencias().toString(formato);
+    if (c.leituraManutencao().isValid())
+        s.bancosData = c.leituraManutencao().toString(formato);
     s.botSD = c.botSDTag();
     for (int i = 0; i < 6; ++i)
         s.ondas[size_t(i)] = QList<double>(c.ondas()[size_t(i)].begin(), c.ondas()[size_t(i)].end());

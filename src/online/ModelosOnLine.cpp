@@ -18,8 +18,8 @@ QVariant ModeloHarmonicos::headerData(int secao, Qt::Orientation o, int papel) c
 {
     if (papel != Qt::DisplayRole || o != Qt::Horizontal)
         return {};
-    static const char* const t[] = {"", "VR", "VS", "VT", "IR", "IS", "IT"};
-    return secao == 0 ? TextoRes(20717) : QString::fromLatin1(t[secao]);
+    // "Nº CH", then voltage and current of phases R, S and T.
+    return TextoRes(4435 + 5 * secao);
 }
 
 void ModeloHarmonicos::recarrega()
@@ -37,6 +37,8 @@ QVariant ModeloOcorrencias::data(const QModelIndex& i, int papel) const
     const QString codigo = c_.CodOcorrencia().value(i.row());
     if (i.column() == 0)
         return codigo;
+    if (codigo == QLatin1String("00"))
+        return TextoRes(4820);  // "Nenhuma ocorrência registrada."
     bool ok = false;
     const int n = codigo.trimmed().toInt(&ok);
     return ok ? c_.DescOcorrencia().value(n) : QString();

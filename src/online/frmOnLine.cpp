@@ -5,9 +5,11 @@
 #include "platform/Caminhos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Banco.h"
+#include "Configuracao.h"
 #include "Globais.h"
 #include "Periodos.h"
 #include "Dialogos.h"
@@ -21,6 +23,7 @@
 #include "Relogio.h"
 #include "Textos.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,6 +96,13 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     botFechar_ = new QPushButton(TextoRes(20708), this);
     botFechar_->setObjectName(QStringLiteral("botFechar"));
     topo->addWidget(cbEquip_, 1);
+    // The excess-demand lamp: a red disc beside the list while the alarm blinks.
+    btAl_ = new QLabel(this);
+    btAl_->setObjectName(QStringLiteral("btAl"));
+    btAl_->setFixedSize(14, 14);
+    btAl_->setStyleSheet(QStringLiteral("background: red; border-radius: 7px"));
+    btAl_->hide();
+    topo->addWidget(btAl_);
     topo->addWidget(ckComm_);
     topo->addWidget(ckSalvar_);
     topo->addWidget(botFechar_);
@@ -102,6 +112,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     auto* arquivos = new QHBoxLayout;
     botSalvar_ = new QPushButton(TextoRes(20760), this);
     botSalvar_->setObjectName(QStringLiteral("botSalvar"));
+    botSalvar_->setEnabled(false);
     botCarregar_ = new QPushButton(TextoRes(20761), this);
     botCarregar_->setObjectName(QStringLiteral("botCarregar"));
     arquivos->addWidget(botSalvar_);
@@ -130,9 +141,16 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     }
     geral->addLayout(barra);
     montaPaginas();
+    tomaHorarioPonta();
 
     connect(cbEquip_, &QComboBox::activated, this, &frmOnLine::cbEquip_Click);
-    connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->pedeComunicacao(v); });
+    connect(ckComm_, &QCheckBox::toggled, this, [this](bool v) {
+        // The recording boxes wait for the set-up of the connection.
+        if (v)
+            for (QCheckBox* c : {ckSalvar_, ckPulsosSalvar_})
+                c->setEnabled(false);
+        ciclo_->pedeComunicacao(v);
+    });
     connect(ckSalvar_, &QCheckBox::toggled, this, &frmOnLine::ckSalvar_Click);
     connect(tabStrip1_, &QTabBar::currentChanged, this, &frmOnLine::TabStrip1_Click);
     connect(botFechar_, &QPushButton::clicked, this, &frmOnLine::botFechar_Click);
@@ -157,7 +175,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
 
 frmOnLine::~frmOnLine() { encerra(); }
 
-static QLabel* NovoRotulo(QWidget* pai, QMap<QString, QLabel*>& mapa, const QString& nome)
+QLabel* NovoRotulo(QWidget* pai, QMap<QString, QLabel*>& mapa, const QString& nome)
 {
     auto* l = new QLabel(pai);
     l->setObjectName(QStringLiteral("CpME_") + nome);
@@ -183,9 +201,14 @@ void frmOnLine::montaPaginas()
         return v;
     };
     // A grid with the button that clears the device's record under it.
-    const auto gradeApagavel = [this, &grade](QAbstractTableModel* m, QPushButton*& bot, const char* nome) {
+    // Above it, when the device's record was read.
+    const auto gradeApagavel = [this, &grade](QAbstractTableModel* m, QPushButton*& bot, const char* nome,
+                                              QLabel*& lida) {
         auto* pagina = new QWidget(paginas_);
         auto* l = new QVBoxLayout(pagina);
+        lida = new QLabel(pagina);
+        lida->setObjectName(QStringLiteral("%1_Data").arg(QLatin1String(nome)));
+        l->addWidget(lida);
         l->addWidget(grade(m), 1);
         bot = new QPushButton(TextoRes(4415), pagina);
         bot->setObjectName(QLatin1String(nome));
@@ -200,8 +223,8 @@ void frmOnLine::montaPaginas()
     QWidget* p7 = montaEntradas();
     const QList<QPair<int, QWidget*>> ordem{{20709, p1},           {20710, p2}, {20711, grade(harmonicos_)},
                                             {20712, p4},
-                                            {20713, gradeApagavel(ocorrencias_, botApagaOco_, "botApagaOco")},
-                                            {20714, gradeApagavel(manutencao_, botApagaManu_, "botApagaManu")},
+                                            {20713, gradeApagavel(ocorrencias_, botApagaOco_, "botApagaOco", lbGradeOco_)},
+                                            {20714, gradeApagavel(manutencao_, botApagaManu_, "botApagaManu", lbGradeManut_)},
                                             {20715, p7}};
     connect(botApagaOco_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaOco(); });
     connect(botApagaManu_, &QPushButton::clicked, this, [this] { ciclo_->pedeApagaManut(); });
@@ -232,9 +255,11 @@ QWidget* frmOnLine::montaGrandezas()
         auto* titulo = new QLabel(QLatin1String(fases[c]), p1);
         titulo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(titulo, 0, c + 1);
+        lbTit_[size_t(c)] = titulo;
     }
     for (int l = 0; l < 6; ++l) {
-        g->addWidget(new QLabel(TextoRes(20730 + linhas[l]), p1), l + 1, 0);
+        lbME_.insert(linhas[l], new QLabel(TextoRes(20730 + linhas[l]), p1));
+        g->addWidget(lbME_.value(linhas[l]), l + 1, 0);
         for (int c = 0; c < 4; ++c) {
             if (c == 3 && (linhas[l] == 1 || linhas[l] == 2))
                 continue;
@@ -245,7 +270,8 @@ QWidget* frmOnLine::montaGrandezas()
         if (n >= 4 && n <= 6)
             continue;
         const int l = 7 + (n == 3 ? 0 : n - 6);
-        g->addWidget(new QLabel(TextoRes(20730 + n), p1), l, 0);
+        lbME_.insert(n, new QLabel(TextoRes(20730 + n), p1));
+        g->addWidget(lbME_.value(n), l, 0);
         g->addWidget(NovoRotulo(p1, rotulos_, QStringLiteral("R%1").arg(n)), l, 1);
     }
     botAlarme_ = new QPushButton(TextoRes(20725), p1);
@@ -270,6 +296,9 @@ QWidget* frmOnLine::montaGrandezas()
     }
     frmCap_->hide();
     g->addWidget(frmCap_, 1, 6, 8, 1);
+    lbME2_ = lbME_.value(2);
+    montaFornecido(p1, g);
+    montaX3(g);
 
     return p1;
 }
@@ -324,10 +353,12 @@ QWidget* frmOnLine::montaMonitor()
     g4->addWidget(dtPick0_, 0, 1);
     g4->addWidget(new QLabel(TextoRes(20728), p4), 1, 0);
     g4->addWidget(dtPick1_, 1, 1);
-    g4->addWidget(new QLabel(TextoRes(4360), p4), 2, 0);
+    rotuloContrato_[0] = new QLabel(TextoRes(4360), p4);
+    g4->addWidget(rotuloContrato_[0], 2, 0);
     g4->addWidget(upd1_, 2, 1);
     g4->addWidget(consumoPonta_, 2, 2);
-    g4->addWidget(new QLabel(TextoRes(4375), p4), 3, 0);
+    rotuloContrato_[1] = new QLabel(TextoRes(4375), p4);
+    g4->addWidget(rotuloContrato_[1], 3, 0);
     g4->addWidget(upd2_, 3, 1);
     g4->addWidget(consumoFora_, 3, 2);
     g4->addWidget(ckMonitor_, 4, 0);
@@ -390,17 +421,16 @@ QWidget* frmOnLine::montaMonitor()
     };
     for (QLineEdit* e : {edTarifa_, edMetaPonta_, edMetaFora_})
         connect(e, &QLineEdit::editingFinished, this, tarifaEMetas);
-    const auto horario = [this] {
-        ajusta([this](AjustesOnLine& a) { a.horario = HorarioPonta::Define(dtPick0_->time(), dtPick1_->time()); });
-    };
-    connect(dtPick0_, &QTimeEdit::editingFinished, this, horario);
-    connect(dtPick1_, &QTimeEdit::editingFinished, this, horario);
+    connect(dtPick0_, &QTimeEdit::editingFinished, this, &frmOnLine::DefineHorarioPonta);
+    connect(dtPick1_, &QTimeEdit::editingFinished, this, &frmOnLine::DefineHorarioPonta);
     for (int k : {1, 2})
         connect(k == 1 ? upd1_ : upd2_, &QSpinBox::valueChanged, this, [this, k](int v) {
             ajusta([k, v](AjustesOnLine& a) { a.vgDemContrato[size_t(k)] = v; });
             contratoMostrado_[size_t(k)] = v;
         });
-    connect(ckMonitor_, &QCheckBox::toggled, this, [this](bool v) { ciclo_->pedeMonitor(v); });
+    connect(ckMonitor_, &QCheckBox::toggled, this, &frmOnLine::ckMonitor_Click);
+    montaMesEProjecao(p4, g4);
+    ckMonitor_Click(false);
 
     return p4;
 }
@@ -418,7 +448,8 @@ QWidget* frmOnLine::montaEntradas()
     }
     // The interval between recorded readings: typed (up to four digits) or stepped with its
     // spinner; the box's value is in force at once, brought into 1..3600 when it is left.
-    g7->addWidget(new QLabel(TextoRes(4265), p7), 5, 0);
+    lbCampo_[1] = new QLabel(TextoRes(4265), p7);
+    g7->addWidget(lbCampo_[1], 5, 0);
     edBox4_ = new QLineEdit(QStringLiteral("60"), p7);
     edBox4_->setObjectName(QStringLiteral("EdBox(4)"));
     edBox4_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edBox4_));
@@ -445,6 +476,11 @@ QWidget* frmOnLine::montaEntradas()
         upd4_->setValue(v);
         edBox4_->setText(QString::number(v));
     });
+    for (int k = 0; k < 2; ++k) {
+        lbEd_[size_t(k)] = new QLabel(TextoRes(389 + k), p7);
+        lbEd_[size_t(k)]->setObjectName(QStringLiteral("lbEd(%1)").arg(k));
+        g7->addWidget(lbEd_[size_t(k)], 2 * k, 2);
+    }
     ckPulsosSalvar_ = new QCheckBox(TextoRes(20707), p7);
     ckPulsosSalvar_->setObjectName(QStringLiteral("ckPulsosSalvar"));
     g7->addWidget(ckPulsosSalvar_, 4, 0, 1, 2);
@@ -462,10 +498,12 @@ void frmOnLine::preencheEquipamentos()
 {
     cbEquip_->clear();
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("SELECT SERIE, REF FROM EQUIP ORDER BY SERIE, REF")))
+    if (!q.exec(QStringLiteral("SELECT SERIE, REF FROM EQUIP ORDER BY REF, SERIE")))
         return;
     while (q.next())
-        cbEquip_->addItem(q.value(0).toString().trimmed().leftJustified(9) + QStringLiteral(" - ")
+        // The four-channel series has no on-line supervision of its own.
+        if (!Modelos::PelosSete(q.value(1).toString().trimmed()).quatroCanais())
+            cbEquip_->addItem(q.value(0).toString().trimmed().leftJustified(9) + QStringLiteral(" - ")
                               + q.value(1).toString().trimmed().rightJustified(9),
                           QStringList{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
 }
@@ -477,6 +515,9 @@ void frmOnLine::cbEquip_Click(int indice)
         return;
     ckSalvar_->setChecked(false);
     ckPulsosSalvar_->setChecked(false);
+    // Nothing of another equipment is saved or recorded before it is set up.
+    for (QWidget* w : std::initializer_list<QWidget*>{botSalvar_, ckSalvar_, ckPulsosSalvar_})
+        w->setEnabled(false);
     ciclo_->seleciona(sr.at(0), sr.at(1));
 }
 
@@ -565,8 +606,18 @@ void frmOnLine::preparaColeta()
 
 void frmOnLine::TabStrip1_Click(int indice)
 {
-    paginas_->setCurrentIndex(indice);
-    ciclo_->pedePagina(tabStrip1_->tabData(indice).toInt());
+    // A controller with "RL" relays has only page 1; families 1 and 2 have no waves.
+    const CicloOnLine& c = *ciclo_;
+    const int pagina = tabStrip1_->tabData(indice).toInt();
+    const bool soPagina1 = c.temEquip() && Modelos::Exato(c.equip().ref.trimmed()).relesRL();
+    const bool semOndas = c.temEquip() && (c.equip().tipoEquip == 1 || c.equip().tipoEquip == 2);
+    if (pagina != 1 && (soPagina1 || (semOndas && (pagina == 2 || pagina == 3)))) {
+        tabStrip1_->setCurrentIndex(0);
+        return;
+    }
+    // Each tab carries the number of its page (1..7).
+    paginas_->setCurrentIndex(pagina - 1);
+    ciclo_->pedePagina(pagina);
     if (ciclo_->PaginaAtiva() == 3)
         harmonicos_->recarrega();
 }
@@ -595,6 +646,7 @@ bool frmOnLine::tickAgora()
     if (encerrado_)
         return false;
     mostra();
+    botSalvar_->setEnabled(ciclo_->temEquip());
     tmComm_.start(proximo);
     return true;
 }
@@ -602,6 +654,12 @@ bool frmOnLine::tickAgora()
 void frmOnLine::mostra()
 {
     const CicloOnLine& c = *ciclo_;
+    // Another equipment (or the same one connected again) starts empty and set up for it.
+    if (c.preparacoes() != preparacaoVista_) {
+        preparacaoVista_ = c.preparacoes();
+        limpaLeituras();
+        PreparaTela();
+    }
     const QChar sep = locale().decimalPoint().at(0);
     for (auto it = rotulos_.begin(); it != rotulos_.end(); ++it) {
         const Campo k = c.grandezas().campo(it.key());
@@ -647,7 +705,7 @@ void frmOnLine::mostra()
         contratoMostrado_[size_t(k)] = contrato[size_t(k)];
     }
     for (size_t k = 0; k < 4; ++k)
-        entradas_[k]->setText(c.pulsosErro()[k] ? QStringLiteral("ERR") : QString::number(c.pulsos()[k], 'f', 0));
+        entradas_[k]->setText(c.pulsosErro()[k] ? QStringLiteral("ERR") : locale().toString(qlonglong(std::llround(c.pulsos()[k]))));
     if (ckComm_->isChecked() != c.comunicacao()) {
         const QSignalBlocker b(ckComm_);
         ckComm_->setChecked(c.comunicacao());
@@ -663,12 +721,17 @@ void frmOnLine::mostra()
         ckPulsosSalvar_->setChecked(false);
     }
     mostraBancos();
+    const QString formato = QStringLiteral("dd/MM/yyyy  HH:mm:ss");
+    lbGradeOco_->setText(c.leituraOcorrencias().toString(formato));
+    lbGradeManut_->setText(c.leituraManutencao().toString(formato));
     if (c.PaginaAtiva() == 3)
         harmonicos_->recarrega();
     ocorrencias_->recarrega();
     manutencao_->recarrega();
     if (c.alarmeDemanda() && !tmBlink_.isActive())
         tmBlink_.start();
+    mostraAjustes();
+    mostraFornecido();
 }
 
 void frmOnLine::mostraBancos()
@@ -799,6 +862,12 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
         }
     }
     ciclo_->mostraInstantaneo(*s);
+    lbGradeOco_->setText(s->ocorreData);
+    lbGradeManut_->setText(s->bancosData);
+    {
+        const QSignalBlocker b(ckX_);
+        ckX_->setChecked(s->ckX);
+    }
     grafaOndas();
     harmonicos_->recarrega();
     ocorrencias_->recarrega();
@@ -808,16 +877,23 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     return true;
 }
 
+// Every other tick the alarm shows and beeps; on the ticks between, the lamp goes out (the
+// status text stays until the cycle writes another).
 void frmOnLine::tmBlink_Timer()
 {
-    if (!ciclo_->alarmeDemanda()) {
-        tmBlink_.stop();
+    piscando_ = !piscando_ && ciclo_->alarmeDemanda();
+    if (!piscando_) {
         botAlarme_->setStyleSheet(QString());
+        btAl_->hide();
+        if (!ciclo_->alarmeDemanda())
+            tmBlink_.stop();
         return;
     }
-    piscando_ = !piscando_;
-    DefinePainel(QStringLiteral("stat"), piscando_ ? TextoRes(4795) : QString());
-    botAlarme_->setStyleSheet(piscando_ ? QStringLiteral("background: red") : QString());
+    DefinePainel(QStringLiteral("stat"), TextoRes(4795));
+    botAlarme_->setStyleSheet(QStringLiteral("background: red"));
+    btAl_->show();
+    QApplication::beep();
+    Aguarda(std::chrono::milliseconds(400));
 }
 
 void frmOnLine::DefinePainel(const QString& chave, const QString& texto)
@@ -860,6 +936,9 @@ void frmOnLine::encerra()
     tmBlink_.stop();
     porta_.fecha();
     porta_.defineParar(false);
+    // The peak window as the pickers left it is the program's.
+    DefineHorarioPonta();
+    GravaSelecao();
     // The watched equipment keeps its settings and month figures; the stored periods of
     // what was recorded are brought up to date.
     // A window that outlives the connection (the program ending) has nothing to write to.

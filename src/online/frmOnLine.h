@@ -20,7 +20,9 @@ class QCheckBox;
 class QuadroGrafico;
 class SysGraf;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,7 +33,14 @@ class QTabBar;
 class QTableView;
 class QTimeEdit;
 
+namespace Modelos {
+class Modelo;
+}
+
 namespace OnLine {
+
+// A value label of the window, found by its name in the map (its object name "CpME_" + name).
+QLabel* NovoRotulo(QWidget* pai, QMap<QString, QLabel*>& mapa, const QString& nome);
 
 class frmOnLine : public QDialog, public JanelaLink {
     Q_OBJECT
@@ -76,6 +85,24 @@ private:
     void encerra();
     void ckSalvar_Click(bool marcado);
     void preparaColeta();
+    // Page 4 (frmOnLineMonitor.cpp): the billing day, the integration interval and the
+    // projection; the peak window taken from and given back to the program's settings;
+    // the contract boxes follow the demand monitor's switch.
+    void montaMesEProjecao(QWidget* p4, QGridLayout* g4);
+    void tomaHorarioPonta();
+    void DefineHorarioPonta();
+    void ckMonitor_Click(bool ligado);
+    void mostraAjustes();
+    // A box with its spinner (value range and start), bound as the other boxes of the window.
+    QLineEdit* caixaComSpin(QWidget* pai, int indice, int minimo, int maximo, int valor, QHBoxLayout*& linha);
+    // Screen set-up per device (frmOnLineTela.cpp): called when the cycle set an equipment up.
+    void PreparaTela();
+    void preparaAbas(const Modelos::Modelo& modelo, const DadosEquip& e);
+    void limpaLeituras();
+    void montaFornecido(QWidget* p1, QGridLayout* g);
+    void mostraFornecido();
+    void montaX3(QGridLayout* g);
+    void ckX_Click(bool marcado);
 
     QSqlDatabase db_;
     PortaLink porta_;
@@ -120,6 +147,29 @@ private:
     QPushButton* botFoto_[2] = {};
     ModeloOcorrencias* ocorrencias_ = nullptr;
     ModeloManutencao* manutencao_ = nullptr;
+    // The billing day, the recording and integration intervals, the projection.
+    QComboBox* cbDiaMes_ = nullptr;
+    int diaMostrado_ = -1;
+    QLineEdit *edBox0_ = nullptr, *edBox3_ = nullptr;
+    std::array<QSpinBox*, 5> upd_{};
+    int intervaloMostrado_ = -1, integraMostrada_ = -1;
+    QWidget* linhaIntegra_ = nullptr;
+    QLabel* lbMon11_ = nullptr;
+    QLabel* btAl_ = nullptr;
+    // The contract captions (peak, off-peak) and the interval captions (page 1, page 7).
+    std::array<QLabel*, 2> rotuloContrato_{}, lbCampo_{};
+    std::array<QLabel*, 6> projecao_{};
+    // The set-up of the equipment shown.
+    unsigned preparacaoVista_ = 0;
+    QGroupBox* frameReverso_ = nullptr;
+    QLabel* lbFornecidoReativo_ = nullptr;
+    QCheckBox* ckX_ = nullptr;
+    QLabel* lbME2_ = nullptr;
+    // Captions of the rows of page 1 by row number, and of the phase columns.
+    QMap<int, QLabel*> lbME_;
+    std::array<QLabel*, 4> lbTit_{};
+    std::array<QLabel*, 2> lbEd_{};
+    QLabel *lbGradeOco_ = nullptr, *lbGradeManut_ = nullptr;
 };
 
 }  // namespace OnLine

@@ -391,8 +391,8 @@ void frmRelatorio::ligaSinais()
         EdBox1->setText(QString::number(v / 2.0, 'f', 1).replace(u'.', QLocale().decimalPoint()));
         ajustando_ = false;
     });
-    for (auto* d : {DTPick0, DTPick1})
-        connect(d, &QDateEdit::dateChanged, this, [this] { MontaTextoFaixa(); });
+    connect(DTPick0, &QDateEdit::dateChanged, this, &frmRelatorio::DTPick0_Change);
+    connect(DTPick1, &QDateEdit::dateChanged, this, [this] { MontaTextoFaixa(); });
     for (auto* e : {EdBox2, EdBox3})
         connect(e, &QLineEdit::textChanged, this, [this] { MontaTextoFaixa(); });
 }
@@ -525,6 +525,7 @@ bool frmRelatorio::IniciaRelatorio()
     const auto& f = modGeral::vgFaixa;
     const QDate d0 = QDate::fromString(f.value(0), QStringLiteral("dd/MM/yyyy"));
     const QDate d1 = QDate::fromString(f.value(1), QStringLiteral("dd/MM/yyyy"));
+    diasFaixa_ = d0.isValid() && d1.isValid() ? d0.daysTo(d1) : 0;
     DTPick0->setDate(d0.isValid() ? d0 : DTPick0->minimumDate());
     DTPick1->setDate(d1.isValid() ? d1 : DTPick1->maximumDate());
     EdBox2->setText(f.value(2));
@@ -698,24 +699,6 @@ void frmRelatorio::CarregaEntradasDigitais()
     for (int i = 0; i < 4; ++i)
         cbGrupo->addItem(nomes[i], i);
     cbGrupo->setCurrentIndex(tarifa.vgTarifaVolume[1] > 0 ? 0 : 1);
-}
-
-void frmRelatorio::CarregaPeriodoEquip(qint32 cod)
-{
-    QDateTime ini(QDate::currentDate(), QTime(0, 0)), fim = QDateTime::currentDateTime();
-    QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT DATA_MIN,DATA_MAX FROM REG_POS WHERE COD_EQUIP=?"));
-    q.addBindValue(cod);
-    if (q.exec() && q.next()) {
-        if (!q.value(0).isNull())
-            ini = q.value(0).toDateTime();
-        if (!q.value(1).isNull())
-            fim = q.value(1).toDateTime();
-    }
-    DTPick0->setDate(ini.date());
-    EdBox2->setText(ini.toString(QStringLiteral("HH:mm:ss")));
-    DTPick1->setDate(fim.date());
-    EdBox3->setText(fim.toString(QStringLiteral("HH:mm:ss")));
 }
 
 void frmRelatorio::cbCliente_Click()

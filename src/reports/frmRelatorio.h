@@ -97,6 +97,7 @@ private:
     // soComMedicaoPropria: leaves out the models that measure nothing of their own.
     void preencheEquip(const QString& sql, const QVariantList& valores, bool soComMedicaoPropria);
     void CarregaPeriodoEquip(qint32 cod);
+    void DTPick0_Change(const QDate& inicio);
     void CarregaEntradasDigitais();
     void botDemandas_Click();
 
@@ -105,4 +106,6 @@ private:
     bool trifasico_ = true;
     QList<int> itensLista_;
     bool ajustando_ = false;
+    // Days between the stored range's dates.
+    qint64 diasFaixa_ = 0;
 };

@@ -295,6 +295,27 @@ TEST_F(Ciclo, ComandoDeAlarme)
         EXPECT_EQ(Envios(p, 1010), c.envios2Ticks);
         ASSERT_FALSE(p.trocas.isEmpty());
     }
+    // A device without a programmable alarm output, or one whose outputs are not commanded
+    // from here, is sent nothing and not even asked about.
+    const struct {
+        const char* ref;
+        bool alarmesP;
+    } semAlarme[] = {{"KM8200R", false}, {"KM7300C", true}, {"KM7400C", true}};
+    for (const auto& c : semAlarme) {
+        dados.ref = QLatin1String(c.ref);
+        dados.alarmesP = c.alarmesP;
+        PortaFalsa p{relogio};
+        CicloOnLine ci(p, p, relogio, dialogos, carregador());
+        ci.pedeComunicacao(true);
+        ci.seleciona(dados.serie, dados.ref);
+        ci.tick();
+        dialogos.limpa();
+        EXPECT_FALSE(ci.pedeAlarme()) << c.ref;
+        EXPECT_TRUE(dialogos.mostradas().isEmpty()) << c.ref;
+        ci.tick();
+        EXPECT_EQ(Envios(p, 1010), 0) << c.ref;
+    }
+    dados = EquipTeste();
     // The switched-off state is written with the maker's value.
     PortaFalsa p{relogio};
     CicloOnLine ci(p, p, relogio, dialogos, carregador());

@@ -13,6 +13,9 @@
 #include "frmOnLine.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,8 +65,9 @@ protected:
     }
 
     // Opens the window from the main window's menu, waits for the equipment to be set up
-    // (its stored peak contract shown), shows the monitor page and runs the scenario;
-    // Fechar closes the window afterwards.
+    // (its stored peak contract shown), shows the monitor page with the demand monitor on
+    // (the contracts are typed only then) and runs the scenario; Fechar closes the window
+    // afterwards.
     void naPaginaDoMonitor(const std::function<void(frmOnLine*)>& roteiro)
     {
         Principal p;
@@ -81,6 +85,10 @@ protected:
             auto* ponta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(1)"));
             if (ponta && QTest::qWaitFor([&] { return ponta->value() == 1000; }, 10000)) {
                 VistaOnLine::abas(*f)->setCurrentIndex(3);
+                auto* monitor = f->findChild<QCheckBox*>(QStringLiteral("ckMonitor"));
+                EXPECT_FALSE(ponta->isEnabled()) << "the contracts count only with the monitor on";
+                monitor->setChecked(true);
+                EXPECT_TRUE(ponta->isEnabled());
                 roteiro(f);
             } else {
                 ADD_FAILURE() << "the equipment was not set up";
@@ -232,6 +240,82 @@ TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
     EXPECT_DOUBLE_EQ(coluna("TARIFA_C"), 1.25);
     EXPECT_EQ(coluna("OKWH2_META"), 40);
     EXPECT_EQ(coluna("OKWH1_META"), 200);
+}
+
+// The peak window is the program's: the pickers show the one the charts and reports mark,
+// a window typed here is the program's from then on and kept when the window closes.
+TEST_F(ContratoOnLine, HorarioDePontaDoPrograma)
+{
+    const std::array<QString, 5> antes = modGeral::vgPT;
+    const std::shared_ptr<void> volta(nullptr, [antes](void*) { modGeral::vgPT = antes; });
+    modGeral::vgPT = {QString(), QStringLiteral("10:00:00"), QStringLiteral("12:00:00"), QStringLiteral("10:00:00"),
+                      QStringLiteral("12:00:00")};
+    naPaginaDoMonitor([&](frmOnLine* f) {
+        auto* inicio = f->findChild<QTimeEdit*>(QStringLiteral("DTPick(0)"));
+        auto* fim = f->findChild<QTimeEdit*>(QStringLiteral("DTPick(1)"));
+        ASSERT_TRUE(inicio && fim);
+        EXPECT_EQ(inicio->time(), QTime(10, 0));
+        EXPECT_EQ(fim->time(), QTime(12, 0));
+        // A window across midnight.
+        inicio->setTime(QTime(22, 0));
+        emit inicio->editingFinished();
+        fim->setTime(QTime(2, 0));
+    });
+    EXPECT_EQ(modGeral::vgPT[1], QStringLiteral("22:00:00"));
+    EXPECT_EQ(modGeral::vgPT[2], QStringLiteral("24:00:00"));
+    EXPECT_EQ(modGeral::vgPT[3], QStringLiteral("00:00:00"));
+    EXPECT_EQ(modGeral::vgPT[4], QStringLiteral("02:00:00"));
+}
+
+// The billing day and the two intervals as the user sets them: a typed interval is pulled
+// into its range when its box is left, and the closing stores all three; the equipment
+// opened again shows them.
+TEST_F(ContratoOnLine, DiaDoMesEIntervalosGuardados)
+{
+    struct Passo {
+        const char* caixa;
+        const char* digitado;
+        const char* fica;
+    };
+    const Passo passos[] = {
+        {"EdBox(3)", "90", "60"}, {"EdBox(3)", "0", "1"}, {"EdBox(3)", "15", "15"},
+        {"EdBox(0)", "5000", "3600"}, {"EdBox(0)", "0", "1"}, {"EdBox(0)", "900", "900"},
+    };
+    naPaginaDoMonitor([&](frmOnLine* f) {
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+        auto* dia = f->findChild<QComboBox*>(QStringLiteral("cbDiaMes"));
+        ASSERT_NE(dia, nullptr);
+        EXPECT_EQ(dia->count(), 31);
+        EXPECT_EQ(dia->currentText(), QStringLiteral("1"));
+        dia->setCurrentIndex(14);
+        emit dia->activated(14);
+        // The recording interval counts while recording is on.
+        auto* intervalo = f->findChild<QLineEdit*>(QStringLiteral("EdBox(0)"));
+        ASSERT_NE(intervalo, nullptr);
+        EXPECT_FALSE(intervalo->isEnabled());
+        VistaOnLine::ckSalvar(*f)->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return intervalo->isEnabled(); }, 5000));
+        for (const Passo& p : passos) {
+            SCOPED_TRACE(std::string(p.caixa) + " " + p.digitado);
+            auto* e = f->findChild<QLineEdit*>(QLatin1String(p.caixa));
+            ASSERT_NE(e, nullptr);
+            VistaOnLine::abas(*f)->setCurrentIndex(QLatin1String(p.caixa) == QLatin1String("EdBox(0)") ? 0 : 3);
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QLatin1String(p.digitado));
+            QTest::keyClick(e, Qt::Key_Tab);
+            EXPECT_EQ(e->text(), QLatin1String(p.fica));
+        }
+    });
+    EXPECT_EQ(ColunaDoEquip("DIAMES"), 15);
+    EXPECT_EQ(ColunaDoEquip("INTEGRA"), 15);
+    EXPECT_EQ(ColunaDoEquip("INTERVALO"), 900);
+    naPaginaDoMonitor([&](frmOnLine* f) {
+        EXPECT_EQ(f->findChild<QComboBox*>(QStringLiteral("cbDiaMes"))->currentText(), QStringLiteral("15"));
+        EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("EdBox(3)"))->text(), QStringLiteral("15"));
+        EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("EdBox(0)"))->text(), QStringLiteral("900"));
+    });
 }
 
 }  // namespace

@@ -56,12 +56,12 @@ protected:
         TesteComBanco::SetUp();
         ASSERT_TRUE(banco && banco->ok()) << (banco ? banco->erro().toStdString() : "");
         QSqlQuery q(banco->db());
-        ASSERT_TRUE(q.exec("INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, RELOGIO, CONSUMOS) "
-                           "VALUES ('KM1100M', 1, 3, 0, 1, 'M')"));
+        ASSERT_TRUE(q.exec("UPDATE OR INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, RELOGIO, CONSUMOS) "
+                           "VALUES ('KM8200R', 0, 3, 0, 1, 'M') MATCHING (REF)"));
         Modelos::Releia(banco->db());
         ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, INTERVALO, DEM_PT, DEM_FPT) "
-                           "VALUES (5, 'KM1100M', '777', 'T', 1, 0, 0, 120)"));
-        ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (6, 'KM0000Z', '888', 'T', 1)"));
+                           "VALUES (5, 'KM8200R', '777', 'T', 1, 0, 0, 120)"));
+        ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (6, 'KM9900Z', '888', 'T', 1)"));
     }
 };
 
@@ -79,8 +79,9 @@ TEST_F(JanelaOnLine, RegistradaEMontadaSemComunicacao)
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(1)"))->value(), 1);
     EXPECT_EQ(j.findChild<QSpinBox*>(QStringLiteral("Upd1(2)"))->value(), 120);
     EXPECT_TRUE(link().socketsFechados());
-    EXPECT_EQ(VistaOnLine::abas(j)->count(), 7);
-    for (int k : {2, 4, 0}) {
+    // The four pages of every device: this model has no outputs and no digital inputs.
+    EXPECT_EQ(VistaOnLine::abas(j)->count(), 4);
+    for (int k : {2, 3, 0}) {
         VistaOnLine::abas(j)->setCurrentIndex(k);
         EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), k);
     }
@@ -153,7 +154,7 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     // The file's equipment is selected and nothing is asked of the device.
     EXPECT_FALSE(VistaOnLine::ckComm(j)->isChecked());
     EXPECT_EQ(VistaOnLine::cbEquip(j)->currentData().toStringList(),
-              (QStringList{QStringLiteral("777"), QStringLiteral("KM1100M")}));
+              (QStringList{QStringLiteral("777"), QStringLiteral("KM8200R")}));
     EXPECT_TRUE(link().socketsFechados());
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219,5"));
     EXPECT_EQ(VistaOnLine::rotulo(j, QStringLiteral("TOT0")), QStringLiteral("-0.850"));
@@ -349,6 +350,120 @@ TEST_F(JanelaOnLine, TitulosDasFasesSobreOsValores)
         EXPECT_LE(t.center().x(), v.right()) << c.fase;
         EXPECT_LT(t.bottom(), v.top()) << c.fase;
     }
+}
+
+// The screen set up for each model as the cycle connects it (communication off): the pages
+// it may show, the phase columns and waves of a single-phase device, the "Medidas X 3" box,
+// the alarm button of a device whose alarm output can be commanded; nothing of the
+// equipment shown before stays on screen.
+TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
+{
+    struct Caso {
+        const char* ref;
+        int familia, fase, saidas, alarmesP;
+        int x3;
+        QList<int> paginas;    // the page of each tab
+        QList<int> semPagina;  // tabs that go back to page 1
+        bool fasesST, ckX, ckXMarcado, alarme;
+    };
+    const Caso casos[] = {
+        {"KM1100M", 1, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2}, true, false, false, false},
+        {"KM7800C", 3, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2, 3}, true, false, false, false},
+        {"KM2100M", 0, 1, 2, 1, -1, {1, 2, 3, 4, 5}, {}, false, true, true, true},
+        {"KM7600C", 0, 1, 0, 0, -1, {1, 2, 3, 4}, {}, false, true, false, false},
+        {"KM7300C", 0, 3, 16, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, false},
+        {"KM7200C", 0, 3, 4, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, true},
+        {"KM4300T", 0, 3, 0, 1, 0, {1, 2, 3, 4, 7}, {}, true, false, false, true},
+    };
+    QSqlQuery q(banco->db());
+    int codigo = 20;
+    for (const Caso& c : casos) {
+        q.prepare(QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF, TIPOEQUIP, FASE, SAIDAS, ALARMESP, CONSUMOS) "
+                                 "VALUES (?, ?, ?, ?, ?, 'M') MATCHING (REF)"));
+        for (const QVariant& v : {QVariant(QLatin1String(c.ref)), QVariant(c.familia), QVariant(c.fase), QVariant(c.saidas),
+                                  QVariant(c.alarmesP)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << c.ref;
+        q.prepare(QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, X3, LOCALIZACAO) "
+                                 "VALUES (?, ?, ?, 'T', 1, ?, 'Sala 2')"));
+        for (const QVariant& v : {QVariant(codigo), QVariant(QLatin1String(c.ref)), QVariant(QString::number(codigo)),
+                                  QVariant(c.x3)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << c.ref;
+        ++codigo;
+    }
+    // The digital inputs by their names, the unnamed one by its number.
+    ASSERT_TRUE(q.exec("UPDATE EQUIP SET DESC_ED1 = 'Água fria' WHERE REF = 'KM4300T'"));
+    // The four-channel series is not supervised here: it is not offered.
+    ASSERT_TRUE(q.exec("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) VALUES (30, 'KM4800T', '30', 'T', 1)"));
+    Modelos::Releia(banco->db());
+    frmOnLine j(link_, nullptr, banco->db());
+    // The list by model, then serial.
+    QStringList lista;
+    for (int i = 0; i < VistaOnLine::cbEquip(j)->count(); ++i)
+        lista << VistaOnLine::cbEquip(j)->itemData(i).toStringList().join(QLatin1Char('/'));
+    EXPECT_EQ(lista.join(QLatin1Char(' ')).toStdString(),
+              "20/KM1100M 22/KM2100M 26/KM4300T 25/KM7200C 24/KM7300C 23/KM7600C 21/KM7800C 777/KM8200R 888/KM9900Z");
+    j.show();
+    // The first equipment, read from a snapshot: its figures are on screen.
+    const QString arquivo = banco->pasta() + QStringLiteral("/anterior");
+    ASSERT_TRUE(j.tickAgora());
+    ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    IniFile ini(arquivo + QStringLiteral(".LON"));
+    ini.escreve(QStringLiteral("GRAND"), QStringLiteral("CpME_R-1"), QStringLiteral("219.5"));
+    ASSERT_TRUE(ini.grava());
+    ASSERT_TRUE(j.carregaLeitura(arquivo + QStringLiteral(".LON")));
+    ASSERT_EQ(VistaOnLine::rotulo(j, QStringLiteral("R1")), QStringLiteral("219.5"));
+    codigo = 20;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ref);
+        const QString serie = QString::number(codigo++);
+        int k = -1;
+        for (int i = 0; i < VistaOnLine::cbEquip(j)->count(); ++i)
+            if (VistaOnLine::cbEquip(j)->itemData(i).toStringList().value(0) == serie)
+                k = i;
+        ASSERT_GE(k, 0);
+        VistaOnLine::cbEquip(j)->setCurrentIndex(k);
+        emit VistaOnLine::cbEquip(j)->activated(k);
+        ASSERT_TRUE(j.tickAgora());
+        EXPECT_TRUE(VistaOnLine::rotulo(j, QStringLiteral("R1")).isEmpty()) << "the previous equipment's figure stays";
+        EXPECT_EQ(j.windowTitle(), TextoRes(4515) + QLatin1Char(' ') + serie + QStringLiteral(" - ") + QLatin1String(c.ref)
+                                       + QStringLiteral(" (Sala 2)"));
+        QList<int> paginas;
+        for (int aba = 0; aba < VistaOnLine::abas(j)->count(); ++aba)
+            paginas << VistaOnLine::abas(j)->tabData(aba).toInt();
+        EXPECT_EQ(paginas, c.paginas);
+        for (int aba = 0; aba < VistaOnLine::abas(j)->count(); ++aba) {
+            VistaOnLine::abas(j)->setCurrentIndex(aba);
+            const bool sem = c.semPagina.contains(aba);
+            EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), sem ? 0 : c.paginas.value(aba) - 1) << aba;
+            EXPECT_EQ(VistaOnLine::abas(j)->currentIndex(), sem ? 0 : aba) << aba;
+        }
+        VistaOnLine::abas(j)->setCurrentIndex(0);
+        EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("CpME_S1"))->isVisible(), c.fasesST);
+        EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("CpME_TOT4"))->isVisible(), c.fasesST);
+        EXPECT_EQ(j.findChild<QCheckBox*>(QStringLiteral("ckX"))->isEnabled(), c.ckX);
+        EXPECT_EQ(j.findChild<QCheckBox*>(QStringLiteral("ckX"))->isChecked(), c.ckXMarcado);
+        EXPECT_EQ(j.findChild<QWidget*>(QStringLiteral("botAlarme"))->isEnabled(), c.alarme);
+        if (c.paginas.contains(7)) {
+            EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(0)"))->text(), QStringLiteral("Água fria"));
+            EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(1)"))->text(), TextoRes(390));
+        }
+    }
+    // The last one's box ticked: stored in its row, and in its snapshots.
+    QCheckBox* ckX = j.findChild<QCheckBox*>(QStringLiteral("ckX"));
+    VistaOnLine::cbEquip(j)->setCurrentIndex(VistaOnLine::cbEquip(j)->findText(QStringLiteral("22"), Qt::MatchStartsWith));
+    emit VistaOnLine::cbEquip(j)->activated(VistaOnLine::cbEquip(j)->currentIndex());
+    ASSERT_TRUE(j.tickAgora());
+    ASSERT_TRUE(ckX->isChecked());
+    ckX->click();
+    EXPECT_EQ(coluna("SELECT X3 FROM EQUIP WHERE CODIGO = 22").toInt(), 0);
+    ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    EXPECT_FALSE(CarregaInstantaneo(arquivo + QStringLiteral(".LON"))->ckX);
+    ckX->click();
+    EXPECT_EQ(coluna("SELECT X3 FROM EQUIP WHERE CODIGO = 22").toInt(), -1);
+    ASSERT_TRUE(j.salvaLeitura(NomeParaSalvar(arquivo)));
+    EXPECT_TRUE(CarregaInstantaneo(arquivo + QStringLiteral(".LON"))->ckX);
 }
 
 }  // namespace

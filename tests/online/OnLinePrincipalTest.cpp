@@ -368,6 +368,9 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
     registra(m, c.meio);
     if (HasFatalFailure())
         return;
+    // A meter with outputs: it has the occurrence page.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE DET_EQUIP SET SAIDAS=2 WHERE REF='KM8200R'")));
+    Modelos::Releia(modData::vgConexao());
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -386,9 +389,10 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         ASSERT_TRUE(QTest::qWaitFor([&] { return mensagem(1575); }, 5000));
         EXPECT_LE(qAbs(m.dev.relogio().secsTo(QDateTime::currentDateTime())), 10);
 
-        // Seven pages; the grids show what the cycle read, and the cycle follows the visible
-        // page: the occurrences are read again while theirs shows, not while page 1 does.
-        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 7);
+        // Five pages (no maintenance, no digital inputs on this model); the grids show what
+        // the cycle read, and the cycle follows the visible page: the occurrences are read
+        // again while theirs shows, not while page 1 does.
+        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 5);
         auto* grade = VistaOnLine::grade(*f, 4);
         ASSERT_NE(grade, nullptr);
         EXPECT_EQ(grade->model()->rowCount(), 3);  // read on connecting
@@ -422,7 +426,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         // A snapshot, pictures of every page, then the snapshot back with communication off.
         ASSERT_TRUE(f->salvaLeitura(NomeParaSalvar(arquivo)));
         const QStringList fotos = f->fotoGuias(pasta.path() + QStringLiteral("/guias"), true);
-        EXPECT_EQ(fotos.size(), 7);
+        EXPECT_EQ(fotos.size(), 5);
         for (const QString& foto : fotos)
             EXPECT_TRUE(QFile::exists(foto)) << foto.toStdString();
         const QString r1 = VistaOnLine::rotulo(*f, QStringLiteral("R1"));
@@ -557,7 +561,9 @@ public:
 // A three-phase meter without demand registers: the demand is integrated from the frames.
 // Page 1 shows nothing in the demand rows until an interval closes, then the mean active,
 // reactive, mean active and mean apparent demand of the frames' powers; the contract
-// spinners show the equipment's stored contract, and a typed one is in force and kept.
+// spinners show the equipment's stored contract, and a typed one is in force and kept. The
+// peak window is the program's (10:00 to 12:00 here): on a Wednesday at 11:00 the month's
+// reading goes to the peak post.
 TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
 {
     Medidor m;
@@ -576,7 +582,15 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
                            QStringLiteral("INSERT INTO PONTEIRAS (REF, VERSAO, PONTEIRA, CORRENTE, MULTI) "
                                           "VALUES ('KM8200R', '1.00', 'PA200', 200, 200)")));
+    const std::array<QString, 5> pt = modGeral::vgPT;
+    const std::shared_ptr<void> volta(nullptr, [pt](void*) { modGeral::vgPT = pt; });
+    modGeral::vgPT = {QString(), QStringLiteral("10:00:00"), QStringLiteral("12:00:00"), QStringLiteral("10:00:00"),
+                      QStringLiteral("12:00:00")};
     RelogioAdiantado relogio;
+    QDateTime quarta(QDate::currentDate().addDays(1), QTime(11, 0));
+    while (quarta.date().dayOfWeek() != 3)
+        quarta = quarta.addDays(1);
+    relogio.adiante = QDateTime::currentDateTime().secsTo(quarta);
     Principal p;
     p.servicos.configuracoes = [] {};
     p.HabilitaMenus();
@@ -602,8 +616,9 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         EXPECT_TRUE(VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty()) << "no interval has closed yet";
 
         // One interval later: 3 × 200 kW, 3 × 100 kVAr, the mean of 0 and 600, of 0 and 672.
-        relogio.adiante = 61;
+        relogio.adiante += 61;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R9")).isEmpty(); }, 10000));
+        EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("lbMon(11)"))->text(), TextoRes(4360));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R9")), QStringLiteral("600"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R10")), QStringLiteral("300"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R11")), QStringLiteral("300"));
@@ -612,6 +627,7 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         // A contract typed on the monitor page is the one in force (and stored on closing);
         // the ticks leave it.
         VistaOnLine::abas(*f)->setCurrentIndex(3);
+        f->findChild<QCheckBox*>(QStringLiteral("ckMonitor"))->setChecked(true);
         ponta->selectAll();
         QTest::keyClicks(ponta, QStringLiteral("700"));
         const qsizetype digitado = m.dev.recebidos.size();
@@ -621,6 +637,7 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
     });
     EXPECT_EQ(Valor("SELECT DEM_PT FROM EQUIP WHERE CODIGO=9").toInt(), 700);
     EXPECT_EQ(Valor("SELECT DEM_FPT FROM EQUIP WHERE CODIGO=9").toInt(), 599);
+    EXPECT_EQ(Valor("SELECT OKWH2_ULTIMA FROM EQUIP WHERE CODIGO=9").toInt(), 40000);
 }
 
 // A meter with two digital inputs (KM4300T): its page shows their volumes and flows; the
@@ -645,18 +662,27 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         EXPECT_EQ(VistaOnLine::entrada(*f, 3), QStringLiteral("5"));
         EXPECT_EQ(VistaOnLine::entrada(*f, 4), QStringLiteral("3"));
 
-        VistaOnLine::abas(*f)->setCurrentIndex(6);
+        // Its tabs: the four of every device, then its digital inputs.
+        ASSERT_EQ(VistaOnLine::abas(*f)->count(), 5);
+        VistaOnLine::abas(*f)->setCurrentIndex(4);
+        EXPECT_EQ(VistaOnLine::paginas(*f)->currentIndex(), 6);
         QCheckBox* caixa = VistaOnLine::ckPulsosSalvar(*f);
         ASSERT_NE(caixa, nullptr);
         ASSERT_TRUE(caixa->isVisible());
         EXPECT_EQ(caixa->text(), TextoRes(20707));
 
-        // The interval: typed, then the box left with Tab.
+        // The interval: typed, then the box left with Tab; it counts while recording is on.
         auto* intervalo = f->findChild<QLineEdit*>(QStringLiteral("EdBox(4)"));
         auto* seta = f->findChild<QSpinBox*>(QStringLiteral("Upd1(4)"));
         ASSERT_TRUE(intervalo && seta);
         ASSERT_TRUE(intervalo->isVisible());
         EXPECT_EQ(intervalo->text(), QStringLiteral("60"));
+        EXPECT_FALSE(intervalo->isEnabled());
+        ligada = QDateTime::currentDateTime();
+        caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_TRUE(caixa->isChecked());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return intervalo->isEnabled(); }, 5000));
         const auto digita = [&](const char* texto) {
             intervalo->setFocus();
             intervalo->selectAll();
@@ -674,9 +700,13 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         seta->stepDown();
         EXPECT_EQ(intervalo->text(), QStringLiteral("5"));
 
-        // Ticked with the space bar, as with a click on it.
-        ligada = QDateTime::currentDateTime();
+        // Cleared and ticked again with the space bar, as with a click on it: the first
+        // reading comes one interval after (the rows of the typing left aside).
         caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Space);
+        ASSERT_FALSE(caixa->isChecked());
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM MOV_ED WHERE COD_EQUIP=9")));
+        ligada = QDateTime::currentDateTime();
         QTest::keyClick(caixa, Qt::Key_Space);
         ASSERT_TRUE(caixa->isChecked());
         ASSERT_TRUE(QTest::qWaitFor([&] { return linhas() >= 1; }, 20000));
@@ -813,14 +843,30 @@ TEST_F(OnLinePrincipal, BancosEApagamentosPelosBotoes)
 }
 
 // A KM7800C controller has no capacitor banks in its model's row: its outputs are the three
-// "RL" relays, usable from the start, each switched by its own coil.
+// "RL" relays, usable from the start, each switched by its own coil. It measures the energy
+// it supplies: page 1 shows it (no reactive one in its family). Another equipment picked
+// with communication off shows nothing of this one, on screen or in a snapshot.
 TEST_F(OnLinePrincipal, ReleRLDoControlador)
 {
     Medidor m(3);
     m.dev.modelo = QStringLiteral("KM7800C");
     m.sim.km7800c = true;
     m.sim.bancos[3] = true;
+    ValoresOnLine v;
+    v.fornecidoAtiva = 1234;
+    m.sim.define(v);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
     conectadoPeloMenu(m, [&](frmOnLine* f) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R25")).isEmpty(); }, 15000))
+            << f->Painel(QStringLiteral("stat")).toStdString();
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R25")), QStringLiteral("1234"));
+        EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R7")), QStringLiteral("40000.000"));
+        auto* fornecido = f->findChild<QGroupBox*>(QStringLiteral("frameReverso"));
+        ASSERT_NE(fornecido, nullptr);
+        EXPECT_TRUE(fornecido->isVisible());
+        EXPECT_EQ(fornecido->title(), TextoRes(20773));
+        EXPECT_FALSE(f->findChild<QLabel*>(QStringLiteral("CpME_R24"))->isVisible());
         const auto botSD = [f](int i) { return BotSD(f, i); };
         const auto amarelo = [f](int i) { return Amarelo(f, i); };
         ConfereBancos(f, QStringLiteral("RL"), 3, 3);
@@ -835,6 +881,20 @@ TEST_F(OnLinePrincipal, ReleRLDoControlador)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m.sim.bancos[3]; }, 10000));
         EXPECT_TRUE(m.sim.comandos.contains(qMakePair(3, quint16(0x0000))));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !amarelo(3); }, 10000));
+
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        conecta(f, QStringLiteral("999999"));
+        VistaOnLine::ckComm(*f)->setChecked(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::rotulo(*f, QStringLiteral("R25")).isEmpty(); }, 10000));
+        for (const char* nome : {"R1", "R7", "R3"})
+            EXPECT_TRUE(VistaOnLine::rotulo(*f, QLatin1String(nome)).isEmpty()) << nome;
+        const QString arquivo = pasta.path() + QStringLiteral("/outro.lon");
+        ASSERT_TRUE(f->salvaLeitura(arquivo));
+        const std::optional<Instantaneo> s = CarregaInstantaneo(arquivo);
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->serie, QStringLiteral("999999"));
+        for (const auto& [chave, valor] : s->grand)
+            EXPECT_TRUE(valor.isEmpty()) << chave.toStdString() << " " << valor.toStdString();
     });
 }
 
@@ -896,7 +956,10 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
             QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(mostrada(f), escolhida);
         // Set up on the next tick, communication off: the program's selection follows it.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return EquipamentoDoPrograma().serie.trimmed() == escolhida; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const EquipamentoEscolhido e = EquipamentoDoPrograma();
+            return e.serie.trimmed() == escolhida && e.ref.trimmed() == m.dev.modelo;
+        }, 10000));
         EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
         EXPECT_EQ(m.dev.pedidos, 0);
     });

@@ -44,5 +44,6 @@ inline OnLine::DadosEquip EquipTeste(int familia = 0)
     e.fase = 3;
     e.intervalo = 5;
     e.consumos = true;
+    e.alarmesP = true;
     return e;
 }

@@ -324,6 +324,27 @@ namespace {
 
 // With no stored settings the peak window the dialogs offer is a real one, 18:00 to
 // 21:00, in the measurement options and in the tariff panel alike.
+// Moving the start of the period moves its end with it, by the length of the range kept from
+// the last report, never past the last date the picker takes.
+TEST_F(JanelaRelatorioTeste, FimDaFaixaSegueOInicio)
+{
+    if (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa.resize(15);
+    modGeral::vgFaixa[0] = QStringLiteral("01/03/2024");
+    modGeral::vgFaixa[1] = QStringLiteral("04/03/2024");
+    const struct {
+        QDate inicio, fim;
+    } casos[] = {{QDate(2024, 3, 10), QDate(2024, 3, 13)}, {QDate(2190, 12, 30), QDate(2190, 12, 31)}};
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        for (const auto& c : casos) {
+            f->DTPick0->setDate(c.inicio);
+            EXPECT_EQ(f->DTPick1->date(), c.fim) << c.inicio.toString(Qt::ISODate).toStdString();
+        }
+        f->botCancelar->click();
+    });
+}
+
 TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)
 {
     LeConfiguracao();
