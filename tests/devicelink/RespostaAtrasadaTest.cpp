@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// A device that never answers one request: the next, different one goes out an eighth of
-// a wait after the last try's wait at most (the late answer it might still give is known
-// by its shape, not waited for), and a stop meanwhile ends it at once, sending nothing.
+// A device that never answers one request: the next, different one of the same shape goes
+// out once the late answer the first might still give can no longer come (any answer of the
+// shape could be it), and a stop meanwhile ends it at once, sending nothing.
 class LinhaMuda : public NaLinha {
 protected:
     void SetUp() override
@@ -165,7 +165,11 @@ TEST_F(LinhaMuda, OutroPedidoEsperaAJanelaDeResposta)
     const qint64 fim = MonotonicoMs();
     EXPECT_EQ(pede(1, 3, 3, 1).dados, hex("03 03"));
     ASSERT_GE(chegadaMs, 0);
-    EXPECT_LE(chegadaMs - fim, kEsperaLinha.count() / 8 + 500);
+    // Any answer of the shape may be the silent request's until the horizon of its last
+    // try, which went out a wait before it ended: the other request goes out then.
+    const qint64 horizonte = (RegraResposta::kHorizonteEsperas - 1) * kEsperaLinha.count();
+    EXPECT_GE(chegadaMs - fim, horizonte - 500);
+    EXPECT_LE(chegadaMs - fim, horizonte + 500);
 }
 
 TEST_F(LinhaMuda, ParadaDuranteAEsperaNaoEnviaNada)

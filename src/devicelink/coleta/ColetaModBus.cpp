@@ -145,6 +145,13 @@ void ColetaModBus::avanca(int lidos, int total)
         mostra(TextoRes(kTxtGravando) + QString::number(linhas) + TextoRes(kTxtRegs));
 }
 
+// "FALHA NA LEITURA 104-Resposta atrasada": the code and what it means.
+QString ColetaModBus::TextoFalhaLeitura(int codigo)
+{
+    const QString texto = TextoErroLink(codigo, [](int n) { return TextoRes(n); });
+    return TextoRes(208) + QString::number(codigo) + (texto.isEmpty() ? QString() : QStringLiteral("-") + texto);
+}
+
 void ColetaModBus::falha(const QString& motivo, int codigo)
 {
     if (m_falhou || m_cancelado)
@@ -168,6 +175,9 @@ bool ColetaModBus::anotaFalha(const RespostaModBus& m, int codigoErro)
     // An exception answer is a failed try, never data; its code is what the operator sees.
     const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : codigoErro;
     m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
+    m_atrasadasSeguidas = codigo == kErroRespostaAtrasada ? m_atrasadasSeguidas + 1 : 0;
+    if (m_atrasadasSeguidas >= kAtrasadasSeguidasMaximo)
+        return true;
     if (m.estado == RespostaModBus::Excecao) {
         m_inicioSilencio = -1;
         return false;
@@ -192,6 +202,7 @@ RespostaLeitura ColetaModBus::tentativa(int funcao, long inicio, long quantidade
     const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, {}, uma);
     if (m.estado == RespostaModBus::Dados && !m.dados.isEmpty()) {
         m_inicioSilencio = -1;
+        m_atrasadasSeguidas = 0;
         r.ok = true;
         r.dados = m.dados;
         return r;
@@ -218,6 +229,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
     const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores, politica, &fim);
     if (fim.aceita) {
         m_inicioSilencio = -1;
+        m_atrasadasSeguidas = 0;
         return m;
     }
     if (fim.parado) {
@@ -225,7 +237,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
         return std::nullopt;
     }
     if (verifica)
-        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoFalhaLeitura(m_res.codigoErro), m_res.codigoErro);
     return std::nullopt;
 }
 
@@ -396,7 +408,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     m_lida[i] = true;
     m_dtEscrita[i] = w.dtEscrita();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
-        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoFalhaLeitura(m_res.codigoErro), m_res.codigoErro);
     if (fim == PercursoMemoria::Fim::Parado)
         m_cancelado = true;
     return fim;
