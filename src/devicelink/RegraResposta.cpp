@@ -263,8 +263,11 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         if (n > 0) {
             candidatas.append(buf_.mid(i, n));
         } else if ((n = QuadroEm(buf_, i)) > 0) {
-            if (formaRecente(buf_.mid(i, n)))
+            // The answer of another request of this device and function: a late one.
+            if (formaRecente(buf_.mid(i, n))) {
                 ++atrasadas_;
+                tardiaNaTentativa_ = true;
+            }
             vistos_.append({Visto::Alheio, buf_.mid(i, n)});
             anotaVisto(buf_.mid(i, n), em, {});
         } else {
