@@ -11,13 +11,16 @@
 // it went out). An answer of the request's shape is taken only when nothing else could have
 // sent it:
 //  - no earlier request of another frame of that shape has a try whose answer never came
-//    and may still come (up to kHorizonteEsperas waits after it went out); once such a
-//    request got its answer, only the same bytes again (its late answer) or an exception
-//    are taken for it past a short window;
-//  - the same bytes were not seen on the line, for another frame, within kRepeticaoEsperas
-//    waits before the try (a repeater, a gateway that repeats each answer);
-//  - it is the only answer of the request's shape the try brought (two that differ, read at
-//    once or not, are two sources).
+//    and may still come (up to kHorizonteEsperas waits after its last try);
+//  - an earlier request of another frame that got its answer but still owes tries may send
+//    those same bytes again, or an exception, until then: such an answer is dropped as its
+//    late one and the try goes on; and anything of the shape during a short window after
+//    its first try (the longer of a wait and the latest answer seen, and an eighth of a
+//    wait), when its values may have changed between tries;
+//  - the same bytes were not seen on the line, for another frame, within
+//    three and a half waits before the request's first try (a repeater, a gateway);
+//  - it is the only answer of the request's shape the try brought (two that differ, read
+//    at once or not, are two sources).
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
 // tries it fails as a late answer. Taking is never a matter of when the bytes were read,
