@@ -7,6 +7,7 @@
 // the calibrator's devices have one each, on their own carriers.
 #include "Espera.h"
 #include "Quadros.h"
+#include "RegraResposta.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,8 +45,15 @@ enum CodigoErroLink {
     // answer to the request were all the line brought.
     kErroRespostaAtrasada = 104,
     kErroRuidoNaLinha = 105,
+    // Line mode: the head of the request's answer came and the rest of it never did.
+    kErroRespostaCortada = 106,
     kErroServAtivo = 503,
 };
+
+// The text of a link's error code ("Resposta atrasada"; a device's exception code: "Exceção
+// do equipamento, código 4"); empty for a code the link does not give. texto gives the
+// program's texts by number.
+QString TextoErroLink(int codigo, const std::function<QString(int)>& texto);
 
 // How a request travels: the frame, the announced length of the answer and the answer
 // from its address byte on.
@@ -153,7 +161,7 @@ public:
     }
     // Line mode: bytes the line brought that could be no answer to the request waited for
     // (dropped), since the engine was built.
-    long ruido() const { return ruido_; }
+    long ruido() const { return regra_.ruido(); }
     // What the last exchange gathered (a raw exchange's reply is read from it).
     const QByteArray& buffer() const { return buffer_; }
     // Socket mode: takes the next transaction id now (before a connection or session step
@@ -183,75 +191,17 @@ public:
                         bool socket);
 
 private:
-    // Line mode: the tries whose answer has not come. A slow device still answers each of
-    // them, in the order they went out, and such an answer is as good as any to a try of
-    // the same frame; a different frame waits until the line has brought them all or until
-    // a fixed time after the newest of them went out (the longer of the wait and the delay
-    // the device has shown, and an eighth of a wait more), whatever else the line brings.
-    struct Devidas {
-        std::deque<qint64> envios;  // when each went out (monotonic ms), oldest first
-        QByteArray quadro;          // the frame they carried
-        int funcao = 0;
-        QString linha;              // the line they went out on
-        qint64 atrasoMaior = 0;     // the longest an answer of theirs has taken
-        QByteArray resposta;        // their answer, once one came (a late one is the same)
-        QByteArray sobra;           // bytes that came since, not yet told apart into answers
-        void esquece() { *this = Devidas(); }
-    };
-    // How long after a try went out its answer is still awaited.
-    qint64 janelaDevida() const;
-    // Owed tries given up by the wait: their answers may still come, past any time the line
-    // waits for them. Until a fixed horizon, an answer that is a known answer of theirs is
-    // dropped, and any other answer of their shape to a different frame is in doubt: it
-    // counts against one of them and the frame is asked again, until none is left that
-    // the answer could be.
-    struct Suspeita {
-        QByteArray quadro;
-        quint8 endereco = 0;
-        int funcao = 0;
-        int conta = -1;  // the byte count of a read's answer (-1: any)
-        QByteArray resposta;  // the frame's answer when one came: its late one is the same
-        qint64 ate = 0;
-    };
-    void anotaAceita(const QByteArray& quadro, int funcao, const QByteArray& resposta);
-    std::deque<Suspeita> suspeitas_;
-    // Answers taken within the last two waits. The same bytes again to another frame are a
-    // repeat (a device or gateway that repeats itself) or that frame's own answer with the
-    // same values (a block of zeros, values that did not change); when they came tells which
-    // (see pedidoLinha).
-    std::deque<Suspeita> repeticoes_;
-    QString linhaSuspeitas_;
-    void suspeita(const Devidas& d, qint64 enviadaEm);
-    // The oldest live suspicion whose answer is not known and that an answer of this shape
-    // to this frame may belong to, taken off the list; false when none.
-    bool tiraSuspeita(const QByteArray& quadro, int funcao, int conta, qint64 agora);
-    // The oldest live suspicion of another frame whose known answer is these bytes, taken
-    // off the list; false when none; with comRepeticoes, true also for the bytes of an answer
-    // taken within the last two waits for another frame.
-    bool tiraSuspeitaConhecida(const QByteArray& quadro, const QByteArray& resposta, qint64 agora,
-                               bool comRepeticoes = true);
-    // The bytes of an answer taken within the last two waits for another frame; for how many
-    // other frames.
-    bool repeticao(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
-    int repeticoes(const QByteArray& quadro, const QByteArray& resposta, qint64 agora);
-    // A frame's answer came: the suspicions of that frame know it from now on.
-    void conheceResposta(const QByteArray& quadro, const QByteArray& resposta);
-    // A try ended; respondida: an answer of its own came, starting at inicio and whole at
-    // agora (monotonic ms).
-    void anotaTentativa(const QByteArray& quadro, int funcao, const Transporte* t, qint64 enviadaEm,
-                        bool respondida, qint64 inicio, qint64 agora);
-    // What the own answers of the device at this address told of its timing: how long after
-    // the request went out the shortest of the recent ones started to come, and the usual
-    // (the median); -1 while too few came.
-    std::vector<qint64> inicios(quint8 endereco) const;
-    qint64 inicioMinimo(quint8 endereco) const;
-    qint64 inicioUsual(quint8 endereco) const;
-    void anotaInicio(quint8 endereco, qint64 ms);
-    void anotaResposta(qint64 instante);
-    void recolhe(const QByteArray& novos, qint64 instante);
-    void recolheDisponivel(Transporte* t);
-    void esqueceVencidas(qint64 agora);
-    FimEspera drena(Transporte* t);
+    // Line mode: which bytes are the request's answer (see RegraResposta), for the line
+    // the rule last saw.
+    RegraResposta regra_;
+    QString linhaRegra_;
+    // Reads the line until the rule lets the next try go out; Abortado on the stop request.
+    FimEspera aquieta(Transporte* t);
+    // The line's bytes read now, handed to the rule with the instant they were read.
+    RegraResposta::Decisao le(Transporte* t, QByteArray* recebidoNoFim);
+    // A try whose wait ended with nothing taken: the cause, logged and kept as the error.
+    void semResposta(RegraResposta::Causa causa, const PedidoModBus& p, const QByteArray& pdu,
+                     const std::function<QString(const QByteArray&, bool)>& hex);
     qint64 agoraMs() const { return ajustes.monotonicoMs ? ajustes.monotonicoMs() : MonotonicoMs(); }
 
     RespostaModBus pedidoLinha(const PedidoModBus& p, bool sensivel);
@@ -282,16 +232,4 @@ private:
     int codigoErro_ = 0;
     QString textoErro_;
     bool registrando_ = true;
-    Devidas devidas_;
-    // How long the device takes to answer when nothing was owed (-1: not seen yet): until
-    // the answer is whole.
-    qint64 latencia_ = -1;
-    // When the recent answers of each address (nothing owed) started to come after their
-    // request went out, the newest last.
-    std::deque<std::pair<quint8, qint64>> inicios_;
-    // Answers that came after their wait during the request under way (its own frame's, or
-    // an earlier request's), and bytes that could be no answer to it.
-    int atrasadasDoPedido_ = 0;
-    QByteArray quadroDoPedido_;
-    long ruido_ = 0;
 };

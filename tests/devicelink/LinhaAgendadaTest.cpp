@@ -40,6 +40,9 @@ struct Agenda {
     // Every other block of registers reads zeros: reads of different registers get answers
     // of the same bytes, beside reads whose answers are their own.
     bool iguais = false;
+    // The master's reading runs this long late after every fourth request it sends: what
+    // came meanwhile is read at once, with one instant.
+    int leituraAtrasadaMs = 0;
 };
 
 int Atraso(double vezes) { return int(vezes * kEspera); }
@@ -122,13 +125,51 @@ struct CasoLinha {
 };
 void PrintTo(const CasoLinha& c, std::ostream* os) { *os << c.nome; }
 
+// The master's serial port whose reading runs late now and then, as a loaded machine runs
+// the engine's thread late: the bytes that came meanwhile stay in the port and are read
+// all at once when the reading resumes (dropped with the port's input, as the port's own).
+class LeituraAtrasada : public Transporte {
+public:
+    explicit LeituraAtrasada(Transporte& t) : t_(t) {}
+    int atrasoMs = 0;  // after every fourth request sent
+    bool aberto() const override { return t_.aberto(); }
+    void descartaEntrada() override
+    {
+        t_.descartaEntrada();
+        retidos_.clear();
+    }
+    bool envia(const QByteArray& bytes) override
+    {
+        if (atrasoMs > 0 && ++enviados_ % 4 == 0)
+            ate_ = MonotonicoMs() + atrasoMs;
+        return t_.envia(bytes);
+    }
+    QByteArray leDisponivel(std::chrono::milliseconds espera) override
+    {
+        retidos_ += t_.leDisponivel(espera);
+        if (MonotonicoMs() < ate_)
+            return {};
+        return std::exchange(retidos_, QByteArray());
+    }
+    void fecha() override { t_.fecha(); }
+    bool sinalizaChegada() const override { return false; }
+    QString linha() const override { return t_.linha(); }
+
+private:
+    Transporte& t_;
+    QByteArray retidos_;
+    qint64 ate_ = 0;
+    int enviados_ = 0;
+};
+
 // The master's end: the engine over the pty, with the test's wait.
 class LinhaAgendada {
 public:
-    explicit LinhaAgendada(DispositivoSimulado* d) : peer(d)
+    explicit LinhaAgendada(DispositivoSimulado* d, int leituraAtrasadaMs = 0) : peer(d), leitura(serial)
     {
         pronto = par.pronto() && peer.abre(par.lado(1)) && serial.abre(par.lado(0));
-        motor.defineTransporte(&serial);
+        leitura.atrasoMs = leituraAtrasadaMs;
+        motor.defineTransporte(&leitura);
         motor.defineEnquadramento(&QuadroRtu());
         motor.ajustes.espera = std::chrono::milliseconds(kEspera);
         motor.ajustes.pausaAntes = std::chrono::milliseconds(0);
@@ -142,13 +183,17 @@ public:
     ParPty par;
     PeerAgendado peer;
     TransporteSerial serial;
+    LeituraAtrasada leitura;
     MotorModBus motor;
     bool pronto = false;
 };
 
-// The longest a request may take on any line: every try and every confirmation its wait,
-// and the owed answers' longest hold before it, with room for a loaded machine.
-constexpr qint64 kLimitePedidoMs = (3 + 3) * kEspera + 4 * kEspera + 1500;
+// The longest a request may take on any line: the line let go quiet of another request's
+// answers (eight waits after its last try, and a repeat's three and a half waits), every
+// try and every confirmation its wait, a late reading, with room for a loaded machine.
+constexpr qint64 kLimitePedidoMs = (8 + 4 + 3 + 3) * kEspera + 700 + 1500;
+// The requests a read may send: its tries and the confirmations of answers in doubt.
+constexpr int kPedidosPorLeitura = 3 + 3;
 
 class LinkAgendado : public ::testing::TestWithParam<CasoLinha> {};
 
@@ -159,12 +204,13 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
     DispositivoSimulado dev{3, 1};
     for (int r = 0; r < 64; ++r)
         dev.input[r] = a.iguais && (r / 2) % 3 != 1 ? 0 : quint16(0x4000 + r);
-    LinhaAgendada l(&dev);
+    LinhaAgendada l(&dev, a.leituraAtrasadaMs);
     ASSERT_TRUE(l.pronto);
     l.peer.plano = PlanoDe(a);
     if (a.tipo == Agenda::Ruido)
         l.peer.ruido(a.ruidoMs);
     int certas = 0, erradas = 0;
+    QList<int> falhas;
     qint64 maisLongo = 0;
     for (int i = 0; i < 12; ++i) {
         const int inicio = 2 * (i % 6);
@@ -173,16 +219,29 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
         const RespostaModBus r = l.motor.pedido(PedidoModBus{1, 4, inicio, 2, {}});
         maisLongo = std::max(maisLongo, t.elapsed());
         l.peer.anota(QStringLiteral("mestre: leitura %1 -> %2 %3").arg(inicio).arg(int(r.estado)).arg(r.codigoErro));
-        if (r.estado != RespostaModBus::Dados)
+        if (r.estado != RespostaModBus::Dados) {
+            falhas.append(r.codigoErro);
             continue;
+        }
         QByteArray esperado;
         for (int reg : {inicio, inicio + 1})
             esperado += char(dev.input[reg] >> 8) + QByteArray(1, char(dev.input[reg] & 0xFF));
         (r.dados == esperado ? certas : erradas) += 1;
     }
     EXPECT_EQ(erradas, 0) << l.ambos();
-    EXPECT_GT(certas, 0) << l.ambos();
+    // Every failure names its cause; a device later than all the tries of a read on every
+    // answer is never read, and says so.
+    EXPECT_FALSE(falhas.contains(0)) << l.ambos();
+    // (The first read has seen nothing late yet: it had no answer. A read whose doubts gave
+    // it tries enough may get its own late answer.)
+    if (a.tipo == Agenda::Todas && a.vezes > 3) {
+        ASSERT_GE(falhas.size(), 1) << l.ambos();
+        EXPECT_EQ(falhas.mid(1), QList<int>(falhas.size() - 1, int(kErroRespostaAtrasada))) << l.ambos();
+    } else {
+        EXPECT_GT(certas, 0) << l.ambos();
+    }
     EXPECT_LE(maisLongo, kLimitePedidoMs) << l.ambos();
+    EXPECT_LE(l.peer.pedidos(), 12 * kPedidosPorLeitura) << l.ambos();
 }
 
 // Late answers up to three waits on every answer, up to five on the first try of each
@@ -222,13 +281,45 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"iguais_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50, 0, false, true}},
         CasoLinha{"iguais_100ms_repete_meia_espera",
                   {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4, 0, false, true}},
-        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}}),
+        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}},
+        // The neighbourhood: late 3, 4 and 6 waits on every try, on the first try only and on
+        // every third; repeats one, two and three waits later; late exceptions; device times
+        // of 5, 100 and 400 ms; the master's reading late 50, 200 and 700 ms.
+        CasoLinha{"todas_4", {.tipo = Agenda::Todas, .vezes = 4.0}},
+        CasoLinha{"todas_6", {.tipo = Agenda::Todas, .vezes = 6.0}},
+        CasoLinha{"todas_4_lenta", {.tipo = Agenda::Todas, .vezes = 4.0, .dispositivoMs = kDispositivoLento}},
+        CasoLinha{"primeira_3", {.tipo = Agenda::PrimeiraTentativa, .vezes = 3.0}},
+        CasoLinha{"primeira_4", {.tipo = Agenda::PrimeiraTentativa, .vezes = 4.0}},
+        CasoLinha{"primeira_6", {.tipo = Agenda::PrimeiraTentativa, .vezes = 6.0}},
+        CasoLinha{"terceira_3", {.tipo = Agenda::CadaTerceira, .vezes = 3.0}},
+        CasoLinha{"terceira_6", {.tipo = Agenda::CadaTerceira, .vezes = 6.0}},
+        CasoLinha{"repete_1_espera", {.tipo = Agenda::Repete, .repeticaoMs = kEspera}},
+        CasoLinha{"repete_2_esperas", {.tipo = Agenda::Repete, .repeticaoMs = 2 * kEspera}},
+        CasoLinha{"repete_3_esperas", {.tipo = Agenda::Repete, .repeticaoMs = 3 * kEspera}},
+        CasoLinha{"repete_2_esperas_lenta",
+                  {.tipo = Agenda::Repete, .dispositivoMs = kDispositivoLento, .repeticaoMs = 2 * kEspera}},
+        CasoLinha{"iguais_repete_2_esperas", {.tipo = Agenda::Repete, .repeticaoMs = 2 * kEspera, .iguais = true}},
+        CasoLinha{"excecao_1_5", {.tipo = Agenda::Excecao, .vezes = 1.5}},
+        CasoLinha{"excecao_4", {.tipo = Agenda::Excecao, .vezes = 4.0}},
+        CasoLinha{"excecao_2_7_lenta", {.tipo = Agenda::Excecao, .vezes = 2.7, .dispositivoMs = kDispositivoLento}},
+        CasoLinha{"lenta_100ms", {.tipo = Agenda::Pontual, .dispositivoMs = kDispositivoLento}},
+        CasoLinha{"lenta_400ms", {.tipo = Agenda::Pontual, .dispositivoMs = 400}},
+        CasoLinha{"leitura_50", {.tipo = Agenda::Pontual, .leituraAtrasadaMs = 50}},
+        CasoLinha{"leitura_200", {.tipo = Agenda::Pontual, .leituraAtrasadaMs = 200}},
+        CasoLinha{"leitura_700", {.tipo = Agenda::Pontual, .leituraAtrasadaMs = 700}},
+        CasoLinha{"leitura_200_iguais_repete_5ms",
+                  {.tipo = Agenda::Repete, .repeticaoMs = 5, .iguais = true, .leituraAtrasadaMs = 200}},
+        CasoLinha{"leitura_700_todas_1_5", {.tipo = Agenda::Todas, .vezes = 1.5, .leituraAtrasadaMs = 700}},
+        CasoLinha{"leitura_200_excecao_2_7", {.tipo = Agenda::Excecao, .vezes = 2.7, .leituraAtrasadaMs = 200}},
+        CasoLinha{"leitura_50_eco_antes_de_resposta_lenta",
+                  {.tipo = Agenda::EcoAntes, .dispositivoMs = 40, .repeticaoMs = 30, .leituraAtrasadaMs = 50}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // Reads of different registers that hold the same values (a block of zeros) answer with
-// the same bytes: each is taken at once, never asked again as another's repeat, whether
-// the device repeats its answers or not.
-TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadasDeUmaVez)
+// the same bytes, whether the device repeats its answers or not. The same bytes right
+// after another read's may be that read's repeat: such a read is asked again once the
+// repeat can no longer come. No read returns anything but its zeros or a named failure.
+TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadas)
 {
     for (const Agenda& a : {Agenda{Agenda::Pontual}, Agenda{Agenda::Pontual, 0, 30},
                             Agenda{Agenda::Repete, 0, 5, 5}, Agenda{Agenda::Repete, 0, 5, 30}}) {
@@ -240,6 +331,7 @@ TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadasDeUmaVez)
         ASSERT_TRUE(l.pronto);
         l.peer.plano = PlanoDe(a);
         int certas = 0;
+        QList<int> falhas;
         qint64 maisLongo = 0;
         for (int i = 0; i < 12; ++i) {
             QElapsedTimer t;
@@ -248,10 +340,15 @@ TEST(LinkAgendadoIguais, RespostasIguaisDeLeiturasDiferentesSaoTomadasDeUmaVez)
             maisLongo = std::max(maisLongo, t.elapsed());
             if (r.estado == RespostaModBus::Dados && r.dados == QByteArray(4, char(0)))
                 ++certas;
+            else
+                falhas.append(r.codigoErro);
         }
-        EXPECT_EQ(certas, 12) << l.ambos();
-        // Each read asked once: none waited out its wait for a try that was never to come.
-        EXPECT_EQ(l.peer.pedidos(), 12) << l.ambos();
+        // A read whose first answer was in doubt leaves that try owed: the next read of the
+        // same bytes cannot tell its own answer from that one's until the try's horizon, and
+        // fails saying so.
+        EXPECT_GE(certas, 6) << l.ambos();
+        EXPECT_EQ(falhas, QList<int>(12 - certas, int(kErroRespostaAtrasada))) << l.ambos();
+        EXPECT_LE(l.peer.pedidos(), 12 * kPedidosPorLeitura) << l.ambos();
         EXPECT_LE(maisLongo, kLimitePedidoMs) << l.ambos();
     }
 }
@@ -373,7 +470,7 @@ TEST_P(ColetaAgendada, CadaRegistroUmaVezOuAColetaDizQueNao)
     medidor.mem.defineMedidas(kMedidasEI, kMedidasQR);
     medidor.grava(24);
     const QSet<QDateTime> doDispositivo = medidor.instantes(AreaMemoria::Medidas, kMedidasEI, kMedidasQR);
-    LinhaAgendada l(&medidor.dev);
+    LinhaAgendada l(&medidor.dev, a.leituraAtrasadaMs);
     ASSERT_TRUE(l.pronto);
     l.peer.plano = PlanoDe(a);
     if (a.tipo == Agenda::Ruido)
@@ -397,6 +494,7 @@ TEST_P(ColetaAgendada, CadaRegistroUmaVezOuAColetaDizQueNao)
         EXPECT_NE(r.codigoErro, 0);
         l.peer.ruido(0);
         l.peer.plano = PlanoDe(Agenda{});
+        l.leitura.atrasoMs = 0;
         Pausa(std::chrono::milliseconds(8 * kEspera), {});
         const Coleta::ResultadoColeta outra = coleta(l.motor);
         EXPECT_EQ(outra.estado, Coleta::ResultadoColeta::Concluida) << outra.motivo.toStdString();
@@ -456,6 +554,45 @@ TEST_F(ColetaAgendada, BlocoQueNaoCabeNuncaEGuardadoEAColetaDizQueNaoTerminou)
     EXPECT_EQ(conjunto, doDispositivo);
 }
 
+// A device that, past the first blocks, answers every request four waits late: the run
+// ends within its bound ("Falhou", "Resposta atrasada") instead of asking for ever, what it
+// stored is stored once, and the next run on a sound line stores the rest.
+TEST_F(ColetaAgendada, AtrasadoEmTodoBlocoDesisteComOMotivo)
+{
+    MedidorConsumo medidor{kInicio, kMedidasEI, 200, 300};
+    medidor.mem.defineMedidas(kMedidasEI, kMedidasQR);
+    medidor.grava(24);
+    const QSet<QDateTime> doDispositivo = medidor.instantes(AreaMemoria::Medidas, kMedidasEI, kMedidasQR);
+    LinhaAgendada l(&medidor.dev);
+    ASSERT_TRUE(l.pronto);
+    int leituras = 0;
+    l.peer.plano = [&leituras](int, const QByteArray& quadro, const QByteArray& resposta) {
+        const bool tarde = quint8(quadro[1]) == 4 && ++leituras > 2;
+        return QList<PeerAgendado::Envio>{{tarde ? Atraso(4.0) : 5, resposta}};
+    };
+    QElapsedTimer t;
+    t.start();
+    const Coleta::ResultadoColeta r = coleta(l.motor);
+    const qint64 levou = t.elapsed();
+    EXPECT_EQ(r.estado, Coleta::ResultadoColeta::Falhou) << l.ambos();
+    EXPECT_EQ(r.codigoErro, int(kErroRespostaAtrasada)) << r.motivo.toStdString();
+    EXPECT_FALSE(r.motivo.isEmpty());
+    EXPECT_LE(levou, (Coleta::kAtrasadasSeguidasMaximo + 1) * kLimitePedidoMs) << l.ambos();
+    QList<QDateTime> lista = guardadas();
+    QSet<QDateTime> conjunto(lista.begin(), lista.end());
+    EXPECT_EQ(conjunto.size(), lista.size());
+    EXPECT_TRUE(doDispositivo.contains(conjunto));
+
+    l.peer.plano = PlanoDe(Agenda{});
+    Pausa(std::chrono::milliseconds(12 * kEspera), {});
+    const Coleta::ResultadoColeta outra = coleta(l.motor);
+    EXPECT_EQ(outra.estado, Coleta::ResultadoColeta::Concluida) << outra.motivo.toStdString();
+    lista = guardadas();
+    conjunto = QSet<QDateTime>(lista.begin(), lista.end());
+    EXPECT_EQ(conjunto.size(), lista.size());
+    EXPECT_EQ(conjunto, doDispositivo);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Agendas, ColetaAgendada,
     ::testing::Values(
@@ -478,7 +615,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"lenta_100ms_repete_5ms", {Agenda::Repete, 0, kDispositivoLento, 5}},
         CasoLinha{"lenta_100ms_repete_50ms", {Agenda::Repete, 0, kDispositivoLento, 50}},
         CasoLinha{"lenta_100ms_repete_meia_espera", {Agenda::Repete, 0, kDispositivoLento, kEspera * 3 / 4}},
-        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}}),
+        CasoLinha{"eco_antes_de_resposta_lenta", {Agenda::EcoAntes, 0, 40, 30}},
+        CasoLinha{"todas_4", {.tipo = Agenda::Todas, .vezes = 4.0}},
+        CasoLinha{"primeira_6", {.tipo = Agenda::PrimeiraTentativa, .vezes = 6.0}},
+        CasoLinha{"terceira_3", {.tipo = Agenda::CadaTerceira, .vezes = 3.0}},
+        CasoLinha{"repete_2_esperas", {.tipo = Agenda::Repete, .repeticaoMs = 2 * kEspera}},
+        CasoLinha{"excecao_1_5", {.tipo = Agenda::Excecao, .vezes = 1.5}},
+        CasoLinha{"lenta_400ms", {.tipo = Agenda::Pontual, .dispositivoMs = 400}},
+        CasoLinha{"leitura_200", {.tipo = Agenda::Pontual, .leituraAtrasadaMs = 200}},
+        CasoLinha{"leitura_200_repete_5ms", {.tipo = Agenda::Repete, .repeticaoMs = 5, .leituraAtrasadaMs = 200}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace linha_agendada

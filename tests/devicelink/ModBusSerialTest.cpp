@@ -57,7 +57,9 @@ TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
     EXPECT_EQ(pede(1, 5, 4, 0, {0xFF00}).texto(), "OK");
     EXPECT_EQ(pede(1, 6, 9, 0, {3}).texto(), "OK");
     EXPECT_EQ(pede(1, 1, 4, 1).dados, hex("01"));
-    EXPECT_EQ(link().contTx(), 6);
+    // The second write's echo has the bytes of the first's (same address, same count), which
+    // a repeater could have sent again: it is asked once more when no repeat can come.
+    EXPECT_EQ(link().contTx(), 7);
     EXPECT_EQ(link().contRx(), 6);
 }
 
@@ -105,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoSerial{"partida", comFalhas([](auto& x) { x.partidaMs = 40; }), hex("0A 0B"), 0, 1, ""},
         CasoSerial{"gotejada", comFalhas([](auto& x) { x.gotejamentoMs = 3; }), hex("0A 0B"), 0, 1, ""},
         CasoSerial{"bytes_a_mais", comFalhas([](auto& x) { x.sobra = "\xAA\xBB"; }), hex("0A 0B"), 0, 1, ""},
-        // Some bytes every time, never a whole answer: no code, and no "Sem resposta".
-        CasoSerial{"sempre_incompleta", comFalhas([](auto& x) { x.cortaFinal = 2; }), "-1", 0, 3,
-                   "Rcv: 01 03 02 0A 0B"},
+        // Some bytes every time, never a whole answer: the answer was cut, not missing.
+        CasoSerial{"sempre_incompleta", comFalhas([](auto& x) { x.cortaFinal = 2; }), "-1", int(kErroRespostaCortada), 3,
+                   "Resposta incompleta"},
         CasoSerial{"atraso_alem_do_prazo", comFalhas([](auto& x) { x.atrasoMs = 2500; x.vezes = 1; }),
                    hex("0A 0B"), 0, 2, ""}),
     [](const auto& i) { return std::string(i.param.nome); });

@@ -56,9 +56,9 @@ struct CasoAtraso {
     const char* nome;
     Par par;
     double vezes;  // the delay of every answer, in waits
-    // Every read gets its answer. libmodbus serves one request after the other: at 2.5
-    // waits its queue of tries grows past any time the link holds a request back for, and
-    // a read then gets its own registers or fails.
+    // Every read gets its answer. libmodbus serves one request after the other: its queue
+    // of tries keeps answering the reads before, whose answers may then come in a later
+    // read's tries, and a read gets its own registers or fails as late.
     bool todasRespondidas = true;
 };
 void PrintTo(const CasoAtraso& c, std::ostream* os) { *os << c.nome; }
@@ -118,8 +118,10 @@ TEST_P(LinkAtrasado, CadaLeituraRecebeOsSeusRegistros)
     for (int inicio : {1, 3, 5}) {
         SCOPED_TRACE(inicio);
         const RespostaModBus r = pede(1, 3, inicio, 2);
-        if (!GetParam().todasRespondidas && r.falhou())
+        if (!GetParam().todasRespondidas && r.falhou()) {
+            EXPECT_EQ(r.codigoErro, int(kErroRespostaAtrasada));
             continue;
+        }
         ASSERT_EQ(r.estado, RespostaModBus::Dados) << r.codigoErro << " " << r.textoErro.toStdString();
         QByteArray esperado;
         for (int reg : {inicio, inicio + 1})
@@ -131,13 +133,13 @@ TEST_P(LinkAtrasado, CadaLeituraRecebeOsSeusRegistros)
 INSTANTIATE_TEST_SUITE_P(
     Pares, LinkAtrasado,
     ::testing::Values(CasoAtraso{"simulador_1_5", Par::Simulador, 1.5}, CasoAtraso{"simulador_2_5", Par::Simulador, 2.5},
-                      CasoAtraso{"libmodbus_1_5", Par::LibModbus, 1.5}, CasoAtraso{"libmodbus_2_5", Par::LibModbus, 2.5, false},
+                      CasoAtraso{"libmodbus_1_5", Par::LibModbus, 1.5, false}, CasoAtraso{"libmodbus_2_5", Par::LibModbus, 2.5, false},
                       CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// A device that never answers one request: the next, different one goes out an eighth of
-// a wait after the last try's wait at most (the late answer it might still give is known
-// by its shape, not waited for), and a stop meanwhile ends it at once, sending nothing.
+// A device that never answers one request: the next, different one of the same shape goes
+// out once the late answer the first might still give can no longer come (any answer of the
+// shape could be it), and a stop meanwhile ends it at once, sending nothing.
 class LinhaMuda : public NaLinha {
 protected:
     void SetUp() override
@@ -165,7 +167,11 @@ TEST_F(LinhaMuda, OutroPedidoEsperaAJanelaDeResposta)
     const qint64 fim = MonotonicoMs();
     EXPECT_EQ(pede(1, 3, 3, 1).dados, hex("03 03"));
     ASSERT_GE(chegadaMs, 0);
-    EXPECT_LE(chegadaMs - fim, kEsperaLinha.count() / 8 + 500);
+    // Any answer of the shape may be the silent request's until the horizon of its last
+    // try, which went out a wait before it ended: the other request goes out then.
+    const qint64 horizonte = (RegraResposta::kHorizonteEsperas - 1) * kEsperaLinha.count();
+    EXPECT_GE(chegadaMs - fim, horizonte - 500);
+    EXPECT_LE(chegadaMs - fim, horizonte + 500);
 }
 
 TEST_F(LinhaMuda, ParadaDuranteAEsperaNaoEnviaNada)

@@ -217,6 +217,13 @@ void ColetaModBus::mostraGravando(AreaColeta a, int linhas)
     mostra(TextoRes(texto) + QString::number(linhas) + TextoRes(kTxtRegs));
 }
 
+// "FALHA NA LEITURA 104-Resposta atrasada": the code and what it means.
+QString ColetaModBus::TextoFalhaLeitura(int codigo)
+{
+    const QString texto = TextoErroLink(codigo, [](int n) { return TextoRes(n); });
+    return TextoRes(208) + QString::number(codigo) + (texto.isEmpty() ? QString() : QStringLiteral("-") + texto);
+}
+
 void ColetaModBus::falha(const QString& motivo, int codigo)
 {
     if (m_falhou || m_cancelado)
@@ -240,6 +247,9 @@ bool ColetaModBus::anotaFalha(const RespostaModBus& m, int codigoErro)
     // An exception answer is a failed try, never data; its code is what the operator sees.
     const int codigo = m.estado == RespostaModBus::Excecao ? m.codigoExcecao : codigoErro;
     m_res.codigoErro = codigo ? codigo : int(kErroSemResposta);
+    m_atrasadasSeguidas = codigo == kErroRespostaAtrasada ? m_atrasadasSeguidas + 1 : 0;
+    if (m_atrasadasSeguidas >= kAtrasadasSeguidasMaximo)
+        return true;
     if (m.estado == RespostaModBus::Excecao) {
         m_inicioSilencio = -1;
         return false;
@@ -264,6 +274,7 @@ RespostaLeitura ColetaModBus::tentativa(int funcao, long inicio, long quantidade
     const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, {}, uma);
     if (m.estado == RespostaModBus::Dados && !m.dados.isEmpty()) {
         m_inicioSilencio = -1;
+        m_atrasadasSeguidas = 0;
         r.ok = true;
         r.dados = m.dados;
         return r;
@@ -290,6 +301,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
     const RespostaModBus m = m_dev.pedido(funcao, inicio, quantidade, valores, politica, &fim);
     if (fim.aceita) {
         m_inicioSilencio = -1;
+        m_atrasadasSeguidas = 0;
         return m;
     }
     if (fim.parado) {
@@ -297,7 +309,7 @@ std::optional<RespostaModBus> ColetaModBus::pede(int funcao, long inicio, long q
         return std::nullopt;
     }
     if (verifica)
-        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoFalhaLeitura(m_res.codigoErro), m_res.codigoErro);
     return std::nullopt;
 }
 
@@ -473,7 +485,7 @@ PercursoMemoria::Fim ColetaModBus::area(AreaColeta a)
     m_lida[i] = true;
     m_dtEscrita[i] = w.dtEscrita();
     if (fim == PercursoMemoria::Fim::Falhou && !m_falhou)
-        falha(TextoRes(208) + QString::number(m_res.codigoErro), m_res.codigoErro);
+        falha(TextoFalhaLeitura(m_res.codigoErro), m_res.codigoErro);
     if (fim == PercursoMemoria::Fim::Parado)
         m_cancelado = true;
     return fim;

@@ -30,6 +30,11 @@ namespace Coleta {
 // A request is given up after this long of consecutive silent tries, whatever the number
 // of tries left: a dead device must not hold a run for hundreds of time-outs.
 constexpr qint64 kSilencioMaximoMs = 60000;
+// A run gives up after this many requests in a row whose answers came only after their
+// wait or could not be told from another request's ("Resposta atrasada"): a device that
+// answers later than the link waits would otherwise be asked for ever. What was stored
+// stays, and the next run goes on from there.
+constexpr int kAtrasadasSeguidasMaximo = 5;
 
 struct EquipColeta {
     qint32 codigo = 0;
@@ -184,6 +189,7 @@ private:
     bool abreCurta();
     void fechaCurta(bool abriu);
     bool conexaoViva();
+    static QString TextoFalhaLeitura(int codigo);
     void falha(const QString& motivo, int codigo = 0);
     void mostra(const QString& texto);
     void avanca(AreaColeta a, int lidos, int total);
@@ -221,6 +227,7 @@ private:
     bool m_cancelado = false;
     bool m_falhou = false;
     qint64 m_inicioSilencio = -1;
+    int m_atrasadasSeguidas = 0;
     QChar m_ligacao = QLatin1Char(' ');
     // Portable runs: rows stored under the provisional client, the measurement rows in
     // the order the device recorded them (those of the open group apart until it commits).

@@ -1,0 +1,150 @@
+#pragma once
+// Which bytes on a serial ModBus line are a request's own answer. An RTU answer carries no
+// transaction id: the answer to a read of registers 0-1 and the answer to a read of
+// registers 2-3 of the same device have the same shape (address, function, byte count),
+// and a device that answers late, a gateway that repeats itself or a reading that was late
+// and got two frames at once can put either where the other is awaited.
+//
+// The rule never guesses. It is told the requests and their tries as they go out, and the
+// bytes as they are read with the instant they were read (an upper bound of when they came;
+// the input is read before each try goes out, so whatever is read during a try came after
+// it went out). An answer of the request's shape is taken only when nothing else could have
+// sent it:
+//  - no earlier request of another frame of that shape has a try whose answer never came
+//    and may still come (up to kHorizonteEsperas waits after its last try);
+//  - an earlier request of another frame that got its answer but still owes tries may send
+//    those same bytes again, or an exception, until then: such an answer is dropped as its
+//    late one and the try goes on; and anything of the shape during a short window after
+//    its first try (the longer of a wait and the latest answer seen, and an eighth of a
+//    wait), when its values may have changed between tries;
+//  - the same bytes were not seen on the line, for another frame, within
+//    three and a half waits before the request's first try (a repeater, a gateway);
+//  - it is the only answer of the request's shape the try brought (two that differ, read
+//    at once or not, are two sources).
+// Otherwise the try takes nothing: the request is asked again once the line has gone quiet
+// of everything that could answer in its place (a bounded time, quietaAte), and after its
+// tries it fails as a late answer. Taking is never a matter of when the bytes were read,
+// only of what was sent before them.
+#include <QByteArray>
+#include <QList>
+#include <deque>
+
+class RegraResposta {
+public:
+    // An answer of a frame given up may come this many waits after its try at most; the
+    // same bytes again (a repeat) this many waits after they were read.
+    static constexpr int kHorizonteEsperas = 8;
+    static constexpr qint64 kRepeticaoQuartosDeEspera = 14;  // three and a half waits
+
+    enum class Decisao { Aguarda, Toma, PerguntaDeNovo };
+    // Why a try took nothing (Duvida: only late answers of other frames came).
+    enum class Causa { Nenhuma, SemResposta, Ruido, Cortada, Crc, Alheia, Duvida };
+    // A whole frame the line brought, for the log.
+    struct Visto {
+        enum Tipo { Proprio, Duvidoso, Alheio };
+        Tipo tipo = Alheio;
+        QByteArray quadro;
+    };
+
+    explicit RegraResposta(qint64 esperaMs = 2000) : esperaMs_(esperaMs) {}
+    void defineEspera(qint64 ms) { esperaMs_ = ms; }
+    // Another line: nothing of the last one can come here.
+    void esquece();
+
+    // A request begins: its RTU frame and the byte count of a read's answer (-1: any).
+    void comeca(const QByteArray& quadro, int conta);
+    // Until when (monotonic ms) the line must be left alone before the next try: answers
+    // that could be taken for this one's may come for another frame until then. Never more
+    // than the horizon of the frames sent and seen.
+    qint64 quietaAte() const;
+    // A try went out (monotonic ms).
+    void enviou(qint64 em);
+    // Bytes read at `em`: between tries (kept as seen, never taken) or during one.
+    Decisao chegou(const QByteArray& bytes, qint64 em);
+    // The try's wait ended with nothing taken: why.
+    Causa fimDaEspera();
+    // The request ends (taken or not); what it sent is remembered for the next ones.
+    void termina();
+
+    // The answer taken, whole (address to CRC).
+    const QByteArray& tomada() const { return tomada_; }
+    // Whole frames of the last chegou, in order.
+    const QList<Visto>& vistos() const { return vistos_; }
+    // What the try that ended held that was no whole frame (for the log), from the
+    // request's head when it had one.
+    const QByteArray& restante() const { return restante_; }
+    // Bytes that could be no answer, since the rule was built.
+    long ruido() const { return ruido_; }
+    // A try of this request took nothing in doubt, or answers of its shape came between
+    // its tries (after their wait).
+    bool houveAtrasada() const { return duvidas_ > 0 || atrasadas_ > 0; }
+
+private:
+    struct Pedido {
+        QByteArray quadro;
+        quint8 endereco = 0;
+        int funcao = 0;
+        int conta = -1;
+        QList<qint64> envios;
+        QByteArray resposta;  // the answer taken (empty: none)
+        bool devendo() const { return envios.size() > (resposta.isEmpty() ? 0 : 1); }
+    };
+    struct Quadro {
+        QByteArray bytes;
+        qint64 em = 0;
+        QByteArray dono;     // the frame it was taken for (empty: none)
+        QByteArray durante;  // the frame whose try it came in (empty: between tries)
+        long ordem = 0;      // frames are numbered as they are read
+    };
+    // Whether v could be the repeat of another frame's answer to the request under way.
+    bool outroQuadro(const Quadro& v) const;
+    bool formaPropria(const QByteArray& q) const;
+    bool excecao(const QByteArray& q) const;
+    // Until when p could send bytes q in place of the request's (0: it cannot).
+    qint64 bloqueio(const Pedido& p, const QByteArray& q) const;
+    bool explica(const Pedido& p, const QByteArray& q) const;
+    qint64 bloqueioTotal(const Pedido& p) const;
+    // What q, read during the try that went out at envio, can be: the request's own only
+    // (Livre), the late answer of another frame that got its answer (Explicada: its bytes,
+    // or an exception), or either (Duvida).
+    enum class Origem { Livre, Explicada, Duvida };
+    Origem origem(const QByteArray& q, qint64 envio, QByteArray* dono = nullptr) const;
+    bool formaRecente(const QByteArray& q) const;
+    void anotaVisto(const QByteArray& q, qint64 em, const QByteArray& dono);
+    void esqueceVencidos(qint64 agora);
+    qint64 horizonte() const { return kHorizonteEsperas * esperaMs_; }
+    qint64 repeticao() const { return kRepeticaoQuartosDeEspera * esperaMs_ / 4; }
+    qint64 janelaCurta() const;
+
+    qint64 esperaMs_;
+    std::deque<Pedido> passados_;
+    // The shapes (address, function, byte count) of the requests sent within the horizon:
+    // another frame of one of them is a late answer, not a stranger's.
+    struct Forma {
+        quint8 endereco = 0;
+        int funcao = 0, conta = -1;
+        qint64 ate = 0;
+    };
+    std::deque<Forma> formas_;
+    std::deque<Quadro> vistos_recentes_;
+    Pedido atual_;
+    bool emPedido_ = false;
+    bool emTentativa_ = false;
+    qint64 inicioPedido_ = 0;
+    // The number of the first frame read after the request's first try went out (frames
+    // read before it, at the same millisecond or not, were read before it went out).
+    long ordem_ = 0;
+    long ordemInicio_ = 0;
+    QByteArray buf_;
+    QByteArray restante_;
+    QByteArray tomada_;
+    QList<Visto> vistos_;
+    // Bytes met in doubt during the request (the quiet then waits for their sources), and
+    // whether an exception was among them.
+    QList<QByteArray> duvidosos_;
+    int duvidas_ = 0;
+    int atrasadas_ = 0;
+    bool tardiaNaTentativa_ = false;
+    qint64 atrasoMaior_ = 0;
+    long ruido_ = 0;
+};

@@ -1,0 +1,214 @@
+// The rule that tells a serial request's own answer, fed timed bytes as a line brings them:
+// late answers of earlier requests, repeats, exceptions, cut and garbled frames, noise, and
+// two frames' bytes read at one instant (a reading that ran late). An answer is taken only
+// when nothing else could have sent it; otherwise the try takes nothing and the request
+// is asked again once the line has gone quiet.
+#include "Quadros.h"
+#include "RegraResposta.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Decisao = RegraResposta::Decisao;
+using Causa = RegraResposta::Causa;
+
+// The wait of the table: an answer given up may come 8 waits later (800 ms), a repeat
+// three and a half waits after the bytes it repeats (350 ms).
+constexpr qint64 kEspera = 100;
+
+// A read of two input registers of device 1 from reg, and its answer: each register holds
+// 0x4000 plus its number, or zero.
+QByteArray Leitura(int reg, int quantidade = 2) { return MontaRtu(MontaPdu(PedidoModBus{1, 4, reg, quantidade, {}}, false)); }
+QByteArray Resposta(int reg, int quantidade = 2, bool zeros = false, int endereco = 1)
+{
+    QByteArray pdu = QByteArray(1, char(endereco)) + char(4) + char(2 * quantidade);
+    for (int r = reg; r < reg + quantidade; ++r) {
+        const int v = zeros ? 0 : 0x4000 + r;
+        pdu += char(v >> 8);
+        pdu += char(v & 0xFF);
+    }
+    return MontaRtu(pdu);
+}
+QByteArray Zeros() { return Resposta(0, 2, true); }
+QByteArray Excecao(int codigo) { return MontaRtu(QByteArray::fromHex("0184") + char(codigo)); }
+QByteArray CrcRuim(int reg)
+{
+    QByteArray q = Resposta(reg);
+    q[q.size() - 1] = char(q[q.size() - 1] ^ 0x5A);
+    return q;
+}
+
+struct Passo {
+    enum Tipo { Pede, Envia, Chega, Fim, Termina, Quieta };
+    Tipo tipo;
+    qint64 em = 0;           // Envia, Chega: the instant; Quieta: the instant expected
+    int reg = 0, quantidade = 2;  // Pede
+    QByteArray bytes;        // Chega
+    Decisao decisao = Decisao::Aguarda;
+    Causa causa = Causa::Nenhuma;
+    QByteArray tomada;       // Chega that takes: the answer taken (empty: within bytes)
+};
+Passo Pede(int reg, int quantidade = 2) { return {Passo::Pede, 0, reg, quantidade}; }
+Passo Envia(qint64 em) { return {Passo::Envia, em}; }
+Passo Chega(qint64 em, const QByteArray& b, Decisao d = Decisao::Aguarda) { return {Passo::Chega, em, 0, 2, b, d}; }
+Passo Fim(Causa c) { return {Passo::Fim, 0, 0, 2, {}, Decisao::Aguarda, c}; }
+Passo Termina() { return {Passo::Termina}; }
+Passo Quieta(qint64 ate) { return {Passo::Quieta, ate}; }
+
+// Three tries of the read at reg, none answered in its wait (at 0, 100 and 200 ms).
+QList<Passo> TresSemResposta(int reg)
+{
+    return {Pede(reg), Envia(0), Fim(Causa::SemResposta), Envia(100), Fim(Causa::SemResposta), Envia(200),
+            Fim(Causa::SemResposta), Termina()};
+}
+// The read at reg answered at 5 ms (its first try at 0).
+QList<Passo> Respondida(int reg, const QByteArray& resposta)
+{
+    return {Pede(reg), Envia(0), Chega(5, resposta, Decisao::Toma), Termina()};
+}
+// The read at reg, its first try lost, its second answered at 105 ms.
+QList<Passo> PerdidaERespondida(int reg)
+{
+    return {Pede(reg), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(105, Resposta(reg), Decisao::Toma),
+            Termina()};
+}
+
+struct Caso {
+    const char* nome;
+    QList<QList<Passo>> partes;
+};
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nome; }
+
+class Regra : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(Regra, TomaSoOQueSoPodeSerDoPedido)
+{
+    RegraResposta regra(kEspera);
+    int n = 0;
+    for (const QList<Passo>& parte : GetParam().partes) {
+        for (const Passo& p : parte) {
+            SCOPED_TRACE(n++);
+            switch (p.tipo) {
+            case Passo::Pede:
+                regra.comeca(Leitura(p.reg, p.quantidade), 2 * p.quantidade);
+                break;
+            case Passo::Envia:
+                regra.enviou(p.em);
+                break;
+            case Passo::Chega: {
+                const Decisao d = regra.chegou(p.bytes, p.em);
+                EXPECT_EQ(int(d), int(p.decisao));
+                if (d == Decisao::Toma && !p.tomada.isEmpty())
+                    EXPECT_EQ(regra.tomada(), p.tomada);
+                else if (d == Decisao::Toma)
+                    EXPECT_TRUE(p.bytes.contains(regra.tomada()));
+                break;
+            }
+            case Passo::Fim:
+                EXPECT_EQ(int(regra.fimDaEspera()), int(p.causa));
+                break;
+            case Passo::Termina:
+                regra.termina();
+                break;
+            case Passo::Quieta:
+                EXPECT_EQ(regra.quietaAte(), p.em);
+                break;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, Regra,
+    ::testing::Values(
+        // Its own answer, alone, whole or in parts, after noise; noise, cut, garbled.
+        Caso{"pontual", {Respondida(0, Resposta(0))}},
+        Caso{"em_partes", {{Pede(0), Envia(0), Chega(3, Resposta(0).left(3)), {Passo::Chega, 6, 0, 2, Resposta(0).mid(3), Decisao::Toma, Causa::Nenhuma, Resposta(0)}}}},
+        Caso{"ruido_antes", {{Pede(0), Envia(0), Chega(5, QByteArray("\x55\x01\x55") + Resposta(0), Decisao::Toma)}}},
+        Caso{"ruido", {{Pede(0), Envia(0), Chega(5, QByteArray(7, char(0x55))), Fim(Causa::Ruido)}}},
+        Caso{"cortada", {{Pede(0), Envia(0), Chega(5, Resposta(0).left(4)), Fim(Causa::Cortada)}}},
+        Caso{"crc_ruim", {{Pede(0), Envia(0), Chega(5, CrcRuim(0)), Fim(Causa::Crc)}}},
+        Caso{"crc_ruim_e_a_propria", {{Pede(0), Envia(0), Chega(5, CrcRuim(0)), Chega(9, Resposta(0), Decisao::Toma)}}},
+        Caso{"outro_equipamento", {{Pede(0), Envia(0), Chega(5, Resposta(0, 2, false, 2)), Fim(Causa::Alheia)}}},
+        Caso{"nada", {{Pede(0), Envia(0), Fim(Causa::SemResposta)}}},
+        Caso{"excecao_propria", {{Pede(0), Envia(0), Chega(5, Excecao(4), Decisao::Toma)}}},
+        // Two frames' bytes read at one instant: the same answer twice is the request's;
+        // two different answers are two sources.
+        Caso{"duas_iguais_de_uma_vez", {{Pede(0), Envia(0), Chega(300, Resposta(0) + Resposta(0), Decisao::Toma)}}},
+        Caso{"duas_diferentes_de_uma_vez",
+             {{Pede(0), Envia(0), Chega(300, Resposta(2) + Resposta(0), Decisao::PerguntaDeNovo)}}},
+        Caso{"repeticao_e_propria_de_uma_vez",
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(400, Resposta(0) + Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // A read that never got its answer: any answer of its shape may be its, until its
+        // last try's horizon, whatever bytes it brings and however late it is read.
+        Caso{"sem_resposta_e_outra_leitura",
+             {TresSemResposta(0), {Pede(2), Quieta(1000), Envia(300), Chega(400, Resposta(0), Decisao::PerguntaDeNovo),
+                                   Envia(350), Chega(355, Resposta(2), Decisao::PerguntaDeNovo), Quieta(1000),
+                                   Envia(1000), Chega(1005, Resposta(2), Decisao::Toma)}}},
+        Caso{"sem_resposta_lida_tarde",
+             {TresSemResposta(0), {Pede(2), Envia(999), Chega(1700, Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // The device 4x late on every try: the answers of the first read come during the
+        // quiet of the second, which then asks when nothing of the first can come.
+        Caso{"quatro_vezes_tarde",
+             {TresSemResposta(0), {Pede(2), Chega(400, Resposta(0)), Chega(500, Resposta(0)), Chega(600, Resposta(0)),
+                                   Quieta(1000), Envia(1000), Fim(Causa::SemResposta), Envia(1100),
+                                   Chega(1105, Resposta(2), Decisao::Toma)}}},
+        // Another frame of another shape is no source.
+        Caso{"outra_forma",
+             {TresSemResposta(0), {Pede(0, 3), Quieta(0), Envia(300), Chega(305, Resposta(0, 3), Decisao::Toma)}}},
+        // The same frame asked again: the late answers of its earlier tries are its own.
+        Caso{"mesma_leitura", {TresSemResposta(0), {Pede(0), Quieta(0), Envia(300), Chega(305, Resposta(0), Decisao::Toma)}}},
+        // A lost answer whose retry was answered: the next read waits a short window after
+        // the lost try, then takes any other answer; the same bytes again are the late one.
+        Caso{"perdida_e_outra_leitura",
+             {PerdidaERespondida(0), {Pede(2), Quieta(kEspera + kEspera / 8), Envia(112), Chega(117, Resposta(2), Decisao::Toma)}}},
+        Caso{"perdida_e_a_tardia_chega",
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0)), Chega(255, Resposta(2), Decisao::PerguntaDeNovo),
+                                      Quieta(262), Envia(262), Chega(267, Resposta(2), Decisao::Toma)}}},
+        Caso{"perdida_tardia_e_propria_de_uma_vez",
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0) + Resposta(2), Decisao::PerguntaDeNovo)}}},
+        Caso{"perdida_e_so_a_tardia",
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0)), Fim(Causa::Duvida)}}},
+        Caso{"perdida_e_excecao_tardia",
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(150, Excecao(4)), Fim(Causa::Duvida), Quieta(112),
+                                      Envia(200), Chega(205, Resposta(2), Decisao::Toma)}}},
+        Caso{"perdida_alem_do_horizonte", {PerdidaERespondida(0), {Pede(2), Envia(901), Chega(905, Resposta(0), Decisao::Toma)}}},
+        Caso{"perdida_antes_da_janela",
+             {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // Equal answers of different reads (zeros): a repeat of the one before is possible
+        // until three and a half waits after it was read; then the same bytes are taken.
+        Caso{"zeros_logo_depois",
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::PerguntaDeNovo), Quieta(355),
+                                       Envia(355), Chega(360, Zeros(), Decisao::Toma)}}},
+        Caso{"zeros_no_mesmo_instante",
+             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros(), Decisao::PerguntaDeNovo)}}},
+        Caso{"repeticao_no_mesmo_instante",
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0), Decisao::PerguntaDeNovo)}}},
+        Caso{"zeros_depois_da_repeticao", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
+        Caso{"diferente_logo_depois", {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(15, Resposta(2), Decisao::Toma)}}},
+        Caso{"repeticao_entre_pedidos",
+             {Respondida(0, Zeros()), {Pede(2), Chega(200, Zeros()), Envia(210), Chega(215, Zeros(), Decisao::PerguntaDeNovo),
+                                       Quieta(550)}}},
+        // A repeat seen during the request's own tries is no other frame's.
+        Caso{"repeticao_durante_o_pedido",
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::PerguntaDeNovo), Chega(200, Zeros()),
+                                       Envia(360), Chega(365, Zeros(), Decisao::Toma)}}}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+// A new line forgets what the last one owed.
+TEST(RegraLinha, OutraLinhaNadaDeve)
+{
+    RegraResposta regra(kEspera);
+    regra.comeca(Leitura(0), 4);
+    regra.enviou(0);
+    regra.fimDaEspera();
+    regra.termina();
+    regra.esquece();
+    regra.comeca(Leitura(2), 4);
+    EXPECT_EQ(regra.quietaAte(), 0);
+    regra.enviou(10);
+    EXPECT_EQ(int(regra.chegou(Resposta(2), 15)), int(Decisao::Toma));
+}
+
+}  // namespace
