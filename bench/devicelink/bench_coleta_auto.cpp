@@ -3,6 +3,7 @@
 //    the attempt's row back, and the analysis that sorts the plan and picks the next one;
 //  - storing the blocks of a download from the active server (goal >= 20,000 records/s),
 //    blocks of 7 measurement records answered at once.
+#include "MensagemRes.h"
 #include "BancoBench.h"
 #include "ModelosEquipamento.h"
 #include "PortaBench.h"
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
         a.AutoAnalise();  // 0 or 1: picks the oldest due meter
         analise += Ms(t);
         relogio.avanca(1000);
-        estado.definePainelStat(QStringLiteral("Lendo registros...(%1)").arg(k));
+        estado.definePainelStat(MensagemRes::Literal(QStringLiteral("Lendo registros...(%1)").arg(k)));
         t.restart();
         const double c0 = CpuMs();
         a.AutoAnalise();  // 2: the attempt's row written back
