@@ -315,7 +315,8 @@ TEST_F(SiteNoServidor, ServicoEsperaORestauroInacabadoEORecolocadoComEleRodando)
     // it here): it says so, opens nothing and keeps its note of the kept copy.
     ASSERT_TRUE(Ate([&] { return Abre(QStringLiteral("segura")); }, 30000));
     {
-        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Sim);
+        // (the settings it then offers declined: the program ends)
+        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Nao);
         EXPECT_FALSE(i.mostrado);
         ASSERT_FALSE(i.ditos.isEmpty());
         EXPECT_TRUE(i.ditos.first().startsWith(TextoRes(22046).section(QStringLiteral("%1"), 0, 0)))
