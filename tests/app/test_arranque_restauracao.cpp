@@ -417,8 +417,12 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
     estacao.setProcessEnvironment(amb);
     estacao.setProcessChannelMode(QProcess::SeparateChannels);
     MorreComOTeste(estacao);
+    // the workstation's own settings name the server as its next start does; only a way to
+    // the server the test drops goes through the test's relay
+    const QString servidorEstacao =
+        c.parada == Parada::Estacao ? QStringLiteral("localhost") : QStringLiteral("localhost/%1").arg(caminho.porta);
     estacao.start(QStringLiteral(QUELMAR_RESTAURACAO_FILHO),
-                  {QStringLiteral("restaura"), QStringLiteral("localhost/%1").arg(caminho.porta), usuario->nome, caminhoSite,
+                  {QStringLiteral("restaura"), servidorEstacao, usuario->nome, caminhoSite,
                    modData::VersaoPrograma(), cabine, Caminhos::trabalho()});
     ASSERT_TRUE(estacao.waitForStarted(10000));
     // Follows its steps; at the case's one (past its first megabyte when it streams), stops it.
