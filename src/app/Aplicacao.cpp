@@ -579,10 +579,13 @@ bool Aplicacao::restauracaoExaminada()
     if (!acesso.servidor.isEmpty())
         acesso.senha = vgSenhaBanco;
     const QString vivo = modData::CaminhoBanco();
+    // what restores of this workstation that were killed left beside it on the server
+    modArquivo::ApagaBancosAoLado(acesso);
     const QString pendente = acesso.servidor.isEmpty() ? QString() : modArquivo::RestauracaoPendente(acesso, vivo);
     modArquivo::ExameRestauracao exame(acesso, vivo, modData::VersaoPrograma(), pendente);
     const auto achado = exame.examina();
-    if (exame.podeAbrir() && !pendente.isEmpty())
+    // the note of the kept copy goes only once the database was looked at and is whole
+    if (exame.examinado() && exame.podeAbrir() && !pendente.isEmpty())
         modArquivo::AnotaRestauracaoPendente(acesso, vivo, QString());
     if (achado == modArquivo::ExameRestauracao::Achado::Nada)
         return true;

@@ -2,8 +2,10 @@
 
 #include "Cabine.h"
 #include "EscritorCabine.h"
+#include "Caminhos.h"
 #include "Configuracao.h"
 #include "Relogio.h"
+#include "Sistema.h"
 #include "Textos.h"
 
 #include <QDateTime>
@@ -13,7 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <cstdlib>
+#include <unistd.h>
 
 
 namespace modArquivo {
@@ -45,9 +52,14 @@ constexpr int kTxtUsoExclusivo = 410;
 constexpr int kTxtUsuarioRecusado = 22400;
 constexpr int kTxtServidorNaoResponde = 22401;
 
+constexpr int kTxtOcupado = 22046;
+
 // How long a put-back waits for a server that stopped answering or still holds the
 // database.
 constexpr qint64 kEsperaRecolocacaoMs = 60000;
+// How long a start's look at the database waits for another attachment that holds one the
+// engine lets a single attachment into.
+constexpr qint64 kEsperaOcupadoMs = 10000;
 
 qint64 Tamanho(const QString& caminho)
 {
@@ -292,6 +304,8 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
     // the backup's own rows, and this user may create a database there.
     if (!s.Remove(novo_))
         return falha(s);  // one a killed run left, that cannot go
+    // noted first: a run killed from here on leaves a database the next start drops
+    const AnotaBancoAoLado nota(pastaTrabalho, acesso_, novo_);
     struct Remove {
         ServicosBanco& s;
         const QString& banco;
@@ -320,11 +334,17 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
         return falha(s);
     // The live database's own backup on the server, marked the same way (a put-back of it
     // is unfinished until it is checked); the live database itself keeps no mark.
+    // The mark takes the place of a workstation's request for the database alone (the
+    // collector service keeps away from a marked database too); the request comes back
+    // after it, for the restore over the database.
+    const bool pedido = LeMarcaRestauracao(acesso_, vivo_).pedido();
     if (!PoeMarcaRestauracao(acesso_, vivo_, anterior_, &erro))
         return falha(erro);
     andamento_.etapa(kTxtGuardaAnterior);
     const bool guardado = s.BackupNoMotor(vivo_, anterior_, cancelado, mostra);
     TiraMarcaRestauracao(acesso_, vivo_);
+    if (pedido)
+        PedeUsoExclusivo(acesso_, vivo_);
     if (!guardado)
         return falha(s);
     marcaVivo_ = s.MarcaCriacao(vivo_);
@@ -356,7 +376,17 @@ bool RestauracaoBackup::substitui()
     ServicosBanco s(acesso_);
     andamento_.etapa(kTxtRestaura, QFileInfo(marcado_).size());
     QString erro;
-    if (!s.Restaura(marcado_, vivo_, {}, mostra, OpcoesRestauracao{true, false}))
+    bool restaurado = s.Restaura(marcado_, vivo_, {}, mostra, OpcoesRestauracao{true, false});
+    // Refused for another attachment before anything was dropped: a collector service
+    // that saw the request lets go within a few seconds.
+    QElapsedTimer emUso;
+    emUso.start();
+    while (!restaurado && s.falha() == FalhaServico::EmUso && emUso.elapsed() < kEsperaRecolocacaoMs
+           && s.MarcaCriacao(vivo_) == marcaVivo_) {
+        QThread::msleep(1000);
+        restaurado = s.Restaura(marcado_, vivo_, {}, mostra, OpcoesRestauracao{true, false});
+    }
+    if (!restaurado)
         falha(s);
     else if (!VerificaRestaurado(vivo_, versao_, &erro, acesso_) || !TiraMarcaRestauracao(acesso_, vivo_, &erro))
         falha(erro);
@@ -442,6 +472,7 @@ void AnotaRestauracaoPendente(const AcessoServico& acesso, const QString& vivo, 
 ExameRestauracao::Achado ExameRestauracao::examina()
 {
     achado_ = Achado::Nada;
+    examinado_ = false;
     anterior_.clear();
     detalhe_.clear();
     if (acesso_.servidor.trimmed().isEmpty()) {
@@ -454,11 +485,27 @@ ExameRestauracao::Achado ExameRestauracao::examina()
         case RetomadaTroca::Desfeita: achado_ = Achado::TrocaDesfeita; break;
         case RetomadaTroca::Falhou: achado_ = Achado::TrocaFalhou; return achado_;
         }
-        if (!QFileInfo::exists(vivo_))
+        if (!QFileInfo::exists(vivo_)) {
+            examinado_ = true;
             return achado_;
+        }
     }
     bool anexado = false;
-    const MarcaRestauracao m = LeMarcaRestauracao(acesso_, vivo_, &anexado);
+    MarcaRestauracao m = LeMarcaRestauracao(acesso_, vivo_, &anexado);
+    // A database the engine lets one attachment at a time into, held by another program
+    // for a moment (the collector service looking at it): looked at again for a while.
+    QElapsedTimer espera;
+    espera.start();
+    while (!anexado && m.ocupado && espera.elapsed() < kEsperaOcupadoMs) {
+        QThread::msleep(200);
+        m = LeMarcaRestauracao(acesso_, vivo_, &anexado);
+    }
+    if (!anexado && m.ocupado) {
+        // not examined: said, never opened, and the workstation's note of a kept copy stays
+        achado_ = Achado::Ocupado;
+        return achado_;
+    }
+    examinado_ = anexado || (m.ausente && !pendente_.isEmpty());
     if (!anexado && !(m.ausente && !pendente_.isEmpty()))
         return achado_;  // the opening says why, as always
     if (!anexado || (!m.presente && !m.incompleto.isEmpty() && !pendente_.isEmpty())) {
@@ -501,6 +548,7 @@ QString ExameRestauracao::texto() const
         return anterior_.isEmpty() ? TextoRes(kTxtIncompleto).arg(vivo_, detalhe_)
                                    : TextoRes(kTxtInacabada).arg(vivo_, anterior_);
     case Achado::Incompleto: return TextoRes(kTxtIncompleto).arg(vivo_, detalhe_);
+    case Achado::Ocupado: return TextoRes(kTxtOcupado).arg(vivo_);
     }
     return QString();
 }
@@ -511,8 +559,17 @@ bool ExameRestauracao::recoloca()
         return false;
     ServicosBanco s(acesso_);
     QString erro;
-    recolocado_ = s.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false})
-                  && VerificaRestaurado(vivo_, versao_, &erro, acesso_) && TiraMarcaRestauracao(acesso_, vivo_, &erro);
+    // Another attachment in the way (the collector service's look at the database) is
+    // gone within moments: the put-back is tried again for a while.
+    bool restaurado = s.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false});
+    QElapsedTimer espera;
+    espera.start();
+    while (!restaurado && s.falha() == FalhaServico::EmUso && espera.elapsed() < kEsperaRecolocacaoMs) {
+        QThread::msleep(500);
+        restaurado = s.RestauraDoMotor(anterior_, vivo_, OpcoesRestauracao{true, false});
+    }
+    recolocado_ = restaurado && VerificaRestaurado(vivo_, versao_, &erro, acesso_)
+                  && TiraMarcaRestauracao(acesso_, vivo_, &erro);
     detalhe_ = recolocado_ ? QString() : (s.erro().isEmpty() ? erro : s.erro());
     return recolocado_;
 }
@@ -520,6 +577,74 @@ bool ExameRestauracao::recoloca()
 QString ExameRestauracao::textoRecolocacao() const
 {
     return recolocado_ ? TextoRes(kTxtRecolocadoDe).arg(anterior_) : TextoRes(kTxtSemRecolocar).arg(detalhe_, anterior_);
+}
+
+}  // namespace modArquivo
+
+namespace modArquivo {
+
+namespace {
+const QString kSufixoAoLado = QStringLiteral(".restaurando");
+}
+
+AnotaBancoAoLado::AnotaBancoAoLado(const QString& pastaMae, const AcessoServico& acesso, const QString& banco)
+{
+    const QString pasta = pastaMae.isEmpty() ? Caminhos::trabalho() : pastaMae;
+    if (!QDir().mkpath(pasta))
+        return;
+    QByteArray modelo = QFile::encodeName(
+        QDir(pasta).filePath(QStringLiteral("rest-q%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+    const int fd = ::mkstemp(modelo.data());
+    if (fd < 0)
+        return;
+    const QByteArray texto = (acesso.servidor.trimmed() + QLatin1Char('\n') + acesso.usuario + QLatin1Char('\n') + banco
+                              + QLatin1Char('\n'))
+                                 .toUtf8();
+    const bool escrito = ::write(fd, texto.constData(), size_t(texto.size())) == texto.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    nota_ = QFile::decodeName(modelo);
+    if (!escrito) {
+        QFile::remove(nota_);
+        nota_.clear();
+    }
+}
+
+AnotaBancoAoLado::~AnotaBancoAoLado()
+{
+    if (!nota_.isEmpty())
+        QFile::remove(nota_);
+}
+
+int ApagaBancosAoLado(const AcessoServico& acesso, const QString& pastaMae)
+{
+    if (acesso.servidor.trimmed().isEmpty())
+        return 0;  // embedded, the start's swap check removes what a restore left beside
+    const QDir pasta(pastaMae.isEmpty() ? Caminhos::trabalho() : pastaMae);
+    static const QRegularExpression marca(QStringLiteral("^rest-q(\\d+)-[A-Za-z0-9]{6}$"));
+    int apagados = 0;
+    for (const QFileInfo& fi : pasta.entryInfoList({QStringLiteral("rest-q*")}, QDir::Files | QDir::Hidden)) {
+        const auto m = marca.match(fi.fileName());
+        bool ok = false;
+        const qint64 pid = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid() || ProcessoVivo(pid) || fi.isSymLink())
+            continue;
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList linhas = QString::fromUtf8(f.read(64 * 1024)).split(QLatin1Char('\n'));
+        f.close();
+        const QString banco = linhas.value(2);
+        // only a database beside another, on the server and as the user of these settings
+        if (linhas.value(0) != acesso.servidor.trimmed() || linhas.value(1) != acesso.usuario
+            || !banco.endsWith(kSufixoAoLado) || banco.size() <= kSufixoAoLado.size())
+            continue;
+        ServicosBanco s(acesso);
+        if (s.Remove(banco)) {
+            QFile::remove(fi.filePath());
+            ++apagados;
+        }
+    }
+    return apagados;
 }
 
 }  // namespace modArquivo

@@ -126,7 +126,8 @@ public:
         TrocaDesfeita,   // the database is the one it was before the restore
         TrocaFalhou,     // neither could be put in place
         Inacabada,       // a restore over it did not end (its former contents kept: anterior)
-        Incompleto       // not whole (indexes inactive), and no restore names a kept copy
+        Incompleto,      // not whole (indexes inactive), and no restore names a kept copy
+        Ocupado          // another program holds the one attachment the engine lets in: not examined
     };
 
     // pendente: the kept copy this workstation noted as it began a restore over the live
@@ -144,13 +145,36 @@ public:
     bool recoloca();
     QString textoRecolocacao() const;
     Achado achado() const { return achado_; }
+    // The database was looked at (attached, or known gone): what examina found is known,
+    // and a note of a restore that podeAbrir lets go may go.
+    bool examinado() const { return examinado_; }
 
 private:
     AcessoServico acesso_;
     QString vivo_, versao_, pendente_, anterior_, detalhe_;
     Achado achado_ = Achado::Nada;
     bool recolocado_ = false;
+    bool examinado_ = false;
 };
+
+// While it lives, a note under pastaMae (empty: the working folder), with this process's
+// mark, of a database a restore makes beside the live one on a server: when the process is
+// killed, ApagaBancosAoLado at the next start drops that database, and the note.
+class AnotaBancoAoLado
+{
+public:
+    AnotaBancoAoLado(const QString& pastaMae, const AcessoServico& acesso, const QString& banco);
+    ~AnotaBancoAoLado();
+    AnotaBancoAoLado(const AnotaBancoAoLado&) = delete;
+    AnotaBancoAoLado& operator=(const AnotaBancoAoLado&) = delete;
+
+private:
+    QString nota_;
+};
+// Start-up: drops the databases beside the live one that restores of processes no longer
+// running left on the server acesso names (as its user), and their notes; a note of
+// another server or user stays. Returns how many went.
+int ApagaBancosAoLado(const AcessoServico& acesso, const QString& pastaMae = {});
 
 // The workstation's note of a restore over the site's database (through a server) while it
 // runs: the database and the kept copy of its former contents. A start that finds the

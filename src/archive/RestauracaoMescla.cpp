@@ -393,7 +393,18 @@ bool Restauracao::Descompacta()
         erro_ = QStringLiteral("cannot open the archive copy");
         return false;
     }
-    bool ok = clientes(copia) && !cancelado();
+    // The repairs' marks are off while rows go in, committed before the first: a merge
+    // stopped at any moment (a kill, a lost server) leaves the repairs due, never a mark
+    // over rows it wrote unrepaired. They stand again with the repairs of those rows.
+    QList<QPair<QString, QString>> marcas;
+    bool ok = true;
+    try {
+        marcas = TiraMarcasReparo(banco_);
+    } catch (const ErroQuelmar& e) {
+        erro_ = e.descricao;
+        ok = false;
+    }
+    ok = ok && clientes(copia) && !cancelado();
     QSet<qint32> tocados;
     // The copy's equipment codes whose rows were read (restored, or refused with their
     // equipment): a row naming none of them is refused afterwards, so each row of a table
@@ -416,7 +427,7 @@ bool Restauracao::Descompacta()
     try {
         // rows of an older copy may need the repairs the database had already had: those
         // the merge wrote are repaired now
-        ReparaEscritos(banco_, escritos_);
+        ReparaEscritos(banco_, escritos_, marcas);
         for (qint32 cod : tocados)
             MarcaRecalculo(cod);
         RecalcPeriodos(banco_);

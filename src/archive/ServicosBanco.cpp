@@ -1,5 +1,6 @@
 #include "ServicosBanco.h"
 
+#include "Estrutura.h"
 #include "Relogio.h"
 #include "Textos.h"
 
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -163,7 +166,7 @@ bool Texto(isc_db_handle* db, const char* sql, QString* valor, QString* erro)
     sqlda->version = SQLDA_VERSION1;
     sqlda->sqln = 1;
     sqlda->sqld = 1;
-    constexpr short kMax = 2000;
+    constexpr short kMax = 16000;
     QByteArray buf(kMax + 2, '\0');
     short nulo = 0;
     sqlda->sqlvar[0].sqltype = SQL_VARYING + 1;
@@ -250,6 +253,114 @@ QString Incompleto(isc_db_handle* db, QString* erro)
 }
 
 constexpr char kPrefixoMarca[] = "QUELMAR-RESTAURACAO;";
+constexpr char kPrefixoPedido[] = "QUELMAR-EXCLUSIVO;";
+constexpr char kSqlAgora[] = "CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO CURRENT_TIMESTAMP) AS BIGINT)";
+
+// The database's note (its comment): a restore's mark or a request for it alone.
+void LeNota(const QString& texto, MarcaRestauracao* m)
+{
+    if (texto.startsWith(QLatin1String(kPrefixoMarca))) {
+        const QStringList partes = texto.mid(int(qstrlen(kPrefixoMarca))).split(QLatin1Char(';'));
+        m->presente = true;
+        m->criacaoMarcada = partes.value(0).toLongLong();
+        m->anterior = partes.mid(1).join(QLatin1Char(';'));
+    } else if (texto.startsWith(QLatin1String(kPrefixoPedido))) {
+        bool ok = false;
+        const qint64 ate = texto.mid(int(qstrlen(kPrefixoPedido))).trimmed().toLongLong(&ok);
+        m->pedidoAte = ok ? ate : 0;
+    }
+}
+
+// The request written in one transaction with the look at what the note is, so that it
+// never takes the place of a mark written meanwhile.
+QByteArray SqlPedido(std::chrono::seconds validade)
+{
+    return QByteArray("EXECUTE BLOCK AS DECLARE D BLOB SUB_TYPE TEXT; BEGIN "
+                      "SELECT RDB$DESCRIPTION FROM RDB$DATABASE INTO :D; "
+                      "IF (D IS NULL OR CHAR_LENGTH(D) = 0 OR D STARTING WITH '")
+           + kPrefixoPedido + "') THEN EXECUTE STATEMENT 'COMMENT ON DATABASE IS ''" + kPrefixoPedido + "' || ("
+           + kSqlAgora + " + " + QByteArray::number(qint64(validade.count()) * 1000) + ") || ''''; END";
+}
+
+QByteArray SqlRetiraPedido()
+{
+    return QByteArray("EXECUTE BLOCK AS DECLARE D BLOB SUB_TYPE TEXT; BEGIN "
+                      "SELECT RDB$DESCRIPTION FROM RDB$DATABASE INTO :D; IF (D STARTING WITH '")
+           + kPrefixoPedido + "') THEN EXECUTE STATEMENT 'COMMENT ON DATABASE IS NULL'; END";
+}
+
+// The tables and columns the structure script makes up to a version (the blocks of that
+// version and before): what a database of that version has, whole.
+QMap<QString, QStringList> EstruturaExigida(const QString& versao)
+{
+    static const QRegularExpression criaTabela(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Z0-9_$]+)\\s*\\((.*)\\)\\s*$"),
+                                               QRegularExpression::DotMatchesEverythingOption
+                                                   | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression poeColuna(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+([A-Z0-9_$]+)\\s+ADD\\s+(?!CONSTRAINT\\b)([A-Z0-9_$]+)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression naoColuna(QStringLiteral("^(CONSTRAINT|PRIMARY|UNIQUE|FOREIGN|CHECK)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, QStringList> r;
+    for (const BlocoScript& b : LeScript(ScriptEstruturaEmbutido()).blocos) {
+        if (b.versao > versao)
+            continue;
+        if (const auto m = criaTabela.match(b.sql); m.hasMatch()) {
+            QStringList& colunas = r[m.captured(1).toUpper()];
+            // one column a line, each line's first word
+            for (const QString& linha : m.captured(2).split(QRegularExpression(QStringLiteral("[\\r\\n]+")))) {
+                const QString nome = linha.trimmed().section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(','));
+                if (!nome.isEmpty() && !naoColuna.match(nome).hasMatch())
+                    colunas << nome.toUpper();
+            }
+        } else if (const auto a = poeColuna.match(b.sql); a.hasMatch()) {
+            r[a.captured(1).toUpper()] << a.captured(2).toUpper();
+        }
+    }
+    return r;
+}
+
+// What of the structure of its version the database lacks ("TABLE" or "TABLE.COLUMN"),
+// its version row read and checked first; empty when nothing. The version row: one or
+// more, each of the form "nnn.nnn.nnn".
+QString FaltaEstrutura(isc_db_handle* db, QString* erro)
+{
+    qint64 n = 0, ruins = 0;
+    if (!Inteiro(db, "SELECT COUNT(*) FROM O_T2_VERSAO", &n, erro)
+        || !Inteiro(db, "SELECT COUNT(*) FROM O_T2_VERSAO WHERE VER_CON IS NULL"
+                        " OR NOT (VER_CON SIMILAR TO '[0-9]{3}[.][0-9]{3}[.][0-9]{3}')",
+                    &ruins, erro))
+        return QStringLiteral("?");
+    if (n == 0 || ruins > 0)
+        return QStringLiteral("a version row of no version (%1 of %2 rows)").arg(n == 0 ? 1 : ruins).arg(n);
+    QString versao;
+    if (!Texto(db, "SELECT FIRST 1 VER_CON FROM O_T2_VERSAO", &versao, erro))
+        return QStringLiteral("?");
+    const QMap<QString, QStringList> exigida = EstruturaExigida(versao);
+    QStringList faltam;
+    for (auto it = exigida.cbegin(); it != exigida.cend(); ++it) {
+        QString lista;
+        const QByteArray sql = "SELECT CAST(LIST(TRIM(RDB$FIELD_NAME), ',') AS VARCHAR(16000)) FROM RDB$RELATION_FIELDS"
+                               " WHERE RDB$RELATION_NAME='" + it.key().toLatin1() + "'";
+        if (!Texto(db, sql.constData(), &lista, erro))
+            return QStringLiteral("?");
+        if (lista.isEmpty()) {
+            faltam << it.key();
+            continue;
+        }
+        const QStringList tem = lista.split(QLatin1Char(','));
+        for (const QString& c : it.value())
+            if (!tem.contains(c))
+                faltam << it.key() + QLatin1Char('.') + c;
+    }
+    if (faltam.isEmpty())
+        return QString();
+    const int mostradas = 10;
+    QString t = faltam.mid(0, mostradas).join(QStringLiteral(", "));
+    if (faltam.size() > mostradas)
+        t += QStringLiteral(" and %1 more").arg(faltam.size() - mostradas);
+    return QStringLiteral("a database of version %1 without %2").arg(versao, t);
+}
 
 }  // namespace
 
@@ -587,6 +698,15 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
         isc_detach_database(s2, &db);
         return false;
     }
+    // every table and column of its version, its version row one of a version
+    const QString semEstrutura = FaltaEstrutura(&db, erro);
+    if (!semEstrutura.isEmpty()) {
+        if (semEstrutura != QLatin1String("?"))
+            AnotaFalha(erro, QStringLiteral("the backup is not a whole database of this program: it is %1").arg(semEstrutura));
+        ISC_STATUS_ARRAY s2{};
+        isc_detach_database(s2, &db);
+        return false;
+    }
     // "001.000.000" compares as text in the order of the versions
     const QByteArray versao = QByteArray("SELECT COUNT(*) FROM O_T2_VERSAO WHERE VER_CON > '")
                               + versaoPrograma.toLatin1().replace('\'', "") + "'";
@@ -625,139 +745,11 @@ qint64 OutrasConexoes(QSqlDatabase db)
 
 bool UsoExclusivo(QSqlDatabase db, QString* erro)
 {
-    if (OutrasConexoes(db) != 0) {
+    if (modArquivo::OutrasConexoes(db) != 0) {
         AnotaFalha(erro, TextoRes(410));
         return false;
     }
     return true;
-}
-
-namespace {
-
-// Written and flushed to the disk before anything is renamed: what the swap was about.
-bool GravaDuravel(const QString& caminho, const QByteArray& conteudo)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size() || !f.flush())
-        return false;
-    return ::fsync(f.handle()) == 0;
-}
-
-// The folder's entries (the renames) on the disk.
-void SincronizaPasta(const QString& arquivo)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(arquivo).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-}  // namespace
-
-QString ArquivoTroca(const QString& vivo) { return vivo + QStringLiteral(".troca"); }
-QString ArquivoRestaurando(const QString& vivo) { return vivo + QStringLiteral(".restaurando"); }
-
-bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior, QString* erro)
-{
-    const QString guarda = vivo + QStringLiteral(".anterior-")
-                           + Relogio::atual().agora().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString troca = ArquivoTroca(vivo);
-    // the swap's note first: a start that finds it knows which files were being swapped
-    if (QFileInfo::exists(guarda)
-        || !GravaDuravel(troca, QFileInfo(guarda).fileName().toUtf8() + '\n' + QFileInfo(novo).fileName().toUtf8())) {
-        QFile::remove(troca);
-        AnotaFalha(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
-        return false;
-    }
-    SincronizaPasta(troca);
-    if (!QFile::rename(vivo, guarda)) {
-        QFile::remove(troca);
-        AnotaFalha(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
-        return false;
-    }
-    if (!QFile::rename(novo, vivo)) {
-        QFile::rename(guarda, vivo);
-        SincronizaPasta(vivo);
-        QFile::remove(troca);
-        AnotaFalha(erro, QStringLiteral("cannot put '%1' in place").arg(novo));
-        return false;
-    }
-    SincronizaPasta(vivo);
-    QFile::remove(troca);
-    if (anterior)
-        *anterior = guarda;
-    return true;
-}
-
-RetomadaTroca RetomaTroca(const QString& vivo, const QString& versaoPrograma)
-{
-    RetomadaTroca r;
-    const QFileInfo fi(vivo);
-    const QDir pasta = fi.dir();
-    const QString troca = ArquivoTroca(vivo);
-    QString novo = ArquivoRestaurando(vivo);
-    QString guarda;
-    QFile nota(troca);
-    const bool anotada = nota.open(QIODevice::ReadOnly);
-    if (anotada) {
-        const QList<QByteArray> linhas = nota.readAll().split('\n');
-        nota.close();
-        // names of the same folder, never a path elsewhere
-        const QString g = QFileInfo(QString::fromUtf8(linhas.value(0).trimmed())).fileName();
-        const QString n = QFileInfo(QString::fromUtf8(linhas.value(1).trimmed())).fileName();
-        if (g.startsWith(fi.fileName() + QStringLiteral(".anterior-")))
-            guarda = pasta.filePath(g);
-        if (n.startsWith(fi.fileName() + QLatin1Char('.')))
-            novo = pasta.filePath(n);
-    }
-    if (guarda.isEmpty()) {
-        // no note (or a note that names nothing of this database): the newest kept file
-        QStringList anteriores =
-            pasta.entryList({fi.fileName() + QStringLiteral(".anterior-*")}, QDir::Files, QDir::Name);
-        if (!anteriores.isEmpty())
-            guarda = pasta.filePath(anteriores.constLast());
-    }
-    const bool haVivo = QFileInfo::exists(vivo), haNovo = QFileInfo::exists(novo);
-    const bool haGuarda = !guarda.isEmpty() && QFileInfo::exists(guarda);
-    if (haVivo) {
-        if (anotada && haNovo) {
-            // stopped before the live file moved: the new one goes
-            QFile::remove(novo);
-            r.situacao = RetomadaTroca::Desfeita;
-        } else if (anotada) {
-            r.situacao = RetomadaTroca::Concluida;
-            r.anterior = guarda;
-        } else if (haNovo) {
-            // a restore beside stopped before its swap
-            QFile::remove(novo);
-            r.situacao = RetomadaTroca::Desfeita;
-        }
-        QFile::remove(troca);
-        return r;
-    }
-    if (!haNovo && (!haGuarda || !anotada)) {
-        QFile::remove(troca);
-        return r;  // nothing of a swap: the database is simply not there
-    }
-    // Between the two renames. The new file was checked before the swap began; checked
-    // again, it is put in place, otherwise the one it was to replace goes back.
-    QString erro;
-    if (haNovo && VerificaRestaurado(novo, versaoPrograma, &erro) && QFile::rename(novo, vivo)) {
-        r.situacao = RetomadaTroca::Concluida;
-        r.anterior = haGuarda ? guarda : QString();
-    } else if (haGuarda && QFile::rename(guarda, vivo)) {
-        QFile::remove(novo);
-        r.situacao = RetomadaTroca::Desfeita;
-    } else {
-        r.situacao = RetomadaTroca::Falhou;
-        r.erro = erro.isEmpty() ? QStringLiteral("cannot rename '%1'").arg(haGuarda ? guarda : novo) : erro;
-        r.anterior = haGuarda ? guarda : novo;
-        return r;
-    }
-    SincronizaPasta(vivo);
-    QFile::remove(troca);
-    return r;
 }
 
 MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, bool* anexado, QString* erro)
@@ -769,6 +761,7 @@ MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& 
         if (anexado)
             *anexado = false;
         m.ausente = status[1] == isc_io_error;
+        m.ocupado = status[1] == isc_shutdown;
         AnotaFalha(erro, TextoStatus(status));
         return m;
     }
@@ -779,12 +772,11 @@ MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& 
                " FROM RDB$DATABASE", &texto, erro);
     Inteiro(&db, "SELECT DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO MON$CREATION_DATE)"
                  " FROM MON$DATABASE", &m.criacaoAtual, erro);
-    if (texto.startsWith(QLatin1String(kPrefixoMarca))) {
-        const QStringList partes = texto.mid(int(qstrlen(kPrefixoMarca))).split(QLatin1Char(';'));
-        m.presente = true;
-        m.criacaoMarcada = partes.value(0).toLongLong();
-        m.anterior = partes.mid(1).join(QLatin1Char(';'));
-    }
+    LeNota(texto, &m);
+    Inteiro(&db, (QByteArray("SELECT ") + kSqlAgora + " FROM RDB$DATABASE").constData(), &m.agora, erro);
+    qint64 desligamento = 0;
+    Inteiro(&db, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE", &desligamento, erro);
+    m.desligado = desligamento != 0;
     m.incompleto = Incompleto(&db, erro);
     Inteiro(&db, kSqlIndicesInativos, &m.indicesInativos, erro);
     ISC_STATUS_ARRAY s2{};
@@ -826,6 +818,87 @@ bool TiraMarcaRestauracao(const AcessoServico& acesso, const QString& banco, QSt
     ISC_STATUS_ARRAY s2{};
     isc_detach_database(s2, &db);
     return ok;
+}
+
+QString MarcaRestauracao::impedimento() const
+{
+    if (ocupado)
+        return QStringLiteral("O banco de dados está desligado e em uso por outra conexão (uma restauração em curso ou "
+                              "interrompida).");
+    if (inacabada())
+        return QStringLiteral("Uma restauração sobre o banco de dados não terminou; o conteúdo anterior está guardado em "
+                              "%1 e o programa o recoloca.")
+            .arg(anterior);
+    if (presente)
+        return QStringLiteral("O banco de dados está marcado por uma restauração em curso.");
+    if (desligado)
+        return QStringLiteral("O banco de dados está desligado (uma restauração em curso ou interrompida).");
+    if (!incompleto.isEmpty())
+        return QStringLiteral("O banco de dados não está inteiro (%1).").arg(incompleto);
+    if (pedido())
+        return QStringLiteral("Uma estação pediu o uso exclusivo do banco de dados.");
+    return QString();
+}
+
+bool PedeUsoExclusivo(const AcessoServico& acesso, const QString& banco, std::chrono::seconds validade, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!Anexa(acesso, banco, &db, status)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    const bool ok = Executa(&db, SqlPedido(validade), erro);
+    ISC_STATUS_ARRAY s2{};
+    isc_detach_database(s2, &db);
+    return ok;
+}
+
+bool PedeUsoExclusivo(QSqlDatabase db, std::chrono::seconds validade)
+{
+    QSqlQuery q(db);
+    return db.isOpen() && q.exec(QString::fromLatin1(SqlPedido(validade)));
+}
+
+bool RetiraPedidoExclusivo(const AcessoServico& acesso, const QString& banco, QString* erro)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = 0;
+    if (!Anexa(acesso, banco, &db, status)) {
+        AnotaFalha(erro, TextoStatus(status));
+        return false;
+    }
+    const bool ok = Executa(&db, SqlRetiraPedido(), erro);
+    ISC_STATUS_ARRAY s2{};
+    isc_detach_database(s2, &db);
+    return ok;
+}
+
+bool RetiraPedidoExclusivo(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return db.isOpen() && q.exec(QString::fromLatin1(SqlRetiraPedido()));
+}
+
+QString ImpedimentoNaConexao(QSqlDatabase db, bool* ok)
+{
+    QSqlQuery q(db);
+    const bool lido = db.isOpen()
+                      && q.exec(QStringLiteral("SELECT CAST(SUBSTRING(D.RDB$DESCRIPTION FROM 1 FOR 500) AS VARCHAR(500) CHARACTER SET UTF8), ")
+                                + QLatin1String(kSqlAgora)
+                                + QStringLiteral(", M.MON$SHUTDOWN_MODE FROM RDB$DATABASE D CROSS JOIN MON$DATABASE M"))
+                      && q.next();
+    if (ok)
+        *ok = lido;
+    if (!lido)
+        return QString();
+    MarcaRestauracao m;
+    LeNota(q.value(0).toString(), &m);
+    m.agora = q.value(1).toLongLong();
+    m.desligado = q.value(2).toInt() != 0;
+    // the creation is not read here: a mark keeps the service away whatever its moment
+    m.criacaoAtual = m.criacaoMarcada;
+    return m.impedimento();
 }
 
 }  // namespace modArquivo

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -148,12 +149,42 @@ struct MarcaRestauracao {
     QString incompleto;  // what the database lacks to be a whole one of this program's
     bool ausente = false;  // no database at that path (it could not be attached for that)
     qint64 indicesInativos = 0;
+    // The engine lets no one but its owner in, one attachment at a time (a restore under
+    // way, or one killed, leaves it so).
+    bool desligado = false;
+    // Attached, it could not be: another attachment holds the database so (ocupado).
+    bool ocupado = false;
+    // A workstation asked for the database alone until this moment of the server's clock
+    // (ms since 2000-01-01), read beside it (agora); -1 when none asked.
+    qint64 pedidoAte = -1;
+    qint64 agora = -1;
     bool inacabada() const { return presente && criacaoMarcada != criacaoAtual; }
+    bool pedido() const { return pedidoAte >= 0 && pedidoAte > agora; }
+    // What keeps the collector service away from the database, in its journal's words
+    // (empty: nothing; it may be opened for work).
+    QString impedimento() const;
 };
 MarcaRestauracao LeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, bool* anexado = nullptr,
                                     QString* erro = nullptr);
 bool PoeMarcaRestauracao(const AcessoServico& acesso, const QString& banco, const QString& anterior,
                          QString* erro = nullptr);
 bool TiraMarcaRestauracao(const AcessoServico& acesso, const QString& banco, QString* erro = nullptr);
+
+// A workstation's request for the database alone (a restore, a put-back), kept in the
+// database where a program on any machine reads it, until validade has passed on the
+// server's clock: the collector service lets go of the database while it stands and takes
+// it again after. Written only over no other note (never over a restore's mark); asked
+// again while it stands, it lasts validade from then. RetiraPedidoExclusivo takes off a
+// request, never a mark.
+constexpr std::chrono::seconds kValidadePedidoExclusivo{300};
+bool PedeUsoExclusivo(const AcessoServico& acesso, const QString& banco,
+                      std::chrono::seconds validade = kValidadePedidoExclusivo, QString* erro = nullptr);
+bool PedeUsoExclusivo(QSqlDatabase db, std::chrono::seconds validade = kValidadePedidoExclusivo);
+bool RetiraPedidoExclusivo(const AcessoServico& acesso, const QString& banco, QString* erro = nullptr);
+bool RetiraPedidoExclusivo(QSqlDatabase db);
+// What the open connection reads of the request and of a restore's mark: the service's
+// look at the database it works on (no attachment of its own). Empty when nothing keeps
+// it away; with ok false when it could not be read.
+QString ImpedimentoNaConexao(QSqlDatabase db, bool* ok = nullptr);
 
 }  // namespace modArquivo

@@ -13,6 +13,7 @@
 #include "TrataErro.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,7 +96,7 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     QTimer::singleShot(0, this, [this] {
         Dialogos::atual().avisa(TextoRes(484), TextoRes(44));
         QString erro;
-        if (!UsoExclusivo(modData::vgConexao(), &erro)) {
+        if (!pedeExclusivo() || !UsoExclusivo(modData::vgConexao(), &erro)) {
             Dialogos::atual().informa(erro, TextoRes(330));
             QWizard::reject();
         }
@@ -102,6 +104,31 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
 }
 
 frmResWiz::~frmResWiz() = default;
+
+// Through a server, the database is asked for alone where the collector service looks
+// (ServicosBanco's request, renewed while the wizard holds the database): the service lets
+// go of it within a few seconds, which are waited for here.
+bool frmResWiz::pedeExclusivo()
+{
+    QSqlDatabase db = modData::vgConexao();
+    if (AcessoDaConexao(db).servidor.isEmpty())
+        return true;
+    PedeUsoExclusivo(db);
+    if (!renovaPedido_) {
+        renovaPedido_ = new QTimer(this);
+        renovaPedido_->setInterval(kRenovacaoPedido);
+        connect(renovaPedido_, &QTimer::timeout, this, [] {
+            if (modData::vgConexao().isOpen())
+                PedeUsoExclusivo(modData::vgConexao());
+        });
+        renovaPedido_->start();
+    }
+    QElapsedTimer t;
+    t.start();
+    while (modArquivo::OutrasConexoes(db) > 0 && t.elapsed() < kEsperaSoltar.count())
+        QThread::msleep(250);
+    return true;
+}
 
 bool frmResWiz::validateCurrentPage()
 {
@@ -253,6 +280,9 @@ bool frmResWiz::restauraBackup()
     executaAoFundo([&](const std::atomic<bool>& parar) { ok = restauracao.prepara(cabine, pastaTrabalho, parar); },
                    andamento, lbProgresso_, pbCopia_);
     if (ok && !cancelar_ && !Dialogos::encerramentoPedido()) {
+        // the request stands as it is until the restore over the database replaces it
+        if (renovaPedido_)
+            renovaPedido_->stop();
         FechaBanco();
         const bool servidor = !acesso.servidor.trimmed().isEmpty();
         if (servidor)
@@ -308,6 +338,12 @@ QString frmResWiz::anteriorGuardado(const QString& anterior)
 void frmResWiz::done(int r)
 {
     res_.reset();
+    // the database is no longer asked for alone (a database put in its place asks nothing)
+    if (renovaPedido_) {
+        renovaPedido_->stop();
+        if (modData::vgConexao().isOpen())
+            RetiraPedidoExclusivo(modData::vgConexao());
+    }
     // The derived data follow what came in, whatever the path out: a merge marks the
     // equipment it touched (Restauracao), a backup put in the database's place marks them
     // all; what is marked is recalculated here.

@@ -4,9 +4,11 @@
 #include "AssistenteArquivo.h"
 #include "Restauracao.h"
 
+#include <chrono>
 #include <memory>
 
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QProgressBar;
 
@@ -40,4 +42,9 @@ private:
     qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks
     bool bancoSubstituido_ = false;  // a backup took the database's place
     bool bancoPerdido_ = false;
+    // The database asked for alone (through a server), the request renewed while it lasts.
+    bool pedeExclusivo();
+    QTimer* renovaPedido_ = nullptr;
+    static constexpr std::chrono::milliseconds kRenovacaoPedido{60000};
+    static constexpr std::chrono::milliseconds kEsperaSoltar{20000};
 };

@@ -374,9 +374,46 @@ void ReparosDevidos(QSqlDatabase db)
     ExecutaOuLanca(q);
 }
 
-void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos)
+QList<QPair<QString, QString>> TiraMarcasReparo(QSqlDatabase db)
 {
-    const bool marcas = db.tables().contains(kTabelaReparos, Qt::CaseInsensitive);
+    QList<QPair<QString, QString>> marcas;
+    if (!db.tables().contains(kTabelaReparos, Qt::CaseInsensitive))
+        return marcas;
+    if (!db.transaction())
+        throw ErroBanco(db.lastError());
+    try {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecutaOuLanca(q, QStringLiteral("SELECT REPARO,VERSAO FROM O_T2_REPAROS"));
+        QSet<QString> nossos;
+        for (const Reparo& r : kReparos)
+            nossos.insert(QString::fromLatin1(r.nome));
+        while (q.next()) {
+            const QString nome = q.value(0).toString().trimmed();
+            if (nossos.contains(nome))
+                marcas.append({nome, q.value(1).toString().trimmed()});
+        }
+        q.finish();
+        PreparaOuLanca(q, QStringLiteral("DELETE FROM O_T2_REPAROS WHERE REPARO=?"));
+        for (const auto& m : marcas) {
+            q.bindValue(0, m.first);
+            ExecutaOuLanca(q);
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (!db.commit()) {
+        const QSqlError erro = db.lastError();
+        db.rollback();
+        throw ErroBanco(erro);
+    }
+    return marcas;
+}
+
+void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos, const QList<QPair<QString, QString>>& marcas)
+{
+    const bool temMarcas = db.tables().contains(kTabelaReparos, Qt::CaseInsensitive);
     // the instants' bounds to the millisecond, widened: a few rows more looked at
     auto instante = [](qint64 dezMilesimos, bool ate) {
         const qint64 ms = dezMilesimos >= 0 ? (dezMilesimos + (ate ? 9 : 0)) / 10
@@ -406,9 +443,19 @@ void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos)
                 q.bindValue(2, instante(e.ate, true));
                 ExecutaOuLanca(q);
             }
-            if (devido && marcas) {
+            if (devido && temMarcas) {
                 PreparaOuLanca(q, QStringLiteral("DELETE FROM O_T2_REPAROS WHERE REPARO=?"));
                 q.addBindValue(QString::fromLatin1(r.nome));
+                ExecutaOuLanca(q);
+                continue;
+            }
+            // the rows written are repaired: a mark taken off before them stands again
+            for (const auto& m : marcas) {
+                if (!temMarcas || m.first != QLatin1String(r.nome))
+                    continue;
+                PreparaOuLanca(q, QStringLiteral("UPDATE OR INSERT INTO O_T2_REPAROS (REPARO,VERSAO) VALUES (?,?) MATCHING (REPARO)"));
+                q.addBindValue(m.first);
+                q.addBindValue(m.second);
                 ExecutaOuLanca(q);
             }
         }

@@ -2,6 +2,7 @@
 // Reference rows the program guarantees (probes, occurrence codes, default tariff),
 // new record codes, the recalculation mark and the repairs after an adaptation.
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -53,4 +54,12 @@ struct RegistrosEscritos {
 // could not be bounded is made due again instead (the next adaptation runs it on the whole
 // table). Within the caller's transaction when one is open. Throws ErroQuelmar when a
 // step fails.
-void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos);
+// marcas: those TiraMarcasReparo took off before the rows were written, put back with the
+// repairs (in their transaction) unless the repair became due.
+void ReparaEscritos(QSqlDatabase db, const QList<RegistrosEscritos>& escritos,
+                    const QList<QPair<QString, QString>>& marcas = {});
+// Before a restore writes rows into the register tables: the marks of the repairs of those
+// tables taken off and committed (repair, version), so that no moment of the restore
+// leaves a mark standing over rows it wrote unrepaired; ReparaEscritos puts them back.
+// Throws ErroQuelmar when a step fails.
+QList<QPair<QString, QString>> TiraMarcasReparo(QSqlDatabase db);

@@ -417,10 +417,13 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
     estacao.setProcessEnvironment(amb);
     estacao.setProcessChannelMode(QProcess::SeparateChannels);
     MorreComOTeste(estacao);
-    QTemporaryDir trabalho;
+    // the workstation's own settings name the server as its next start does; only a way to
+    // the server the test drops goes through the test's relay
+    const QString servidorEstacao =
+        c.parada == Parada::Estacao ? QStringLiteral("localhost") : QStringLiteral("localhost/%1").arg(caminho.porta);
     estacao.start(QStringLiteral(QUELMAR_RESTAURACAO_FILHO),
-                  {QStringLiteral("restaura"), QStringLiteral("localhost/%1").arg(caminho.porta), usuario->nome, caminhoSite,
-                   modData::VersaoPrograma(), cabine, trabalho.path()});
+                  {QStringLiteral("restaura"), servidorEstacao, usuario->nome, caminhoSite,
+                   modData::VersaoPrograma(), cabine, Caminhos::trabalho()});
     ASSERT_TRUE(estacao.waitForStarted(10000));
     // Follows its steps; at the case's one (past its first megabyte when it streams), stops it.
     QByteArray saida;
@@ -469,6 +472,12 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
         AnotaRestauracaoPendente(acessoSite, caminhoSite, QDir(vivo.path()).filePath(kept.first()));
     }
 
+    // killed during the restore beside the database: that one is left on the server's disk
+    const QString aoLado = ArquivoRestaurando(caminhoSite);
+    if (c.etapa == 22024) {
+        ASSERT_TRUE(QFileInfo::exists(aoLado));
+    }
+
     // The next start of the program on that workstation, the operator answering Yes.
     GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), usuario->nome);
     GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"), CifraSenha(usuario->senha));
@@ -498,6 +507,8 @@ TEST_P(RestauroNoServidorParado, ArranqueNuncaAbreOInacabadoERecoloca)
             a.principal()->fechaPorCodigo();
     }
     FechaBanco();
+    // nothing a killed restore made beside the database is left
+    EXPECT_FALSE(QFileInfo::exists(aoLado));
     // and the start after it says nothing more
     const MarcaRestauracao m = LeMarcaRestauracao(acessoSite, caminhoSite);
     EXPECT_FALSE(m.presente) << m.anterior.toStdString();

@@ -7,14 +7,23 @@
 //       test can kill it (or its way to the server) at the step it wants;
 //   restauracao_filho backup <banco> <pasta de trabalho> <nome> <destino>
 //       an embedded backup into a cabinet at the destination (the rename shim may kill it
-//       as its cabinet takes its name).
+//       as its cabinet takes its name);
+//   restauracao_filho mescla <banco> <cabine> <ms>
+//       the merge of a dead archive into an embedded database, the process killed ms after
+//       the merge begins (0: never).
+#include "Banco.h"
 #include "CopiaBanco.h"
+#include "Restauracao.h"
 #include "ServicosBanco.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -36,6 +45,30 @@ int main(int argc, char** argv)
         const DesfechoCopia d = BackupEmCabine({}, a[2], a[3], a[4], a[5], andamento, parar);
         std::printf("%s\n", d.ok ? "ok" : qPrintable(d.erro));
         return d.ok ? 0 : 1;
+    }
+    if (a.value(1) == QLatin1String("mescla") && a.size() == 5) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), modData::NomeConexao());
+        db.setDatabaseName(a[2]);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=WIN1252"));
+        if (!db.open()) {
+            std::printf("%s\n", qPrintable(db.lastError().text()));
+            return 1;
+        }
+        Restauracao r(db);
+        if (!r.ExtraiCab(a[3], TipoArquivo::Morto)) {
+            std::printf("%s\n", qPrintable(r.erro()));
+            return 1;
+        }
+        const int ms = a[4].toInt();
+        if (ms > 0)
+            std::thread([ms] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                std::raise(SIGKILL);
+            }).detach();
+        const bool ok = r.Descompacta();
+        std::printf("%s\n", ok ? "ok" : qPrintable(r.erro()));
+        return ok ? 0 : 1;
     }
     if (a.value(1) != QLatin1String("restaura") || a.size() != 8)
         return 2;

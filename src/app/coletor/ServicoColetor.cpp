@@ -10,6 +10,7 @@
 #include "PortasSeriais.h"
 #include "Relogio.h"
 #include "Textos.h"
+#include "ServicosBanco.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -244,11 +245,20 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
             return Abertura::Parada;
         db.close();
         modData::ConfiguraConexao(db);
+        // One exam before the database is used: one a restore left unfinished, or that a
+        // workstation asked for alone, is not opened; the service waits and looks again.
+        if (const QString motivo = impedimento(); !motivo.isEmpty()) {
+            anotaImpedimento(motivo);
+            this->espera(m_opcoes.reexame);
+            continue;
+        }
         const bool aberta = db.open();
         // the client library put its own handlers in place of ours
         InstalaTratadores();
-        if (aberta)
+        if (aberta) {
+            anotaImpedimento(QString());
             return Abertura::Aberta;
+        }
         const QSqlError erro = db.lastError();
         switch (modData::ClassificaFalhaAbertura(erro)) {
         case modData::FalhaAbertura::Recusada:
@@ -256,6 +266,12 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
                                          .arg(m_config.servidor, m_config.usuario));
             return Abertura::Recusada;
         case modData::FalhaAbertura::Ausente:
+            // gone for a moment while a restore or a put-back the service waits for replaces it
+            if (!m_impedimento.isEmpty()) {
+                anotaImpedimento(QStringLiteral("O banco de dados está sendo substituído."));
+                this->espera(m_opcoes.reexame);
+                continue;
+            }
             Diario(Prioridade::Erro, QStringLiteral("O banco de dados %1 não existe no servidor.").arg(local));
             return Abertura::Configuracao;
         default:
@@ -269,6 +285,73 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
         this->espera(espera);
         espera = std::min(espera * 2, m_opcoes.esperaMaxima);
     }
+}
+
+QString ServicoColetor::impedimento()
+{
+    m_ultimoExame = Relogio::atual().monotonicoMs();
+    const modArquivo::AcessoServico acesso{m_config.servidor, m_config.usuario, m_config.senha};
+    bool anexado = false;
+    const modArquivo::MarcaRestauracao m = modArquivo::LeMarcaRestauracao(acesso, m_config.banco, &anexado);
+    InstalaTratadores();
+    // not attached for another cause: the opening says why, as always
+    return anexado || m.ocupado ? m.impedimento() : QString();
+}
+
+// Said once as it begins and once as it ends, in the journal and the status; systemd hears
+// the service is up meanwhile (it waits, it does not fail).
+void ServicoColetor::anotaImpedimento(const QString& texto)
+{
+    if (texto == m_impedimento)
+        return;
+    m_impedimento = texto;
+    if (texto.isEmpty()) {
+        Diario(Prioridade::Info, QStringLiteral("O banco de dados %1:%2 pode ser usado de novo.")
+                                     .arg(m_config.servidor, m_config.banco));
+        return;
+    }
+    const QString linha = texto + QStringLiteral(" O serviço não usa o banco de dados %1:%2; novo exame a cada %3 s.")
+                                      .arg(m_config.servidor, m_config.banco, Segundos(m_opcoes.reexame));
+    Diario(Prioridade::Aviso, linha);
+    Notifica(QStringLiteral("READY=1\nSTATUS=") + linha);
+}
+
+// The main process: the database asked of it (a restore's request, a mark) makes it let
+// go: its workers end as at a stop (what was read stored) and its connection closes; it
+// is examined again until it may be used, and the lines start again.
+void ServicoColetor::vigiaBanco()
+{
+    if (m_parando)
+        return;
+    if (!m_largado) {
+        const QString motivo = modArquivo::ImpedimentoNaConexao(modData::vgConexao());
+        if (motivo.isEmpty())
+            return;
+        anotaImpedimento(motivo);
+        m_largado = true;
+        for (auto& [linha, t] : m_trabalhadores) {
+            if (t->reinicio)
+                t->reinicio->stop();
+            if (t->processo)
+                t->processo->terminate();
+        }
+        modData::vgConexao().close();
+        return;
+    }
+    if (Relogio::atual().monotonicoMs() - m_ultimoExame < m_opcoes.reexame.count())
+        return;
+    const QString motivo = impedimento();
+    anotaImpedimento(motivo);
+    if (!motivo.isEmpty())
+        return;
+    QSqlDatabase db = modData::vgConexao();
+    modData::ConfiguraConexao(db);
+    const bool aberta = db.open();
+    InstalaTratadores();
+    if (!aberta)
+        return;  // looked at again at the next turn
+    m_largado = false;
+    atualizaLinhas();
 }
 
 bool ServicoColetor::bancoVivo()
@@ -662,10 +745,14 @@ int ServicoColetor::supervisiona()
     QTimer releitura;
     releitura.setInterval(int(m_opcoes.releitura.count()));
     QObject::connect(&releitura, &QTimer::timeout, [this] {
-        if (!m_parando)
+        if (!m_parando && !m_largado)
             atualizaLinhas();
     });
     releitura.start();
+    QTimer vigia;
+    vigia.setInterval(m_opcoes.vigia);
+    QObject::connect(&vigia, &QTimer::timeout, [this] { vigiaBanco(); });
+    vigia.start();
     if (g_parar)
         QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { encerraLinhas(); }, Qt::QueuedConnection);
     QCoreApplication::exec();
@@ -875,6 +962,8 @@ void ServicoColetor::trabalhadorTerminou(const QString& linha, int status, bool 
         notificaLinhas();
         return;
     }
+    if (m_largado)
+        return;  // started again once the database may be used
     // Settings no try mends (the server refused the worker): the whole service ends so.
     if (normal && (status == kSaidaSenhaRecusada || status == kSaidaConfiguracao)) {
         Diario(Prioridade::Erro, QStringLiteral("A coleta da linha %1 terminou com o status %2; o serviço encerra.")

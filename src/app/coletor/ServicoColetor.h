@@ -61,6 +61,11 @@ struct OpcoesServico {
     // How often the plan is read again from the database while no attempt runs (desktops
     // edit it) and the connection is looked at.
     std::chrono::milliseconds releitura{60000};
+    // How often a database that may not be opened (a restore's mark, a request for it
+    // alone) is examined again, and how often the main process looks, on its connection,
+    // whether the database is asked of it.
+    std::chrono::milliseconds reexame{10000};
+    std::chrono::milliseconds vigia{5000};
     // A worker: the communication line whose meters it collects (Coleta::LinhaComunicacao).
     // Empty: the main process, which runs a worker a line.
     QString linha;
@@ -102,6 +107,10 @@ private:
 
     enum class Abertura { Aberta, Recusada, Configuracao, Parada };
     Abertura abreBanco();
+    // The exam before the database is opened: what keeps the service away (empty: nothing).
+    QString impedimento();
+    void anotaImpedimento(const QString& texto);
+    void vigiaBanco();
     std::optional<int> abreComoServico(QTimer& cao);
     bool bancoVivo();
     void defineSerial();
@@ -134,6 +143,10 @@ private:
     QByteArray m_entrada;
     // The main process: the last attempt a worker ended, as its journal line said it.
     QString m_ultimaColeta;
+    // The database let go (the main process): its workers ended, its connection closed.
+    bool m_largado = false;
+    qint64 m_ultimoExame = 0;
+    QString m_impedimento;  // the last one the journal was told
 };
 
 }  // namespace Coletor

@@ -1,0 +1,380 @@
+// The collector service and a site's database a restore needs, as a site meets them: the
+// database on the Firebird server owned by the site's own user (no administrator), the
+// real service program and the program's real start.
+//  - A restore over the live database killed half-way, then the machine boots: the
+//    service never opens what the restore left (it says so and waits, it does not end or
+//    restart); a desktop that cannot look at the database (another program holds the one
+//    attachment the engine lets in) says so and keeps its note of the kept copy; the next
+//    start puts the copy back while the service runs, and the service takes the database
+//    again after.
+//  - A workstation asks for the database alone (the restore wizard does): the service lets
+//    go of it, a restore over it works while the service runs, and the service takes the
+//    restored database again.
+#include "ArranqueTeste.h"
+#include "Banco.h"
+#include "BancoTeste.h"
+#include "Configuracao.h"
+#include "Cabine.h"
+#include "CopiaBanco.h"
+#include "Filhos.h"
+#include "ServicosBanco.h"
+#include "UsuarioDoSite.h"
+#include "shell/Textos.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+using namespace modArquivo;
+
+namespace {
+
+QString NomeNoSite(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO='901'")) || !q.next())
+        return QStringLiteral("(none: %1)").arg(q.lastError().text());
+    return q.value(0).toString().trimmed();
+}
+
+bool EscreveArquivoServico(const QString& caminho, const QByteArray& dados, QFile::Permissions permissoes)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dados) != dados.size())
+        return false;
+    f.close();
+    return f.setPermissions(permissoes);
+}
+
+// The service program, its settings and password in a folder of its own.
+class ServicoEmTeste
+{
+public:
+    ServicoEmTeste(const QString& banco, const QString& usuario, const QString& senha)
+    {
+        const QString arqSenha = pasta_.path() + QStringLiteral("/senha");
+        EscreveArquivoServico(arqSenha, senha.toUtf8() + '\n', QFile::ReadOwner | QFile::WriteOwner);
+        conf_ = pasta_.path() + QStringLiteral("/coletor.conf");
+        EscreveArquivoServico(conf_,
+                "[Banco]\nServidor=localhost\nBanco=" + banco.toUtf8() + "\nUsuario=" + usuario.toUtf8()
+                    + "\nArquivoSenha=" + arqSenha.toUtf8() + "\n[Coleta]\nModoTeste=1\n",
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        p_.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(QStringLiteral("STATE_DIRECTORY"), pasta_.path());
+        amb.remove(QStringLiteral("JOURNAL_STREAM"));
+        amb.remove(QStringLiteral("NOTIFY_SOCKET"));
+        p_.setProcessEnvironment(amb);
+        MorreComOTeste(p_);
+        p_.start(QStringLiteral(QUELMAR_COLETOR), {QStringLiteral("--config"), conf_});
+        p_.waitForStarted(10000);
+    }
+    ~ServicoEmTeste()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    QString saida()
+    {
+        p_.waitForReadyRead(20);
+        saida_ += p_.readAll();
+        return QString::fromUtf8(saida_);
+    }
+    // Until its output has the text (how many times at least), within limiteMs.
+    bool espera(const QString& texto, int limiteMs, int vezes = 1)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limiteMs) {
+            if (saida().count(texto) >= vezes)
+                return true;
+            if (p_.state() != QProcess::Running)
+                return saida().count(texto) >= vezes;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    bool rodando() const { return p_.state() == QProcess::Running; }
+    int termina()
+    {
+        ::kill(pid_t(p_.processId()), SIGTERM);
+        if (!p_.waitForFinished(20000))
+            return -1;
+        saida_ += p_.readAll();
+        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -2;
+    }
+
+private:
+    QTemporaryDir pasta_;
+    QString conf_;
+    QProcess p_;
+    QByteArray saida_;
+};
+
+// The site: its database on the server, owned by its own user, named "ANTERIOR", with
+// rows enough for a restore's steps to last; a backup of it named "RESTAURADO" in a cabinet.
+class SiteNoServidor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QUELMAR_PEDE_SERVIDOR();
+        banco = std::make_unique<BancoTeste>(QString(), BancoTeste::Via::Servidor);
+        ASSERT_TRUE(banco->ok()) << banco->erro().toStdString();
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','A')")));
+        for (int e = 1; e <= 4; ++e)
+            ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE) VALUES (%1,'KM4100T','%2')").arg(e).arg(100 + e)));
+        ASSERT_TRUE(q.exec(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 120000) DO BEGIN "
+            "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,DEM_ATIVA,CONS_ATIVO) VALUES "
+            "(MOD(:I,4)+1,'001',DATEADD(15 * (:I / 4) MINUTE TO TIMESTAMP '2025-01-01 00:00:00'),'01',"
+            ":I/7.0,:I/3.0,:I*1.5,:I*1.001); I = I + 1; END END")))
+            << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('901','RESTAURADO')")));
+        q.finish();
+        const QString fbk = QDir(pasta.path()).filePath(QStringLiteral("FB_TESTE.fbk"));
+        ServicosBanco admin(AcessoDaConexao(banco->db()));
+        ASSERT_TRUE(admin.Backup(banco->caminho(), fbk)) << admin.erro().toStdString();
+        cabine = QDir(pasta.path()).filePath(QStringLiteral("FB_TESTE.DDK"));
+        QString erro;
+        ASSERT_TRUE(Cabine::Cria(cabine, {fbk}, &erro)) << erro.toStdString();
+        usuario = std::make_unique<UsuarioDoSite>(banco->db());
+        ASSERT_TRUE(usuario->ok()) << usuario->erro.toStdString();
+        site = QDir(ServidorFirebird::PastaDados())
+                   .filePath(QStringLiteral("quelmar-exame-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        acesso = AcessoServico{QStringLiteral("localhost"), usuario->nome, usuario->senha};
+        ServicosBanco s(acesso);
+        ASSERT_TRUE(s.Restaura(fbk, site)) << s.erro().toStdString();
+        ASSERT_TRUE(Abre(QStringLiteral("site")));
+        QSqlQuery n(QSqlDatabase::database(QStringLiteral("site")));
+        ASSERT_TRUE(n.exec(QStringLiteral("UPDATE CLIENTES SET NOME='ANTERIOR' WHERE CODIGO='901'")));
+        n.finish();
+        Fecha(QStringLiteral("site"));
+        banco->fecha();
+    }
+    void TearDown() override
+    {
+        FechaBanco();
+        if (!site.isEmpty() && usuario) {
+            ServicosBanco s(acesso);
+            s.Remove(site);
+            s.Remove(ArquivoRestaurando(site));
+            const QFileInfo vivo(site);
+            for (const QString& f : QDir(vivo.path()).entryList({vivo.fileName() + QStringLiteral("*")}, QDir::Files))
+                QFile::remove(QDir(vivo.path()).filePath(f));
+        }
+        usuario.reset();
+        banco.reset();
+    }
+    // A connection of the test's own to the site's database, as its owner.
+    bool Abre(const QString& nome)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        db.setHostName(QStringLiteral("localhost"));
+        db.setDatabaseName(site);
+        db.setUserName(usuario->nome);
+        db.setPassword(usuario->senha);
+        return db.open();
+    }
+    void Fecha(const QString& nome)
+    {
+        QSqlDatabase::database(nome, false).close();
+        QSqlDatabase::removeDatabase(nome);
+    }
+    // The other attachments to the site's database (the service's), seen by its owner.
+    qint64 Outras()
+    {
+        qint64 n = -1;
+        if (Abre(QStringLiteral("outras"))) {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("outras")));
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID<>CURRENT_CONNECTION"
+                                      " AND MON$SYSTEM_FLAG=0 AND MON$REMOTE_PROCESS CONTAINING 'quelmar-coletor'"))
+                && q.next())
+                n = q.value(0).toLongLong();
+        }
+        Fecha(QStringLiteral("outras"));
+        return n;
+    }
+    bool Ate(const std::function<bool()>& c, int limiteMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!c()) {
+            if (t.elapsed() > limiteMs)
+                return false;
+            QThread::msleep(250);
+        }
+        return true;
+    }
+    // The workstation's restore in a process of its own; killed at the step given (its text,
+    // past its first megabyte), or run to its end (0). Its output.
+    QByteArray Restaura(int etapa)
+    {
+        QProcess estacao;
+        QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+        amb.insert(QStringLiteral("QUELMAR_TESTE_SENHA"), usuario->senha);
+        estacao.setProcessEnvironment(amb);
+        MorreComOTeste(estacao);
+        estacao.start(QStringLiteral(QUELMAR_RESTAURACAO_FILHO),
+                      {QStringLiteral("restaura"), QStringLiteral("localhost"), usuario->nome, site,
+                       modData::VersaoPrograma(), cabine, trabalho.path()});
+        estacao.waitForStarted(10000);
+        QByteArray saida;
+        QElapsedTimer t;
+        t.start();
+        while (estacao.state() == QProcess::Running && t.elapsed() < 180000) {
+            estacao.waitForReadyRead(50);
+            saida += estacao.readAllStandardOutput();
+            if (etapa == 0)
+                continue;
+            for (const QByteArray& l : saida.split('\n')) {
+                const QList<QByteArray> p = l.split(' ');
+                if (p.size() == 3 && p[0] == "etapa" && p[1].toInt() == etapa && p[2].toLongLong() >= (1 << 20)) {
+                    estacao.kill();
+                    break;
+                }
+            }
+        }
+        estacao.waitForFinished(120000);
+        return saida + estacao.readAllStandardOutput();
+    }
+
+    std::unique_ptr<BancoTeste> banco;
+    std::unique_ptr<UsuarioDoSite> usuario;
+    QTemporaryDir pasta, trabalho;
+    QString cabine, site;
+    AcessoServico acesso;
+};
+
+// The program's start on this workstation, as its user, with the operator's answers.
+struct ResultadoInicio {
+    bool mostrado = false;
+    QStringList ditos;
+    QString nome;
+};
+
+ResultadoInicio IniciaPrograma(const AcessoServico& acesso, const QString& site, Dialogos::Resposta resposta)
+{
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), acesso.usuario);
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"), CifraSenha(acesso.senha));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_SERVIDOR"), QStringLiteral("localhost"));
+    GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_BANCO"), site);
+    modGeral::vgIniciado = false;
+    DialogosRoteiro dialogos(true);
+    dialogos.defineSemRoteiro(resposta);
+    ResultadoInicio r;
+    {
+        Aplicacao a;
+        r.mostrado = a.inicia();
+        for (const auto& m : dialogos.mostradas())
+            r.ditos << m.texto;
+        if (r.mostrado)
+            r.nome = NomeNoSite(modData::vgConexao());
+        if (a.principal())
+            a.principal()->fechaPorCodigo();
+    }
+    FechaBanco();
+    return r;
+}
+
+TEST_F(SiteNoServidor, ServicoEsperaORestauroInacabadoEORecolocadoComEleRodando)
+{
+    // the restore over the live database killed half-way; the workstation had noted the copy
+    const QByteArray restauro = Restaura(22026);
+    MarcaRestauracao m;
+    bool anexado = false;
+    QString erro;
+    ASSERT_TRUE(Ate([&] { m = LeMarcaRestauracao(acesso, site, &anexado, &erro); return anexado && m.inacabada(); }, 60000))
+        << restauro.toStdString() << "\n" << erro.toStdString() << " presente " << m.presente << " ocupado " << m.ocupado;
+    ASSERT_TRUE(m.desligado);
+    AnotaRestauracaoPendente(acesso, site, m.anterior);
+
+    // the machine boots: the service starts first, sees what the restore left and waits
+    ServicoEmTeste servico(site, usuario->nome, usuario->senha);
+    ASSERT_TRUE(servico.espera(QStringLiteral("não terminou"), 30000)) << servico.saida().toStdString();
+    QThread::sleep(12);  // a re-examination later it still waits, running, never attached for work
+    EXPECT_TRUE(servico.rodando()) << servico.saida().toStdString();
+    EXPECT_FALSE(servico.saida().contains(QStringLiteral(" aberto"))) << servico.saida().toStdString();
+    EXPECT_EQ(servico.saida().count(QStringLiteral("não terminou")), 1) << servico.saida().toStdString();
+
+    // A desktop whose look at the database finds the one attachment taken (the test holds
+    // it here): it says so, opens nothing and keeps its note of the kept copy.
+    ASSERT_TRUE(Ate([&] { return Abre(QStringLiteral("segura")); }, 30000));
+    {
+        // (the settings it then offers declined: the program ends)
+        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Nao);
+        EXPECT_FALSE(i.mostrado);
+        ASSERT_FALSE(i.ditos.isEmpty());
+        EXPECT_TRUE(i.ditos.first().startsWith(TextoRes(22046).section(QStringLiteral("%1"), 0, 0)))
+            << i.ditos.join('\n').toStdString();
+    }
+    EXPECT_EQ(RestauracaoPendente(acesso, site).toStdString(), m.anterior.toStdString());
+    Fecha(QStringLiteral("segura"));
+
+    // the next start: "Sim, recolocar" while the service runs
+    {
+        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Sim);
+        EXPECT_TRUE(i.mostrado) << i.ditos.join('\n').toStdString();
+        ASSERT_GE(i.ditos.size(), 2) << i.ditos.join('\n').toStdString();
+        EXPECT_TRUE(i.ditos.value(1).startsWith(TextoRes(22039).section(QStringLiteral("%1"), 0, 0)))
+            << i.ditos.join('\n').toStdString();
+        EXPECT_EQ(i.nome.toStdString(), "ANTERIOR");
+    }
+    EXPECT_TRUE(RestauracaoPendente(acesso, site).isEmpty());
+    EXPECT_TRUE(servico.rodando());
+    // the service takes the database again
+    EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000)) << servico.saida().toStdString();
+    EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
+    EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
+}
+
+TEST_F(SiteNoServidor, ServicoSoltaOBancoParaORestauroEOTomaDepois)
+{
+    ServicoEmTeste servico(site, usuario->nome, usuario->senha);
+    ASSERT_TRUE(servico.espera(QStringLiteral(" aberto."), 30000)) << servico.saida().toStdString();
+    ASSERT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
+    // as the restore wizard asks when it opens
+    QString erro;
+    ASSERT_TRUE(PedeUsoExclusivo(acesso, site, kValidadePedidoExclusivo, &erro)) << erro.toStdString();
+    EXPECT_TRUE(Ate([&] { return Outras() == 0; }, 20000)) << servico.saida().toStdString();
+    EXPECT_TRUE(servico.saida().contains(QStringLiteral("pediu o uso exclusivo"))) << servico.saida().toStdString();
+    // the restore over it, while the service runs
+    const QByteArray saida = Restaura(0);
+    ASSERT_TRUE(saida.contains("\nok ")) << saida.toStdString();
+    ASSERT_TRUE(Abre(QStringLiteral("depois")));
+    EXPECT_EQ(NomeNoSite(QSqlDatabase::database(QStringLiteral("depois"))).toStdString(), "RESTAURADO");
+    Fecha(QStringLiteral("depois"));
+    // the restored database asks nothing: the service takes it again
+    EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000)) << servico.saida().toStdString();
+    EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
+    EXPECT_TRUE(servico.rodando());
+    EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
+}
+
+// A request left by a workstation that was killed lasts its validity, not for ever.
+TEST_F(SiteNoServidor, PedidoDeEstacaoMortaExpira)
+{
+    ServicoEmTeste servico(site, usuario->nome, usuario->senha);
+    ASSERT_TRUE(servico.espera(QStringLiteral(" aberto."), 30000)) << servico.saida().toStdString();
+    ASSERT_TRUE(PedeUsoExclusivo(acesso, site, std::chrono::seconds(8)));
+    ASSERT_TRUE(Ate([&] { return Outras() == 0; }, 20000)) << servico.saida().toStdString();
+    EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000)) << servico.saida().toStdString();
+    EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
+    EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
+}
+
+}  // namespace
