@@ -6,6 +6,7 @@
 #include "Cp1252.h"
 #include "Dialeto.h"
 #include "Dialogos.h"
+#include "EscritorCabine.h"
 #include "Nativo.h"
 #include "Periodos.h"
 #include "SQLite.h"
@@ -14,7 +15,6 @@
 #include "Textos.h"
 #include "TrataErro.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -174,8 +174,11 @@ bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro)
     return true;
 }
 
-bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario, QString* erro)
+bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario, QString* erro,
+                     bool* semEspaco)
 {
+    if (semEspaco)
+        *semEspaco = false;
     QStringList arquivos{arquivoDados};
     const QString caminhoComentario = QFileInfo(arquivoDados).dir().filePath(NomeComentario);
     if (!comentario.isEmpty()) {
@@ -187,45 +190,10 @@ bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const Q
         f.close();
         arquivos << caminhoComentario;
     }
-    const bool ok = Cabine::Cria(cabine, arquivos, erro);
+    const bool ok = Cabine::Cria(cabine, arquivos, erro, Cabine::LimiteTamanho, {}, semEspaco);
     if (!comentario.isEmpty())
         QFile::remove(caminhoComentario);
     return ok;
-}
-
-bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb, QString* erro)
-{
-    const QFileInfo fo(origem);
-    const QString alvo = QDir(pastaDestino).filePath(fo.fileName());
-    if (!QDir().mkpath(pastaDestino)) {
-        Define(erro, QStringLiteral("cannot create '%1'").arg(pastaDestino));
-        return false;
-    }
-    if (QFileInfo::exists(alvo)) {
-        // another archive of the same name is never replaced
-        Define(erro, QStringLiteral("'%1' exists already").arg(alvo));
-        return false;
-    }
-    if (EspacoLivreDisco(pastaDestino) < fo.size()) {
-        Define(erro, TextoRes(22007).arg(pastaDestino));
-        return false;
-    }
-    const QByteArray hash = HashArquivo(origem);
-    const QString parcial = alvo + QStringLiteral(".part");
-    const AnotaParcial nota(amb.pastaTrabalho, parcial);
-    QFile::remove(parcial);
-    const bool copiou = amb.copia ? amb.copia(origem, parcial) : QFile::copy(origem, parcial);
-    if (!copiou || QFileInfo(parcial).size() != fo.size() || HashArquivo(parcial) != hash) {
-        QFile::remove(parcial);
-        Define(erro, QStringLiteral("the copy to '%1' is incomplete").arg(pastaDestino));
-        return false;
-    }
-    if (!QFile::rename(parcial, alvo)) {
-        QFile::remove(parcial);
-        Define(erro, QStringLiteral("cannot create '%1'").arg(alvo));
-        return false;
-    }
-    return true;
 }
 
 namespace {
@@ -321,7 +289,7 @@ bool Arquivamento::selecoesPorEquipamento()
     selecoes_ = MontaSelecoes(escolha_);
     if (!escolha_.todos || escolha_.tipo == TipoArquivo::Transporte || !escolha_.coletas.isEmpty())
         return true;
-    // Every equipment's rows before the cut, each through its key, in one read of at most
+    // Every equipment's rows before the cut, each through its key, in selections of at most
     // EquipamentosPorLeitura of them: the engine walks one range of each equipment's index
     // and reads the rows in the order they are stored, as a read of the whole table would.
     QList<qint32> codigos;
@@ -330,73 +298,106 @@ bool Arquivamento::selecoesPorEquipamento()
     const QVariant corte = selecoes_.value(0).registros.valores.value(0);
     selecoes_.clear();
     for (qsizetype i = 0; i < codigos.size(); i += EquipamentosPorLeitura) {
-        const QList<qint32> parte = codigos.mid(i, EquipamentosPorLeitura);
-        QStringList marcas;
-        QVariantList valores;
-        for (qint32 c : parte) {
-            marcas << QStringLiteral("?");
-            valores << c;
-        }
-        const QString lista = QStringLiteral(" WHERE COD_EQUIP IN (") + marcas.join(QLatin1Char(',')) + u')';
         Selecao s;
-        s.registros.sql = lista + QStringLiteral(" AND DATA<?");
-        s.registros.valores = valores + QVariantList{corte};
-        s.coletas.sql = lista + QStringLiteral(" AND DATA2<?");
+        s.equipamentos = codigos.mid(i, EquipamentosPorLeitura);
+        s.registros.sql = QStringLiteral(" WHERE COD_EQUIP=? AND DATA<?");
+        s.registros.valores = {QVariant(), corte};
+        s.coletas.sql = QStringLiteral(" WHERE COD_EQUIP=? AND DATA2<?");
         s.coletas.valores = s.registros.valores;
         selecoes_ << s;
     }
     return true;
 }
 
-Clausula Arquivamento::clausulaDaCopia(const Selecao& s, const QString& t)
+namespace {
+
+// Equipment a reading of the copy takes at once. A list in the statement is tested on
+// every row it reads, one equipment after another (a list of every equipment of a site
+// cost the engine more than the reading itself at 500 of them); a reading for each
+// equipment costs a statement's preparation each.
+constexpr int EquipamentosPorCursor = 16;
+
+// The clause c of a selection by equipment (" WHERE COD_EQUIP=? AND ...") for the
+// equipment given at once.
+Clausula ClausulaDosEquipamentos(const Clausula& c, const QList<qint32>& codigos)
+{
+    static const QString umEquipamento = QStringLiteral(" WHERE COD_EQUIP=?");
+    Q_ASSERT(c.sql.startsWith(umEquipamento));
+    QStringList marcas;
+    Clausula r;
+    for (qint32 codigo : codigos) {
+        marcas << QStringLiteral("?");
+        r.valores << codigo;
+    }
+    r.sql = (codigos.size() == 1 ? umEquipamento : QStringLiteral(" WHERE COD_EQUIP IN (%1)").arg(marcas.join(u',')))
+            + c.sql.mid(umEquipamento.size());
+    r.valores += c.valores.mid(1);
+    return r;
+}
+
+}  // namespace
+
+QList<Clausula> Arquivamento::clausulasDaCopia(const Selecao& s, const QString& t)
 {
     const Clausula& c = ClausulaDe(s, t);
+    if (s.equipamentos.isEmpty())
+        return {c};
+    QList<Clausula> leituras;
+    for (qsizetype i = 0; i < s.equipamentos.size(); i += EquipamentosPorCursor)
+        leituras << ClausulaDosEquipamentos(c, s.equipamentos.mid(i, EquipamentosPorCursor));
     // the equipment found are every one the tables name (selecoesPorEquipamento), in one
     // selection; the key's instant of these tables is never NULL
-    if (!escolha_.todos || escolha_.tipo == TipoArquivo::Transporte || !escolha_.coletas.isEmpty()
-        || selecoes_.size() != 1 || &c != &s.registros || c.valores.size() < 2)
-        return c;
+    if (selecoes_.size() != 1 || &c != &s.registros)
+        return leituras;
     QSqlQuery q(banco_);
     q.setForwardOnly(true);
     if (!q.prepare(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE COD_EQUIP=? AND DATA>=?").arg(t)))
-        return c;
+        return leituras;
     const QVariant corte = c.valores.last();
-    for (qsizetype i = 0; i + 1 < c.valores.size(); ++i) {
-        q.bindValue(0, c.valores[i]);
+    for (qint32 codigo : s.equipamentos) {
+        q.bindValue(0, codigo);
         q.bindValue(1, corte);
         if (!q.exec() || q.next())
-            return c;
+            return leituras;
         q.finish();
     }
-    return {};
+    return {Clausula()};
 }
 
-bool Arquivamento::Totais()
+bool Arquivamento::contaSelecoes(QMap<QString, qint64>* totais)
 {
-    totais_.clear();
-    if (!selecoesPorEquipamento())
-        return false;
     for (const QString& t : TabelasRegistro())
-        totais_[t] = 0;
+        (*totais)[t] = 0;
     for (const Selecao& s : selecoes_) {
         for (const QString& t : TabelasRegistro()) {
             const Clausula& c = ClausulaDe(s, t);
             QSqlQuery q(banco_);
             q.setForwardOnly(true);
             q.prepare(QStringLiteral("SELECT COUNT(*) AS QTD FROM ") + t + c.sql);
-            for (const QVariant& v : c.valores)
-                q.addBindValue(v);
-            if (!q.exec()) {
-                erro_ = q.lastError().text();
-                return false;
+            // a selection by equipment: one equipment at a time, each through its key
+            const qsizetype vezes = s.equipamentos.isEmpty() ? 1 : s.equipamentos.size();
+            for (qsizetype i = 0; i < vezes; ++i) {
+                for (qsizetype k = 0; k < c.valores.size(); ++k)
+                    q.bindValue(int(k), k == 0 && !s.equipamentos.isEmpty() ? QVariant(s.equipamentos[i]) : c.valores[k]);
+                if (!q.exec()) {
+                    erro_ = q.lastError().text();
+                    return false;
+                }
+                if (q.next())
+                    (*totais)[t] += q.value(0).toLongLong();
+                q.finish();
             }
-            if (q.next())
-                totais_[t] += q.value(0).toLongLong();
             if (cancelado())
                 return false;
         }
     }
     return true;
+}
+
+bool Arquivamento::Totais()
+{
+    totais_.clear();
+    return selecoesPorEquipamento() && contaSelecoes(&totais_);
 }
 
 Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, const QDateTime& agora)
@@ -458,10 +459,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     if (pastaTrabalho_.isEmpty())
         return falha(QStringLiteral("cannot create a working folder"));
     const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
-    const QString cabine = QDir(pastaTrabalho_).filePath(nomeArquivo_);
-
     QFile::remove(arquivoDb);
-    QFile::remove(cabine);
     Resultado r = copiaParaSQLite(arquivoDb, soma);
     fimLeitura();
     if (r == Resultado::Ok && cancelado())
@@ -471,7 +469,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
         return r;
     }
     status(TextoRes(134));
-    return entregaCabine(arquivoDb, cabine, pastaDestino);
+    return entregaCabine(arquivoDb, pastaDestino);
 }
 
 void Arquivamento::limpaTrabalho()
@@ -516,7 +514,8 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
             progresso_.nome = t;
             avisaProgresso();
             status(TextoRes(131) + QStringLiteral("%1/%2").arg(++passo).arg(passos));
-            const Clausula c = clausulaDaCopia(s, t);
+            const QList<Clausula> leituras = clausulasDaCopia(s, t);
+            const Clausula& c = ClausulaDe(s, t);
             std::vector<TrechoCopiado>* trechos = nullptr;
             int selecao = 0;
             size_t antes = 0;
@@ -529,7 +528,7 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
                 trechos = &tab.trechos;
                 antes = trechos->size();
             }
-            if (!copiaTabela(copia, t, c.sql, c.valores, &copiados_[t], trechos))
+            if (!copiaTabela(copia, t, leituras, &copiados_[t], trechos))
                 r = cancelado() ? Resultado::Cancelado : falha(erro_);
             else if (cancelado())
                 r = Resultado::Cancelado;
@@ -559,44 +558,42 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
     return r;
 }
 
-Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, const QString& cabine,
-                                                   const QString& pastaDestino)
+Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, const QString& pastaDestino)
 {
-    const QByteArray comentario = TextoComentario(escolha_);
-    const QByteArray hashDb = HashArquivo(arquivoDb);
-    QString e;
-    if (!CompactaArquivo(cabine, arquivoDb, comentario, &e)) {
+    // The cabinet is written at its destination under a name of its own and takes its name
+    // only once it has been read back whole from there (its size and every block by its
+    // checksum); another archive of that name is never replaced.
+    const QString alvo = QDir(pastaDestino).filePath(nomeArquivo_);
+    auto falhaLimpa = [this](const QString& texto) {
         limpaTrabalho();
-        return falha(TextoRes(141) + e);
-    }
+        return falha(texto);
+    };
+    if (!QDir().mkpath(pastaDestino))
+        return falhaLimpa(QStringLiteral("cannot create '%1'").arg(pastaDestino));
+    if (QFileInfo::exists(alvo))
+        return falhaLimpa(QStringLiteral("'%1' exists already").arg(alvo));
+    const QString parcial = alvo + QStringLiteral(".part");
+    // noted first: a run killed from here on leaves a file the next start removes
+    const AnotaParcial nota(amb_.pastaTrabalho, parcial);
+    QString e;
+    bool semEspaco = false;
+    if (!CompactaArquivo(parcial, arquivoDb, TextoComentario(escolha_), &e, &semEspaco))
+        return falhaLimpa(semEspaco ? TextoRes(22007).arg(pastaDestino) : TextoRes(141) + e);
     if (cancelado()) {
+        QFile::remove(parcial);
         limpaTrabalho();
         return Resultado::Cancelado;
     }
-    if (!CopiaParaDestino(cabine, pastaDestino, amb_, &e)) {
-        limpaTrabalho();
-        return falha(e);
+    const bool escrita = !amb_.cabineEscrita || amb_.cabineEscrita(parcial);
+    if (!escrita || !ConfereCabine(parcial, &e)) {
+        QFile::remove(parcial);
+        return falhaLimpa(escrita ? e : QStringLiteral("cannot write '%1'").arg(parcial));
     }
-    destino_ = QDir(pastaDestino).filePath(nomeArquivo_);
-    QFile::remove(cabine);
-    // the archive at the destination must hold exactly the file that was counted
-    QMap<QString, QByteArray> hashes;
-    hashes.insert(QFileInfo(arquivoDb).fileName(), hashDb);
-    hashes.insert(NomeComentario, QCryptographicHash::hash(comentario, QCryptographicHash::Sha256));
-    if (!Cabine::Verifica(destino_, hashes, pastaTrabalho_, &e)) {
-        // an unchecked cabinet must not sit where a restore looks for archives: it goes,
-        // or when it cannot, it is left under a name that says the check failed
-        const QString falhou = destino_ + QStringLiteral(".falhou");
-        if (QFile::remove(destino_))
-            e += QStringLiteral("; '%1' was removed").arg(destino_);
-        else if (QFile::rename(destino_, falhou))
-            e += QStringLiteral("; '%1' was renamed '%2'").arg(destino_, falhou);
-        else
-            e += QStringLiteral("; '%1' could not be removed").arg(destino_);
-        destino_.clear();
-        limpaTrabalho();
-        return falha(e);
+    if (!QFile::rename(parcial, alvo)) {
+        QFile::remove(parcial);
+        return falhaLimpa(QStringLiteral("cannot create '%1'").arg(alvo));
     }
+    destino_ = alvo;
     if (escolha_.tipo == TipoArquivo::Morto) {
         copiaLocal_ = arquivoDb;
         pronto_ = true;

@@ -5,9 +5,10 @@
 //
 // A dead archive deletes what it copied, so every step that could lose a row stops
 // the run before the deletion: a value without a rule fails the copy, the copy's
-// counts must equal the database's (both read in one transaction), and the cabinet at
-// the destination is read back and checked against the file that was counted; one that
-// fails the check does not stay there under its name. The deletion is one transaction; it
+// counts must equal the database's (both read in one transaction), and the cabinet is
+// written at the destination under a name of its own and takes its name only once it
+// reads back whole (its size and every block by its checksum); one that fails does not
+// stay there. The deletion is one transaction; it
 // takes a row only while the row still equals its copy, and a failure or a cancel at any
 // point deletes nothing.
 #include "ArquivoSQLite.h"
@@ -57,6 +58,9 @@ struct Clausula {
 struct Selecao {
     Clausula registros;  // MEDIDAS, CH, MOV_ED, MED_CONSUMO
     Clausula coletas;    // COLETAS
+    // Not empty: the clauses (" WHERE COD_EQUIP=? AND ...") are read for each of these
+    // equipment, the code its first value.
+    QList<qint32> equipamentos;
 };
 
 const QStringList& TabelasCadastro();
@@ -85,9 +89,10 @@ QString SemSenhaNuvem(const QString& programa);
 bool CriaTabelasSQLite(QSqlDatabase banco, ArquivoSQLite& copia, QString* erro = nullptr);
 
 // Builds the cabinet from the data file and, when the comment is not empty, the
-// comment file "arqwiz.ctxt" written next to it (and removed afterwards).
+// comment file "arqwiz.ctxt" written next to it (and removed afterwards). semEspaco (when
+// given) tells whether the cabinet's disk refused a write for want of room.
 bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const QByteArray& comentario,
-                     QString* erro = nullptr);
+                     QString* erro = nullptr, bool* semEspaco = nullptr);
 
 // Where the copy stands: the table being copied (the register tables of each selection,
 // then the registries) and the register rows read so far of those counted.
@@ -104,21 +109,18 @@ struct ProgressoCopia {
 enum class PassoExclusao { UltimaTabela, CopiaFechada, PeriodosMarcados, Confirmacao };
 
 // What a run needs from outside: cancel request, status lines, the copy's progress, the
-// file copy and the deletion's steps (tests replace them to inject faults), the private
-// working folder.
+// cabinet written at its destination and the deletion's steps (tests replace them to
+// inject faults), the private working folder.
 struct AmbienteArquivo {
     std::function<bool()> cancelado;
     std::function<void(const QString&)> status;
     std::function<void(const ProgressoCopia&)> progresso;
-    std::function<bool(const QString& origem, const QString& destino)> copia;
+    // Called once the cabinet is written at the destination under its ".part" name, before
+    // it is read back; false fails the run as a failed write would.
+    std::function<bool(const QString& parcial)> cabineEscrita;
     std::function<void(PassoExclusao)> passoExclusao;
     QString pastaTrabalho;  // empty: a private folder under Caminhos::trabalho()
 };
-
-// Copies the cabinet into the destination folder and checks the copy byte for byte
-// (SHA-256 of the whole file). A failed or partial copy is removed.
-bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb,
-                      QString* erro = nullptr);
 
 class Arquivamento
 {
@@ -132,8 +134,8 @@ public:
     bool Totais();
     const QMap<QString, qint64>& totais() const { return totais_; }
 
-    // The whole build: count, copy into SQLite, cabinet, copy to the destination folder,
-    // read-back check. The working files are gone afterwards whatever the outcome.
+    // The whole build: count, copy into SQLite, the cabinet written at the destination
+    // folder and read back. The working files are gone afterwards whatever the outcome.
     Resultado CriaArquivo(const QString& pastaDestino, const QDateTime& agora);
     // The dead archive's deletion: only after CriaArquivo returned Ok; one transaction
     // deleting the rows the copy holds, each only while it still holds the values it was
@@ -156,20 +158,26 @@ private:
     // The selections of the run; a dead archive of every equipment is read equipment by
     // equipment through the key (the equipment found in the register tables now).
     bool selecoesPorEquipamento();
-    // What the copy of table t reads of selection s: the count's clause, or none when the
-    // dead archive of every equipment takes every row the table holds (each equipment's
-    // last row before the cut, in the run's snapshot), so the engine reads the table in
-    // the order it stores it without testing each row.
-    Clausula clausulaDaCopia(const Selecao& s, const QString& t);
+    // What the copy of table t reads of selection s: the clauses of its readings, one, or
+    // one for each few of its equipment, whose rows are taken together in the order the
+    // engine stores them; none when the dead archive of every equipment takes every row
+    // the table holds (each equipment's last row before the cut, in the run's snapshot),
+    // so the engine reads the table in that order without testing each row.
+    QList<Clausula> clausulasDaCopia(const Selecao& s, const QString& t);
+    // Counts the rows of each register table that the selections take (a selection by
+    // equipment one equipment at a time, through its key) into totais. False with erro_
+    // set on a failure, and on a cancel.
+    bool contaSelecoes(QMap<QString, qint64>* totais);
     bool cancelado() const;
     void status(const QString& t) const;
     void passo(PassoExclusao p) const;
     // The table's columns, read once a run (nullptr with erro_ set on a failure).
     const QList<ColunaBanco>* colunasDe(const QString& tabela);
-    // trechos: where the copied rows of a register table go, with their record versions
-    // (null: the rows alone).
-    bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro, const QVariantList& valores,
-                     qint64* linhas, std::vector<TrechoCopiado>* trechos = nullptr);
+    // The rows the clauses select (none: every row), several readings taken together in
+    // the order the engine stores their rows; trechos: where the copied rows of a register
+    // table go, with their record versions (null: the rows alone).
+    bool copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QList<Clausula>& clausulas, qint64* linhas,
+                     std::vector<TrechoCopiado>* trechos = nullptr);
     bool copiaCadastros(ArquivoSQLite& copia);
     struct ContagemExclusao;
     // Deletes the copied rows of one table still as they were copied, within the open
@@ -185,9 +193,9 @@ private:
     Resultado falha(const QString& texto);
     // The steps of CriaArquivo after the counts: the SQLite copy of every selection and
     // the registries, checked against the counts (total: the rows counted); then the
-    // cabinet, its copy to the destination and the check of that copy.
+    // cabinet written at the destination and read back there.
     Resultado copiaParaSQLite(const QString& arquivoDb, qint64 total);
-    Resultado entregaCabine(const QString& arquivoDb, const QString& cabine, const QString& pastaDestino);
+    Resultado entregaCabine(const QString& arquivoDb, const QString& pastaDestino);
     // Removes the private working folder (when there is one).
     void limpaTrabalho();
 
@@ -203,7 +211,7 @@ private:
     QString copiaLocal_;   // the SQLite copy kept (privately) until the deletion
     // the copied rows' ranges and versions, when the copy read one snapshot (else null)
     std::unique_ptr<TrechosCopia> trechos_;
-    bool pronto_ = false;  // the destination was checked: the deletion may run
+    bool pronto_ = false;  // the cabinet at the destination read back whole: the deletion may run
     qint64 ficaram_ = 0, ausentes_ = 0;
     bool cancelTardio_ = false;
     ProgressoCopia progresso_;

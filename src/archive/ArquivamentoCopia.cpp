@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -569,6 +571,97 @@ void LeAParte(LoteCopiaArq& lote, const nativo::Leitura& origem, const PlanoTabe
     }
 }
 
+// The readings of one table's copy taken as one reading: each reading's rows, and the rows
+// of several readings (each of some equipment, through their key) in the order the engine
+// stores them, as one reading of them all would hand them: a reading through a key hands
+// its rows in that order itself, and they are merged by the record number of each row's
+// RDB$DB_KEY, the reading's last column.
+class LeiturasCopiaArq
+{
+public:
+    LeiturasCopiaArq(QSqlDatabase banco, qsizetype quantas)
+    {
+        for (qsizetype i = 0; i < std::max<qsizetype>(quantas, 1); ++i)
+            leituras_.push_back(std::make_unique<nativo::Leitura>(banco));
+    }
+    bool intercaladas() const { return leituras_.size() > 1; }
+    nativo::Leitura& leitura(size_t i) { return *leituras_[i]; }
+    // Every reading prepared (the same columns each) and run; false with erro().
+    bool executa(const QString& tabela, const QList<Clausula>& clausulas, const PlanoTabelaArq& plano,
+                 const QString& extra)
+    {
+        for (size_t i = 0; i < leituras_.size(); ++i) {
+            nativo::Leitura& l = *leituras_[i];
+            const Clausula c = clausulas.value(qsizetype(i));
+            if (!l.prepara(plano.select(tabela, c.sql, extra)))
+                return falha(l);
+            for (int k = 0; k < c.valores.size(); ++k)
+                l.liga(k, c.valores[k]);
+            if (l.tamanhoLinha() != leituras_[0]->tamanhoLinha() || !l.executa())
+                return falha(l);
+        }
+        if (intercaladas()) {
+            chave_ = leituras_[0]->colunas() - 1;
+            for (size_t i = 0; i < leituras_.size(); ++i)
+                if (!avanca(i))
+                    return false;
+        }
+        return true;
+    }
+    // The next row (atual()); false at the end or on a failure (erro() tells which).
+    bool proxima()
+    {
+        if (!intercaladas()) {
+            if (leituras_[0]->proxima())
+                return true;
+            erro_ = leituras_[0]->erro();
+            return false;
+        }
+        if (atual_ >= 0 && !avanca(size_t(atual_)))
+            return false;
+        if (fila_.empty())
+            return false;
+        std::pop_heap(fila_.begin(), fila_.end(), std::greater<>());
+        atual_ = int(fila_.back().second);
+        fila_.pop_back();
+        return true;
+    }
+    nativo::Leitura& atual() { return *leituras_[size_t(std::max(atual_, 0))]; }
+    const QSqlError& erro() const { return erro_; }
+
+private:
+    bool falha(const nativo::Leitura& l)
+    {
+        erro_ = l.erro();
+        if (!erro_.isValid())
+            erro_ = QSqlError(QString(), QStringLiteral("the readings of the copy differ"), QSqlError::StatementError);
+        return false;
+    }
+    // Reading i's next row into the queue by its record number; false on a failure.
+    bool avanca(size_t i)
+    {
+        nativo::Leitura& l = *leituras_[i];
+        if (!l.proxima())
+            return !l.erro().isValid() || falha(l);
+        // RDB$DB_KEY: the table's number (2 bytes), the record number's highest byte, a
+        // byte kept, its lower 32 bits, each in the machine's order
+        const QByteArrayView k = l.textoBruto(chave_);
+        if (k.size() != 8)
+            return falha(l);
+        quint32 baixo = 0;
+        std::memcpy(&baixo, k.data() + 4, 4);
+        fila_.emplace_back((quint64(static_cast<unsigned char>(k[2])) << 32) | baixo, i);
+        std::push_heap(fila_.begin(), fila_.end(), std::greater<>());
+        return true;
+    }
+
+    std::vector<std::unique_ptr<nativo::Leitura>> leituras_;
+    std::vector<std::pair<quint64, size_t>> fila_;  // a heap: the lowest record number first
+    int atual_ = -1;
+    int chave_ = -1;
+    QSqlError erro_;
+};
+
 }  // namespace
 
 const QList<ColunaBanco>* Arquivamento::colunasDe(const QString& tabela)
@@ -582,8 +675,8 @@ const QList<ColunaBanco>* Arquivamento::colunasDe(const QString& tabela)
     return &colunas_[tabela];
 }
 
-bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QString& filtro,
-                               const QVariantList& valores, qint64* linhas, std::vector<TrechoCopiado>* trechos)
+bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, const QList<Clausula>& clausulas,
+                               qint64* linhas, std::vector<TrechoCopiado>* trechos)
 {
     const QList<ColunaBanco>* cols = colunasDe(tabela);
     if (!cols)
@@ -603,23 +696,25 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
     const size_t trechosAntes = trechos ? trechos->size() : 0;  // a run goes on only within this reading
     // the register tables' rows are the ones counted beforehand
     const bool registro = TabelasRegistro().contains(tabela);
-    nativo::Leitura origem(banco_);
+    LeiturasCopiaArq leituras(banco_, clausulas.size());
     auto falhaLeitura = [&] {
-        erro_ = QStringLiteral("%1: %2").arg(tabela, origem.erro().text());
+        erro_ = QStringLiteral("%1: %2").arg(tabela, leituras.erro().text());
         return false;
     };
-    if (!origem.prepara(plano.select(tabela, filtro, trechos ? QStringLiteral("RDB$RECORD_VERSION") : QString())))
+    QStringList extras;
+    if (trechos)
+        extras << QStringLiteral("RDB$RECORD_VERSION");
+    if (leituras.intercaladas())
+        extras << QStringLiteral("RDB$DB_KEY");
+    if (!leituras.executa(tabela, clausulas, plano, extras.join(u',')))
         return falhaLeitura();
-    LigaAoBloco(plano, origem);
-    for (int i = 0; i < valores.size(); ++i)
-        origem.liga(i, valores[i]);
-    if (!origem.executa())
-        return falhaLeitura();
+    // the readings' rows are alike: where each value lies in a row is the first one's
+    LigaAoBloco(plano, leituras.leitura(0));
     // The rows are read here and written by the gravador: a batch of rows at a time, the
     // status told here every LinhasPorAviso rows written, the cancel checked every
     // LinhasEntreCancelamentos rows.
-    GravadorCopiaArq gravador(copia, plano.insert(tabela), origem, plano.colunas);
-    const size_t tamanhoLinha = size_t(origem.tamanhoLinha());
+    GravadorCopiaArq gravador(copia, plano.insert(tabela), leituras.leitura(0), plano.colunas);
+    const size_t tamanhoLinha = size_t(leituras.leitura(0).tamanhoLinha());
     qint64 n = 0;
     qint64 avisadas = 0;
     // the status of the rows written, and the progress of k more rows read
@@ -640,7 +735,8 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
         return false;
     };
     LoteCopiaArq* lote = nullptr;
-    while (origem.proxima()) {
+    while (leituras.proxima()) {
+        const nativo::Leitura& origem = leituras.atual();
         if (!lote && !(lote = gravador.livre()))
             return falhaGravador();
         std::memcpy(lote->blocos.data() + size_t(lote->linhas) * tamanhoLinha, origem.linha(), tamanhoLinha);
@@ -674,7 +770,7 @@ bool Arquivamento::copiaTabela(ArquivoSQLite& copia, const QString& tabela, cons
             }
         }
     }
-    if (origem.erro().isValid()) {
+    if (leituras.erro().isValid()) {
         gravador.espera(true);
         return falhaLeitura();
     }
@@ -699,7 +795,7 @@ bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
         progresso_.nome = t;
         avisaProgresso();
         if (escolha_.todos || t == QLatin1String("CNF_EMP") || t == QLatin1String("TABOCORRE")) {
-            ok = copiaTabela(copia, t, {}, {}, &n);
+            ok = copiaTabela(copia, t, {Clausula()}, &n);
         } else if (t == QLatin1String("CLIENTES")) {
             // only the clients the copied rows name
             QSet<QString> codigos;
@@ -712,15 +808,16 @@ bool Arquivamento::copiaCadastros(ArquivoSQLite& copia)
             QStringList ordem(codigos.begin(), codigos.end());
             ordem.sort();
             for (const QString& c : ordem)
-                if (!(ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {c}, &n)))
+                if (!(ok = copiaTabela(copia, t, {{QStringLiteral(" WHERE CODIGO=?"), {c}}}, &n)))
                     break;
         } else if (t == QLatin1String("EQUIP")) {
-            ok = copiaTabela(copia, t, QStringLiteral(" WHERE CODIGO=?"), {escolha_.codEquip}, &n);
+            ok = copiaTabela(copia, t, {{QStringLiteral(" WHERE CODIGO=?"), {escolha_.codEquip}}}, &n);
         } else if (t == QLatin1String("TAB_TARIFA")) {
-            ok = copiaTabela(copia, t, QStringLiteral(" WHERE COD_EQUIP=?"), {escolha_.codEquip}, &n);
+            ok = copiaTabela(copia, t, {{QStringLiteral(" WHERE COD_EQUIP=?"), {escolha_.codEquip}}}, &n);
         } else {
-            ok = copiaTabela(copia, t, QStringLiteral(" WHERE REF=(SELECT REF FROM EQUIP WHERE CODIGO=?)"),
-                             {escolha_.codEquip}, &n);
+            ok = copiaTabela(copia, t, {{QStringLiteral(" WHERE REF=(SELECT REF FROM EQUIP WHERE CODIGO=?)"),
+                                          {escolha_.codEquip}}},
+                             &n);
         }
         if (!ok || cancelado())
             return false;

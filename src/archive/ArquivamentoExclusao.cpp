@@ -12,6 +12,7 @@
 #include "TrataErro.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -95,8 +96,8 @@ bool Arquivamento::ExcluiRegistros()
         erro_ = QStringLiteral("nothing was archived");
         return false;
     }
-    // the copy is the file checked inside the destination cabinet; its rows are what goes
-    if (HashArquivo(copiaLocal_).isEmpty()) {
+    // the copy is the file packed into the destination cabinet; its rows are what goes
+    if (QFile f(copiaLocal_); !f.open(QIODevice::ReadOnly)) {
         erro_ = QStringLiteral("the archived copy is gone");
         return false;
     }
@@ -174,6 +175,18 @@ bool Arquivamento::ExcluiRegistros()
     QDir(pastaTrabalho_).removeRecursively();
     pastaTrabalho_.clear();
     RecalcPeriodos(banco_);
+    // The deleted rows are the engine's garbage now: their records and index entries go
+    // when a reading meets them (or the engine's own collector gets to them), each page
+    // written again. Read through them here, each selection's ranges through the key as
+    // the count read them, so that the run pays for it before it says it is done, not the
+    // next window that reads those meters (or the next start, when the program closes
+    // first). Nothing is left to undo: a cancel stops it, and what is left goes later.
+    {
+        const QString erro = erro_;
+        QMap<QString, qint64> restantes;
+        contaSelecoes(&restantes);
+        erro_ = erro;
+    }
     cancelTardio_ = cancelTardio_ || cancelado();
     return true;
 }

@@ -234,8 +234,10 @@ bool Cabine::NomeSimples(const QString& nome)
 }
 
 bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* erro, qint64 limite,
-                  const std::function<bool()>& cancelado)
+                  const std::function<bool()>& cancelado, bool* semEspaco)
 {
+    if (semEspaco)
+        *semEspaco = false;
     qint64 total = 0;
     for (const QString& a : arquivos) {
         const QFileInfo fi(a);
@@ -249,7 +251,7 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
         AnotaErro(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
         return false;
     }
-    return EscreveCabine(cabine, arquivos, erro, cancelado);
+    return EscreveCabine(cabine, arquivos, erro, cancelado, semEspaco);
 }
 
 bool Cabine::Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro)

@@ -29,9 +29,11 @@ public:
     // each file stored under its own file name, readable by libgcab. Refuses (before
     // writing anything) when the files together exceed the limit. A partial cabinet
     // left by a failure or a cancel (cancelado, asked from another thread while it runs)
-    // is removed.
+    // is removed. semEspaco (when given) tells whether the cabinet's disk refused a write
+    // for want of room.
     static bool Cria(const QString& cabine, const QStringList& arquivos, QString* erro = nullptr,
-                     qint64 limite = LimiteTamanho, const std::function<bool()>& cancelado = {});
+                     qint64 limite = LimiteTamanho, const std::function<bool()>& cancelado = {},
+                     bool* semEspaco = nullptr);
     // The stored files, in cabinet order.
     static bool Lista(const QString& cabine, QList<ItemCabine>* itens, QString* erro = nullptr);
     // A plain file name: no folder separator, no "..", no drive or absolute path.

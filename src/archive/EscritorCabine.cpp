@@ -361,9 +361,11 @@ private:
 // Writes the cabinet at destino: room for the directory, the folder's blocks as the data
 // come (compressed on several threads, written in their order), then the directory.
 // Data past limite bytes fail it; data of a known size (conhecido, -1 when not known) are
-// read to that size and no further. A cabinet that fails is removed.
+// read to that size and no further. A cabinet that fails is removed; semEspaco (when given)
+// tells whether its disk refused a write for want of room.
 bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& fonte, qint64 limite, qint64 conhecido,
-              const Fechamento& fechamento, const std::function<bool()>& cancelado, QString* motivo)
+              const Fechamento& fechamento, const std::function<bool()>& cancelado, QString* motivo,
+              bool* semEspaco = nullptr)
 {
     const QByteArray local = QFile::encodeName(destino);
     QFile::remove(destino);
@@ -373,6 +375,8 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
         return false;
     }
     auto erroEscrita = [&] {
+        if (semEspaco && (errno == ENOSPC || errno == EDQUOT))
+            *semEspaco = true;
         return QStringLiteral("cannot write '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno)));
     };
 
@@ -496,8 +500,10 @@ constexpr qint64 MaximoDados = qint64(0xFFFF) * TamanhoBloco;
 }  // namespace
 
 bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString* erro,
-                   const std::function<bool()>& cancelado)
+                   const std::function<bool()>& cancelado, bool* semEspaco)
 {
+    if (semEspaco)
+        *semEspaco = false;
     auto falha = [&](const QString& texto) {
         if (erro)
             *erro = texto;
@@ -535,7 +541,7 @@ bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString*
         return true;
     };
     QString motivo;
-    if (!Empacota(destino, TamanhoDiretorio(nomes), fonte, total, total, fechamento, cancelado, &motivo))
+    if (!Empacota(destino, TamanhoDiretorio(nomes), fonte, total, total, fechamento, cancelado, &motivo, semEspaco))
         return falha(motivo);
     return true;
 }

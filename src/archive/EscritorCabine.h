@@ -13,9 +13,11 @@
 namespace modArquivo {
 
 // Writes the cabinet at destino (mode 0600, replacing a file there). On failure or a
-// cancel returns false with the reason in erro and leaves no file at destino.
+// cancel returns false with the reason in erro and leaves no file at destino; semEspaco
+// (when given) is true when the failure was destino's disk refusing a write for want of
+// room (full, or the user's quota).
 bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString* erro,
-                   const std::function<bool()>& cancelado);
+                   const std::function<bool()>& cancelado, bool* semEspaco = nullptr);
 
 // Reads a cabinet the program wrote back from its disk: its size as its header says, and
 // every block of its folder whole by its checksum. False with the reason in erro.

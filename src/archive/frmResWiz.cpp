@@ -4,6 +4,7 @@
 #include "Cabine.h"
 #include "Caminhos.h"
 #include "Dialogos.h"
+#include "Nativo.h"
 #include "Periodos.h"
 #include "CopiaBanco.h"
 #include "ServicosBanco.h"
@@ -283,19 +284,39 @@ bool frmResWiz::restauraBackup()
         // the request stands as it is until the restore over the database replaces it
         if (renovaPedido_)
             renovaPedido_->stop();
+        // The engine shuts a database down with its last attachment and starts it with its
+        // first (embedded, in this process; through a server, before it answers): an
+        // attachment of a worker thread's holds the database while the window's connection
+        // closes, and again while it opens, so that neither is the last or the first and
+        // the database's shutdown and start-up wait on the worker, not the window.
+        auto apoioFecho = std::make_unique<nativo::AnexoProprio>(modData::vgConexao());
+        auto apoioAbertura = std::make_unique<nativo::AnexoProprio>(modData::vgConexao());
+        const auto apoia = [](nativo::AnexoProprio& a) {
+            if (a.inicia())
+                a.desfaz();
+        };
+        executaAoFundo([&](const std::atomic<bool>&) { apoia(*apoioFecho); }, andamento, nullptr, nullptr, false);
         FechaBanco();
         const bool servidor = !acesso.servidor.trimmed().isEmpty();
         if (servidor)
             AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), restauracao.anterior());
-        executaAoFundo([&](const std::atomic<bool>&) { ok = restauracao.substitui(); }, andamento, lbProgresso_, pbCopia_,
-                       false);
+        executaAoFundo(
+            [&](const std::atomic<bool>&) {
+                apoioFecho.reset();
+                ok = restauracao.substitui();
+                if (ok || restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
+                    apoia(*apoioAbertura);
+            },
+            andamento, lbProgresso_, pbCopia_, false);
         if (servidor && restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
             AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), QString());
         bancoSubstituido_ = bancoSubstituido_ || ok;
         // A database the put-back could not make whole again is not opened for work: the
         // program ends, and its next start offers the kept copy back.
         bancoPerdido_ = !ok && restauracao.situacao() == RestauracaoBackup::Situacao::Perdida;
-        if (!bancoPerdido_ && !AbreBanco(false, true, true, true, 3, false, false, false))
+        const bool abriu = bancoPerdido_ || AbreBanco(false, true, true, true, 3, false, false, false);
+        executaAoFundo([&](const std::atomic<bool>&) { apoioAbertura.reset(); }, andamento, nullptr, nullptr, false);
+        if (!abriu)
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
     } else if (ok) {
         ok = false;  // stopped between the steps: nothing was changed

@@ -466,7 +466,7 @@ TEST_F(Arquivo, EmptySelectionMakesNoFile)
 struct CasoFalha {
     const char* nome;
     const char* alteracao;  // DDL run first (a column without a rule), or null
-    enum Injecao { Nenhuma, DestinoCheio, CopiaCurta, CancelaNaCopia, CancelaNaExclusao } injecao;
+    enum Injecao { Nenhuma, DestinoCheio, CopiaCurta, CancelaNaCopia, CancelaNaExclusao, MesmoNome } injecao;
     bool cabineFica;  // a complete, checked archive stays at the destination
 };
 
@@ -483,12 +483,16 @@ TEST_P(FalhasArquivoMorto, DeleteNothing)
     bool cancelar = false;
     amb.cancelado = [&] { return cancelar || (c.injecao == CasoFalha::CancelaNaCopia && ++chamadas > 6); };
     if (c.injecao == CasoFalha::DestinoCheio)
-        amb.copia = [](const QString&, const QString&) { return false; };
+        amb.cabineEscrita = [](const QString&) { return false; };
     if (c.injecao == CasoFalha::CopiaCurta)
-        amb.copia = [](const QString& de, const QString& para) {
-            QFile f(de), g(para);
-            return f.open(QIODevice::ReadOnly) && g.open(QIODevice::WriteOnly) && g.write(f.read(f.size() / 2)) > 0;
-        };
+        amb.cabineEscrita = [](const QString& parcial) { return QFile::resize(parcial, QFileInfo(parcial).size() / 2); };
+    // another archive of the same name at the destination is never replaced
+    const QString outro = QDir(destino).filePath("WD_101226-173005.DDD");
+    if (c.injecao == CasoFalha::MesmoNome) {
+        QDir().mkpath(destino);
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("outro") == 5);
+    }
     bool excluiu = false;
     {
         Arquivamento a(banco->db(), MortoTodos(), amb);
@@ -505,6 +509,10 @@ TEST_P(FalhasArquivoMorto, DeleteNothing)
     EXPECT_EQ(Registros(), antes);
     EXPECT_EQ(Arquivos(destino).size(), c.cabineFica ? 1 : 0);
     EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+    if (c.injecao == CasoFalha::MesmoNome) {
+        QFile f(outro);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == "outro");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -513,12 +521,58 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalha{"DestinoCheio", nullptr, CasoFalha::DestinoCheio, false},
                       CasoFalha{"CopiaCurta", nullptr, CasoFalha::CopiaCurta, false},
                       CasoFalha{"CancelaNaCopia", nullptr, CasoFalha::CancelaNaCopia, false},
-                      CasoFalha{"CancelaNaExclusao", nullptr, CasoFalha::CancelaNaExclusao, true}),
+                      CasoFalha{"CancelaNaExclusao", nullptr, CasoFalha::CancelaNaExclusao, true},
+                      CasoFalha{"MesmoNomeNoDestino", nullptr, CasoFalha::MesmoNome, true}),
     [](const ::testing::TestParamInfo<CasoFalha>& i) { return std::string(i.param.nome); });
 
 }  // namespace
 
 namespace {
+
+// The rows a dead archive deletes are the engine's garbage once it commits, taken out of
+// the table and its indexes by the first reading that meets them. The run reads through
+// them itself before it says it is done, so the first reader through those meters' keys
+// once the program has closed and opened the database again (its next start, the next
+// window) finds nothing to collect. Embedded and through a server.
+class RecolhimentoDaExclusao : public Arquivo, public ::testing::WithParamInterface<BancoTeste::Via>
+{
+protected:
+    BancoTeste::Via via() const override { return GetParam(); }
+};
+
+TEST_P(RecolhimentoDaExclusao, TheNextReaderFindsNothingToCollect)
+{
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D TIMESTAMP; BEGIN WHILE (I < 2800) DO BEGIN "
+         "D = DATEADD(I MINUTE TO TIMESTAMP '2026-10-02 00:00:00'); "
+         "INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (2,'002',:D,'01'); "
+         "INSERT INTO CH (COD_EQUIP,CLIENTE,DATA) VALUES (2,'002',:D); "
+         "I = I + 1; END END",
+         {});
+    RecalculaEstatisticas(banco->db());
+    {
+        Arquivamento a(banco->db(), MortoTodos());
+        ASSERT_EQ(a.CriaArquivo(destino, agora), Arquivamento::Resultado::Ok) << a.erro().toStdString();
+        ASSERT_TRUE(a.ExcluiRegistros()) << a.erro().toStdString();
+    }
+    banco->fecha();
+    ASSERT_TRUE(banco->abre()) << banco->erro().toStdString();
+    const ContagemMotor antes(banco->db());
+    for (const QString& t : TabelasRegistro()) {
+        for (int equip : {1, 2, 3}) {
+            QSqlQuery q(banco->db());
+            ASSERT_TRUE(q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EQUIP=? AND %2<?")
+                                      .arg(t, t == "COLETAS" ? "DATA2" : "DATA")));
+            q.addBindValue(equip);
+            q.addBindValue(Em(11, 1));
+            ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+            EXPECT_EQ(q.value(0).toLongLong(), 0) << t.toStdString();
+        }
+        EXPECT_EQ(antes.desde(t).recolhidas, 0) << t.toStdString() << ": " << antes.desde(t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vias, RecolhimentoDaExclusao, ::testing::Values(BancoTeste::Via::Embutido, BancoTeste::Via::Servidor),
+                         [](const auto& i) { return NomeNaVia("Arquivo", i.param); });
 
 // A second workstation changes or deletes archived rows between the copy and the
 // deletion (the wizard waits for the operator there): those rows are neither deleted
@@ -775,28 +829,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDuranteCopia{"Exclui", "DELETE FROM MEDIDAS WHERE COD_EQUIP=2", 9, 0, 1}),
     [](const auto& i) { return std::string(i.param.nome); });
 
-// The cabinet reached the destination whole, but reading it back fails (here the working
-// folder the check unpacks into is gone, as a full or failing local disk would do): no
-// unchecked cabinet stays where a restore looks for archives, and nothing is deleted.
+// The cabinet was written at the destination, but it does not read back as it was written
+// (here a byte of its last block changed on the disk, as a failing disk or network share
+// would do): no unchecked cabinet stays where a restore looks for archives, and nothing is
+// deleted.
 class LeituraDeVoltaFalha : public Arquivo, public ::testing::WithParamInterface<TipoArquivo> {};
 
 TEST_P(LeituraDeVoltaFalha, NoUncheckedCabinetStays)
 {
     const auto antes = Registros();
     const QString trabalho = dir.filePath("trabalho");
-    const QString fora = dir.filePath("fora");
     AmbienteArquivo amb;
     amb.pastaTrabalho = trabalho;
-    amb.copia = [&](const QString& de, const QString& para) {
-        if (!QFile::copy(de, para))
-            return false;
-        // the run's private folder is replaced by a plain file
-        const QString pasta = QFileInfo(de).path();
-        QDir().mkpath(fora);
-        if (!QDir().rename(pasta, QDir(fora).filePath("pasta")))
-            return false;
-        QFile f(pasta);
-        return f.open(QIODevice::WriteOnly);
+    amb.cabineEscrita = [&](const QString& parcial) {
+        QFile f(parcial);
+        char c = 0;
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(f.size() - 1) && f.getChar(&c) && f.seek(f.size() - 1)
+                    && f.putChar(char(c ^ 0x55)))
+            << parcial.toStdString();
+        return true;
     };
     EscolhaArquivo e = MortoTodos();
     e.tipo = GetParam();

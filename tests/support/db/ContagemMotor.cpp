@@ -19,7 +19,8 @@ QHash<QString, LeiturasTabela> ContagemMotor::Agora(QSqlDatabase db)
     // each item answers with its length and, per table it touched, the table's number
     // (2 bytes) and its count (4 bytes)
     const char itens[] = {isc_info_read_seq_count, isc_info_read_idx_count, isc_info_update_count,
-                          isc_info_delete_count, isc_info_insert_count, isc_info_end};
+                          isc_info_delete_count, isc_info_insert_count, isc_info_purge_count,
+                          isc_info_expunge_count, isc_info_end};
     std::vector<char> resposta(1 << 16);
     for (;;) {
         ISC_STATUS_ARRAY st{};
@@ -46,6 +47,8 @@ QHash<QString, LeiturasTabela> ContagemMotor::Agora(QSqlDatabase db)
             case isc_info_update_count: l.atualizadas = n; break;
             case isc_info_delete_count: l.excluidas = n; break;
             case isc_info_insert_count: l.inseridas = n; break;
+            case isc_info_purge_count:
+            case isc_info_expunge_count: l.recolhidas += n; break;
             default: break;
             }
         }
@@ -70,7 +73,8 @@ LeiturasTabela ContagemMotor::desde(const QString& tabela) const
     const LeiturasTabela agora = Agora(db_).value(tabela);
     const LeiturasTabela antes = inicio_.value(tabela);
     return {agora.naturais - antes.naturais, agora.porIndice - antes.porIndice, agora.atualizadas - antes.atualizadas,
-            agora.excluidas - antes.excluidas, agora.inseridas - antes.inseridas};
+            agora.excluidas - antes.excluidas, agora.inseridas - antes.inseridas,
+            agora.recolhidas - antes.recolhidas};
 }
 
 QStringList ComandosPreparados(QSqlDatabase db)

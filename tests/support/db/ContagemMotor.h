@@ -21,12 +21,15 @@ struct LeiturasTabela {
     qint64 atualizadas = 0;
     qint64 excluidas = 0;
     qint64 inseridas = 0;
+    // old versions and deleted rows taken out of the table (and their index entries): the
+    // engine's clean-up, done by whichever reading meets them first
+    qint64 recolhidas = 0;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const LeiturasTabela& l)
 {
     return os << "natural " << l.naturais << ", by index " << l.porIndice << ", updated " << l.atualizadas
-              << ", deleted " << l.excluidas << ", inserted " << l.inseridas;
+              << ", deleted " << l.excluidas << ", inserted " << l.inseridas << ", collected " << l.recolhidas;
 }
 
 class ContagemMotor
