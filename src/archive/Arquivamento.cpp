@@ -41,6 +41,16 @@ void Define(QString* erro, const QString& t)
     if (erro)
         *erro = t;
 }
+void Define(int* pergunta, int texto)
+{
+    if (pergunta)
+        *pergunta = texto;
+}
+
+// The questions after a failed copy to the destination.
+constexpr int kTxtErroNaCopia = 1055;
+constexpr int kTxtMidiaAusente = 1060;
+constexpr int kTxtCopiaIncompleta = 1065;
 
 }  // namespace
 
@@ -193,17 +203,22 @@ bool CompactaArquivo(const QString& cabine, const QString& arquivoDados, const Q
     return ok;
 }
 
-bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb, QString* erro)
+bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb, QString* erro,
+                      int* pergunta)
 {
     const QFileInfo fo(origem);
     const QString alvo = QDir(pastaDestino).filePath(fo.fileName());
+    // the destination's medium taken out: a new try once it is back
+    Define(pergunta, kTxtMidiaAusente);
     if (!QDir().mkpath(pastaDestino)) {
-        Define(erro, QStringLiteral("cannot create '%1'").arg(pastaDestino));
+        Define(erro, TextoRes(575) + QLatin1Char('\n') + TextoRes(580));
         return false;
     }
+    Define(pergunta, kTxtErroNaCopia);
     if (QFileInfo::exists(alvo)) {
+        Define(pergunta, 0);
         // another archive of the same name is never replaced
-        Define(erro, QStringLiteral("'%1' exists already").arg(alvo));
+        Define(erro, TextoRes(20661).arg(alvo));
         return false;
     }
     if (EspacoLivreDisco(pastaDestino) < fo.size()) {
@@ -217,15 +232,28 @@ bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const 
     const bool copiou = amb.copia ? amb.copia(origem, parcial) : QFile::copy(origem, parcial);
     if (!copiou || QFileInfo(parcial).size() != fo.size() || HashArquivo(parcial) != hash) {
         QFile::remove(parcial);
-        Define(erro, QStringLiteral("the copy to '%1' is incomplete").arg(pastaDestino));
+        Define(erro, TextoRes(9480));
+        Define(pergunta, copiou ? kTxtCopiaIncompleta : kTxtErroNaCopia);
         return false;
     }
     if (!QFile::rename(parcial, alvo)) {
         QFile::remove(parcial);
-        Define(erro, QStringLiteral("cannot create '%1'").arg(alvo));
+        Define(erro, TextoRes(124) + alvo + QLatin1Char('\''));
         return false;
     }
     return true;
+}
+
+bool CopiaParaDestinoComRepeticao(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb,
+                                  QString* erro)
+{
+    for (;;) {
+        int pergunta = 0;
+        if (CopiaParaDestino(origem, pastaDestino, amb, erro, &pergunta))
+            return true;
+        if (pergunta == 0 || !amb.repete || (amb.cancelado && amb.cancelado()) || !amb.repete(pergunta))
+            return false;
+    }
 }
 
 namespace {
@@ -456,7 +484,8 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     pastaTrabalho_ = CriaPastaPrivada(amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho,
                                       QStringLiteral("arq-"));
     if (pastaTrabalho_.isEmpty())
-        return falha(QStringLiteral("cannot create a working folder"));
+        return falha(TextoRes(460) + QLatin1Char('\'') + (amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho)
+                     + QLatin1Char('\''));
     const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
     const QString cabine = QDir(pastaTrabalho_).filePath(nomeArquivo_);
 
@@ -573,7 +602,7 @@ Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, co
         limpaTrabalho();
         return Resultado::Cancelado;
     }
-    if (!CopiaParaDestino(cabine, pastaDestino, amb_, &e)) {
+    if (!CopiaParaDestinoComRepeticao(cabine, pastaDestino, amb_, &e)) {
         limpaTrabalho();
         return falha(e);
     }

@@ -112,13 +112,20 @@ struct AmbienteArquivo {
     std::function<void(const ProgressoCopia&)> progresso;
     std::function<bool(const QString& origem, const QString& destino)> copia;
     std::function<void(PassoExclusao)> passoExclusao;
+    // Asked after a copy to the destination failed, with the number of the question's
+    // text; true: the copy is made again. Unset: a failed copy fails the run.
+    std::function<bool(int pergunta)> repete;
     QString pastaTrabalho;  // empty: a private folder under Caminhos::trabalho()
 };
 
 // Copies the cabinet into the destination folder and checks the copy byte for byte
 // (SHA-256 of the whole file). A failed or partial copy is removed.
+// pergunta: on a failure, the question whether to try again (0: trying again cannot help).
 bool CopiaParaDestino(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb,
-                      QString* erro = nullptr);
+                      QString* erro = nullptr, int* pergunta = nullptr);
+// CopiaParaDestino, made again as long as amb.repete answers true to its question.
+bool CopiaParaDestinoComRepeticao(const QString& origem, const QString& pastaDestino, const AmbienteArquivo& amb,
+                                  QString* erro = nullptr);
 
 class Arquivamento
 {

@@ -516,6 +516,74 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalha{"CancelaNaExclusao", nullptr, CasoFalha::CancelaNaExclusao, true}),
     [](const ::testing::TestParamInfo<CasoFalha>& i) { return std::string(i.param.nome); });
 
+// A copy to the destination that fails once: the operator is asked the question that
+// fits the failure; Yes copies again and the run ends as a good one, No fails it with
+// nothing deleted. Either way no working file stays.
+struct CasoRepeticao {
+    const char* nome;
+    enum Falha { CopiaRecusada, CopiaCurta, SemMidia } falha;
+    bool sim;
+    int pergunta;
+};
+
+class CopiaQueFalhaUmaVez : public Arquivo, public ::testing::WithParamInterface<CasoRepeticao> {};
+
+TEST_P(CopiaQueFalhaUmaVez, AsksAndCopiesAgainOnYes)
+{
+    const CasoRepeticao& c = GetParam();
+    const auto antes = Registros();
+    // no medium: the destination stands under a file, which the operator takes away
+    const QString bloqueio = dir.filePath("midia");
+    const QString pasta = c.falha == CasoRepeticao::SemMidia ? QDir(bloqueio).filePath("destino") : destino;
+    if (c.falha == CasoRepeticao::SemMidia) {
+        QFile f(bloqueio);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    AmbienteArquivo amb;
+    int copias = 0;
+    amb.copia = [&](const QString& de, const QString& para) {
+        if (++copias > 1 || c.falha == CasoRepeticao::SemMidia)
+            return QFile::copy(de, para);
+        if (c.falha == CasoRepeticao::CopiaRecusada)
+            return false;
+        QFile f(de), g(para);
+        return f.open(QIODevice::ReadOnly) && g.open(QIODevice::WriteOnly) && g.write(f.read(f.size() / 2)) > 0;
+    };
+    QList<int> perguntas;
+    amb.repete = [&](int pergunta) {
+        perguntas << pergunta;
+        QFile::remove(bloqueio);
+        return c.sim;
+    };
+    bool excluiu = false;
+    {
+        Arquivamento a(banco->db(), MortoTodos(), amb);
+        const auto r = a.CriaArquivo(pasta, agora);
+        EXPECT_EQ(r, c.sim ? Arquivamento::Resultado::Ok : Arquivamento::Resultado::Falha) << a.erro().toStdString();
+        if (!c.sim)
+            EXPECT_FALSE(a.erro().isEmpty());
+        excluiu = a.ExcluiRegistros();
+    }
+    EXPECT_EQ(perguntas, QList<int>{c.pergunta});
+    EXPECT_EQ(excluiu, c.sim);
+    if (c.sim)
+        EXPECT_NE(Registros(), antes);
+    else
+        EXPECT_EQ(Registros(), antes);
+    EXPECT_EQ(Arquivos(pasta), c.sim ? QStringList({"WD_101226-173005.DDD"}) : QStringList());
+    EXPECT_TRUE(Arquivos(Caminhos::trabalho()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, CopiaQueFalhaUmaVez,
+    ::testing::Values(CasoRepeticao{"RecusadaSim", CasoRepeticao::CopiaRecusada, true, 1055},
+                      CasoRepeticao{"RecusadaNao", CasoRepeticao::CopiaRecusada, false, 1055},
+                      CasoRepeticao{"CurtaSim", CasoRepeticao::CopiaCurta, true, 1065},
+                      CasoRepeticao{"CurtaNao", CasoRepeticao::CopiaCurta, false, 1065},
+                      CasoRepeticao{"SemMidiaSim", CasoRepeticao::SemMidia, true, 1060},
+                      CasoRepeticao{"SemMidiaNao", CasoRepeticao::SemMidia, false, 1060}),
+    [](const ::testing::TestParamInfo<CasoRepeticao>& i) { return std::string(i.param.nome); });
+
 }  // namespace
 
 namespace {
