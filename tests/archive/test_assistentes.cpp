@@ -3,6 +3,7 @@
 // back through a restore, and that every way out (done, failed, cancelled) leaves no
 // working file behind and the main window usable again.
 #include "Arquivamento.h"
+#include "Banco.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Dialeto.h"
@@ -1338,6 +1339,17 @@ void CancelaNaSegunda(QWizard* w, const QString&)
     w->next();
     QTest::keyClick(w, Qt::Key_Escape);
 }
+void SemEquipamentoNoCatalogo(QWizard* w, const QString&)
+{
+    // no equipment of a model the program knows: nothing to choose on the second page
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM DET_EQUIP"))) << q.lastError().text().toStdString();
+    w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+    w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
+    w->next();
+    for (int i = 0; i < 20 && w->isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
 QString Texto(int n) { return TextoRes(n); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1354,6 +1366,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return Texto(710) + QStringLiteral("WT_101226-173005.DDT") + Texto(715); }, frmResWiz::PgArquivo},
         CasoRecusa{"ArquivoAusenteEspanhol", "mnuRestaura", 30000, RestauraAusente,
                    [] { return Texto(710) + QStringLiteral("WT_101226-173005.DDT") + Texto(715); }, frmResWiz::PgArquivo},
+        CasoRecusa{"SemEquipamento", "mnuArqTransp", 0, SemEquipamentoNoCatalogo, [] { return Texto(20607); }, -1},
+        CasoRecusa{"SemEquipamentoEspanhol", "mnuArqTransp", 30000, SemEquipamentoNoCatalogo, [] { return Texto(20607); }, -1},
         CasoRecusa{"AbandonaArquivamentoNao", "mnuArqTransp", 0, CancelaNaSegunda, [] { return Texto(480); },
                    frmArqWiz::PgSelecao, Dialogos::Nao},
         CasoRecusa{"AbandonaArquivamentoSimEspanhol", "mnuArqTransp", 30000, CancelaNaSegunda, [] { return Texto(480); }, -1,
