@@ -77,6 +77,10 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     p3->layout()->addWidget(pbCopia_);
     lbProgresso_->hide();
     pbCopia_->hide();
+    // leaving the summary runs the restore: its result is not gone back from, nor cancelled
+    p3->setCommitPage(true);
+    setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
+    setOption(QWizard::NoCancelButtonOnLastPage);
     setPage(PgResumo, p3);
 
     auto* p4 = PaginaAssistente(TextoRes(5780), QString());

@@ -400,6 +400,10 @@ TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
         w->next();
         w->next();
         EXPECT_EQ(w->currentId(), frmResWiz::PgResultado);
+        // what was restored stays restored: no way back to the summary, nothing to cancel
+        EXPECT_FALSE(w->button(QWizard::BackButton)->isVisible() && w->button(QWizard::BackButton)->isEnabled());
+        EXPECT_FALSE(w->button(QWizard::CancelButton)->isVisible());
+        EXPECT_EQ(Filho<QLabel>(w, "lbRestauracao")->text(), TextoRes(645));
         w->button(QWizard::FinishButton)->click();
     });
     EXPECT_FALSE(aberto);
