@@ -457,7 +457,8 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     pastaTrabalho_ = CriaPastaPrivada(amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho,
                                       QStringLiteral("arq-"));
     if (pastaTrabalho_.isEmpty())
-        return falha(QStringLiteral("cannot create a working folder"));
+        return falha(TextoRes(460) + QLatin1Char('\'') + (amb_.pastaTrabalho.isEmpty() ? Caminhos::trabalho() : amb_.pastaTrabalho)
+                     + QLatin1Char('\''));
     const QString arquivoDb = QDir(pastaTrabalho_).filePath(base + QStringLiteral(".db"));
     QFile::remove(arquivoDb);
     Resultado r = copiaParaSQLite(arquivoDb, soma);
@@ -569,7 +570,7 @@ Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, co
         return falha(texto);
     };
     if (!QDir().mkpath(pastaDestino))
-        return falhaLimpa(QStringLiteral("cannot create '%1'").arg(pastaDestino));
+        return falhaLimpa(TextoRes(575) + QLatin1Char('\n') + TextoRes(580));
     if (QFileInfo::exists(alvo))
         return falhaLimpa(QStringLiteral("'%1' exists already").arg(alvo));
     const QString parcial = alvo + QStringLiteral(".part");
@@ -587,11 +588,11 @@ Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, co
     const bool escrita = !amb_.cabineEscrita || amb_.cabineEscrita(parcial);
     if (!escrita || !ConfereCabine(parcial, &e)) {
         QFile::remove(parcial);
-        return falhaLimpa(escrita ? e : QStringLiteral("cannot write '%1'").arg(parcial));
+        return falhaLimpa(escrita ? e : TextoRes(124) + parcial + QLatin1Char('\''));
     }
     if (!QFile::rename(parcial, alvo)) {
         QFile::remove(parcial);
-        return falhaLimpa(QStringLiteral("cannot create '%1'").arg(alvo));
+        return falhaLimpa(TextoRes(124) + alvo + QLatin1Char('\''));
     }
     destino_ = alvo;
     if (escolha_.tipo == TipoArquivo::Morto) {

@@ -23,7 +23,8 @@
 
 using namespace modArquivo;
 
-AssistenteArquivo::AssistenteArquivo(const QString& nome, int titulo, QWidget* parent) : QWizard(parent), titulo_(titulo)
+AssistenteArquivo::AssistenteArquivo(const QString& nome, int titulo, int abandono, QWidget* parent)
+    : QWizard(parent), titulo_(titulo), abandono_(abandono)
 {
     setObjectName(nome);
     setWindowTitle(TextoRes(titulo));
@@ -54,6 +55,13 @@ void AssistenteArquivo::criaOpcoesTipo(QWizardPage* p)
 QString AssistenteArquivo::NomeTipo(TipoArquivo t)
 {
     return TextoRes(t == TipoArquivo::Backup ? 5905 : t == TipoArquivo::Transporte ? 495 : 485);
+}
+
+QString AssistenteArquivo::TamanhoArquivo(qint64 bytes)
+{
+    if (bytes < 1200)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    return QString::number(double(bytes) / 1024.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" Kbytes");
 }
 
 void AssistenteArquivo::initializePage(int id)
@@ -145,5 +153,9 @@ void AssistenteArquivo::reject()
             cancelar_ = true;
         return;
     }
+    // on the first page nothing was chosen yet: Cancel closes at once
+    if (currentId() != startId()
+        && Dialogos::atual().perguntaSimNao(TextoRes(abandono_), TextoRes(330), Dialogos::Sim, Dialogos::Sim) != Dialogos::Sim)
+        return;
     QWizard::reject();
 }

@@ -46,13 +46,18 @@ public:
     modArquivo::TipoArquivo tipo() const;
     // The kind's name as the first page and the title give it ("Arquivo Morto").
     static QString NomeTipo(modArquivo::TipoArquivo t);
-    // During a run Cancel only asks it to stop: the run ends at its next check.
+    // A file's size as the wizards show it: "N bytes" below 1200 bytes, else the
+    // kilobytes with one decimal ("1,2 Kbytes").
+    static QString TamanhoArquivo(qint64 bytes);
+    // During a run Cancel only asks it to stop: the run ends at its next check. Past the
+    // first page, with nothing running, it asks whether to leave the wizard.
     void reject() override;
 
 protected:
-    // titulo: the text number of the window's title. The working copies a killed run
-    // left behind go before a new run makes its own.
-    AssistenteArquivo(const QString& nome, int titulo, QWidget* parent);
+    // titulo: the text number of the window's title; abandono: that of the question
+    // whether to leave the wizard. The working copies a killed run left behind go before
+    // a new run makes its own.
+    AssistenteArquivo(const QString& nome, int titulo, int abandono, QWidget* parent);
 
     // The kinds as the radio buttons "opTipo0".."opTipo2" on the page, the backup chosen.
     void criaOpcoesTipo(QWizardPage* p);
@@ -73,4 +78,5 @@ protected:
 
 private:
     int titulo_;
+    int abandono_;
 };

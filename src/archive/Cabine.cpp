@@ -307,7 +307,7 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
     }
     const QString pasta = CriaPastaPrivada(pastaMae, QStringLiteral("cab-"));
     if (pasta.isEmpty()) {
-        AnotaErro(erro, QStringLiteral("cannot create a working folder in '%1'").arg(pastaMae));
+        AnotaErro(erro, TextoRes(460) + QLatin1Char('\'') + pastaMae + QLatin1Char('\''));
         return false;
     }
     Ref<GCabCabinet> cab(Carrega(cabine, erro));

@@ -160,7 +160,7 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
     };
     const QString pasta = CriaPastaPrivada(pastaTrabalho, QStringLiteral("bkp-"));
     if (pasta.isEmpty())
-        return falha(FalhaServico::Outra, QStringLiteral("cannot create a working folder in '%1'").arg(pastaTrabalho));
+        return falha(FalhaServico::Outra, TextoRes(460) + QLatin1Char('\'') + pastaTrabalho + QLatin1Char('\''));
     struct Remove {
         QString pasta;
         ~Remove()
@@ -179,9 +179,9 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
     // only once it has been read back whole; another archive of that name is never replaced.
     const QString alvo = QDir(pastaDestino).filePath(nomeCabine);
     if (!QDir().mkpath(pastaDestino))
-        return falha(FalhaServico::Outra, QStringLiteral("cannot create '%1'").arg(pastaDestino));
+        return falha(FalhaServico::Outra, TextoRes(575) + QLatin1Char('\n') + TextoRes(580));
     if (QFileInfo::exists(alvo))
-        return falha(FalhaServico::Outra, QStringLiteral("'%1' exists already").arg(alvo));
+        return falha(FalhaServico::Outra, TextoRes(20661).arg(alvo));
     const QString parcial = alvo + QStringLiteral(".part");
 
     // The cabinet is packed as the engine writes the backup: the engine's backup and the
@@ -219,7 +219,7 @@ DesfechoCopia BackupEmCabine(const AcessoServico& acesso, const QString& banco, 
     }
     if (!QFile::rename(parcial, alvo)) {
         QFile::remove(parcial);
-        return falha(FalhaServico::Outra, QStringLiteral("cannot create '%1'").arg(alvo));
+        return falha(FalhaServico::Outra, TextoRes(124) + alvo + QLatin1Char('\''));
     }
     d.ok = true;
     return d;
@@ -269,7 +269,7 @@ bool RestauracaoBackup::prepara(const QString& cabine, const QString& pastaTraba
     };
     pasta_ = CriaPastaPrivada(pastaTrabalho, QStringLiteral("res-"));
     if (pasta_.isEmpty())
-        return falha(QStringLiteral("cannot create a working folder in '%1'").arg(pastaTrabalho));
+        return falha(TextoRes(460) + QLatin1Char('\'') + pastaTrabalho + QLatin1Char('\''));
     QList<ItemCabine> itens;
     QString erro;
     if (!Cabine::Lista(cabine, &itens, &erro) || itens.size() != 1)

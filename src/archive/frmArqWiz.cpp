@@ -57,7 +57,7 @@ QString Secao(TipoArquivo t)
 }
 }  // namespace
 
-frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArqWiz"), 110, parent)
+frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArqWiz"), 110, 480, parent)
 {
     auto* p1 = NovaPagina(TextoRes(245), {TextoRes(250), TextoRes(255)});
     criaOpcoesTipo(p1);
@@ -201,6 +201,14 @@ void frmArqWiz::listaEquip()
         while (q.next())
             cbEquip_->addItem(q.value(2).toString().leftJustified(9) + QStringLiteral(" - ") + q.value(1).toString().rightJustified(9),
                               q.value(0));
+    if (cbEquip_->count() == 0) {
+        // nothing to archive or carry: said, and the wizard closes
+        QTimer::singleShot(0, this, [this] {
+            Dialogos::atual().avisa(TextoRes(20607), TextoRes(330));
+            QWizard::done(QDialog::Rejected);
+        });
+        return;
+    }
     const int i = cbEquip_->findData(modGeral::vgCodEquip);
     if (i >= 0)
         cbEquip_->setCurrentIndex(i);
@@ -287,11 +295,17 @@ bool frmArqWiz::validateCurrentPage()
     }
     if (currentId() == PgSelecao)
         dtFim_->setDate(Relogio::atual().hoje());
+    if (currentId() == PgPeriodo && tipo() == TipoArquivo::Transporte && dtFim_->date() < dtInicio_->date()) {
+        Dialogos::atual().erro(TextoRes(560), TextoRes(330));
+        return false;
+    }
     if (currentId() == PgTipo && tipo() == TipoArquivo::Backup && ckConfig_->isEnabled())
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (currentId() == PgDestino) {
-        if (pasta_.caminho().trimmed().isEmpty() || !QDir().mkpath(pasta_.caminho()))
+        if (pasta_.caminho().trimmed().isEmpty() || !QDir().mkpath(pasta_.caminho())) {
+            Dialogos::atual().erro(TextoRes(575) + QLatin1Char('\n') + TextoRes(580), TextoRes(330));
             return false;
+        }
         // kept as chosen, under a key name that is the same in every language
         GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), pasta_.caminho());
         // The run, shown on this page while it lasts (the next page is only shown once
@@ -305,8 +319,17 @@ bool frmArqWiz::validateCurrentPage()
         pbCopia_->show();
         ocupa(true);
         QApplication::processEvents();
-        criado_ = criaArquivo();
+        bool semDados = false;
+        criado_ = criaArquivo(&semDados);
         ocupa(false);
+        if (semDados) {
+            // nothing matched the choice: said, and the wizard starts over
+            run_.reset();
+            lbProgresso_->hide();
+            pbCopia_->hide();
+            restart();
+            return false;
+        }
         return true;
     }
     if (currentId() == PgCriacao)
@@ -379,8 +402,9 @@ void frmArqWiz::interrompe()
     });
 }
 
-bool frmArqWiz::criaArquivo()
+bool frmArqWiz::criaArquivo(bool* semDadosAchados)
 {
+    *semDadosAchados = false;
     AmbienteArquivo amb;
     amb.cancelado = [this] { return paraPedido(); };
     amb.status = [this](const QString& t) { lbStatus_->setText(t); };
@@ -414,6 +438,7 @@ bool frmArqWiz::criaArquivo()
         cancelado = r == Arquivamento::Resultado::Cancelado;
         if (semDados)
             Dialogos::atual().avisa(TextoRes(695), TextoRes(700));
+        *semDadosAchados = semDados;
         arquivo = run_->destino();
         erro = run_->erro();
     }

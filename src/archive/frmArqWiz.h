@@ -33,7 +33,8 @@ private:
     void listaEquip();
     void listaColetas();
     modArquivo::EscolhaArquivo escolha() const;
-    bool criaArquivo();
+    // semDados: the choice matched no row (the wizard then starts over).
+    bool criaArquivo(bool* semDados);
     void mostraProgresso(const modArquivo::ProgressoCopia& p);
     bool portatil() const;
     bool automatico() const;

@@ -49,7 +49,7 @@ QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 }
 }  // namespace
 
-frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmResWiz"), 5730, parent)
+frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmResWiz"), 5730, 5900, parent)
 {
     auto* p1 = PaginaAssistente(TextoRes(5805), TextoRes(5810));
     criaOpcoesTipo(p1);
@@ -80,9 +80,17 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     p3->layout()->addWidget(pbCopia_);
     lbProgresso_->hide();
     pbCopia_->hide();
+    // leaving the summary runs the restore: its result is not gone back from, nor cancelled
+    p3->setCommitPage(true);
+    setButtonText(QWizard::CommitButton, buttonText(QWizard::NextButton));
+    setOption(QWizard::NoCancelButtonOnLastPage);
     setPage(PgResumo, p3);
 
     auto* p4 = PaginaAssistente(TextoRes(5780), QString());
+    // what was restored, named once the kind is known
+    lbRestauracao_ = new QLabel;
+    lbRestauracao_->setObjectName(QStringLiteral("lbRestauracao"));
+    p4->layout()->addWidget(lbRestauracao_);
     lbResultado_ = new QLabel;
     // the refused rows named below the counts may run long: the page scrolls, the
     // wizard keeps its size
@@ -151,7 +159,13 @@ bool frmResWiz::validateCurrentPage()
             Dialogos::atual().erro(TextoRes(5950), TextoRes(330));
             return false;
         }
-        const QString quando = QFileInfo(f).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        if (!QFileInfo(f).isFile()) {
+            Dialogos::atual().erro(TextoRes(710) + nome + TextoRes(715), TextoRes(330));
+            return false;
+        }
+        // when it was made and its size as stored
+        const QString quando = QFileInfo(f).lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral("\r\n")
+                               + TamanhoArquivo(QFileInfo(f).size()) + TextoRes(543);
         if (tipo() == TipoArquivo::Backup) {
             QList<ItemCabine> itens;
             QString e;
@@ -188,6 +202,7 @@ bool frmResWiz::validateCurrentPage()
         return true;
     }
     if (currentId() == PgResumo) {
+        lbRestauracao_->setText(TextoRes(tipo() == TipoArquivo::Backup ? 643 : 645));
         ocupado_ = true;
         cancelar_ = false;
         bool ok = false;

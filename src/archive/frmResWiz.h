@@ -33,6 +33,7 @@ private:
 
     LinhaCaminho arquivo_;  // the archive to restore
     QLabel* lbResumo_ = nullptr;
+    QLabel* lbRestauracao_ = nullptr;  // the kind of restore, on the result page
     QLabel* lbResultado_ = nullptr;
     QLabel* lbProgresso_ = nullptr;  // a backup's restore: where it stands
     QProgressBar* pbCopia_ = nullptr;

@@ -141,6 +141,7 @@ bool CicloProgramacao::identifica()
             return false;
         if (!fim.aceita) {
             contador_ = 0;
+            porta_.mostraFalha();
             dlg_.pergunta(TextoRes(kTxtSemComunicacao), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(330));
             comunicacao_ = false;
             return false;

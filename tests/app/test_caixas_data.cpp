@@ -188,7 +188,7 @@ TEST_F(CaixasDeData, AssistenteDeArquivamento)
         };
         for (const Digitacao& d : casos)
             Confere(d);
-        wz->reject();
+        static_cast<QDialog*>(wz)->done(QDialog::Rejected);
     });
     Menu(p_, "mnuArqTransp");
     EXPECT_TRUE(visto);

@@ -282,7 +282,7 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
             passos(wz);
             QCoreApplication::processEvents();
             if (wz->isVisible())
-                wz->reject();
+                static_cast<QDialog*>(wz)->done(QDialog::Rejected);
         });
         Menu(p, menu);
     };

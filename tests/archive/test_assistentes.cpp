@@ -3,6 +3,7 @@
 // back through a restore, and that every way out (done, failed, cancelled) leaves no
 // working file behind and the main window usable again.
 #include "Arquivamento.h"
+#include "Banco.h"
 #include "Caminhos.h"
 #include "Configuracao.h"
 #include "Dialeto.h"
@@ -399,6 +400,10 @@ TEST_F(Assistentes, DeadArchiveAndItsRestoreGiveTheSameRows)
         w->next();
         w->next();
         EXPECT_EQ(w->currentId(), frmResWiz::PgResultado);
+        // what was restored stays restored: no way back to the summary, nothing to cancel
+        EXPECT_FALSE(w->button(QWizard::BackButton)->isVisible() && w->button(QWizard::BackButton)->isEnabled());
+        EXPECT_FALSE(w->button(QWizard::CancelButton)->isVisible());
+        EXPECT_EQ(Filho<QLabel>(w, "lbRestauracao")->text(), TextoRes(645));
         w->button(QWizard::FinishButton)->click();
     });
     EXPECT_FALSE(aberto);
@@ -807,9 +812,15 @@ TEST_P(ContextoDoArquivo, SaidInTheUsersLanguage)
         resumo = Filho<QLabel>(w, "lbResumo")->text();
     });
     modGeral::vgLingua = 0;
+    // the kind and date, the size as stored, then the archive's own lines
     const qsizetype primeira = resumo.indexOf(QStringLiteral("\r\n"));
+    const qsizetype segunda = resumo.indexOf(QStringLiteral("\r\n"), primeira + 2);
     EXPECT_TRUE(resumo.startsWith(QString::fromUtf8(c.tipo))) << resumo.toStdString();
-    EXPECT_EQ(resumo.mid(primeira + 2).toStdString(), c.contexto);
+    modGeral::vgLingua = c.linguaRestauro;
+    EXPECT_EQ(resumo.mid(primeira + 2, segunda - primeira - 2),
+              AssistenteArquivo::TamanhoArquivo(QFileInfo(arquivo).size()) + TextoRes(543));
+    modGeral::vgLingua = 0;
+    EXPECT_EQ(resumo.mid(segunda + 2).toStdString(), c.contexto);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -825,15 +836,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "Equipo: KM8100W-000777\r\nColectas: ALGUNAS\r\nInicio: 01/10/2026\r\nFin: 10/12/2026\r\n\r\n"}),
     [](const ::testing::TestParamInfo<CasoContexto>& i) { return std::string(i.param.nome); });
 
-// A run that finds nothing to copy, and one cancelled as it starts: the wizard says the
-// process was interrupted and closes; nothing reaches the destination or is deleted.
+// A run that finds nothing to copy says so and starts the wizard over on its first page;
+// one cancelled as it starts says the process was interrupted and closes. Nothing reaches
+// the destination or is deleted.
 enum class Saida { SemDados, Cancelada };
 
 class SaidasArquivo : public Assistentes, public ::testing::WithParamInterface<Saida> {};
 
-TEST_P(SaidasArquivo, CloseTheWizardAndKeepEveryRow)
+TEST_P(SaidasArquivo, EndTheRunAndKeepEveryRow)
 {
     const QStringList medidas = Medidas();
+    int paginaFinal = -1;
     dialogos->defineSemRoteiro(Dialogos::Sim);
     Abre("mnuArqTransp", [&](QWizard* w) {
         Tipo(w, TipoArquivo::Morto);
@@ -847,16 +860,23 @@ TEST_P(SaidasArquivo, CloseTheWizardAndKeepEveryRow)
         if (GetParam() == Saida::Cancelada)
             QTimer::singleShot(0, w, [w] { w->reject(); });
         w->next();
-        for (int i = 0; i < 50 && w->isVisible(); ++i)
+        for (int i = 0; i < 50 && w->isVisible() && w->currentId() != frmArqWiz::PgTipo; ++i)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        paginaFinal = w->currentId();
     });
-    EXPECT_FALSE(aberto);
+    const bool semDados = GetParam() == Saida::SemDados;
+    EXPECT_EQ(aberto, semDados);
+    if (semDados)
+        EXPECT_EQ(paginaFinal, int(frmArqWiz::PgTipo));
     EXPECT_TRUE(Arquivos(destino).isEmpty());
     EXPECT_EQ(Medidas(), medidas);
-    bool interrompido = false;
-    for (const auto& m : dialogos->mostradas())
+    bool interrompido = false, vazio = false;
+    for (const auto& m : dialogos->mostradas()) {
         interrompido |= m.texto == TextoRes(20605);
-    EXPECT_TRUE(interrompido);
+        vazio |= m.texto == TextoRes(695);
+    }
+    EXPECT_EQ(interrompido, !semDados);
+    EXPECT_EQ(vazio, semDados);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArqWiz, SaidasArquivo, ::testing::Values(Saida::SemDados, Saida::Cancelada),
@@ -1242,5 +1262,134 @@ INSTANTIATE_TEST_SUITE_P(Passos, EncerramentoNoAssistente,
                                                 : i.param == Passo::Exclusao ? "Exclusao"
                                                                              : "Restauracao");
                          });
+
+}  // namespace
+
+namespace {
+
+// What a page refuses, in Portuguese and in Spanish: the message (title "Atenção") and the
+// page the wizard stays on; and Cancel past the first page, which asks first: No keeps the
+// wizard where it was, Yes closes it.
+struct CasoRecusa {
+    const char* nome;
+    const char* menu;
+    int lingua;
+    // brings the wizard to the step refused; the folder of the test is given
+    std::function<void(QWizard*, const QString&)> roteiro;
+    std::function<QString()> mensagem;
+    int pagina;  // where the wizard stays; -1: closed
+    Dialogos::Resposta resposta = Dialogos::Sim;
+};
+
+void PrintTo(const CasoRecusa& c, std::ostream* os) { *os << c.nome; }
+
+class RecusaNoAssistente : public Assistentes, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(RecusaNoAssistente, SaysWhyAndStays)
+{
+    const CasoRecusa& c = GetParam();
+    modGeral::vgLingua = c.lingua;
+    dialogos->defineSemRoteiro(c.resposta);
+    int pagina = -2;
+    Abre(c.menu, [&](QWizard* w) {
+        dialogos->limpa();
+        c.roteiro(w, dir.path());
+        QCoreApplication::processEvents();
+        pagina = w->isVisible() ? w->currentId() : -1;
+    });
+    const QString esperada = c.mensagem();
+    const QString atencao = TextoRes(330);
+    modGeral::vgLingua = 0;
+    EXPECT_EQ(pagina, c.pagina);
+    bool vista = false;
+    for (const auto& m : dialogos->mostradas())
+        vista |= m.texto == esperada && m.titulo == atencao;
+    EXPECT_TRUE(vista) << esperada.toStdString();
+}
+
+void TransporteInvertido(QWizard* w, const QString&)
+{
+    w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
+    w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+    w->next();
+    w->next();
+    w->findChild<QDateEdit*>(QStringLiteral("dtInicio"))->setDate(QDate(2026, 10, 31));
+    w->findChild<QDateEdit*>(QStringLiteral("dtFim"))->setDate(QDate(2026, 10, 1));
+    w->next();
+}
+void DestinoSobArquivo(QWizard* w, const QString& pasta)
+{
+    // a folder under a plain file cannot be reached, whoever runs the program
+    QFile f(QDir(pasta).filePath(QStringLiteral("arquivo")));
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+    w->next();
+    w->findChild<QLineEdit*>(QStringLiteral("edPasta"))->setText(QDir(pasta).filePath(QStringLiteral("arquivo/destino")));
+    w->next();
+}
+void RestauraAusente(QWizard* w, const QString& pasta)
+{
+    w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
+    w->next();
+    w->findChild<QLineEdit*>(QStringLiteral("edArquivo"))->setText(QDir(pasta).filePath(QStringLiteral("WT_101226-173005.DDT")));
+    w->next();
+}
+void CancelaNaSegunda(QWizard* w, const QString&)
+{
+    if (auto* ck = w->findChild<QCheckBox*>(QStringLiteral("ckConfig")))
+        ck->setChecked(false);
+    w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
+    w->next();
+    QTest::keyClick(w, Qt::Key_Escape);
+}
+void SemEquipamentoNoCatalogo(QWizard* w, const QString&)
+{
+    // no equipment of a model the program knows: nothing to choose on the second page
+    QSqlQuery q(modData::vgConexao());
+    EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM DET_EQUIP"))) << q.lastError().text().toStdString();
+    w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+    w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
+    w->next();
+    for (int i = 0; i < 20 && w->isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+QString Texto(int n) { return TextoRes(n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Assistentes, RecusaNoAssistente,
+    ::testing::Values(
+        CasoRecusa{"PeriodoInvertido", "mnuArqTransp", 0, TransporteInvertido, [] { return Texto(560); }, frmArqWiz::PgPeriodo},
+        CasoRecusa{"PeriodoInvertidoEspanhol", "mnuArqTransp", 30000, TransporteInvertido, [] { return Texto(560); },
+                   frmArqWiz::PgPeriodo},
+        CasoRecusa{"DestinoInacessivel", "mnuArqTransp", 0, DestinoSobArquivo,
+                   [] { return Texto(575) + QLatin1Char('\n') + Texto(580); }, frmArqWiz::PgDestino},
+        CasoRecusa{"DestinoInacessivelEspanhol", "mnuArqTransp", 30000, DestinoSobArquivo,
+                   [] { return Texto(575) + QLatin1Char('\n') + Texto(580); }, frmArqWiz::PgDestino},
+        CasoRecusa{"ArquivoAusente", "mnuRestaura", 0, RestauraAusente,
+                   [] { return Texto(710) + QStringLiteral("WT_101226-173005.DDT") + Texto(715); }, frmResWiz::PgArquivo},
+        CasoRecusa{"ArquivoAusenteEspanhol", "mnuRestaura", 30000, RestauraAusente,
+                   [] { return Texto(710) + QStringLiteral("WT_101226-173005.DDT") + Texto(715); }, frmResWiz::PgArquivo},
+        CasoRecusa{"SemEquipamento", "mnuArqTransp", 0, SemEquipamentoNoCatalogo, [] { return Texto(20607); }, -1},
+        CasoRecusa{"SemEquipamentoEspanhol", "mnuArqTransp", 30000, SemEquipamentoNoCatalogo, [] { return Texto(20607); }, -1},
+        CasoRecusa{"AbandonaArquivamentoNao", "mnuArqTransp", 0, CancelaNaSegunda, [] { return Texto(480); },
+                   frmArqWiz::PgSelecao, Dialogos::Nao},
+        CasoRecusa{"AbandonaArquivamentoSimEspanhol", "mnuArqTransp", 30000, CancelaNaSegunda, [] { return Texto(480); }, -1,
+                   Dialogos::Sim},
+        CasoRecusa{"AbandonaRestauracaoNao", "mnuRestaura", 0, CancelaNaSegunda, [] { return Texto(5900); },
+                   frmResWiz::PgArquivo, Dialogos::Nao},
+        CasoRecusa{"AbandonaRestauracaoSimEspanhol", "mnuRestaura", 30000, CancelaNaSegunda, [] { return Texto(5900); }, -1,
+                   Dialogos::Sim}),
+    [](const ::testing::TestParamInfo<CasoRecusa>& i) { return std::string(i.param.nome); });
+
+// A file's size as the restore's summary gives it: bytes below 1200, kilobytes with one
+// decimal from there.
+TEST(TamanhoArquivo, BytesBelow1200KilobytesFromThere)
+{
+    const std::pair<qint64, const char*> casos[] = {
+        {0, "0 bytes"}, {1199, "1199 bytes"}, {1200, "1,2 Kbytes"}, {10240, "10,0 Kbytes"}, {1048576, "1024,0 Kbytes"}};
+    for (const auto& [bytes, texto] : casos)
+        EXPECT_EQ(AssistenteArquivo::TamanhoArquivo(bytes).toStdString(), texto) << bytes;
+}
 
 }  // namespace

@@ -417,8 +417,12 @@ protected:
             if (vigia)
                 vigia->para();
             if (w->currentId() == frmResWiz::PgResultado) {
+                // the page names the kind restored, then says how it went
                 for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
-                    resultado += l->text();
+                    if (l->objectName() == QLatin1String("lbRestauracao"))
+                        EXPECT_EQ(l->text(), TextoRes(643));
+                    else
+                        resultado += l->text();
                 w->button(QWizard::FinishButton)->click();
             }
         });
@@ -774,7 +778,8 @@ TEST_P(BackupHostil, RecusadoComACausaEOBancoFicaComoEstava)
             w->next();
         if (w->currentId() == frmResWiz::PgResultado)
             for (QLabel* l : w->currentPage()->findChildren<QLabel*>())
-                resultado += l->text();
+                if (l->objectName() != QLatin1String("lbRestauracao"))
+                    resultado += l->text();
     });
     if (limite.posto) {
         setrlimit(RLIMIT_FSIZE, &limite.antes);

@@ -315,7 +315,7 @@ TEST_F(Servicos, BackupThatFailsLeavesNoCabinet)
         const DesfechoCopia d = BackupEmCabine({}, banco->caminho(), trabalho, QStringLiteral("WT_1.DDB"), destino,
                                                andamento, parar);
         EXPECT_FALSE(d.ok);
-        EXPECT_TRUE(d.erro.contains(QStringLiteral("exists already"))) << d.erro.toStdString();
+        EXPECT_EQ(d.erro, TextoRes(20661).arg(QDir(destino).filePath(QStringLiteral("WT_1.DDB")))) << d.erro.toStdString();
         EXPECT_EQ(QDir(destino).entryList(QDir::Files), QStringList{QStringLiteral("WT_1.DDB")});
         ASSERT_TRUE(outro.open(QIODevice::ReadOnly));
         EXPECT_EQ(outro.readAll(), QByteArray("outro"));
