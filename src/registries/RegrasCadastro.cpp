@@ -137,6 +137,9 @@ int PosicaoVelocidade(int codigo)
     for (int i = 0; i < v.size(); ++i)
         if (v.at(i).codigo == codigo)
             return i;
+    // A code past the fastest rate shows the last entry; anything else unknown, the default rate.
+    if (codigo > 7)
+        return PosicaoVelocidade(7);
     return PosicaoVelocidade(kVelocidadePadrao);
 }
 

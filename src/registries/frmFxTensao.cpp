@@ -31,7 +31,7 @@ frmFxTensao::frmFxTensao(QWidget* pai)
     // Whatever moves the record, the combo shows the row's system.
     connect(lbSistema, &QLineEdit::textChanged, this, [this](const QString& s) {
         const QSignalBlocker b(cbSist);
-        cbSist->setCurrentIndex(s == QLatin1String("M") || s.isEmpty() ? 0 : 1);
+        cbSist->setCurrentIndex(s == QLatin1String("M") ? 0 : 1);
     });
 
     novoCampo(10, QStringLiteral("NOMINAL"), 1, 0, 5020, 3, QStringLiteral("999"), 3, 1);

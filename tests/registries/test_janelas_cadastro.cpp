@@ -153,6 +153,22 @@ TEST_F(JanelasCadastroTeste, FaixaGuardaODecimalDigitadoEmQualquerSeparador)
     EXPECT_EQ(j->Ctrl_Error, 10);
 }
 
+TEST_F(JanelasCadastroTeste, FaixaMostraOSistemaDaLinhaNoCombo)
+{
+    menu("mnuCadFxTensao");
+    frmFxTensao* j = janela<frmFxTensao>("frmFxTensao");
+    ASSERT_TRUE(j);
+    // Only "M" is single-phase; any other system, a blank one too, shows three-phase.
+    const struct {
+        const char* sistema;
+        int indice;
+    } casos[] = {{"M", 0}, {"T", 1}, {"", 1}, {"M", 0}, {"X", 1}};
+    for (const auto& c : casos) {
+        j->lbSistema->setText(QLatin1String(c.sistema));
+        EXPECT_EQ(j->cbSist->currentIndex(), c.indice) << c.sistema;
+    }
+}
+
 TEST_F(JanelasCadastroTeste, EquipamentoExclusaoApagaSoOsSeusRegistros)
 {
     // Codes as every writer takes them.

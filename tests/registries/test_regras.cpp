@@ -183,7 +183,7 @@ TEST(Velocidades, CodigoGuardadoMostradoEGuardadoDeNovo)
         int regravado;
     } casos[] = {{0, "  19.200 bps", 4}, {1, "    2.400 bps", 1}, {2, "    4.800 bps", 2}, {3, "    9.600 bps", 3},
                  {4, "  19.200 bps", 4}, {5, "  38.400 bps", 5}, {6, "  57.600 bps", 6}, {7, "115.200 bps", 7},
-                 {8, "    1.200 bps", 8}};
+                 {8, "    1.200 bps", 8}, {9, "115.200 bps", 7}, {12, "115.200 bps", 7}};
     for (const auto& c : casos) {
         const int p = PosicaoVelocidade(c.guardado);
         EXPECT_EQ(Velocidades().at(p).texto, QLatin1String(c.mostrado)) << c.guardado;

@@ -1192,6 +1192,14 @@ void gGrid::Update()
     m_pendingKey = 0;
 }
 
+namespace {
+// A text value is read with the regional decimal separator ("0,5" is not 0); anything else as a number.
+double valorNumerico(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? modFennick::LeNumero(v.toString()) : v.toDouble();
+}
+} // namespace
+
 void gGrid::InitNewRow(int r)
 {
     CollectRow(r);
@@ -1203,9 +1211,9 @@ void gGrid::InitNewRow(int r)
         if (v.isNull() || !v.isValid() || v.toString().isEmpty())
             continue;
         const ColunaConfig& k = m_cfg.coluna(c);
-        if (k.EditorIndex < 1 && k.DataType == 1 && v.toDouble() == 0)
+        if (k.EditorIndex < 1 && k.DataType == 1 && valorNumerico(v) == 0)
             continue;
-        m_modelo->defineCelula(r, c, k.DataType == 4 ? v : mostraValor(c, v));
+        m_modelo->defineCelula(r, c, k.EditorIndex < 1 && k.DataType == 4 ? v : mostraValor(c, v));
     }
     m_firstEditCol = -1;
     CollectRow(r);

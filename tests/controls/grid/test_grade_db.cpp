@@ -7,6 +7,7 @@
 #include "FonteLinhasRecordset.h"
 #include "../edit/PopupAberto.h"
 #include "FonteLista.h"
+#include "Globais.h"
 #include "Recordset.h"
 #include "gGrid.h"
 #include "frmCalend.h"
@@ -321,6 +322,39 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
         else
             EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 2").toString(), gravou ? "Ze" : "nome 2");
     }
+}
+
+// A new row takes the host's InitializeRow values; a Numeric one that reads as 0 with the
+// user's decimal separator is left blank, any other is shown ("0,5" is not 0 under a comma).
+TEST_F(GradeBanco, LinhaNovaMostraOsValoresIniciaisNaoNulos)
+{
+    const struct {
+        const char* separador;
+        QVariant valor;
+        bool mostrado;
+    } casos[] = {{",", QStringLiteral("0,5"), true},  {".", QStringLiteral("0.5"), true},
+                 {",", QStringLiteral("0,00"), false}, {".", QStringLiteral("0.00"), false},
+                 {",", QStringLiteral("7"), true},    {",", 0, false},
+                 {",", 2.5, true}};
+    const QString antes = modGeral::vgSepDecimal;
+    enche(2);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.separador) + " " + c.valor.toString().toStdString());
+        modGeral::vgSepDecimal = QLatin1String(c.separador);
+        gGrid g;
+        Hospede h(g, db);
+        h.statusValidar = 2; // the row stays new, as InitializeRow left it
+        QObject::connect(&g, &gGrid::InitializeRow, &h, [&c](QVariantList& v, int) { v[2] = c.valor; });
+        const int linha = g.modelo()->rowCount() - 1;
+        mostra(g, linha, 1);
+        digita(g, "Ze");
+        g.Update();
+        QApplication::processEvents();
+        ASSERT_EQ(g.EditActive(), 2);
+        EXPECT_EQ(!g.modelo()->celula(linha, 2).toString().isEmpty(), c.mostrado)
+            << g.modelo()->celula(linha, 2).toString().toStdString();
+    }
+    modGeral::vgSepDecimal = antes;
 }
 
 // The grid's moves to a bookmark over the program's Recordset land on the row the bookmark
