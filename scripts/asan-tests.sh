@@ -56,7 +56,7 @@ alvos = set()
 for t in json.load(sys.stdin)["tests"]:
     comando = t.get("command") or []
     dentro = [os.path.relpath(os.path.realpath(a), pasta) for a in comando
-              if os.path.realpath(a).startswith(pasta + os.sep)]
+              if os.path.isabs(a) and os.path.realpath(a).startswith(pasta + os.sep)]
     if dentro:
         alvos.update(dentro)
     elif not comando:
