@@ -44,12 +44,33 @@ cmake -S "$raiz" -B "$pasta" -G Ninja \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
   >/dev/null || exit 1
 
+# Only what runs is built: the test binaries in CTest's list and the programs its other
+# tests name in the build folder (a binary's helpers come with it, as its dependencies).
 if [ -n "$testes" ]; then
-  # shellcheck disable=SC2086
-  cmake --build "$pasta" -j "$jobs" --target Quelmar $testes || exit 1
+  alvos="Quelmar $testes"
 else
-  cmake --build "$pasta" -j "$jobs" || exit 1
+  alvos=$(cd "$pasta" && ctest --show-only=json-v1 | python3 -c '
+import json, os, re, sys
+pasta = os.path.realpath(sys.argv[1])
+alvos = set()
+for t in json.load(sys.stdin)["tests"]:
+    comando = t.get("command") or []
+    dentro = [os.path.relpath(os.path.realpath(a), pasta) for a in comando
+              if os.path.isabs(a) and os.path.realpath(a).startswith(pasta + os.sep)]
+    if dentro:
+        alvos.update(dentro)
+    elif not comando:
+        # a binary whose cases are found once it is built
+        alvos.add(re.sub(r"(_NOT_BUILT|-\d+of\d+)$", "", t["name"]))
+print(" ".join(sorted(alvos)))
+' "$pasta") || exit 1
+  if [ -z "$alvos" ]; then
+    echo "asan-tests: CTest lists no test to build" >&2
+    exit 1
+  fi
 fi
+# shellcheck disable=SC2086
+cmake --build "$pasta" -j "$jobs" --target $alvos || exit 1
 echo "asan-tests: built in $((SECONDS - inicio)) s"
 
 # The cases of several workstations on one database run through the Firebird server on
@@ -112,6 +133,7 @@ if lista.returncode != 0:
     sys.stderr.write(lista.stderr)
     sys.exit("asan-tests: ctest could not list the tests")
 binarios = {}
+comandos = {}
 outros = []
 nao_construidos = []
 for teste in json.loads(lista.stdout)["tests"]:
@@ -122,6 +144,15 @@ for teste in json.loads(lista.stdout)["tests"]:
     # A binary not built yet has no command (a discovered one a test named *_NOT_BUILT).
     if comando and posicao is None:
         outros.append(teste["name"])
+        continue
+    # A test that is not a GoogleTest binary's (the check that the collector links no
+    # widgets) runs as CTest states it, under its own name, and gets no GoogleTest argument.
+    if posicao is not None and any(not a.startswith("--gtest_") for a in comando[posicao + 1:]):
+        if pedidos and teste["name"] not in pedidos:
+            continue
+        comandos[teste["name"]] = {"comando": comando, "ambiente": dict(
+            p.partition("=")[::2] for p in props.get("ENVIRONMENT", [])),
+            "diretorio": props.get("WORKING_DIRECTORY")}
         continue
     programa = comando[posicao] if posicao is not None else re.sub(r"(_NOT_BUILT|-\d+of\d+)$", "", teste["name"])
     nome = os.path.basename(programa)
@@ -146,7 +177,7 @@ for nome, b in binarios.items():
     if "QUELMAR_TEMPO_CASO" not in b["ambiente"] and b["tempo_caso"] > 0:
         b["ambiente"]["QUELMAR_TEMPO_CASO"] = str(b["tempo_caso"])
 
-falta = sorted(pedidos - set(binarios) - set(nao_construidos))
+falta = sorted(pedidos - set(binarios) - set(comandos) - set(nao_construidos))
 if falta:
     sys.exit("asan-tests: no such test binary in CTest's list: " + " ".join(falta))
 if outros:
@@ -159,7 +190,7 @@ try:
         duracoes = json.load(f)
 except (OSError, ValueError):
     duracoes = {}
-ordem = sorted(binarios, key=lambda n: (-duracoes.get(n, 1e9), n))
+ordem = sorted(list(binarios) + list(comandos), key=lambda n: (-duracoes.get(n, 1e9), n))
 
 padrao_relatorio = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)|runtime error:")
 padrao_caso = re.compile(r"^\[  (FAILED|TIMEOUT|CRASHED) +\]\s*(.*)$")
@@ -169,15 +200,16 @@ parar = threading.Event()
 
 
 def corre(nome):
-    b = binarios[nome]
+    proprio = nome in comandos
+    b = comandos[nome] if proprio else binarios[nome]
     log = os.path.join(relatorios, nome + ".log")
     prefixo = os.path.join(relatorios, nome + ".sanitizer")
     ambiente = dict(os.environ)
     ambiente.update(b["ambiente"])
     for var in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
         ambiente[var] = ambiente.get(var, "").rstrip(":") + ":log_path=" + prefixo
-    comando = b["antes"] + [b["programa"], "--gtest_color=no"]
-    if filtro:
+    comando = b["comando"] if proprio else b["antes"] + [b["programa"], "--gtest_color=no"]
+    if filtro and not proprio:
         comando.append("--gtest_filter=" + filtro)
     inicio = time.monotonic()
     estado = None
@@ -237,7 +269,7 @@ def corre(nome):
         estado = "sanitizer report" + ("; " + estado if estado else "")
     elif estado is None and rc != 0:
         estado = "exit status %d" % rc
-    elif estado is None and "[  PASSED  ]" not in texto:
+    elif estado is None and not proprio and "[  PASSED  ]" not in texto:
         estado = "ended without GoogleTest's summary"
     return nome, estado, duracao, casos, relatorios_san
 

@@ -21,7 +21,9 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     -iprefix with -iwithprefix[before] and --include-with-prefix*, "=dir" under the
     sysroot, the barrier -I-), also inside a response file (@file) and as -Wp, or
     -Xpreprocessor hands them on. src/ itself is the common root: what is reached through
-    it is judged by rule 3;
+    it is judged by rule 3. No launcher of the compiler (CMake's *_COMPILER_LAUNCHER,
+    RULE_LAUNCH_COMPILE) sets an include folder in the compiler's environment (CPATH,
+    CPLUS_INCLUDE_PATH...): the compile commands would not show it;
  3. every #include (#include_next, #import) of a file compiled by a target of src/ is
     resolved the way the compiler does (beside the file, then that compilation's include
     paths, in order), and the header it reaches is of the includer's folder or of a folder
@@ -33,7 +35,11 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     one it reuses from a target outside src/) or a file read before the source (-include,
     -imacros) brings in counts as included by the target. A header outside src/ that a
     file of src/ includes (one the configure writes into the build folder) is read as
-    part of that file: what it includes, the file includes;
+    part of that file: what it includes, the file includes. An include of a file the build
+    writes that is not written yet (the check run before the build) is refused: what it
+    includes cannot be read; on a built folder it is read as any other. A header private to
+    one folder (the link's internal state, ContextoLinkInterno.h) is included by the files
+    of that folder only;
  4. inside a folder, some files stand below the rest of it (the list below): in
     src/devicelink, the carriers and the ModBus engine include nothing of the link;
  5. a source of src/ is compiled into one library only;
@@ -124,7 +130,16 @@ ESTE = 'scripts/check-camadas.py'
 # The program without windows, and the libraries it must not link (an imported target's
 # name or a library's file).
 COLETOR = 'quelmar-coletor'
-JANELAS = re.compile(r'(?:\bQt[56]?::|\blibQt[56]|\b-lQt[56]|\bQt[56])(?:Widgets|Gui)\b')
+# A -l name stands after a space, a comma (-Wl,) or at the start of a link line, where
+# no word boundary is.
+JANELAS = re.compile(r'(?:\bQt[56]?::|\blibQt[56]|(?<![A-Za-z0-9_])-lQt[56]|\bQt[56])(?:Widgets|Gui)\b')
+# Headers that only the files of one folder include: the link's internal state is its own,
+# whoever else drives a link goes through its faces (ContextoLink.h).
+PRIVADOS = {'devicelink/ContextoLinkInterno.h': 'devicelink'}
+# What the compiler takes from its environment as include folders: a launcher that sets
+# one (env CPATH=... c++) gives the compilation folders its command line does not show.
+AMBIENTE_INCLUDES = ('CPATH', 'CPLUS_INCLUDE_PATH', 'C_INCLUDE_PATH', 'OBJC_INCLUDE_PATH', 'OBJCPLUS_INCLUDE_PATH')
+LANCADORES = ('C_COMPILER_LAUNCHER', 'CXX_COMPILER_LAUNCHER', 'RULE_LAUNCH_COMPILE')
 
 
 def camada(d):
@@ -269,7 +284,7 @@ function(_camadas_alvo a)
   set(props LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_LIBRARIES_DIRECT LINK_INTERFACE_LIBRARIES
       LINK_OPTIONS INTERFACE_LINK_OPTIONS STATIC_LIBRARY_OPTIONS LINK_FLAGS STATIC_LIBRARY_FLAGS SOURCES
       INTERFACE_SOURCES IMPORTED_LOCATION IMPORTED_IMPLIB IMPORTED_OBJECTS IMPORTED_LINK_INTERFACE_LIBRARIES
-      IMPORTED_LINK_DEPENDENT_LIBRARIES)
+      IMPORTED_LINK_DEPENDENT_LIBRARIES C_COMPILER_LAUNCHER CXX_COMPILER_LAUNCHER RULE_LAUNCH_COMPILE)
   foreach(c IN LISTS configuracoes)
     string(TOUPPER "${c}" c)
     list(APPEND props LINK_INTERFACE_LIBRARIES_${c} LINK_FLAGS_${c} STATIC_LIBRARY_FLAGS_${c}
@@ -398,6 +413,8 @@ class Build:
         self.src = os.path.join(self.raiz, 'src')
         self.build = os.path.realpath(build)
         self._sob_src = {}
+        self.geradas = set()
+        self.lancadores = {}
         # name -> its folder under src/, its sources, where it names each target it depends
         # on and each include path it gets, and where it is defined
         self.alvos = {}
@@ -417,6 +434,12 @@ class Build:
                 p = c[len(self.src) + 1:]
             self._sob_src[caminho] = p
         return self._sob_src[caminho]
+
+    def gerada_por_escrever(self, inc):
+        """The file the build writes that an include names and that is not there yet (before
+        the build), or None."""
+        nome = '/' + os.path.normpath(inc)
+        return next((g for g in sorted(self.geradas) if g.endswith(nome) and not os.path.exists(g)), None)
 
     def no_build(self, caminho):
         return caminho == self.build or caminho.startswith(self.build + '/')
@@ -458,6 +481,10 @@ class Build:
                 for inc in g.get('includes', []):
                     includes.setdefault(os.path.realpath(inc['path']), self.local(inc.get('backtrace'), grafo))
             fontes = [s for s in t.get('sources', []) if not s.get('isGenerated')]
+            # what the build writes (Qt's own generators aside: their files include the
+            # class's header and Qt)
+            self.geradas.update(os.path.realpath(self.absoluto(s['path'])) for s in t.get('sources', [])
+                                if s.get('isGenerated') and '_autogen/' not in s['path'])
             arquivos = {os.path.basename(a['path']) for a in t.get('artifacts', [])}
             if t.get('nameOnDisk'):
                 arquivos.add(t['nameOnDisk'])
@@ -523,6 +550,8 @@ class Build:
                     props.setdefault(campos[1], [])
                 elif campos[0] == 'prop' and len(campos) == 4:
                     props.setdefault(campos[1], []).append(campos[3])
+                    if campos[2] in LANCADORES:
+                        self.lancadores.setdefault(campos[1], []).append(campos[3])
                 elif campos[0] == 'nome' and len(campos) >= 3:
                     nomes[campos[1]] = campos[2]
         self.propriedades, self.nomes = props, nomes
@@ -907,6 +936,7 @@ def verifica(b):
     verifica_fonte_unica(b, falhas)
     verifica_nomes(b, falhas)
     verifica_coletor(b, falhas)
+    verifica_lancadores(b, falhas)
     for nome in sorted(b.alvos):
         verifica_includes(b, nome, falhas, vistos)
         verifica_caminhos(b, nome, falhas)
@@ -962,6 +992,28 @@ def verifica_coletor(b, falhas):
                 if outro and outro not in vistos:
                     vistos.add(outro)
                     pilha.append(outro)
+
+
+def verifica_lancadores(b, falhas):
+    """2. No include folder reaches a compilation through the environment its launcher sets:
+    the compile commands do not show it, so neither this check nor a reader sees it."""
+    for nome in sorted(b.alvos):
+        for valor in b.lancadores.get(nome, []):
+            for parte in re.split(r'[;\s]+', valor):
+                variavel, igual, pastas = parte.partition('=')
+                if igual and variavel in AMBIENTE_INCLUDES:
+                    falha(falhas, b.alvos[nome]['def'],
+                          f'{nome} compiles through a launcher that sets {variavel}={pastas}: an include folder '
+                          'is given to a target as an include option, where the compile commands show it')
+
+
+def recusa_privado(de, para):
+    """Why a file of folder de may not include para (paths under src/), a header private
+    to the files of one folder; None when it may."""
+    dono = PRIVADOS.get(para)
+    if dono is None or de == dono:
+        return None
+    return f'{os.path.basename(para)} is private to the files of src/{dono}'
 
 
 def verifica_fontes(b, falhas):
@@ -1056,7 +1108,7 @@ def verifica_includes(b, nome, falhas, vistos):
             # unity batch, a precompiled header's stub, another target's precompiled
             # header reused) brings in, the target compiles as if it included it itself.
             if (fonte in forcados or via) and p != PCH:
-                r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p)
+                r = recusa(alvo['pasta'], pasta(p), 'include', cabecalho=p) or recusa_privado(alvo['pasta'], p)
                 if r and via:
                     de, linha = via
                     falha(falhas, alvo['origem'].get(c.arquivo) or alvo['def'],
@@ -1089,6 +1141,11 @@ def anda_includes(b, fonte, busca, falhas, vistos):
                 continue
             r = resolve(inc, forma == '"', os.path.dirname(f), busca)
             if r is None:
+                gerada = b.gerada_por_escrever(inc)
+                if gerada:
+                    falha(falhas, onde, f'an #include of {inc}{atraves}, which the build writes '
+                                        f'({os.path.relpath(gerada, b.raiz)}) and has not written yet: what it '
+                                        'includes cannot be read; run the check on a built folder as well')
                 continue
             para = b.sob_src(r)
             if para is None:
@@ -1100,7 +1157,7 @@ def anda_includes(b, fonte, busca, falhas, vistos):
                 motivo = f'the shared precompiled header src/{PCH} includes nothing of src/'
             else:
                 motivo = (recusa(pasta(de), pasta(para), 'include', cabecalho=para, arquivo=de)
-                          or recusa_dentro(de, para))
+                          or recusa_dentro(de, para) or recusa_privado(pasta(de), para))
             if motivo:
                 falha(falhas, onde, f'{motivo} (src/{para}{atraves})')
 

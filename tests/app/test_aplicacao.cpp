@@ -146,7 +146,10 @@ TEST_P(ArranqueComAtualizacao, ArranqueNaoEsperaAVerificacao)
         << "the check never asked the server";
     if (GetParam().caixaAberta) {
         bool correu = false;
-        QTimer::singleShot(0, p, [&] {
+        // The steps run inside the box's own loop; should the box never open, the guard
+        // ends with this block and takes the pending steps (and their references) with it.
+        QObject guarda;
+        QTimer::singleShot(0, &guarda, [&] {
             correu = true;
             auto* sobre = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!sobre) {
@@ -308,7 +311,10 @@ TEST_P(OfertaNoArranque, OfereceEmCadaArranque)
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return servidor.pedidos().contains(descricao); }, 60000));
         bool correu = false;
-        QTimer::singleShot(0, p, [&] {
+        // The steps run inside the box's own loop; should the box never open, the guard
+        // ends with this block and takes the pending steps (and their references) with it.
+        QObject guarda;
+        QTimer::singleShot(0, &guarda, [&] {
             correu = true;
             auto* sobre = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
             if (!sobre) {

@@ -103,7 +103,8 @@ ARVORE = {
     'src/devicelink/MotorModBus.cpp': '#include "MotorModBus.h"\n#include "Transporte.h"\n',
     'src/devicelink/ContextoLink.h': '#pragma once\n#include "MotorModBus.h"\n#include "Transporte.h"\n',
     'src/devicelink/modComm.h': '#pragma once\n#include "ContextoLink.h"\n',
-    'src/devicelink/Conexao.cpp': '#include "modComm.h"\n',
+    'src/devicelink/Conexao.cpp': '#include "modComm.h"\n#include "ContextoLinkInterno.h"\n',
+    'src/devicelink/ContextoLinkInterno.h': '#pragma once\n#include "ContextoLink.h"\n',
     'src/devicelink/coleta/Registros.h': '#pragma once\n#include "modComm.h"\n',
     'src/devicelink/coleta/Registros.cpp': '#include "Registros.h"\n',
     'src/devicelink/coleta/ColetaPortatil.h': '#pragma once\n',
@@ -513,6 +514,34 @@ CASOS += [
     ('a window library beside the collector', 0,
      {'src/devicelink/ui/CMakeLists.txt': lista_cmake('devicelink/ui')
       + 'target_link_libraries(quelmar_devicelink_ui PUBLIC Qt6::Widgets)\n'}, None),
+]
+
+# What the check once missed, one row each: a header the build (not the configure) writes
+# that includes upward, read by a check run before the build; an include folder handed to
+# the compiler in the environment its launcher sets; a GUI library written as -l after a
+# space in a link line; a window including the link's internal header.
+CMAKE_DATA_FEITO = (lista_cmake('data')
+                    + 'add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/Feito.h\n'
+                      '  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/Feito.h.in ${CMAKE_CURRENT_BINARY_DIR}/Feito.h\n'
+                      '  DEPENDS Feito.h.in)\n'
+                      'target_sources(quelmar_data PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/Feito.h)\n'
+                      'target_include_directories(quelmar_data PRIVATE ${CMAKE_CURRENT_BINARY_DIR})\n')
+CASOS += [
+    ('a header written by the build includes the app', 1,
+     {'src/data/CMakeLists.txt': CMAKE_DATA_FEITO, 'src/data/Feito.h.in': '#pragma once\n#include "app/Principal.h"\n',
+      'src/data/Banco.cpp': '#include "Recordset.h"\n#include "Feito.h"\n'},
+     'src/data/Banco.cpp:2: an #include of Feito.h, which the build writes'),
+    ('the app folder given in the environment of the compiler launcher', 1,
+     {'src/registries/CMakeLists.txt': CMAKE_REGISTRIES
+      + f'set_target_properties(quelmar_registries PROPERTIES CXX_COMPILER_LAUNCHER "env;CPLUS_INCLUDE_PATH={APP}")\n'},
+     'quelmar_registries compiles through a launcher that sets CPLUS_INCLUDE_PATH='),
+    ('the collector links the GUI library by -l after a space', 1,
+     {'src/app/coletor/CMakeLists.txt': CMAKE_COLETOR
+      + 'target_link_libraries(quelmar-coletor PRIVATE "-Wl,--no-as-needed -lQt6Gui")\n'},
+     'quelmar-coletor links -lQt6Gui, a library of windows'),
+    ("a window includes the link's internal header", 1,
+     {'src/devicelink/ui/frmColeta.cpp': '#include "modComm.h"\n#include "ContextoLinkInterno.h"\n'},
+     'src/devicelink/ui/frmColeta.cpp:2: ContextoLinkInterno.h is private to the files of src/devicelink'),
 ]
 
 

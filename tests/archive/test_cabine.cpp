@@ -127,6 +127,11 @@ TEST(Cabine, RoundTripIsReadByGcabAndKeepsEveryByte)
 // own: what a process has freed before changes how its allocator behaves.
 TEST(Cabine, LargeFileCostsNoPageFaultPerBlock)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "under AddressSanitizer memory comes from the sanitizer's own allocator, which "
+                    "ignores the C library's settings and holds freed blocks in quarantine: the "
+                    "allocator this counts is not the one that runs";
+#endif
     QTemporaryDir dir;
     // 16 and 48 MiB that compress as a backup does, written in small pieces
     constexpr qint64 tamanho = 16 << 20;

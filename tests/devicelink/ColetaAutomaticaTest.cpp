@@ -47,6 +47,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <initializer_list>
+
 void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
 
 using namespace Coleta;
@@ -470,6 +472,23 @@ protected:
         par.reset();
         JanelaPrincipalTeste::TearDown();
     }
+    // The link's serial port 1 is one side of a pty pair; the simulator answers for the
+    // meters on the other side.
+    void ligaNaLinha(std::initializer_list<MedidorLinha*> medidores)
+    {
+        ContextoLink& l = link();
+        l.servicos.texto = [](int n) { return TextoRes(n); };
+        auto portas = std::make_shared<CatalogoPty>();
+        l.servicos.portas = portas;
+        par = std::make_unique<ParPty>();
+        ASSERT_TRUE(par->pronto());
+        portas->caminho = par->lado(0);
+        simSerial = std::make_unique<SimuladorSerial>(&(*medidores.begin())->dev);
+        for (auto m = medidores.begin() + 1; m != medidores.end(); ++m)
+            simSerial->adiciona(&(*m)->dev);
+        ASSERT_TRUE(simSerial->abre(par->lado(1)));
+        definePortaSerial(l, 1);
+    }
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
 };
@@ -481,17 +500,7 @@ protected:
 TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
 {
     MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
-    ContextoLink& l = link();
-    l.servicos.texto = [](int n) { return TextoRes(n); };
-    auto portas = std::make_shared<CatalogoPty>();
-    l.servicos.portas = portas;
-    par = std::make_unique<ParPty>();
-    ASSERT_TRUE(par->pronto());
-    portas->caminho = par->lado(0);
-    simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
-    simSerial->adiciona(&m3.dev);
-    ASSERT_TRUE(simSerial->abre(par->lado(1)));
-    definePortaSerial(l, 1);
+    ASSERT_NO_FATAL_FAILURE(ligaNaLinha({&m1, &m3}));
     Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
     Planeja(72, QStringLiteral("000072"), 15, QDateTime(), 2);
     Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
@@ -574,17 +583,7 @@ TEST_P(FecharDuranteAutomatica, ResultadoProprio)
         MedidorLinha m1(1, QStringLiteral("000071")), m3(3, QStringLiteral("000073"));
         // A full memory: the block of meter 71 takes many exchanges.
         m1.mem.gravaMedidas(m1.gerador, 80);
-        ContextoLink& l = link();
-        l.servicos.texto = [](int n) { return TextoRes(n); };
-        auto portas = std::make_shared<CatalogoPty>();
-        l.servicos.portas = portas;
-        par = std::make_unique<ParPty>();
-        ASSERT_TRUE(par->pronto());
-        portas->caminho = par->lado(0);
-        simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
-        simSerial->adiciona(&m3.dev);
-        ASSERT_TRUE(simSerial->abre(par->lado(1)));
-        definePortaSerial(l, 1);
+        ASSERT_NO_FATAL_FAILURE(ligaNaLinha({&m1, &m3}));
         Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
         Planeja(73, QStringLiteral("000073"), 15, QDateTime(), 3);
 
@@ -778,16 +777,7 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
     modGeral::vgLingua = caso.lingua;
     const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
     MedidorLinha m1(1, QStringLiteral("000071"));
-    ContextoLink& l = link();
-    l.servicos.texto = [](int n) { return TextoRes(n); };
-    auto portas = std::make_shared<CatalogoPty>();
-    l.servicos.portas = portas;
-    par = std::make_unique<ParPty>();
-    ASSERT_TRUE(par->pronto());
-    portas->caminho = par->lado(0);
-    simSerial = std::make_unique<SimuladorSerial>(&m1.dev);
-    ASSERT_TRUE(simSerial->abre(par->lado(1)));
-    definePortaSerial(l, 1);
+    ASSERT_NO_FATAL_FAILURE(ligaNaLinha({&m1}));
     Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
     ColetorFalso servico(par->lado(0));
     ASSERT_TRUE(servico.aberta());

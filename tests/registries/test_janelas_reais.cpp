@@ -1202,8 +1202,10 @@ void JanelasReais::planoPeloTeclado()
         EXPECT_TRUE(selecao && selecao->isVisible() && selecao->isEnabled());
         if (selecao)
             selecao->click();
+        // The window deletes itself once closed: it is watched through a guard.
+        const QPointer<QDialog> janela(f);
         f->findChild<QPushButton*>(QStringLiteral("botFechar"))->click();
-        EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&janela] { return janela.isNull() || !janela->isVisible(); }, 30000));
         coletaFechada = true;
     });
     menu("mnuColeAuto");
