@@ -749,10 +749,10 @@ int ServicoColetor::supervisiona()
             atualizaLinhas();
     });
     releitura.start();
-    QTimer vigia;
-    vigia.setInterval(m_opcoes.vigia);
-    QObject::connect(&vigia, &QTimer::timeout, [this] { vigiaBanco(); });
-    vigia.start();
+    QTimer vigiaDoBanco;
+    vigiaDoBanco.setInterval(m_opcoes.vigiaBanco);
+    QObject::connect(&vigiaDoBanco, &QTimer::timeout, [this] { vigiaBanco(); });
+    vigiaDoBanco.start();
     if (g_parar)
         QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { encerraLinhas(); }, Qt::QueuedConnection);
     QCoreApplication::exec();

@@ -65,7 +65,7 @@ struct OpcoesServico {
     // alone) is examined again, and how often the main process looks, on its connection,
     // whether the database is asked of it.
     std::chrono::milliseconds reexame{10000};
-    std::chrono::milliseconds vigia{5000};
+    std::chrono::milliseconds vigiaBanco{5000};
     // A worker: the communication line whose meters it collects (Coleta::LinhaComunicacao).
     // Empty: the main process, which runs a worker a line.
     QString linha;
