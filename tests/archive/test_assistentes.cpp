@@ -866,8 +866,9 @@ TEST_P(SaidasArquivo, EndTheRunAndKeepEveryRow)
     });
     const bool semDados = GetParam() == Saida::SemDados;
     EXPECT_EQ(aberto, semDados);
-    if (semDados)
+    if (semDados) {
         EXPECT_EQ(paginaFinal, int(frmArqWiz::PgTipo));
+    }
     EXPECT_TRUE(Arquivos(destino).isEmpty());
     EXPECT_EQ(Medidas(), medidas);
     bool interrompido = false, vazio = false;
