@@ -58,16 +58,19 @@ TEST(ColetorLinhaDeComando, AjudaEVersaoNoTerminal)
         const QString padrao = QString::fromUtf8(p.readAllStandardOutput());
         const QString erro = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), c.status) << erro.toStdString();
-        if (*c.padrao)
+        if (*c.padrao) {
             EXPECT_TRUE(padrao.startsWith(QString::fromUtf8(c.padrao))) << padrao.toStdString();
-        else
+        } else {
             EXPECT_TRUE(padrao.isEmpty()) << padrao.toStdString();
-        if (c.erroVazio)
+        }
+        if (c.erroVazio) {
             EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
-        else
+        } else {
             EXPECT_FALSE(erro.isEmpty());
-        if (c.argumentos.first() == QLatin1String("--version"))
+        }
+        if (c.argumentos.first() == QLatin1String("--version")) {
             EXPECT_EQ(padrao, versao);
+        }
         if (c.status == 0 && padrao.startsWith(QLatin1String("Uso:"))) {
             for (const char* k : {"--config ARQUIVO ", "--help ", "--version ", "/etc/quelmar/coletor.conf", "quelmar-coletor(8)"})
                 EXPECT_TRUE(padrao.contains(QLatin1String(k))) << k;

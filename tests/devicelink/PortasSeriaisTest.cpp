@@ -169,8 +169,11 @@ TEST(ListaPortas, GuardadaPelaIdentidade)
          {{1, "COM1" + kTraco + "/dev/ttyS0", "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0", idB},
           {2, "COM2" + kTraco + idA + " (ausente)", idA}},
          2},
-        {"pseudoterminal_pelo_caminho", {s0}, {3, QStringLiteral("/dev/pts/5")},
-         {{1, "COM1" + kTraco + "/dev/ttyS0", "/dev/ttyS0"}, {3, "COM3" + kTraco + "/dev/pts/5 (ausente)", "/dev/pts/5"}}, 1},
+        // (a number past the kernel's pseudoterminals: a low one may be open on the machine,
+        // and a device there is the port present)
+        {"pseudoterminal_pelo_caminho", {s0}, {3, QStringLiteral("/dev/pts/999999")},
+         {{1, "COM1" + kTraco + "/dev/ttyS0", "/dev/ttyS0"}, {3, "COM3" + kTraco + "/dev/pts/999999 (ausente)", "/dev/pts/999999"}},
+         1},
         // Settings of an earlier version: the port at its place.
         {"numero_sozinho", {s0, usb0}, {2},
          {{1, "COM1" + kTraco + "/dev/ttyS0", "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART", idA}}, 1},

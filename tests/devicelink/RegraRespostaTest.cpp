@@ -99,10 +99,11 @@ TEST_P(Regra, TomaSoOQueSoPodeSerDoPedido)
             case Passo::Chega: {
                 const Decisao d = regra.chegou(p.bytes, p.em);
                 EXPECT_EQ(int(d), int(p.decisao));
-                if (d == Decisao::Toma && !p.tomada.isEmpty())
+                if (d == Decisao::Toma && !p.tomada.isEmpty()) {
                     EXPECT_EQ(regra.tomada(), p.tomada);
-                else if (d == Decisao::Toma)
+                } else if (d == Decisao::Toma) {
                     EXPECT_TRUE(p.bytes.contains(regra.tomada()));
+                }
                 break;
             }
             case Passo::Fim:
