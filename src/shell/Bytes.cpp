@@ -19,7 +19,14 @@ quint32 semSinal(const QByteArray& bytes)
 }
 }  // namespace
 
-qint32 GeraValorLong(const QByteArray& bytes) { return qint32(semSinal(bytes)); }
+// Four bytes past the signed range (the first 0x80 or more) are an overflow, not a negative
+// number: a device's value read as the wrong sign is worse than a failed read.
+qint32 GeraValorLong(const QByteArray& bytes)
+{
+    if (bytes.size() >= 4 && quint8(bytes[0]) >= 0x80)
+        throw ErroQuelmar(6, QStringLiteral("Overflow"), QStringLiteral("GeraValorLong"));
+    return qint32(semSinal(bytes));
+}
 
 double GeraValorDbl(const QByteArray& bytes) { return double(semSinal(bytes)); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Bytes.h"
 #include "TrataErro.h"
 
@@ -16,21 +18,33 @@ TEST(Bytes, BigEndianValues)
 {
     struct Caso {
         QByteArray bytes;
-        qint32 longo;
+        std::optional<qint32> longo;  // none: an overflow
         double dbl;
     };
     const Caso casos[] = {
         {b({}), 0, 0},
         {b({0x01, 0x02}), 258, 258},
         {b({0xFF}), 255, 255},
+        {b({0xFF, 0xFF, 0xFF}), 16777215, 16777215.0},
         {b({0x7F, 0xFF, 0xFF, 0xFF}), 2147483647, 2147483647.0},
-        {b({0x80, 0x00, 0x00, 0x00}), std::numeric_limits<qint32>::min(), 2147483648.0},  // two's complement
-        {b({0xFF, 0xFF, 0xFF, 0xFE}), -2, 4294967294.0},
+        {b({0x80, 0x00, 0x00, 0x00}), std::nullopt, 2147483648.0},
+        {b({0xFF, 0xFF, 0xFF, 0xFE}), std::nullopt, 4294967294.0},
+        {b({0x80, 0x00, 0x00, 0x00, 0x01}), std::nullopt, 2147483648.0},
         {b({0x00, 0x00, 0x00, 0x01, 0x02}), 1, 1},  // only the first four count
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.bytes.toHex().toStdString());
-        EXPECT_EQ(GeraValorLong(c.bytes), c.longo);
+        if (c.longo) {
+            EXPECT_EQ(GeraValorLong(c.bytes), *c.longo);
+        } else {
+            try {
+                GeraValorLong(c.bytes);
+                ADD_FAILURE() << "no overflow";
+            } catch (const ErroQuelmar& e) {
+                EXPECT_EQ(e.numero, 6);
+                EXPECT_EQ(e.origem, QStringLiteral("GeraValorLong"));
+            }
+        }
         EXPECT_EQ(GeraValorDbl(c.bytes), c.dbl);
     }
 }
