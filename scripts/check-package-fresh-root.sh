@@ -275,10 +275,10 @@ servico)
     sleep 2
     resultado=$(servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = 1;" 2>/dev/null \
       | sed -n 's/^R=//p' | head -n 1)
-    case $resultado in "Coleta Terminada"*) break ;; esac
+    case $resultado in "#20110" | "#20110|"* | "#22761|"* | "Coleta Terminada"*) break ;; esac
   done
   echo "collector service: '$resultado' after $((SECONDS - inicio)) s"
-  case $resultado in "Coleta Terminada"*) ;; *) cat /check/coletor.log; falha "the service did not collect the meter" ;; esac
+  case $resultado in "#20110" | "#20110|"* | "#22761|"* | "Coleta Terminada"*) ;; *) cat /check/coletor.log; falha "the service did not collect the meter" ;; esac
   grep -q '123456' /check/coletor.log || { cat /check/coletor.log; falha "no line of the meter in the service's output"; }
   # the service's processes (no ps in a minimal root): the main one and a line's worker
   uid=$(id -u quelmar-coletor)
@@ -320,7 +320,7 @@ remove)
   ;;
 iniciada)
   # The package on a machine booted with systemd (this root under systemd-nspawn -b):
-  # install, the set-up of docs/servidor.md §5 as written, a TCP and a serial meter
+  # install, the set-up of docs/servidor.md §5 as written, a TCP, a serial and an active server's meter
   # collected under the unit, an upgrade over the running service, remove, purge and a
   # new install.
   unidade=quelmar-coletor.service
@@ -364,14 +364,19 @@ iniciada)
   journalctl -u "$unidade" --no-pager | grep -q '/etc/quelmar/coletor.senha' || falha "the journal does not name the password file"
   echo "no password file: status $(propriedade ExecMainStatus), $(propriedade NRestarts) restarts in 25 s; the journal:"
   journalctl -u "$unidade" --no-pager -o cat | grep -E 'coletor.senha|CREDENTIALS' | sed 's/^/  /'
-  # The site's server and meters: the Firebird server, a TCP meter (the README's) and a
-  # serial one: the simulator on one end of a pty pair, the service's PortaSerial the
-  # other (the pair made by the service's user, as a virtual serial line of its own).
+  # The site's server and meters: the Firebird server, a TCP meter (the README's), a
+  # serial one (the simulator on one end of a pty pair, the service's PortaSerial the
+  # other; the pair made by the service's user, as a virtual serial line of its own) and
+  # one behind an active server (the simulator's, named by ServAtivo and PortaAtivo).
   systemctl start firebird3.0 || falha "the Firebird server did not start"
   for _ in $(seq 1 30); do (: </dev/tcp/127.0.0.1/3050) 2>/dev/null && break; sleep 1; done
   . /etc/firebird/3.0/SYSDBA.password
   servidor() { printf '%s\n' "$1" | env -u ISC_USER -u ISC_PASSWORD isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$dados"; }
   resultado() { servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = $1;" 2>/dev/null | sed -n 's/^R=//p' | head -n 1; }
+  # A collection that ended well, as the service stores it (what happened, not its words):
+  # text 20110, or 22761 with the number of implausible records left out (or the words of
+  # a text the table does not have).
+  terminada() { case "$(resultado "$1")" in "#20110" | "#20110|"* | "#22761|"* | "Coleta Terminada"*) return 0 ;; esac; return 1; }
   install -d -o quelmar-coletor -m 0755 /run/quelmar-check
   systemd-run -q --unit=check-pty --uid=quelmar-coletor -- socat pty,raw,echo=0,link=/run/quelmar-check/medidor,perm=0666 \
     pty,raw,echo=0,link=/run/quelmar-check/servico,perm=0600
@@ -379,15 +384,21 @@ iniciada)
   porta=$(readlink -f /run/quelmar-check/servico); [ -c "$porta" ] || falha "no pty pair"
   sed -i "s|^PortaSerial=.*|PortaSerial=$porta|" /etc/quelmar/coletor.conf
   grep -q "^PortaSerial=$porta" /etc/quelmar/coletor.conf || falha "the settings' example has no PortaSerial= line"
+  sed -i -e "s|^ServAtivo=.*|ServAtivo=127.0.0.1|" -e "s|^PortaAtivo=.*|PortaAtivo=5021|" /etc/quelmar/coletor.conf
+  grep -q "^PortaAtivo=5021" /etc/quelmar/coletor.conf || falha "the settings' example has no PortaAtivo= line"
   gerado=(--medidas 1000:5399 --gera 96 --passo 900 --fim agora --tensao-nominal 220 --ponteira 0 --relacao-tp 1
     --corrente 80 --relogio agora)
   systemd-run -q --unit=check-tcp --uid="$usuario" -- /usr/bin/quelmar-simulador --tcp 5020 --serie 123456 "${gerado[@]}"
   systemd-run -q --unit=check-serial --uid="$usuario" -- /usr/bin/quelmar-simulador --serial "$(readlink -f /run/quelmar-check/medidor)" \
     --serie 654321 "${gerado[@]}"
+  systemd-run -q --unit=check-ativo --uid="$usuario" -- /usr/bin/quelmar-simulador --servidor-ativo 5021 --serie 765432 "${gerado[@]}"
   servidor "UPDATE EQUIP SET COLETA_DATA = NULL, COLETA_RESULT = NULL;
     UPDATE OR INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, IP, PORTA, COLETA_AUTO, COLETA_INTER)
       VALUES (2, 'KM4300T', '654321', 'Serial', 'S', 1, '127.0.0.1', 0, 1, 15) MATCHING (CODIGO);
     UPDATE OR INSERT INTO REG_POS (COD_EQUIP) VALUES (2) MATCHING (COD_EQUIP);
+    UPDATE OR INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, COLETA_AUTO, COLETA_INTER)
+      VALUES (3, 'KM4300T', '765432', 'Remota', 'A', 1, 1, 15) MATCHING (CODIGO);
+    UPDATE OR INSERT INTO REG_POS (COD_EQUIP) VALUES (3) MATCHING (COD_EQUIP);
     COMMIT;" >/check/isql-iniciada.log 2>&1
   grep -q . /check/isql-iniciada.log && { cat /check/isql-iniciada.log; falha "the meters on the server"; }
   sleep 2
@@ -402,13 +413,14 @@ iniciada)
   echo "enable --now returned in $(( ($(date +%s%N) - inicio) / 1000000 )) ms"
   fim=$((SECONDS + 300))
   while [ $SECONDS -lt $fim ]; do
-    case "$(resultado 1)|$(resultado 2)" in "Coleta Terminada"*"|Coleta Terminada"*) break ;; esac
+    terminada 1 && terminada 2 && terminada 3 && break
     sleep 2
   done
-  echo "TCP meter: '$(resultado 1)'; serial meter: '$(resultado 2)' after $(( ($(date +%s%N) - inicio) / 1000000000 )) s"
+  echo "TCP meter: '$(resultado 1)'; serial meter: '$(resultado 2)'; active server's meter: '$(resultado 3)' after $(( ($(date +%s%N) - inicio) / 1000000000 )) s"
   journalctl -u "$unidade" --no-pager -o cat | tail -n 12 | sed 's/^/  /'
-  case "$(resultado 1)" in "Coleta Terminada"*) ;; *) falha "the TCP meter was not collected under the unit" ;; esac
-  case "$(resultado 2)" in "Coleta Terminada"*) ;; *) falha "the serial meter was not collected under the unit" ;; esac
+  terminada 1 || falha "the TCP meter was not collected under the unit"
+  terminada 2 || falha "the serial meter was not collected under the unit"
+  terminada 3 || falha "the meter behind the active server was not collected under the unit"
   systemctl status "$unidade" --no-pager | head -n 6 | sed 's/^/  /'
   exposicao=$(systemd-analyze security "$unidade" 2>&1 | grep -o 'Overall exposure level.*')
   echo "systemd-analyze security: $exposicao"
@@ -454,7 +466,7 @@ iniciada)
   [ "$(systemctl is-enabled "$unidade" 2>&1)" = disabled ] || falha "reinstalled: the unit is $(systemctl is-enabled "$unidade" 2>&1)"
   systemctl is-active -q "$unidade" && falha "reinstalled: the service runs"
   echo "install after the purge: the unit disabled, not running"
-  systemctl stop check-tcp check-serial check-pty firebird3.0 2>/dev/null || true
+  systemctl stop check-tcp check-serial check-ativo check-pty firebird3.0 2>/dev/null || true
   ;;
 esac
 EOF

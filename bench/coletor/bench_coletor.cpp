@@ -116,7 +116,7 @@ Resultado Roda(const std::vector<std::unique_ptr<MedidorSimulado>>& medidores, i
     bool terminou = false;
     while (t.elapsed() < 1800 * 1000LL && servico.state() == QProcess::Running) {
         banco.db().commit();
-        if (Conta(banco.db(), QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE COLETA_RESULT STARTING WITH 'Coleta Terminada'"))
+        if (Conta(banco.db(), QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE (COLETA_RESULT = '#20110' OR COLETA_RESULT STARTING WITH '#20110|' OR COLETA_RESULT STARTING WITH '#22761|')"))
             == n) {
             terminou = true;
             break;

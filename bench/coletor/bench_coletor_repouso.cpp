@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     while (t.elapsed() < 900 * 1000LL && servico.state() == QProcess::Running && !tentados) {
         banco.db().commit();
         tentados = Conta(banco.db(), QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE COLETA_DATA IS NOT NULL AND "
-                                                    "COLETA_RESULT <> 'Coleta Iniciada.'"))
+                                                    "COLETA_RESULT <> '#20832'"))
                    == nMedidores;
         servico.waitForReadyRead(500);
         saida += servico.readAll();
