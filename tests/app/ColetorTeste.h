@@ -25,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <vector>
@@ -34,6 +38,63 @@ namespace {
 using namespace Coletor;
 
 constexpr int kPassoS = 900;
+
+// What the service tells systemd (what systemctl status shows), on a socket of the test's
+// own given to it as NOTIFY_SOCKET.
+class Notificacoes {
+public:
+    Notificacoes()
+    {
+        caminho_ = pasta_.path() + QStringLiteral("/notify");
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray c = QFile::encodeName(caminho_);
+        std::memcpy(a.sun_path, c.constData(), std::min<size_t>(size_t(c.size()), sizeof a.sun_path - 1));
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Notificacoes()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+    const QString& caminho() const { return caminho_; }
+    // Every STATUS= so far, in order.
+    const QStringList& estados()
+    {
+        le();
+        return estados_;
+    }
+    // READY=1 told so far (systemctl start returns at the first).
+    bool pronto()
+    {
+        le();
+        return pronto_;
+    }
+
+private:
+    QTemporaryDir pasta_;
+    QString caminho_;
+    int fd_ = -1;
+    bool ok_ = false;
+    QStringList estados_;
+    bool pronto_ = false;
+
+    void le()
+    {
+        char b[8192];
+        ssize_t n = 0;
+        while ((n = ::recv(fd_, b, sizeof b, 0)) > 0)
+            for (const QString& l : QString::fromUtf8(b, n).split(u'\n')) {
+                if (l.startsWith(QLatin1String("STATUS=")))
+                    estados_ << l.mid(7);
+                else if (l == QLatin1String("READY=1"))
+                    pronto_ = true;
+            }
+    }
+};
+
 
 bool Escreve(const QString& caminho, const QByteArray& dados, QFile::Permissions permissoes)
 {
@@ -178,6 +239,32 @@ protected:
             << e.text().toStdString();
         ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
             << e.text().toStdString();
+    }
+
+    // A meter behind an active server (the simulator's), planned on the active server's
+    // line: the server's port.
+    quint16 MedidorNoServidorAtivo(int codigo, int registros)
+    {
+        const QString serie = QString::number(300000 + codigo);
+        auto m = std::make_unique<MedidorSimulado>();
+        if (!m->inicia({"--servidor-ativo", "0", "--modelo", "KM4300T", "--serie", serie, "--medidas", "1000:5399",
+                        "--gera", QString::number(registros), "--semente", QString::number(codigo), "--passo",
+                        QString::number(kPassoS), "--fim", fim_.toString(Qt::ISODate), "--relogio", "agora",
+                        "--tensao-nominal", "220", "--ponteira", "0", "--relacao-tp", "1", "--corrente", "80"})) {
+            ADD_FAILURE() << "the simulator's active server did not come up";
+            return 0;
+        }
+        const quint16 porta = m->portaAtivo();
+        medidores_.push_back(std::move(m));
+        QSqlError e;
+        EXPECT_TRUE(ExecutaSQL(banco_->db(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, LOCALIZACAO, MEIO, ENDER, COLETA_AUTO, "
+                                              "COLETA_INTER) VALUES (?, 'KM4300T', ?, 'Remota', 'A', 1, 1, 15)"),
+                               {codigo, serie}, false, &e))
+            << e.text().toStdString();
+        EXPECT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("INSERT INTO REG_POS (COD_EQUIP) VALUES (?)"), {codigo}, false, &e))
+            << e.text().toStdString();
+        return porta;
     }
 
     // A meter behind a gateway: a simulator answering unit id `ender`, reached through the

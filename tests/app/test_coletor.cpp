@@ -13,6 +13,7 @@
 #include "PortasSeriais.h"
 #include "PonteUnidades.h"
 #include "Revezamento.h"
+#include "Textos.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,6 +75,12 @@ TEST(ConfigColetor, ArquivosRecusadosEAceitos)
         {"port 0", "[Banco]\nServidor=db/0\nBanco=/srv/q.fdb\nUsuario=Q\nArquivoSenha=@SENHA@\n", kSoDono, "65535"},
         {"port 00080", "[Banco]\nServidor=db/00080\nBanco=/srv/q.fdb\nUsuario=Q\nArquivoSenha=@SENHA@\n", kSoDono, ""},
         {"port 65535", "[Banco]\nServidor=db/65535\nBanco=/srv/q.fdb\nUsuario=Q\nArquivoSenha=@SENHA@\n", kSoDono, ""},
+        {"active server", banco + "[Comunicacao]\nServAtivo=ativo.site\nPortaAtivo=31001\nTCPDireto=1\n", kSoDono, ""},
+        {"active server not a host", banco + "[Comunicacao]\nServAtivo=a b;c\n", kSoDono, "ServAtivo"},
+        {"active server's port 0", banco + "[Comunicacao]\nPortaAtivo=0\n", kSoDono, "PortaAtivo"},
+        {"active server's port 70000", banco + "[Comunicacao]\nPortaAtivo=70000\n", kSoDono, "PortaAtivo"},
+        {"active server's port a word", banco + "[Comunicacao]\nPortaAtivo=trinta\n", kSoDono, "PortaAtivo"},
+        {"RTU over TCP not 0 or 1", banco + "[Comunicacao]\nTCPDireto=sim\n", kSoDono, "TCPDireto"},
     };
     for (const CasoConfig& c : casos) {
         QTemporaryDir pasta;
@@ -107,6 +114,26 @@ TEST(ConfigColetor, ArquivosRecusadosEAceitos)
     ASSERT_TRUE(r.ok()) << r.erros.join(u'\n').toStdString();
     EXPECT_EQ(r.config.senha, QStringLiteral("da-credencial"));
     EXPECT_FALSE(LeConfigColetor(pasta.path() + QStringLiteral("/nenhum.conf"), {}).ok());
+    // The communication settings as given, and as the program's own are when not given.
+    struct CasoComunicacao {
+        const char* conf;
+        const char* servAtivo;
+        int portaAtivo;
+        bool tcpDireto;
+    };
+    const CasoComunicacao comunicacao[] = {
+        {"", "localhost", 31000, false},
+        {"[Comunicacao]\nServAtivo=10.1.2.3\nPortaAtivo=4001\nTCPDireto=1\n", "10.1.2.3", 4001, true},
+        {"[Comunicacao]\nServAtivo=\nPortaAtivo=\n", "localhost", 31000, false},
+    };
+    for (const CasoComunicacao& c : comunicacao) {
+        ASSERT_TRUE(Escreve(arquivo, QByteArray("[Banco]\nServidor=db\nBanco=/srv/q.fdb\nUsuario=Q\n") + c.conf, kTodosLeem));
+        const LeituraConfig lida = LeConfigColetor(arquivo, cred);
+        ASSERT_TRUE(lida.ok()) << c.conf << lida.erros.join(u'\n').toStdString();
+        EXPECT_EQ(lida.config.servAtivo, QLatin1String(c.servAtivo)) << c.conf;
+        EXPECT_EQ(lida.config.portaAtivo, c.portaAtivo) << c.conf;
+        EXPECT_EQ(lida.config.tcpDireto, c.tcpDireto) << c.conf;
+    }
 }
 
 // Three meters and a dead one: every live meter's records stored once, the dead one's
@@ -181,6 +208,31 @@ TEST_F(Coletor, SerialNumaPtyETcp)
         EXPECT_NE(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
     socat.terminate();
     socat.waitForFinished(5000);
+}
+
+// A meter reached through the active server that the settings name (ServAtivo,
+// PortaAtivo) beside one on TCP: both collected, every record once. Without those
+// settings the active server's line had no server to speak to.
+TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
+{
+    constexpr int kRegistros = 24;
+    const quint16 ativo = MedidorNoServidorAtivo(1, kRegistros);
+    ASSERT_NE(ativo, 0);
+    Medidor(2, kRegistros);
+    Servico& s = NovoServico("[Comunicacao]\nServAtivo=127.0.0.1\nPortaAtivo=" + QByteArray::number(ativo) + "\n");
+    s.inicia();
+    EXPECT_TRUE(Espera(300, [&] {
+        const QString d = s.saida();
+        return d.contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros))
+               && d.contains(QStringLiteral("KM4300T/300002: %1 registros gravados").arg(kRegistros));
+    })) << s.saida().toStdString();
+    for (int m : {1, 2}) {
+        EXPECT_EQ(Linhas(m), kRegistros) << m;
+        EXPECT_EQ(Instantes(m), kRegistros) << m;
+        EXPECT_TRUE(Resultado(m).startsWith(TextoRes(20110))) << m << ": " << Resultado(m).toStdString();
+    }
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
 }
 
 // The service's PortaSerial is a device the machine's port list leaves out (here the end
@@ -448,7 +500,8 @@ TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
 
 // The server out of reach at the start (a relay of the test's own that is not there yet):
 // the service says so and tries again with a growing wait, and collects once the relay
-// is up.
+// is up. It tells systemd it is up while it waits: a server that comes up later than
+// systemd's start bound does not fail the start.
 TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
 {
     Medidor(1, 24);
@@ -457,6 +510,9 @@ TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
     const quint16 porta = reservada.serverPort();
     reservada.close();
     Servico s(QStringLiteral("localhost/%1").arg(porta), banco_->caminho(), usuario_, senha_);
+    Notificacoes systemd;
+    ASSERT_TRUE(systemd.ok());
+    s.ambiente(QStringLiteral("NOTIFY_SOCKET"), systemd.caminho());
     s.inicia();
     QElapsedTimer t;
     t.start();
@@ -465,6 +521,9 @@ TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
     const QString antes = s.saida();
     ASSERT_GE(antes.count(QStringLiteral("inacessível")), 2) << antes.toStdString();
     EXPECT_TRUE(s.rodando());
+    EXPECT_TRUE(systemd.pronto()) << systemd.estados().join(u'\n').toStdString();
+    EXPECT_TRUE(!systemd.estados().isEmpty() && systemd.estados().back().contains(QStringLiteral("inacessível")))
+        << systemd.estados().join(u'\n').toStdString();
     // the relay comes up: the service goes on
     QProcess relay;
     MorreComOTeste(relay);

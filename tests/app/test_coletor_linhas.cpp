@@ -20,47 +20,6 @@
 
 namespace {
 
-// What the service tells systemd (what systemctl status shows), on a socket of the test's
-// own given to it as NOTIFY_SOCKET.
-class Notificacoes {
-public:
-    Notificacoes()
-    {
-        caminho_ = pasta_.path() + QStringLiteral("/notify");
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        const QByteArray c = QFile::encodeName(caminho_);
-        std::memcpy(a.sun_path, c.constData(), std::min<size_t>(size_t(c.size()), sizeof a.sun_path - 1));
-        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Notificacoes()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool ok() const { return ok_; }
-    const QString& caminho() const { return caminho_; }
-    // Every STATUS= so far, in order.
-    const QStringList& estados()
-    {
-        char b[8192];
-        ssize_t n = 0;
-        while ((n = ::recv(fd_, b, sizeof b, 0)) > 0)
-            for (const QString& l : QString::fromUtf8(b, n).split(u'\n'))
-                if (l.startsWith(QLatin1String("STATUS=")))
-                    estados_ << l.mid(7);
-        return estados_;
-    }
-
-private:
-    QTemporaryDir pasta_;
-    QString caminho_;
-    int fd_ = -1;
-    bool ok_ = false;
-    QStringList estados_;
-};
-
 // Every process of the service at once, as a power cut ends them: the workers and the
 // main process killed with no chance to write anything.
 void CortaEnergia(Servico& s)

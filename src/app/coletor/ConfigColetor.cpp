@@ -130,6 +130,21 @@ LeituraConfig LeConfigColetor(const QString& arquivo, const QString& credencial)
     Chave(s, "Comunicacao", "PortaSerial", &c.portaSerial);
     if (!c.portaSerial.isEmpty() && !c.portaSerial.startsWith(QLatin1String("/dev/")))
         r.erros << QStringLiteral("%1: [Comunicacao] PortaSerial deve ser um dispositivo em /dev").arg(arquivo);
+    if (QString v; Chave(s, "Comunicacao", "ServAtivo", &v) && !v.isEmpty()) {
+        if (QRegularExpression(QStringLiteral("^[A-Za-z0-9.:_\\-\\[\\]]+$")).match(v).hasMatch())
+            c.servAtivo = v;
+        else
+            r.erros << QStringLiteral("%1: [Comunicacao] ServAtivo deve ser o nome ou o endereço de uma máquina").arg(arquivo);
+    }
+    if (QString v; Chave(s, "Comunicacao", "PortaAtivo", &v) && !v.isEmpty()) {
+        bool ok = false;
+        const int porta = v.toInt(&ok);
+        if (ok && porta >= 1 && porta <= 65535)
+            c.portaAtivo = porta;
+        else
+            r.erros << QStringLiteral("%1: [Comunicacao] PortaAtivo: a porta %2 não está entre 1 e 65535").arg(arquivo, v);
+    }
+    Flag(s, "Comunicacao", "TCPDireto", &c.tcpDireto, r.erros, arquivo);
 
     // The password: the credential systemd handed over, else the file the settings name.
     if (!credencial.isEmpty() && QFileInfo::exists(credencial)) {

@@ -30,6 +30,12 @@ struct ConfigColetor {
     // The serial port of the meters on a serial line: its device path or its
     // /dev/serial/by-id link; empty: searched for among the USB adapters.
     QString portaSerial;
+    // The active server that relays to the meters of the remote networks (as the program's
+    // own settings have it: this machine, port 31000, unless told).
+    QString servAtivo = QStringLiteral("localhost");
+    int portaAtivo = 31000;
+    // RTU frames over TCP instead of ModBus TCP to the TCP meters and gateways.
+    bool tcpDireto = false;
 };
 
 // What reading the settings gave: the settings, or why they cannot be used (each fault a
@@ -42,7 +48,7 @@ struct LeituraConfig {
 
 // The file's keys, section [Banco]: Servidor, Banco, Usuario, ArquivoSenha; section
 // [Coleta]: SomenteConsumo, SomenteConsED, Log, ModoTeste (0 or 1); section [Comunicacao]:
-// PortaSerial. The password is read
+// PortaSerial, ServAtivo, PortaAtivo, TCPDireto (0 or 1). The password is read
 // from credencial (the file systemd handed over; empty: none) when it exists, else from
 // ArquivoSenha, which must belong to the user running the service and be unreadable to
 // group and others.

@@ -281,7 +281,9 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
         const QString texto = QStringLiteral("Servidor %1 inacessível (%2); nova tentativa em %3 s.")
                                   .arg(m_config.servidor, erro.text().trimmed(), Segundos(espera));
         Diario(Prioridade::Aviso, texto);
-        Notifica(QStringLiteral("STATUS=") + texto);
+        // Up and waiting, not failing: systemd's start (its 90 s bound) would otherwise end a
+        // service that waits for a server coming up later than it, and start it over.
+        Notifica(QStringLiteral("READY=1\nSTATUS=") + texto);
         this->espera(espera);
         espera = std::min(espera * 2, m_opcoes.esperaMaxima);
     }
@@ -431,9 +433,15 @@ int ServicoColetor::executa()
     // A gateway is searched for at its factory address only (no user's settings here).
     m_link->servicos.enderecosGateway = [] { return QList<EnderecoGateway>{{QStringLiteral("10.0.0.200"), 502}}; };
 
-    // Only the line of the serial meters opens the serial port.
+    // The communication settings of the service's file (the desktop takes them from the
+    // user's); only the line of the serial meters opens the serial port.
+    ComunicacaoLink comunicacao;
+    comunicacao.servAtivo = m_config.servAtivo;
+    comunicacao.portaAtivo = m_config.portaAtivo;
+    comunicacao.tcpDireto = m_config.tcpDireto;
     if (m_opcoes.linha == QLatin1String("S"))
-        defineSerial();
+        defineSerial(comunicacao);
+    m_link->defineComunicacao(comunicacao);
 
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = true;
@@ -499,14 +507,13 @@ int ServicoColetor::executa()
 // The serial port of the settings, kept by its identity (its by-id link, else its path):
 // the link opens that device whatever number the machine gives it now, and a port that is
 // gone fails the serial meters alone. Without one, the USB adapters are searched.
-void ServicoColetor::defineSerial()
+void ServicoColetor::defineSerial(ComunicacaoLink& c)
 {
     if (m_config.portaSerial.isEmpty())
         return;
     const QString dado = m_config.portaSerial;
     const QString real = QFileInfo(dado).canonicalFilePath();
     const QList<PortaSistema> portas = PortasSeriaisDoSistema();
-    ComunicacaoLink c;
     c.portaSerial = 1;
     c.idPortaSerial = real.isEmpty() ? dado : real;
     bool achada = false;
@@ -524,7 +531,6 @@ void ServicoColetor::defineSerial()
         Diario(Prioridade::Aviso, QStringLiteral("A porta serial %1 não existe agora: os medidores seriais falham até "
                                                  "que ela volte.")
                                       .arg(dado));
-    m_link->defineComunicacao(c);
     m_link->servicos.portas = std::make_shared<CatalogoPortasSistema>(c.portaSerial);
 }
 

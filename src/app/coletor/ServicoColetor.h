@@ -113,7 +113,7 @@ private:
     void vigiaBanco();
     std::optional<int> abreComoServico(QTimer& cao);
     bool bancoVivo();
-    void defineSerial();
+    void defineSerial(ComunicacaoLink& c);
     void aposTick(int proximo);
     void anotaTentativa();
     void sinalDeVida();

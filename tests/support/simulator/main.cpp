@@ -1,6 +1,6 @@
 // The device simulator as a program: one device on a serial port (a pty end) and/or on
 // a 127.0.0.1 TCP port, until stopped.
-//   quelmar-simulador [--serial PATH] [--tcp PORT] [--rtu-tcp] [--familia N]
+//   quelmar-simulador [--serial PATH] [--tcp PORT] [--rtu-tcp] [--servidor-ativo PORT] [--familia N]
 //                     [--endereco N] [--modelo REF] [--serie N]
 //                     [--medidas EI:QR[:BANCOS]] [--ocorrencias EI:QR]
 //                     [--harmonicos EI:QR:AMOSTRAS] [--consumo] [--gera N] [--semente S]
@@ -13,7 +13,9 @@
 // d) or a date and time ("2026-03-05T09:00:00"). The facts (nominal voltage, probe, TP
 // ratio) go to the holding registers the collection reads before it decodes the records;
 // the records are generated with them. --online serves the live registers the on-line
-// supervision reads, with values that move a little every second.
+// supervision reads, with values that move a little every second. --servidor-ativo puts
+// the device behind an active server on that port: its relay after a "C" command, and the
+// server's own collection of the device's memory.
 #include "MemoriaSimulada.h"
 #include "OnLineSimulado.h"
 #include "Simuladores.h"
@@ -98,6 +100,7 @@ int main(int argc, char** argv)
     p.addOptions({{"serial", "Serial port (pty end) to answer on.", "caminho"},
                   {"tcp", "TCP port on 127.0.0.1 (0: any).", "porta"},
                   {"rtu-tcp", "RTU frames over TCP instead of ModBus TCP."},
+                  {"servidor-ativo", "TCP port on 127.0.0.1 of an active server the device stands behind (0: any).", "porta"},
                   {"familia", "Protocol family 0-3.", "n", "0"},
                   {"endereco", "ModBus address.", "n", "1"},
                   {"modelo", "Model code.", "ref"},
@@ -220,7 +223,17 @@ int main(int argc, char** argv)
         std::printf("listening on 127.0.0.1:%u\n", tcp->porta());
         std::fflush(stdout);
     }
-    if (!serial && !tcp) {
+    std::unique_ptr<ServidorAtivoFalso> ativo;
+    if (p.isSet("servidor-ativo")) {
+        ativo = std::make_unique<ServidorAtivoFalso>();
+        ativo->dispositivo = &d;
+        ativo->memoria = mem.get();
+        if (!ativo->escuta(quint16(p.value("servidor-ativo").toUInt())))
+            return falha(QStringLiteral("cannot listen"));
+        std::printf("active server listening on 127.0.0.1:%u\n", ativo->porta());
+        std::fflush(stdout);
+    }
+    if (!serial && !tcp && !ativo) {
         p.showHelp(1);
     }
     return app.exec();
