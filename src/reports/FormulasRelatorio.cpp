@@ -1,6 +1,7 @@
 #include "FormulasRelatorio.h"
 
 #include "Banco.h"
+#include "Conversoes.h"
 #include "Dialeto.h"
 #include "Equipamento.h"
 #include "FaixaRelatorio.h"
@@ -28,10 +29,36 @@ QString HHmm(const QString& t)
     return h.isValid() ? h.toString(QStringLiteral("HH:mm")) : t.left(5);
 }
 
+// The peak window as the reports print it: the first window's start to the second's end.
+QString TextoHorarioPonta()
+{
+    return TextoRes(584) + HHmm(modGeral::vgPT[1]) + QStringLiteral(" A ") + HHmm(modGeral::vgPT[4]);
+}
+
 QString TextoSetPoint()
 {
     return QStringLiteral(" SET-POINT: ") + QString::number(modGeral::vgSetP, 'f', 2) + QStringLiteral("   -   ")
-           + TextoRes(584) + HHmm(modGeral::vgPT[1]) + QStringLiteral(" A ") + HHmm(modGeral::vgPT[4]);
+           + TextoHorarioPonta();
+}
+
+// A date text of the dialog as "dd/MM/yyyy"; one that is no date stays as it is.
+QString DataDoDialogo(const QString& t)
+{
+    const QVariant d = TextoParaData(t);
+    return d.isNull() ? t : d.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// The period of a cost report, from the dialog's date texts as the preparation left them.
+QString TextoPeriodo(const EstadoRelatorio& r)
+{
+    return TextoRes(470) + u' ' + DataDoDialogo(r.vgTextoDataIni) + u' ' + TextoRes(283) + u' '
+           + DataDoDialogo(r.vgTextoDataFim);
+}
+
+// Group B has no peak: its cost report prints no peak window.
+Formula FaixaDePonta(const EstadoRelatorio& r)
+{
+    return Literal(QStringLiteral("FAIXA2"), r.vgTarifa.vgClassif == 0 ? QString() : TextoHorarioPonta());
 }
 
 QString SemAspaFinal(QString t)
@@ -136,6 +163,25 @@ QList<Formula> FormulasMedicoes(const EstadoRelatorio&)
 QList<Formula> FormulasOcorrencias(const EstadoRelatorio&) { return {Literal(QStringLiteral("FAIXA2"), TextoSetPoint())}; }
 
 QList<Formula> FormulasInstalacao(const EstadoRelatorio&) { return {Literal(QStringLiteral("FAIXA2"), {})}; }
+
+QList<Formula> FormulasCusto(const EstadoRelatorio& r) { return {FaixaDePonta(r)}; }
+
+QList<Formula> FormulasRateio(const EstadoRelatorio& r)
+{
+    return {Expressao(QStringLiteral("EQUIP_PRINCIPAL"), QString::number(r.vgEscolha.codEquip)),
+            Literal(QStringLiteral("PERIODO"), TextoPeriodo(r))};
+}
+
+QList<Formula> FormulasCustoInstalacao(const EstadoRelatorio& r)
+{
+    return {Literal(QStringLiteral("PERIODO"), TextoPeriodo(r)), Literal(QStringLiteral("LEITURA1"), TextoRes(5272)),
+            Literal(QStringLiteral("LEITURA2"), TextoRes(5273))};
+}
+
+QList<Formula> FormulasCustoPonta(const EstadoRelatorio& r)
+{
+    return {Literal(QStringLiteral("PERIODO"), TextoPeriodo(r)), FaixaDePonta(r)};
+}
 
 QList<Formula> FormulasDoRelatorio(const QString& n, const EstadoRelatorio& r, const QString& versao)
 {

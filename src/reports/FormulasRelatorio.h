@@ -44,6 +44,12 @@ QList<Formula> FormulasEstatistica(const EstadoRelatorio& r);
 QList<Formula> FormulasMedicoes(const EstadoRelatorio& r);
 QList<Formula> FormulasOcorrencias(const EstadoRelatorio& r);
 QList<Formula> FormulasInstalacao(const EstadoRelatorio& r);
+// The electrical cost reports: the peak window (none in group B), the period of the
+// dialog's dates, the main meter of the apportionment and the reading labels.
+QList<Formula> FormulasCusto(const EstadoRelatorio& r);            // RELCUSTO
+QList<Formula> FormulasRateio(const EstadoRelatorio& r);           // RELCUSTO2
+QList<Formula> FormulasCustoInstalacao(const EstadoRelatorio& r);  // RELCUSTO3
+QList<Formula> FormulasCustoPonta(const EstadoRelatorio& r);       // RELCUSTO_P
 
 // Label formulas of the report (its row's).
 QList<Formula> TraduzRelatorio(const QString& nomeRel);

@@ -179,22 +179,26 @@ void MontaRegistros(QList<LinhaRelatorio>& t)
 void MontaCustos(QList<LinhaRelatorio>& t)
 {
     LinhaRelatorio l = CustoEletrico("RELCUSTO", 6802, {T, T, T, F, T, F}, PreparaCusto);
+    l.formulas = FormulasCusto;
     l.soMedicaoPropria = true;
     t << l;
 
     l = CustoEletrico("RELCUSTO3", 271, {T, T, F, F, F, F}, PreparaCustoInstalacao);
+    l.formulas = FormulasCustoInstalacao;
     l.pedeInst = true;
     l.tarifaDaInstalacao = true;
     l.grupoFixo = true;
     t << l;
 
     l = CustoEletrico("RELCUSTO_P", 6823, {T, T, F, F, F, F}, PreparaCustoInstalacao);
+    l.formulas = FormulasCustoPonta;
     l.pedeInst = true;
     l.tarifaDaInstalacao = true;
     l.gruposVerdeAzul = true;
     t << l;
 
     l = CustoEletrico("RELCUSTO2", 287, {T, T, T, F, F, F}, PreparaRateio);
+    l.formulas = FormulasRateio;
     l.pedeInst = true;
     l.tituloEquip = 507;
     l.grupoFixo = true;

@@ -70,7 +70,9 @@ protected:
                     {cod, QDateTime(QDate(2024, 3, 4), QTime(h, 0)), 1200 + 80 * h * (cod - 6), 100 + 10 * h});
         modGeral::vgEmpresa = QStringLiteral("Empresa");
         DefineEmpresaTeste();
-        modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QString(), QString()};
+        // the tariff panel's 18:00 to 21:00 window, as it stores it
+        modGeral::vgPT = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"), QStringLiteral("18:00:00"),
+                          QStringLiteral("21:00:00")};
     }
     void TearDown() override
     {
@@ -223,6 +225,57 @@ TEST_F(CustosPdfTeste, PdfIgualAoGolden)
         ASSERT_TRUE(preview->salvaPdf(pdf));
         delete preview;
         ConfereGolden(pdf, c.golden);
+    }
+}
+
+
+// The header texts of the electrical cost reports on the printed page, in both languages:
+// the period of the dialog's dates, the peak window outside group B and the labels of the
+// meter readings.
+TEST_F(CustosPdfTeste, PeriodoPontaELeiturasNaPagina)
+{
+    const QString pontaPt = QStringLiteral("HORÁRIO DE PONTA: 18:00 A 21:00");
+    const QString pontaEs = QStringLiteral("HORARIO DE PUNTA: 18:00 A 21:00");
+    const QString periodoPt = QStringLiteral("Período: 01/03/2024 até 30/06/2024");
+    const QString periodoEs = QStringLiteral("Período: 01/03/2024 hasta 30/06/2024");
+    struct Caso {
+        const char* codigo;
+        int grupo;
+        bool instalacao;
+        int lingua;
+        QStringList presentes, ausentes;
+    } casos[] = {
+        {"RELCUSTO", 0, false, 0, {}, {pontaPt, QStringLiteral("PONTA:")}},
+        {"RELCUSTO", 3, false, 0, {pontaPt}, {}},
+        {"RELCUSTO", 3, false, 30000, {pontaEs}, {pontaPt}},
+        {"RELCUSTO_P", 2, true, 0, {periodoPt, pontaPt}, {}},
+        {"RELCUSTO_P", 3, true, 30000, {periodoEs, pontaEs}, {periodoPt}},
+        {"RELCUSTO2", 0, true, 0, {periodoPt}, {}},
+        {"RELCUSTO2", 0, true, 30000, {periodoEs}, {periodoPt}},
+        {"RELCUSTO3", 0, true, 0, {periodoPt, QStringLiteral("Leitura Inicial:"), QStringLiteral("Leitura Final:")}, {}},
+        {"RELCUSTO3", 0, true, 30000, {periodoEs, QStringLiteral("Lectura Inicial:"), QStringLiteral("Lectura Final:")},
+         {QStringLiteral("Leitura")}},
+    };
+    QTemporaryDir pasta;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " group " + std::to_string(c.grupo) + " language " + std::to_string(c.lingua));
+        modGeral::vgLingua = c.lingua;
+        EstadoRelatorio r;
+        QWidget* janela = nullptr;
+        ExecucaoRelatorio x = Execucao(r, c.codigo, c.grupo, c.instalacao, &janela);
+        r.vgTarifa.vgTarifaC = r.vgTarifa.vgTarifaCFP = r.vgTarifa.vgTarifaCPT = 0.5;
+        ASSERT_EQ(ExecutaRelatorio(x, *dialogos), FimRelatorio::Mostrado);
+        auto* preview = qobject_cast<frmCRPreview*>(janela);
+        ASSERT_NE(preview, nullptr);
+        const QString pdf = pasta.filePath(QStringLiteral("custo.pdf"));
+        ASSERT_TRUE(preview->salvaPdf(pdf));
+        delete preview;
+        // pdftotext -layout spreads a line's words with blanks: compare with single blanks
+        const QString texto = TextoPdf(pdf).replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+        for (const QString& t : c.presentes)
+            EXPECT_TRUE(texto.contains(t)) << "missing \"" << t.toStdString() << "\" in:\n" << texto.toStdString();
+        for (const QString& t : c.ausentes)
+            EXPECT_FALSE(texto.contains(t)) << "unexpected \"" << t.toStdString() << "\"";
     }
 }
 

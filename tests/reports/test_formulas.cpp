@@ -54,7 +54,14 @@ TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
     struct Caso {
         const char* codigo;
         const char* refEquip;
-    } casos[] = {{"OCORRE", "KM7600C"}, {"ENTPULSO", "KM4800T"}, {"ENTPULSO", "KM7600C"}};
+        QStringList daPreparacao;  // placeholders the report's preparation fills
+    } casos[] = {{"OCORRE", "KM7600C", {}},
+                 {"ENTPULSO", "KM4800T", {}},
+                 {"ENTPULSO", "KM7600C", {}},
+                 {"RELCUSTO", "KM7600C", {}},
+                 {"RELCUSTO2", "KM7600C", {QStringLiteral("RotRateio")}},
+                 {"RELCUSTO3", "KM7600C", {QStringLiteral("NotaDemanda")}},
+                 {"RELCUSTO_P", "KM7600C", {QStringLiteral("NotaDemanda")}}};
     for (const auto& c : casos) {
         motor::ErroAbertura erro;
         auto rel = motor::Relatorio::Abre(QString::fromLatin1(c.codigo), &erro);
@@ -65,6 +72,8 @@ TEST(InventarioTeste, LayoutsDeclaramOsNomesDaExecucao)
         f << FormulasDoRelatorio(QString::fromLatin1(c.codigo), r, QStringLiteral("1.0.0")) << PreencheCabecalho(r)
           << Literal(QStringLiteral("TITULO"), {});
         QSet<QString> definidos;
+        for (const QString& n : c.daPreparacao)
+            definidos << n.toUpper();
         for (const auto& x : f) {
             EXPECT_GT(rel->BuscaFormula(x.nome), 0) << c.codigo << ": " << x.nome.toStdString();
             definidos << x.nome.toUpper();
@@ -160,4 +169,72 @@ TEST(InventarioTeste, ElementosDentroDaPaginaDaSuaOrientacao)
                                     << util.width() << " x " << util.height() << " mm printable): "
                                     << fora.join(QStringLiteral("; ")).toStdString();
     }
+}
+
+// The cost reports' own formulas by code, tariff group and language: the peak window only
+// outside group B, from the first window's start to the second window's end; the period
+// from the dialog's dates, whatever time the end date text carries.
+TEST(FormulasTeste, FormulasDosCustos)
+{
+    using F = Formula;
+    const std::array<QString, 5> ponta = {QString(), QStringLiteral("18:00:00"), QStringLiteral("21:00:00"),
+                                          QStringLiteral("18:00:00"), QStringLiteral("21:00:00")};
+    // 22:00 to 01:00 crosses midnight: two windows
+    const std::array<QString, 5> madrugada = {QString(), QStringLiteral("22:00:00"), QStringLiteral("24:00:00"),
+                                              QStringLiteral("00:00:00"), QStringLiteral("01:00:00")};
+    const QString periodoPt = QStringLiteral("Período: 01/03/2024 até 30/06/2024");
+    const QString periodoEs = QStringLiteral("Período: 01/03/2024 hasta 30/06/2024");
+    const QString pontaPt = QStringLiteral("HORÁRIO DE PONTA: 18:00 A 21:00");
+    struct Caso {
+        const char* codigo;
+        int grupo;
+        int lingua;
+        std::array<QString, 5> pt;
+        const char* dataFim;
+        QList<Formula> esperado;
+    } casos[] = {
+        {"RELCUSTO", 0, 0, ponta, "30/06/2024", {Literal(QStringLiteral("FAIXA2"), {})}},
+        {"RELCUSTO", 1, 0, ponta, "30/06/2024", {Literal(QStringLiteral("FAIXA2"), pontaPt)}},
+        {"RELCUSTO", 3, 0, madrugada, "30/06/2024",
+         {Literal(QStringLiteral("FAIXA2"), QStringLiteral("HORÁRIO DE PONTA: 22:00 A 01:00"))}},
+        {"RELCUSTO", 2, 30000, ponta, "30/06/2024",
+         {Literal(QStringLiteral("FAIXA2"), QStringLiteral("HORARIO DE PUNTA: 18:00 A 21:00"))}},
+        {"RELCUSTO_P", 0, 0, ponta, "30/06/2024",
+         {Literal(QStringLiteral("PERIODO"), periodoPt), Literal(QStringLiteral("FAIXA2"), {})}},
+        {"RELCUSTO_P", 2, 0, ponta, "30/06/2024",
+         {Literal(QStringLiteral("PERIODO"), periodoPt), Literal(QStringLiteral("FAIXA2"), pontaPt)}},
+        {"RELCUSTO2", 0, 0, ponta, "30/06/2024",
+         {Expressao(QStringLiteral("EQUIP_PRINCIPAL"), QStringLiteral("108")), Literal(QStringLiteral("PERIODO"), periodoPt)}},
+        {"RELCUSTO2", 0, 0, ponta, "30/06/2024 23:45:10",
+         {Expressao(QStringLiteral("EQUIP_PRINCIPAL"), QStringLiteral("108")), Literal(QStringLiteral("PERIODO"), periodoPt)}},
+        {"RELCUSTO3", 1, 0, ponta, "30/06/2024",
+         {Literal(QStringLiteral("PERIODO"), periodoPt), Literal(QStringLiteral("LEITURA1"), QStringLiteral("Leitura Inicial:")),
+          Literal(QStringLiteral("LEITURA2"), QStringLiteral("Leitura Final:"))}},
+        {"RELCUSTO3", 0, 30000, ponta, "30/06/2024",
+         {Literal(QStringLiteral("PERIODO"), periodoEs), Literal(QStringLiteral("LEITURA1"), QStringLiteral("Lectura Inicial:")),
+          Literal(QStringLiteral("LEITURA2"), QStringLiteral("Lectura Final:"))}},
+    };
+    const std::array<QString, 5> ptAntes = modGeral::vgPT;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " group " + std::to_string(c.grupo) + " language " + std::to_string(c.lingua));
+        modGeral::vgLingua = c.lingua;
+        modGeral::vgPT = c.pt;
+        EstadoRelatorio r;
+        r.vgTarifa.vgClassif = qint16(c.grupo);
+        r.vgEscolha.codEquip = 108;
+        r.vgTextoDataIni = QStringLiteral("01/03/2024");
+        r.vgTextoDataFim = QString::fromLatin1(c.dataFim);
+        const QList<F> f = FormulasDoRelatorio(QString::fromLatin1(c.codigo), r, QStringLiteral("1.0.0"));
+        ASSERT_GE(f.size(), 2);
+        // between FAIXA and SOFTWARE
+        const QList<F> proprias = f.mid(1, f.size() - 2);
+        ASSERT_EQ(proprias.size(), c.esperado.size());
+        for (int i = 0; i < proprias.size(); ++i) {
+            EXPECT_EQ(proprias[i].nome, c.esperado[i].nome) << i;
+            EXPECT_EQ(proprias[i].literal, c.esperado[i].literal) << proprias[i].nome.toStdString();
+            EXPECT_EQ(proprias[i].texto, c.esperado[i].texto) << proprias[i].nome.toStdString();
+        }
+    }
+    modGeral::vgLingua = 0;
+    modGeral::vgPT = ptAntes;
 }

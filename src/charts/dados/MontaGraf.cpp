@@ -873,6 +873,11 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
     Caminhada caminho(pedido, grade, progresso);
     const bool periodo = caminho.periodo;
 
+    // KWh (8) and KVArh (10) of this chart count only the energy outside the peak
+    // windows: during the peak their lines stay flat. The generated kWh (22) counts all.
+    const bool energiaForaDaPonta = Flag(pedido.cfg.vSel, 8) || Flag(pedido.cfg.vSel, 10);
+    std::array<double, 5> ecFora{}, eqFora{};
+
     auto fecha = [&](int pos) {
         for (size_t i = 0; i < series.size(); ++i) {
             SerieSP& s = series[i];
@@ -922,6 +927,21 @@ ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte, c
         acum.Avanca(l, v);
         res.fatorForaDaFaixa |= v.fatorForaDaFaixa;
         res.valoresNulos |= v.nulo;
+        if (energiaForaDaPonta) {
+            const std::int64_t segundos =
+                SegundosDeEnergia(dts, l.codigo, pedido.equip.eveFalta, pedido.equip.eveRetorno);
+            if (segundos > 0 && !EmPonta(DeSegundosCalendario(s0 + l.segundos), pedido.cfg.pt)) {
+                const double fracao = 3600.0 / double(segundos);
+                for (int f = 1; f <= 4; ++f) {
+                    if (!Falta(v.pc[f]))
+                        ecFora[f] += v.pc[f] / fracao / 1000;
+                    if (!Falta(v.qc[f]))
+                        eqFora[f] += v.qc[f] / fracao / 1000;
+                }
+            }
+            v.ec = ecFora;
+            v.eq = eqFora;
+        }
 
         for (size_t i = 0; i < series.size(); ++i) {
             SerieSP& s = series[i];

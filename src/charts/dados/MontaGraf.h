@@ -129,7 +129,8 @@ ResultadoMontagem MontaGrafMed(const QSqlDatabase& db, const PedidoGraf& pedido,
                                const Progresso& progresso = {});
 
 // frmGrafSPMed1: the selected quantities of vSel that the superposed chart offers, 2 to
-// 4 of them (checked on every build); the result holds one chart.
+// 4 of them (checked on every build); the result holds one chart. Its KWh and KVArh run
+// only over the rows outside the peak windows of cfg.pt.
 enum class ErroSobreposicao { Nenhum, Poucos, Muitos };
 ErroSobreposicao ConfereSobreposicao(const QString& vSel);
 ResultadoMontagem MontaGrafSPMed(const PedidoGraf& pedido, FonteLinhas& fonte,

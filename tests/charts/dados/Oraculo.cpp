@@ -325,6 +325,7 @@ Grafico Sobrepostos(const std::vector<Linha>& linhas, const PedidoGraf& p)
     r.series.assign(ss.size(), Serie{std::vector<double>(g.n + 1, 0.0), std::vector<char>(g.n + 1, 0)});
 
     AcumuladorLinhas acum(p.equip.eveFalta, p.equip.eveRetorno, p.inicio.time().msecsSinceStartOfDay() / 1000);
+    std::array<double, 5> ecFora{}, eqFora{};
     int ultPos = 606;
     QString codAnt;
     QDateTime anterior, grupo;
@@ -361,6 +362,22 @@ Grafico Sobrepostos(const std::vector<Linha>& linhas, const PedidoGraf& p)
         }
         ValoresLinha v = DerivaLinha(l.m, p.opcoes);
         acum.Avanca(l.m, v);
+        // kWh and kVArh run outside the peak only: Monday to Friday, the time of day as
+        // "hh:mm:ss" in [pt1, pt2) or [pt3, pt4)
+        const int dia = l.data.date().dayOfWeek();
+        const QString hora = l.data.time().toString(QStringLiteral("hh:mm:ss"));
+        const bool ponta = dia <= 5 && ((hora >= p.cfg.pt[1] && hora < p.cfg.pt[2]) ||
+                                        (hora >= p.cfg.pt[3] && hora < p.cfg.pt[4]));
+        if (!ponta && dts <= 3600 && !ev(l.m.codigo)) {
+            for (int f = 1; f <= 4; ++f) {
+                if (!std::isnan(v.pc[f]))
+                    ecFora[f] += v.pc[f] / (3600.0 / double(dts)) / 1000;
+                if (!std::isnan(v.qc[f]))
+                    eqFora[f] += v.qc[f] / (3600.0 / double(dts)) / 1000;
+            }
+        }
+        v.ec = ecFora;
+        v.eq = eqFora;
         for (size_t j = 0; j < ss.size(); ++j) {
             S& s = ss[j];
             if (s.q <= 3 && s.f >= 2 && !tri && (p.tipo == TipoPeriodo::Periodo || s.q <= 2))

@@ -333,3 +333,89 @@ TEST(Sobreposto, LacunasDoPeriodo)
         Confere(r.graficos.at(0).series.at(0), c.esperado, 605);
     }
 }
+
+// KWh and KVArh of the superposed chart run only outside the peak windows; the generated
+// kWh runs through them. Rows of 220 V, 10 A, factor -0.8 on phase R: 1760 W and 1320 VAr,
+// 0.44 kWh and 0.33 kVArh per quarter of an hour, and the first row counts one second.
+// On a Monday over 605 points, 17:45 is point 447, 18:00 point 454, 18:15 point 460,
+// 18:30 point 466 and 18:45 point 473.
+TEST(Sobreposto, EnergiaSoForaDaPonta)
+{
+    const double kwh0 = 1.76 / 3600, kvarh0 = 1.32 / 3600;
+    const std::array<QString, 5> ponta1 = {QString(), QStringLiteral("18:00:00"), QStringLiteral("18:30:00"),
+                                           QStringLiteral("00:00:00"), QStringLiteral("00:00:00")};
+    const std::array<QString, 5> ponta2 = {QString(), QStringLiteral("08:00:00"), QStringLiteral("09:00:00"),
+                                           QStringLiteral("18:00:00"), QStringLiteral("18:30:00")};
+    const std::vector<L> tarde = {{"17:45"}, {"18:00"}, {"18:15"}, {"18:30"}, {"18:45"}};
+    std::vector<L> gerando = tarde;
+    for (auto& x : gerando)
+        x.geracR = 1;
+    const QDate segunda(2024, 3, 4), sabado(2024, 3, 9);
+    const QDate janeiro(2024, 1, 1);  // a Monday
+
+    struct Caso {
+        const char* nome;
+        TipoPeriodo tipo;
+        QDate dia;  // Período: the day; Anual: the year's first day; Mensal: March 2024
+        int q;
+        std::array<QString, 5> pt;
+        std::vector<L> linhas;
+        std::vector<Trecho> esperado;
+        int nPontos;
+    } casos[] = {
+        // the rows at 18:00 and 18:15 add nothing; 18:30 is past the window's end
+        {"kWh, first window", TipoPeriodo::Periodo, segunda, 8, ponta1, tarde,
+         {{447, 465, kwh0}, {466, 472, kwh0 + 0.44}, {473, 473, kwh0 + 0.88}}, 605},
+        {"kWh, second window", TipoPeriodo::Periodo, segunda, 8, ponta2, tarde,
+         {{447, 465, kwh0}, {466, 472, kwh0 + 0.44}, {473, 473, kwh0 + 0.88}}, 605},
+        {"kVArh", TipoPeriodo::Periodo, segunda, 10, ponta1, tarde,
+         {{447, 465, kvarh0}, {466, 472, kvarh0 + 0.33}, {473, 473, kvarh0 + 0.66}}, 605},
+        // Saturday has no peak
+        {"kWh, Saturday", TipoPeriodo::Periodo, sabado, 8, ponta1, tarde,
+         {{447, 453, kwh0}, {454, 459, kwh0 + 0.44}, {460, 465, kwh0 + 0.88}, {466, 472, kwh0 + 1.32},
+          {473, 473, kwh0 + 1.76}}, 605},
+        // the generated kWh keeps running in the peak
+        {"generated kWh", TipoPeriodo::Periodo, segunda, 22, ponta1, gerando,
+         {{447, 453, kwh0}, {454, 459, kwh0 + 0.44}, {460, 465, kwh0 + 0.88}, {466, 472, kwh0 + 1.32},
+          {473, 473, kwh0 + 1.76}}, 605},
+        // Mensal: a day's point is the running total at its end. Friday 1st: 18:00 and
+        // 18:15 in the peak. Saturday 2nd: the first row follows a silence of a day and
+        // adds nothing, the second adds. Monday 4th: both rows in the peak.
+        {"kWh, Mensal", TipoPeriodo::Mensal, QDate(), 8, ponta1,
+         {{"01 17:45"}, {"01 18:00"}, {"01 18:15"}, {"01 18:30"}, {"02 18:00"}, {"02 18:15"}, {"04 18:00"},
+          {"04 18:15"}},
+         {{1, 1, kwh0 + 0.44}, {2, 2, kwh0 + 0.88}, {4, 4, kwh0 + 0.88}}, 31},
+        {"kVArh, Mensal", TipoPeriodo::Mensal, QDate(), 10, ponta1,
+         {{"01 17:45"}, {"01 18:00"}, {"01 18:15"}, {"01 18:30"}, {"04 18:00"}, {"04 18:15"}},
+         {{1, 1, kvarh0 + 0.33}, {4, 4, kvarh0 + 0.33}}, 31},
+        {"kWh, Anual", TipoPeriodo::Anual, janeiro, 8, ponta1,
+         {{"01 17:45"}, {"01 18:00"}, {"01 18:15"}, {"01 18:30"}, {"02 18:00"}, {"02 18:15"}},
+         {{1, 1, kwh0 + 0.44}}, 12},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        PedidoGraf p = Pedido(c.tipo, {});
+        if (c.tipo == TipoPeriodo::Periodo) {
+            p.inicio = QDateTime(c.dia, QTime(0, 0));
+            p.fim = QDateTime(c.dia, QTime(23, 59, 59));
+        } else if (c.tipo == TipoPeriodo::Anual) {
+            p.inicio = QDateTime(c.dia, QTime(0, 0));
+            p.fim = QDateTime(c.dia.addYears(1).addDays(-1), QTime(23, 59, 59));
+        }
+        p.opcoes.geracao = c.q == 22;
+        p.cfg.pt = c.pt;
+        p.cfg.vSel = QString(25, u'0');
+        p.cfg.vSel[0] = u'1';
+        p.cfg.vSel[c.q - 1] = u'1';
+        p.cfg.vFases = QStringLiteral("1000");
+        std::vector<LinhaMedida> v;
+        for (const auto& x : c.linhas)
+            v.push_back(Linha(x, p.inicio));
+        FonteVetor f(std::move(v));
+        const ResultadoMontagem r = MontaGrafSPMed(p, f);
+        const GraficoMontado& g = r.graficos.at(0);
+        ASSERT_EQ(g.grade.nPontos, c.nPontos);
+        ASSERT_EQ(g.series.size(), 2u);  // voltage R, then the energy's phase R
+        Confere(g.series[1], c.esperado, c.nPontos);
+    }
+}
