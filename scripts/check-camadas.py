@@ -102,8 +102,8 @@ ADAPTADORES = {'controls/edit/FonteListaRecordset.h', 'controls/grid/FonteLinhas
 # Files inside a folder that stand below the rest of it, lowest first (by name without the
 # extension). A file of a group includes, of its folder and the folders under it, only the
 # headers of its own group or of a group before it. In the device link the carriers (the
-# serial, socket and bridge carriers, the waits that carriers wake, the frames) and the
-# ModBus engine over them are handed their stop request and clock by whoever builds them:
+# serial, socket and bridge carriers, the waits that carriers wake, the frames), the rule
+# of which bytes are a request's answer and the ModBus engine over them are handed their stop request and clock by whoever builds them:
 # they include nothing of the link (its context, port, connection, commands). The retry
 # policy and the device port's parts stand on the engine's answer alone, the families'
 # identification and clock routines on the port's exchange; the program's link
@@ -111,6 +111,7 @@ ADAPTADORES = {'controls/edit/FonteListaRecordset.h', 'controls/grid/FonteLinhas
 DENTRO = {
     'devicelink': [
         ('the carriers', {'Transporte', 'SLABCP2110b', 'Espera', 'Quadros'}),
+        ('the answer rule', {'RegraResposta'}),
         ('the ModBus engine', {'MotorModBus'}),
         ('the retry policy', {'Tentativas'}),
         ('the device port', {'PortaDispositivo'}),

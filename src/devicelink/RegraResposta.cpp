@@ -134,10 +134,11 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
         if (dono)
             *dono = p.quadro;
     }
-    // The same bytes seen for another frame: a repeat, unless that frame still owes them.
-    for (const Quadro& v : vistos_recentes_)
-        if (v.bytes == q && outroQuadro(v) && v.em + repeticao() > envio && !explicam.contains(v.dono))
-            return Origem::Duvida;
+    // The same bytes seen lately for another frame are not held against an answer: two
+    // reads of a memory whose records repeat (an idle meter, blocks never written) answer
+    // alike, and a rule that doubted them asked each of those blocks again until the
+    // collection gave up. A repeater that replays an earlier answer cannot be told from
+    // such data by its bytes.
     return o;
 }
 

@@ -152,7 +152,13 @@ TEST_F(MotorMemoria, ConferenciaPorModo)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        t.enviados.clear();
+        // An engine checks one way all its life (the program's link, the calibrator's): each
+        // row its own, so no row's requests stand on the line of the next.
+        TransporteMemoria t;
+        MotorModBus motor;
+        motor.defineTransporte(&t);
+        motor.defineEnquadramento(&QuadroRtu());
+        motor.ajustes.espera = std::chrono::milliseconds(300);
         motor.ajustes.conferenciaCompleta = c.completa;
         const QByteArray r = hexm(c.resposta);
         t.responde = [&](const QByteArray&) { return r.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{r}; };

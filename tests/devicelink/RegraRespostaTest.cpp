@@ -177,24 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"perdida_alem_do_horizonte", {PerdidaERespondida(0), {Pede(2), Envia(901), Chega(905, Resposta(0), Decisao::Toma)}}},
         Caso{"perdida_antes_da_janela",
              {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
-        // Equal answers of different reads (zeros): a repeat of the one before is possible
-        // until three and a half waits after it was read; then the same bytes are taken.
-        Caso{"zeros_logo_depois",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::PerguntaDeNovo), Quieta(355),
-                                       Envia(355), Chega(360, Zeros(), Decisao::Toma)}}},
-        Caso{"zeros_no_mesmo_instante",
-             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros(), Decisao::PerguntaDeNovo)}}},
-        Caso{"repeticao_no_mesmo_instante",
-             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0), Decisao::PerguntaDeNovo)}}},
-        Caso{"zeros_depois_da_repeticao", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
+        // Equal answers of different reads (zeros, a memory whose records repeat) are each
+        // read's own, however soon after the other and wherever they are read: the bytes
+        // alone cannot tell them from a repeater's replay, and doubting them asked every
+        // such block again until the collection gave up.
+        Caso{"zeros_logo_depois", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::Toma)}}},
+        Caso{"zeros_no_mesmo_instante", {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros(), Decisao::Toma)}}},
+        Caso{"igual_a_anterior_no_mesmo_instante",
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0), Decisao::Toma)}}},
+        Caso{"zeros_mais_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
         Caso{"diferente_logo_depois", {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(15, Resposta(2), Decisao::Toma)}}},
-        Caso{"repeticao_entre_pedidos",
-             {Respondida(0, Zeros()), {Pede(2), Chega(200, Zeros()), Envia(210), Chega(215, Zeros(), Decisao::PerguntaDeNovo),
-                                       Quieta(550)}}},
-        // A repeat seen during the request's own tries is no other frame's.
-        Caso{"repeticao_durante_o_pedido",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::PerguntaDeNovo), Chega(200, Zeros()),
-                                       Envia(360), Chega(365, Zeros(), Decisao::Toma)}}}),
+        Caso{"zeros_entre_pedidos",
+             {Respondida(0, Zeros()), {Pede(2), Chega(200, Zeros()), Envia(210), Chega(215, Zeros(), Decisao::Toma)}}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A new line forgets what the last one owed.
