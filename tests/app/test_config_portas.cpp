@@ -423,7 +423,11 @@ TEST_P(DeteccaoComPortaSegura, APortaDoServicoDizQueEleColeta)
     Deteccao deteccao;
     Detecta(p, deteccao);
     ASSERT_TRUE(EsperaReinicio());
-    const QString com1 = QStringLiteral("COM1 \u2014 ") + segura.caminho() + QStringLiteral(", FT232R USB UART");
+    // the held port's row names who holds it, as the lists do
+    const QString dono = caso.quem == Segura::Servico         ? QStringLiteral(" (") + TextoRes(22765) + QStringLiteral(")")
+                         : caso.quem == Segura::OutroPrograma ? QStringLiteral(" (") + TextoRes(22766) + QStringLiteral(")")
+                                                              : QString();
+    const QString com1 = QStringLiteral("COM1 \u2014 ") + segura.caminho() + QStringLiteral(", FT232R USB UART") + dono;
     const QString com2 = QStringLiteral("COM2 \u2014 ") + livre.caminho() + QStringLiteral(", CP2102 USB to UART");
     const QString primeira = caso.quem == Segura::Servico ? com1 + QStringLiteral(" - ") + TextoRes(20870).arg(segura.caminho())
                              : caso.quem == Segura::OutroPrograma ? com1 + TextoRes(3070)

@@ -656,7 +656,9 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
     QDateTime ligada;
     int gravadas = 0;
     conectadoPeloMenu(m, [&](frmOnLine* f) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::entrada(*f, 1) == QLatin1String("70000"); }, 15000))
+        // the volume with the thousands grouped, as the user writes numbers
+        const QString volume = f->locale().toString(qlonglong(70000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::entrada(*f, 1) == volume; }, 15000))
             << f->Painel(QStringLiteral("stat")).toStdString();
         EXPECT_EQ(VistaOnLine::entrada(*f, 2), QStringLiteral("12"));
         EXPECT_EQ(VistaOnLine::entrada(*f, 3), QStringLiteral("5"));
