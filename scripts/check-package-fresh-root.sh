@@ -320,9 +320,9 @@ remove)
   ;;
 iniciada)
   # The package on a machine booted with systemd (this root under systemd-nspawn -b):
-  # install, the set-up of docs/servidor.md §5 as written, a TCP, a serial and an active server's meter
-  # collected under the unit, an upgrade over the running service, remove, purge and a
-  # new install.
+  # install, the set-up of docs/servidor.md §5 as written, a TCP and a serial meter
+  # collected and an active server reached under the unit, an upgrade over the running
+  # service, remove, purge and a new install.
   unidade=quelmar-coletor.service
   novo=$(ls /check/novo/quelmar_*.deb)
   propriedade() { systemctl show -p "$1" --value "$unidade"; }
@@ -377,6 +377,10 @@ iniciada)
   # text 20110, or 22761 with the number of implausible records left out (or the words of
   # a text the table does not have).
   terminada() { case "$(resultado "$1")" in "#20110" | "#20110|"* | "#22761|"* | "Coleta Terminada"*) return 0 ;; esac; return 1; }
+  # The meter behind the active server: its first attempt finds the server's own collection
+  # of it idle (text 20129), asks it to start and stores nothing yet; a server it could not
+  # reach would be a failure to connect.
+  alcancado() { case "$(resultado "$1")" in "#20129" | "Ocioso."*) return 0 ;; esac; return 1; }
   install -d -o quelmar-coletor -m 0755 /run/quelmar-check
   systemd-run -q --unit=check-pty --uid=quelmar-coletor -- socat pty,raw,echo=0,link=/run/quelmar-check/medidor,perm=0666 \
     pty,raw,echo=0,link=/run/quelmar-check/servico,perm=0600
@@ -413,14 +417,14 @@ iniciada)
   echo "enable --now returned in $(( ($(date +%s%N) - inicio) / 1000000 )) ms"
   fim=$((SECONDS + 300))
   while [ $SECONDS -lt $fim ]; do
-    terminada 1 && terminada 2 && terminada 3 && break
+    terminada 1 && terminada 2 && alcancado 3 && break
     sleep 2
   done
   echo "TCP meter: '$(resultado 1)'; serial meter: '$(resultado 2)'; active server's meter: '$(resultado 3)' after $(( ($(date +%s%N) - inicio) / 1000000000 )) s"
   journalctl -u "$unidade" --no-pager -o cat | tail -n 12 | sed 's/^/  /'
   terminada 1 || falha "the TCP meter was not collected under the unit"
   terminada 2 || falha "the serial meter was not collected under the unit"
-  terminada 3 || falha "the meter behind the active server was not collected under the unit"
+  alcancado 3 || falha "the active server was not reached under the unit"
   systemctl status "$unidade" --no-pager | head -n 6 | sed 's/^/  /'
   exposicao=$(systemd-analyze security "$unidade" 2>&1 | grep -o 'Overall exposure level.*')
   echo "systemd-analyze security: $exposicao"

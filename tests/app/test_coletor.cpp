@@ -211,8 +211,10 @@ TEST_F(Coletor, SerialNumaPtyETcp)
 }
 
 // A meter reached through the active server that the settings name (ServAtivo,
-// PortaAtivo) beside one on TCP: both collected, every record once. Without those
-// settings the active server's line had no server to speak to.
+// PortaAtivo), beside one on TCP: the service speaks to that server (whose own collection
+// of the meter is idle, so the first attempt asks it to start and stores no record), and
+// the TCP meter is collected as ever. Without those settings the active server's line had
+// no server to speak to: "Não foi possível conectar equipamento".
 TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
 {
     constexpr int kRegistros = 24;
@@ -223,14 +225,13 @@ TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
     s.inicia();
     EXPECT_TRUE(Espera(300, [&] {
         const QString d = s.saida();
-        return d.contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros))
+        return d.contains(QStringLiteral("KM4300T/300001: 0 registros gravados; %1").arg(TextoRes(20129)))
                && d.contains(QStringLiteral("KM4300T/300002: %1 registros gravados").arg(kRegistros));
     })) << s.saida().toStdString();
-    for (int m : {1, 2}) {
-        EXPECT_EQ(Linhas(m), kRegistros) << m;
-        EXPECT_EQ(Instantes(m), kRegistros) << m;
-        EXPECT_TRUE(Resultado(m).startsWith(TextoRes(20110))) << m << ": " << Resultado(m).toStdString();
-    }
+    EXPECT_EQ(Resultado(1), TextoRes(20129));
+    EXPECT_EQ(Linhas(2), kRegistros);
+    EXPECT_EQ(Instantes(2), kRegistros);
+    EXPECT_TRUE(Resultado(2).startsWith(TextoRes(20110))) << Resultado(2).toStdString();
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
 }
