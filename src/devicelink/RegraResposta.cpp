@@ -134,11 +134,21 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
         if (dono)
             *dono = p.quadro;
     }
-    // The same bytes seen lately for another frame are not held against an answer: two
-    // reads of a memory whose records repeat (an idle meter, blocks never written) answer
-    // alike, and a rule that doubted them asked each of those blocks again until the
-    // collection gave up. A repeater that replays an earlier answer cannot be told from
-    // such data by its bytes.
+    // The same bytes seen lately for another frame are held against the request three and
+    // a half waits from when they were seen when they are a copy nobody took (a late answer
+    // that came in another's try or between tries, however far a device's queue pushed it)
+    // or the answer of a frame that still owes tries (its copies may follow). The answer
+    // another read took, owing nothing, is not held against it: two reads of a memory
+    // whose records repeat (an idle meter, blocks never written) answer alike.
+    for (const Quadro& v : vistos_recentes_) {
+        if (v.bytes != q || !outroQuadro(v) || v.em + repeticao() <= envio || explicam.contains(v.dono))
+            continue;
+        const bool deQuemDeve = std::any_of(passados_.begin(), passados_.end(), [&](const Pedido& p) {
+            return bloqueio(p, q) > 0 && (p.resposta.isEmpty() || p.resposta == q || excecao(q));
+        });
+        if (v.dono.isEmpty() || deQuemDeve)
+            return Origem::Duvida;
+    }
     return o;
 }
 

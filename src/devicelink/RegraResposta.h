@@ -17,10 +17,13 @@
 //    late one and the try goes on; and anything of the shape during a short window after
 //    its first try (the longer of a wait and the latest answer seen, and an eighth of a
 //    wait), when its values may have changed between tries;
-//  - the same bytes were not seen on the line, for another frame, within
-//    three and a half waits before the request's first try (a repeater, a gateway);
 //  - it is the only answer of the request's shape the try brought (two that differ, read
 //    at once or not, are two sources).
+// The same bytes read lately (three and a half waits) for another frame are held against
+// an answer when nobody took them (a late copy) or when that frame still owes tries; not
+// when another read took them as its answer and owes nothing: reads of registers that hold
+// the same values answer alike, and a repeater's replay of such an answer cannot be told
+// from them by its bytes.
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
 // tries it fails as a late answer. Taking is never a matter of when the bytes were read,

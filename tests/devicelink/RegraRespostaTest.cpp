@@ -187,8 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
              {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0), Decisao::Toma)}}},
         Caso{"zeros_mais_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
         Caso{"diferente_logo_depois", {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(15, Resposta(2), Decisao::Toma)}}},
-        Caso{"zeros_entre_pedidos",
-             {Respondida(0, Zeros()), {Pede(2), Chega(200, Zeros()), Envia(210), Chega(215, Zeros(), Decisao::Toma)}}}),
+        // A copy that nobody took, seen between the requests, is a late or repeated one.
+        Caso{"copia_entre_pedidos",
+             {Respondida(0, Zeros()), {Pede(2), Chega(200, Zeros()), Envia(210), Chega(215, Zeros(), Decisao::PerguntaDeNovo),
+                                       Quieta(550)}}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A new line forgets what the last one owed.

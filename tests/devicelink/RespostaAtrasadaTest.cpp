@@ -58,7 +58,9 @@ struct CasoAtraso {
     double vezes;  // the delay of every answer, in waits
     // Every read gets its answer. libmodbus serves one request after the other: its queue
     // of tries keeps answering the reads before, whose answers may then come in a later
-    // read's tries, and a read gets its own registers or fails as late.
+    // read's tries, and a read gets its own registers or fails as late. So does a device
+    // 2.5 waits late on every answer: a copy of an earlier read's answer that nobody took
+    // may stand on the line when a read's own answer comes.
     bool todasRespondidas = true;
 };
 void PrintTo(const CasoAtraso& c, std::ostream* os) { *os << c.nome; }
@@ -132,7 +134,7 @@ TEST_P(LinkAtrasado, CadaLeituraRecebeOsSeusRegistros)
 
 INSTANTIATE_TEST_SUITE_P(
     Pares, LinkAtrasado,
-    ::testing::Values(CasoAtraso{"simulador_1_5", Par::Simulador, 1.5}, CasoAtraso{"simulador_2_5", Par::Simulador, 2.5},
+    ::testing::Values(CasoAtraso{"simulador_1_5", Par::Simulador, 1.5}, CasoAtraso{"simulador_2_5", Par::Simulador, 2.5, false},
                       CasoAtraso{"libmodbus_1_5", Par::LibModbus, 1.5, false}, CasoAtraso{"libmodbus_2_5", Par::LibModbus, 2.5, false},
                       CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5}),
     [](const auto& i) { return std::string(i.param.nome); });
