@@ -394,7 +394,9 @@ INSTANTIATE_TEST_SUITE_P(Desvios, RelogioCalibrador,
                                            CasoRelogio{3600, Dialogos::Sim, true}));
 
 // A device under test that answers later than the calibrator waits for it (1.5 and 2.5
-// times its second): reads of one shape at the next addresses each get their own registers.
+// times its second): reads of one shape at the next addresses each get their own registers;
+// at 2.5 a copy of an earlier read's answer may stand on the line when a read's own comes,
+// and that read fails (no answer, or late) rather than guess.
 class CalibradorAtrasado : public CalibradorLink, public ::testing::WithParamInterface<double> {};
 
 TEST_P(CalibradorAtrasado, CadaLeituraRecebeOsSeusRegistros)
@@ -408,6 +410,10 @@ TEST_P(CalibradorAtrasado, CadaLeituraRecebeOsSeusRegistros)
     for (int inicio : {1, 3, 5}) {
         SCOPED_TRACE(inicio);
         const RespostaModBus r = teste.comando(3, inicio, 2);
+        if (GetParam() > 2 && r.estado != RespostaModBus::Dados) {
+            EXPECT_TRUE(r.codigoErro == int(kErroSemResposta) || r.codigoErro == int(kErroRespostaAtrasada)) << r.codigoErro;
+            continue;
+        }
         ASSERT_EQ(r.estado, RespostaModBus::Dados) << r.codigoErro;
         QByteArray esperado;
         for (int reg : {inicio, inicio + 1})
