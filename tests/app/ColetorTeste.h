@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -38,6 +39,32 @@ namespace {
 using namespace Coletor;
 
 constexpr int kPassoS = 900;
+
+// A pair of pseudoterminals (socat's), linked as a and b in a folder of the test's own: one
+// end for the simulated meter, the other for the service. It ends with the test.
+struct ParSocat {
+    QTemporaryDir pasta;
+    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
+    QProcess socat;
+    ~ParSocat()
+    {
+        socat.terminate();
+        socat.waitForFinished(5000);
+    }
+    // Both ends there (within 10 s).
+    bool inicia()
+    {
+        MorreComOTeste(socat);
+        socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
+        if (!socat.waitForStarted(10000))
+            return false;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
+            QThread::msleep(50);
+        return QFileInfo::exists(a) && QFileInfo::exists(b);
+    }
+};
 
 // What the service tells systemd (what systemctl status shows), on a socket of the test's
 // own given to it as NOTIFY_SOCKET.

@@ -174,17 +174,10 @@ TEST_F(Coletor, CadaMedidorDevidoColetadoUmaVezEUmMortoFalhaSo)
 // PortaSerial the other) beside one on TCP: both collected once, every record once.
 TEST_F(Coletor, SerialNumaPtyETcp)
 {
-    QTemporaryDir pasta;
-    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
-    QProcess socat;
-    MorreComOTeste(socat);
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-    ASSERT_TRUE(socat.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    ParSocat par;
+    ASSERT_TRUE(par.inicia());
+    const QString& a = par.a;
+    const QString& b = par.b;
     constexpr int kRegistros = 24;
     Medidor(1, kRegistros, false, b);
     Medidor(2, kRegistros);
@@ -206,8 +199,6 @@ TEST_F(Coletor, SerialNumaPtyETcp)
     // a collection that ended before the signal is not called cancelled
     for (int m : {1, 2})
         EXPECT_NE(Resultado(m), QStringLiteral("Operação cancelada")) << m << "\n" << s.saida().toStdString();
-    socat.terminate();
-    socat.waitForFinished(5000);
 }
 
 // A meter reached through the active server that the settings name (ServAtivo,
@@ -242,23 +233,18 @@ TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
 // its meter collected, never refused as a port that does not exist.
 TEST_F(Coletor, SerialForaDaListaDoSistemaAbertaComoDada)
 {
-    QTemporaryDir pasta;
-    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
-    QProcess socat, segura;
-    MorreComOTeste(socat);
+    ParSocat par;
+    ASSERT_TRUE(par.inicia());
+    const QString& a = par.a;
+    const QString& b = par.b;
+    QProcess segura;
     MorreComOTeste(segura);
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-    ASSERT_TRUE(socat.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
     const QString real = QFileInfo(a).canonicalFilePath();
     segura.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\"; echo pronto; exec sleep 600"), real});
     ASSERT_TRUE(segura.waitForStarted(10000) && segura.waitForReadyRead(10000));
     // The list of the machine no longer offers it.
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     const auto listada = [&] {
         for (const PortaSistema& p : PortasSeriaisDoSistema())
             if (p.caminho == real)
@@ -285,8 +271,6 @@ TEST_F(Coletor, SerialForaDaListaDoSistemaAbertaComoDada)
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
     segura.kill();
     segura.waitForFinished(5000);
-    socat.terminate();
-    socat.waitForFinished(5000);
 }
 
 // Two collectors on one plan, every meter never collected: each meter is taken by one of

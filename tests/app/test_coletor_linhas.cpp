@@ -241,17 +241,10 @@ TEST_F(Coletor, ParadaACemLinhas)
 // no longer sees the service on it and the port opens, while the service runs on.
 TEST_F(Coletor, PortaSerialSoltaQuandoNadaEDevido)
 {
-    QTemporaryDir pasta;
-    const QString a = pasta.path() + QStringLiteral("/a"), b = pasta.path() + QStringLiteral("/b");
-    QProcess socat;
-    MorreComOTeste(socat);
-    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + a, QStringLiteral("pty,raw,echo=0,link=") + b});
-    ASSERT_TRUE(socat.waitForStarted(10000));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !(QFileInfo::exists(a) && QFileInfo::exists(b)))
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+    ParSocat par;
+    ASSERT_TRUE(par.inicia());
+    const QString& a = par.a;
+    const QString& b = par.b;
     const QString porta = QFileInfo(a).canonicalFilePath();
     Medidor(1, 24, false, b);
     Servico& s = NovoServico("[Comunicacao]\nPortaSerial=" + porta.toUtf8() + "\n");
@@ -263,7 +256,8 @@ TEST_F(Coletor, PortaSerialSoltaQuandoNadaEDevido)
         << s.saida().toStdString();
     // given back within a few of the worker's ticks
     bool livre = false;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     while (t.elapsed() < 20000 && !livre) {
         QSerialPort p(porta);
         livre = !ColetorNaPorta(porta) && p.open(QIODevice::ReadWrite);
@@ -274,8 +268,6 @@ TEST_F(Coletor, PortaSerialSoltaQuandoNadaEDevido)
     EXPECT_TRUE(s.rodando());
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
-    socat.terminate();
-    socat.waitForFinished(5000);
 }
 
 // A meter added to a line whose worker runs (a second register on the same address): the
