@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pares, LinkAtrasado,
     ::testing::Values(CasoAtraso{"simulador_1_5", Par::Simulador, 1.5}, CasoAtraso{"simulador_2_5", Par::Simulador, 2.5, false},
                       CasoAtraso{"libmodbus_1_5", Par::LibModbus, 1.5, false}, CasoAtraso{"libmodbus_2_5", Par::LibModbus, 2.5, false},
-                      CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5}),
+                      CasoAtraso{"ponte_1_5", Par::Ponte, 1.5}, CasoAtraso{"ponte_2_5", Par::Ponte, 2.5, false}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // A device that never answers one request: the next, different one of the same shape goes
