@@ -9,8 +9,10 @@
 // collected on its own, side by side with the others: the service's main process works
 // out the lines from the plan and runs one worker process a line (the same program,
 // told its line), whose plan holds the meters of that line alone, collected one after
-// another. The program keeps the device link's state in process globals, so two lines
-// cannot share a process. The main process alone talks to systemd; it starts and stops
+// another. Two lines cannot share a process: the database connection of the collection
+// is one named connection, the settings it reads are in modGeral, the message-box hook,
+// the signal pipe and the Firebird client's signal handling are one a process (see
+// docs/architecture.md). The main process alone talks to systemd; it starts and stops
 // the workers as the plan changes, tells each its line's meters, starts again one that
 // died (after a wait that grows) or that gave no sign of life for the watchdog's interval,
 // and hands a SIGTERM on to them. A worker tells it, on a pipe, that it lives and which

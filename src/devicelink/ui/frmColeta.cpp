@@ -76,7 +76,14 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     setObjectName(QStringLiteral("frmColeta"));
     setWindowTitle(TextoRes(20134));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    montaControles();
+    criaCiclo(std::move(link));
+    ligaControles();
+    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
+}
 
+void frmColeta::montaControles()
+{
     m_cbEquip = new QComboBox(this);
     m_cbEquip->setObjectName(QStringLiteral("cbEquip"));
     m_cbEquip->setFont(QFont(QStringLiteral("Courier New"), 8));
@@ -155,8 +162,11 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     v->addWidget(m_painel[0]);
     v->addLayout(botoes);
     v->addWidget(m_sBar);
+}
 
-    // The driver: the program's link, the cycle and, in automatic mode, the plan.
+// The driver: the program's link, the cycle and, in automatic mode, the plan.
+void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
+{
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = bAuto;
     opcoes.modoTeste = modGeral::vgModoTeste;
@@ -185,7 +195,10 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
                 restauraDaBandeja();
         });
     }
+}
 
+void frmColeta::ligaControles()
+{
     connect(m_cbEquip, &QComboBox::activated, this, [this](int i) {
         if (i < 0)
             return;
@@ -232,7 +245,6 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     });
     connect(m_botSelEq, &QPushButton::clicked, this, &frmColeta::botSelEq_Click);
     connect(m_botMin, &QToolButton::clicked, this, &frmColeta::botMin_Click);
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
 }
 
 frmColeta::~frmColeta()

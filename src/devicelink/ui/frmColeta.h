@@ -87,6 +87,10 @@ private:
     QWidget* m_ponteiros = nullptr;
     QLabel* m_rotulosTeste[Coleta::kRotulosTeste] = {};
     QWidget* criaRotulosTeste();
+    // the constructor's three steps, in this order
+    void montaControles();
+    void criaCiclo(std::shared_ptr<ContextoLink> link);
+    void ligaControles();
     void mostraRotulosTeste();
     QStatusBar* m_sBar;
     QLabel* m_painel[3];
