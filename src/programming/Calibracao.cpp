@@ -51,11 +51,12 @@ float Percentual(double t, double s) { return t > 0 ? float(100.0 - s / t * 100.
 
 QString MarcaDiferenca(double p, double limite)
 {
-    if (p == 0)
-        return QStringLiteral(":)");
+    // in this order: a device reading 0 V is "+", a negative deviation of any size "-"
     if (p > limite)
         return QStringLiteral("+");
-    if (p < -limite)
+    if (p == 0)
+        return QStringLiteral(":)");
+    if (p < limite)
         return QStringLiteral("-");
     return QString();
 }

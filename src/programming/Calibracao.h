@@ -31,8 +31,8 @@ std::optional<std::array<FaseCalibracao, 3>> DecodificaMedicoes(const QByteArray
 double FatorPotencia(quint16 palavra);
 
 // Deviation of the device under test t from the standard s in percent (100 when t is not
-// above 0), and its flag: "+" above the limit, "-" below minus the limit, ":)" at 0,
-// empty inside.
+// above 0), and its flag: "+" above the limit, ":)" at 0, "-" below the limit (any
+// negative deviation too), empty at the limit itself.
 float Percentual(double t, double s);
 QString MarcaDiferenca(double percentual, double limite);
 

@@ -77,8 +77,10 @@ void MontaGrade(gGrid* g, const QList<Coluna>& colunas)
         poe(i + 1, QString::fromLatin1(k.campo), QString::fromUtf8(k.titulo), m.isEmpty() ? 0 : 1, m, k.largura);
     }
     g->ReadProperties(p);
-    // the three phases stand whole under the captions, with room for a horizontal bar
+    // rows 278 twips high, or the font's height where the screen's font is taller
     QTableView* t = g->Grid();
+    t->verticalHeader()->setDefaultSectionSize(std::max(278 / 15, t->fontMetrics().height() + 4));
+    // the three phases stand whole under the captions, with room for a horizontal bar
     g->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + 3 * t->verticalHeader()->defaultSectionSize()
                         + t->horizontalScrollBar()->sizeHint().height() + 2 * t->frameWidth());
 }
@@ -568,7 +570,17 @@ void frmCalibra::mostraMedicoes()
         tab2_[2]->defineValor(0, QStringLiteral("PerceKw"), double((*c)[0].perceKw));
         tab2_[2]->defineValor(0, QStringLiteral("R3"), (*c)[0].r3);
     }
+    // the device under test's grids and the comparison's on light yellow; each grid on
+    // its second row
     for (int i = 0; i < 3; ++i) {
+        if (i != 1)
+            for (gGrid* g : {gGrid1[i], gGrid2[i]}) {
+                QPalette cor = g->Grid()->palette();
+                cor.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xC0));
+                g->Grid()->setPalette(cor);
+            }
+        gGrid1[i]->setBookmark(2);
+        gGrid2[i]->setBookmark(2);
         gGrid1[i]->Refresh();
         gGrid2[i]->Refresh();
     }

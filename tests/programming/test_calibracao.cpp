@@ -71,12 +71,15 @@ TEST(Calibracao, MarcaDaDiferenca)
     const struct {
         double teste, padrao;
         const char* marca;
-    } casos[] = {{220, 221, ""}, {220, 219, ""}, {220, 218, "+"}, {220, 250, "-"}, {220, 220, ":)"}, {0, 220, "+"}};
+    } casos[] = {{220, 221.1, "-"}, {220, 219, "-"}, {220, 218, "+"}, {220, 250, "-"}, {220, 220, ":)"}, {0, 220, "+"}};
     for (const auto& c : casos)
         EXPECT_EQ(MarcaDiferenca(Percentual(c.teste, c.padrao), 0.5), QLatin1String(c.marca))
             << c.teste << " " << c.padrao;
     EXPECT_EQ(MarcaDiferenca(0.5, 0.5), "");
-    EXPECT_EQ(MarcaDiferenca(-0.5, 0.5), "");
+    EXPECT_EQ(MarcaDiferenca(-0.5, 0.5), "-");
+    EXPECT_EQ(MarcaDiferenca(1, 1), "");
+    EXPECT_EQ(MarcaDiferenca(0.99, 1), "-");
+    EXPECT_EQ(MarcaDiferenca(1.01, 1), "+");
 }
 
 TEST(Calibracao, RelacaoDePotencia)
