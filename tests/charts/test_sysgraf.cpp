@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <map>
 #include <cmath>
 #include <set>
 
@@ -791,3 +792,38 @@ TEST_F(GraficoGravado, SelectionAtManyPointsMapsToTheDraggedPoints)
 }
 
 }  // namespace
+
+// Each group's label stands after its marker in the groups' legend, the next group's
+// marker after the label's width; Limpar empties them; a group cursor out of range fails.
+TEST(SysGrafCelulas, GroupLabelsInTheGroupsLegend)
+{
+    SysGraf g;
+    g.Limpar();
+    g.setQGroups(3);
+    const QStringList rotulos{QStringLiteral("Dia anterior"), QString(), QStringLiteral("Hoje")};
+    for (int gr = 1; gr <= 3; ++gr) {
+        g.Group = gr;
+        g.setGroupLabel(rotulos.at(gr - 1));
+    }
+    g.Group = 3;
+    EXPECT_EQ(g.GroupLabel(), QStringLiteral("Hoje"));
+    ASSERT_EQ(GruposDesenhados(g), 3);
+    GravadorPintura gravador{800, 500};
+    DesenhaGravado(g, gravador);
+    std::map<QString, double> x;
+    for (const auto& o : gravador.ops())
+        if (o.tipo == OperacaoPintura::Texto && rotulos.contains(o.texto) && !o.texto.isEmpty())
+            x[o.texto] = o.base.x();
+    ASSERT_EQ(x.size(), 2u);
+    // the first label at 6000 + 150 twips; the third after two markers and the first label
+    EXPECT_NEAR(x[rotulos[0]], 6150, 1);
+    EXPECT_GT(x[rotulos[2]], x[rotulos[0]] + 800);
+    for (int gr : {0, 5}) {
+        g.Group = gr;
+        EXPECT_THROW(g.setGroupLabel(QStringLiteral("x")), ErroIndiceGrafico) << gr;
+        EXPECT_THROW(g.GroupLabel(), ErroIndiceGrafico) << gr;
+    }
+    g.Limpar();
+    g.Group = 3;
+    EXPECT_TRUE(g.GroupLabel().isEmpty());
+}

@@ -259,6 +259,18 @@ void SysGraf::setCorSerie(qint32 v)
     temDados_ = true;
 }
 void SysGraf::setDrawType(qint32 v) { atribSerie().drawType = v; }
+QString SysGraf::GroupLabel() const
+{
+    if (Group < 1 || Group > kMaxGrupos)
+        throw ErroIndiceGrafico("SysGraf: group out of range");
+    return rotulosGrupo_[size_t(Group - 1)];
+}
+void SysGraf::setGroupLabel(const QString& v)
+{
+    if (Group < 1 || Group > kMaxGrupos)
+        throw ErroIndiceGrafico("SysGraf: group out of range");
+    rotulosGrupo_[size_t(Group - 1)] = v;
+}
 void SysGraf::setSerieFatorPotencia(bool v) { atribSerie().fatorPotencia = v; }
 
 void SysGraf::AdicDestaque(qint32 valor) { destaques_.append(valor); }
@@ -273,6 +285,7 @@ void SysGraf::Limpar()
     std::fill(pontos_.begin(), pontos_.end(), Celula{});
     std::fill(etiquetas_.begin(), etiquetas_.end(), QString());
     std::fill(series_.begin(), series_.end(), AtribSerie{});
+    rotulosGrupo_.fill(QString());
     destaques_.clear();
     temDados_ = false;
     qSeries_ = qPontos_ = qGroups_ = 1;
@@ -724,10 +737,13 @@ void PinturaGrafico::legendaGrupos(Pincel& pc, double sz)
         return;
     double x = 6000;
     const double y = H_ - 180;
+    pc.letra = fonteSans(tamLetraSeries());
     pc.linha(x - 200, H_ - 350, x - 200, H_, cor(0x808080));
     for (int g = 1; g <= g_.qGroups_; ++g) {
         desenhaMarcador(pc, g, x - sz, y - sz, x + 56, y + sz, Qt::black);
-        x += 400;
+        const QString& rotulo = g_.rotulosGrupo_[size_t(g - 1)];
+        pc.texto(x + 150, y - 110, rotulo);
+        x += pc.larguraTexto(rotulo) + 400;
     }
     pc.linha(x - 60, H_ - 350, x - 60, H_, cor(0x808080));
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <stdexcept>
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -86,6 +87,9 @@ public:
     void setCorSerie(qint32 v);
     void setDrawType(qint32 v);
     void setSerieFatorPotencia(bool v);
+    // The label of group Group, printed in the groups' legend.
+    QString GroupLabel() const;
+    void setGroupLabel(const QString& v);
 
     void AdicDestaque(qint32 valor);
     void AdicLegDestaque(qint32 vData, const QString& vLeg);
@@ -123,6 +127,7 @@ private:
     std::vector<Celula> pontos_;            // 640 × 16 × 4
     std::vector<QString> etiquetas_;        // per point (series 1, group 1)
     std::vector<AtribSerie> series_;        // 16
+    std::array<QString, kMaxGrupos> rotulosGrupo_;
     QList<double> destaques_;
     QList<double> legDestaqueValor_;
     QList<QString> legDestaqueTexto_;
