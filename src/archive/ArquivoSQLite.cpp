@@ -98,13 +98,17 @@ bool ArquivoSQLite::emTransacao() const
     return db_ && !sqlite3_get_autocommit(db_);
 }
 
-QString ArquivoSQLite::tipoObjeto(const QString& nome)
+std::optional<QString> ArquivoSQLite::tipoObjeto(const QString& nome)
 {
     ComandoSQLite q(*this);
     if (!q.prepara(QStringLiteral("SELECT type FROM SQLITE_MASTER WHERE name=? COLLATE NOCASE")))
-        return {};
+        return std::nullopt;
     q.ligaTexto(0, nome);
-    return q.proxima() ? q.texto(0).toLower() : QString();
+    if (q.proxima())
+        return q.texto(0).toLower();
+    if (q.falhou())
+        return std::nullopt;
+    return QString();
 }
 
 qint64 ArquivoSQLite::numero(const QString& sql)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 #include <QVariant>
 
 struct sqlite3;
@@ -39,8 +40,9 @@ public:
     void desfaz();    // ROLLBACK (when one is open)
     bool emTransacao() const;
 
-    // "table", "view", "index", "trigger" of that name (any letter case); empty: none.
-    QString tipoObjeto(const QString& nome);
+    // "table", "view", "index", "trigger" of that name (any letter case); empty: none;
+    // nothing, with erro() set, when the file could not be read.
+    std::optional<QString> tipoObjeto(const QString& nome);
     // A single whole number (COUNT(*)); -1 with erro() set on failure.
     qint64 numero(const QString& sql);
 

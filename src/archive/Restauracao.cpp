@@ -424,7 +424,13 @@ bool Restauracao::semEquipamento(ArquivoSQLite& copia, const QStringList& tabela
     for (const QString& t : TabelasDoEquipamento()) {
         if (!ok || cancelado())
             break;
-        if (!ExisteTabelaArq(copia, t))
+        const std::optional<bool> existe = ExisteTabelaArq(copia, t);
+        if (!existe) {
+            erro_ = QStringLiteral("%1: %2").arg(t, copia.erro());
+            ok = false;
+            break;
+        }
+        if (!*existe)
             continue;
         QString filtro;
         if (tabelasEquip.contains(t) && !codigosLidos.isEmpty()) {

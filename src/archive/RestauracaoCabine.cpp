@@ -28,9 +28,12 @@ QString TextoValorCopia(const ComandoSQLite& origem, int pos)
     return origem.nulo(pos) ? QStringLiteral("NULL") : origem.texto(pos);
 }
 
-bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
+std::optional<bool> ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
 {
-    return copia.tipoObjeto(tabela) == QLatin1String("table");
+    const std::optional<QString> tipo = copia.tipoObjeto(tabela);
+    if (!tipo)
+        return std::nullopt;
+    return *tipo == QLatin1String("table");
 }
 
 bool TemColunaArq(ArquivoSQLite& copia, const QString& tabela, const QString& coluna)
@@ -120,13 +123,16 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     // it reads must be a table: a view could expand a few bytes into any number of rows
     ArquivoSQLite db;
     const bool aberta = db.abre(copia_, true);
-    const bool ok = aberta && ExisteTabelaArq(db, QStringLiteral("CLIENTES")) && ExisteTabelaArq(db, QStringLiteral("EQUIP"));
+    bool ok = aberta && ExisteTabelaArq(db, QStringLiteral("CLIENTES")).value_or(false)
+              && ExisteTabelaArq(db, QStringLiteral("EQUIP")).value_or(false);
     QString naoTabela;
     for (const QString& t : TabelasLidas())
         if (aberta && naoTabela.isEmpty()) {
-            const QString tipo = db.tipoObjeto(t);
-            if (!tipo.isEmpty() && tipo != QLatin1String("table"))
-                naoTabela = QStringLiteral("%1 (%2)").arg(t, tipo);
+            const std::optional<QString> tipo = db.tipoObjeto(t);
+            if (!tipo)
+                ok = false;  // a copy that cannot be read is no copy to merge
+            else if (!tipo->isEmpty() && *tipo != QLatin1String("table"))
+                naoTabela = QStringLiteral("%1 (%2)").arg(t, *tipo);
         }
     db.fecha();
     if (!ok || !naoTabela.isEmpty()) {

@@ -40,7 +40,8 @@ QStringList TabelasLidas();
 // The tables whose rows are an equipment's (by COD_EQUIP), in the order they are merged:
 // the tariffs, then the registers.
 const QStringList& TabelasDoEquipamento();
-bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela);
+// Whether the copy holds that table; nothing when the copy could not be read.
+std::optional<bool> ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela);
 bool TemColunaArq(ArquivoSQLite& copia, const QString& tabela, const QString& coluna);
 // A value of the copy as the summary shows it.
 QString TextoValorCopia(const ComandoSQLite& origem, int pos);

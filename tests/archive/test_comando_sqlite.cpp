@@ -29,3 +29,39 @@ TEST(ComandoSQLite, ColumnsFoundByNameOfTheStatementInHand)
     c.finaliza();
     EXPECT_EQ(c.indice("VR"), -1);
 }
+
+// What a name is in a copy: a table, a view, nothing; and a copy that cannot be read at all
+// (another process holds it locked) is told apart from one without the name, so that a
+// restore never takes an unreadable copy for an empty one.
+TEST(ComandoSQLite, ObjectKindOrUnreadable)
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("k.db");
+    ArquivoSQLite arq;
+    ASSERT_TRUE(arq.abre(caminho, false));
+    ASSERT_TRUE(arq.executa("CREATE TABLE MEDICOES (COD_EQUIP INTEGER)"));
+    ASSERT_TRUE(arq.executa("CREATE VIEW V_MEDICOES AS SELECT * FROM MEDICOES"));
+    const struct {
+        const char* nome;
+        const char* tipo;
+    } casos[] = {{"MEDICOES", "table"}, {"medicoes", "table"}, {"V_MEDICOES", "view"}, {"CLIENTES", ""}, {"", ""}};
+    for (const auto& k : casos) {
+        const std::optional<QString> t = arq.tipoObjeto(QString::fromLatin1(k.nome));
+        ASSERT_TRUE(t.has_value()) << k.nome;
+        EXPECT_EQ(*t, QLatin1String(k.tipo)) << k.nome;
+    }
+    arq.fecha();
+
+    ArquivoSQLite leitor;
+    ASSERT_TRUE(leitor.abre(caminho, true));
+    ArquivoSQLite dono;
+    ASSERT_TRUE(dono.abre(caminho, false));
+    ASSERT_TRUE(dono.executa("BEGIN EXCLUSIVE"));
+    ASSERT_TRUE(dono.executa("INSERT INTO MEDICOES VALUES (1)"));
+    EXPECT_FALSE(leitor.tipoObjeto(QStringLiteral("MEDICOES")).has_value());
+    EXPECT_FALSE(leitor.erro().isEmpty());
+    dono.desfaz();
+    const std::optional<QString> depois = leitor.tipoObjeto(QStringLiteral("MEDICOES"));
+    ASSERT_TRUE(depois.has_value());
+    EXPECT_EQ(*depois, QLatin1String("table"));
+}
