@@ -170,6 +170,24 @@ TEST_F(Coletor, CadaMedidorDevidoColetadoUmaVezEUmMortoFalhaSo)
     EXPECT_FALSE(diario.contains(senha_)) << "the password reached the journal";
 }
 
+// The settings of the service's file are what its collection reads: "consumption only"
+// reads the meter's counters once instead of its memory.
+TEST_F(Coletor, SomenteConsumoDoArquivoDoServico)
+{
+    Medidor(1, 96);
+    Servico& s = NovoServico("SomenteConsumo=1\n");
+    s.inicia();
+    const bool terminou = Espera(120, [&] {
+        const QString r = Resultado(1);
+        return !r.isEmpty() && r != QStringLiteral("Coleta Iniciada.");
+    });
+    ASSERT_TRUE(terminou) << s.saida().toStdString();
+    EXPECT_EQ(Linhas(1), 0) << s.saida().toStdString();
+    EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE COD_EQUIP=1")), 1) << Resultado(1).toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0);
+}
+
 // A meter on a serial line (the simulator on one end of a pty pair, the service's
 // PortaSerial the other) beside one on TCP: both collected once, every record once.
 TEST_F(Coletor, SerialNumaPtyETcp)

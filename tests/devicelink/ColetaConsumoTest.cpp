@@ -339,13 +339,6 @@ TEST_F(ColetaConsumoTeste, SomenteConsumoEEntradasNoTique)
                                           "EVEEND) VALUES ('KM8530R', 0, 1, 0, 0, 1000, 100, 1200, 30, 1300, 20, 16, "
                                           "'26', '27') MATCHING (REF)")));
     Modelos::Releia(modData::vgConexao());
-    const bool consEDAntes = modGeral::vgSomenteConsED, consumoAntes = modGeral::vgSomenteConsumo;
-    const std::shared_ptr<void> restaura(nullptr, [&](void*) {
-        modGeral::vgSomenteConsED = consEDAntes;
-        modGeral::vgSomenteConsumo = consumoAntes;
-    });
-    modGeral::vgSomenteConsED = true;
-    modGeral::vgSomenteConsumo = false;
     struct Caso {
         const char* nome;
         QString serie;
@@ -375,6 +368,7 @@ TEST_F(ColetaConsumoTeste, SomenteConsumoEEntradasNoTique)
         relogio->define(kAgoraConsumo);
         DialogosRoteiro caixas;
         EstadoColeta e(d, d, d, *relogio, caixas, [] { return modData::vgConexao(); }, c.automatico);
+        e.defineAjustes([] { return AjustesColeta{false, false, true}; });
         e.selecionaEquip(QStringLiteral("KM8530R"), c.serie);
         e.iniciaColeta(0, false);
         e.tick();

@@ -371,12 +371,10 @@ TEST_F(Descarga, LeituraDeConsumoPeloServidor)
 {
     MedidorRemoto m(servidor);
     m.dev.defineRelogio(kAgoraRemota);
-    const bool antes = modGeral::vgSomenteConsumo;
-    const std::shared_ptr<void> restaura(nullptr, [&](void*) { modGeral::vgSomenteConsumo = antes; });
-    modGeral::vgSomenteConsumo = true;
     PortaLink link(link_, nullptr, [] { return false; });
     dialogos->defineSemRoteiro(Dialogos::Sim);
     EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); }, true);
+    e.defineAjustes([] { return AjustesColeta{false, true, false}; });
     e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
     e.iniciaColeta(0, false);
     for (int i = 0; i < 3 && !e.ultimo(); ++i)

@@ -375,9 +375,6 @@ std::optional<int> ServicoColetor::abreComoServico(QTimer& cao)
     modGeral::vgCaminhoBanco = m_config.banco;
     modGeral::vgUsuarioBanco = m_config.usuario;
     modGeral::vgSenhaBanco = m_config.senha;
-    modGeral::vgSomenteConsumo = m_config.somenteConsumo;
-    modGeral::vgSomenteConsED = m_config.somenteConsED;
-    modGeral::vgModoTeste = m_config.modoTeste;
     Dialogos::instala(&m_dialogos);
 
     uint64_t usec = 0;
@@ -445,7 +442,9 @@ int ServicoColetor::executa()
 
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = true;
-    opcoes.modoTeste = m_config.modoTeste;
+    opcoes.ajustes = [a = Coleta::AjustesColeta{m_config.modoTeste, m_config.somenteConsumo, m_config.somenteConsED}] {
+        return a;
+    };
     opcoes.mensagensConexao = false;
     opcoes.parar = [] { return g_parar.load(); };
     // No pause between the plan's steps; a step is where an attempt begins: said at once,

@@ -47,8 +47,10 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
     };
     m_estado = std::make_unique<EstadoColeta>(*m_porta, *m_porta, *m_porta, relogio, dialogos, db,
                                               opcoes.automatico, std::move(ganchos));
+    const bool modoTeste = opcoes.ajustes && opcoes.ajustes().modoTeste;
+    m_estado->defineAjustes(std::move(opcoes.ajustes));
     if (opcoes.automatico)
-        m_auto = std::make_unique<ColetaAutomatica>(*m_estado, std::move(db), opcoes.modoTeste,
+        m_auto = std::make_unique<ColetaAutomatica>(*m_estado, std::move(db), modoTeste,
                                                     std::move(opcoes.pausaPlano));
     m_timer.setSingleShot(true);
     m_timer.setInterval(EstadoColeta::kIntervaloMs);

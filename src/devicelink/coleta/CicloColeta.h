@@ -22,8 +22,9 @@ namespace Coleta {
 
 struct OpcoesCiclo {
     bool automatico = false;
-    // The plan's intervals of test mode.
-    bool modoTeste = false;
+    // The settings the collection reads (the test switch also gives the plan its test
+    // intervals, read once as the cycle is made).
+    FonteAjustes ajustes;
     // Whether a failed connection says so in a box (never in automatic mode).
     bool mensagensConexao = true;
     // Told of every device the port points the link at (the manual window's choice).

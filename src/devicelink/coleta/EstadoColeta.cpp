@@ -415,7 +415,7 @@ void EstadoColeta::executaColeta(bool remota, bool descarga, bool soConsumoED)
     o.remota = remota;
     o.descarga = descarga;
     o.automatico = automatico;
-    o.modoTeste = modGeral::vgModoTeste;
+    o.modoTeste = ajustes().modoTeste;
     ColetaModBus run(m_db(), m_porta, m_equip, *m_det, o, [this] { return m_relogio.agora(); });
     run.especifica = m_ganchos.especifica;
     run.dialogos = &m_dialogos;
@@ -671,8 +671,9 @@ void EstadoColeta::lePonteirosTeste()
 // The collection asked for, by the collector the model has.
 void EstadoColeta::despachaColeta()
 {
+    const AjustesColeta a = ajustes();
     const Despacho d = EscolheDespacho(m_equip.ref, m_equip.serie, m_det->tipoEquip, m_meio, automatico,
-                                       modGeral::vgSomenteConsumo, modGeral::vgSomenteConsED);
+                                       a.somenteConsumo, a.somenteConsED);
     switch (d.caminho) {
     case Despacho::Leitura: coletaConsumo(d.coletor); break;
     case Despacho::MemoriaConsumoED: executaColeta(false, false, true); break;
@@ -719,7 +720,7 @@ int EstadoColeta::tick()
 
     if (m_iTick == 1 && !m_cancelar && !identifica())
         return kIntervaloMs;
-    if (modGeral::vgModoTeste && !m_cancelar && m_pronto)
+    if (ajustes().modoTeste && !m_cancelar && m_pronto)
         lePonteirosTeste();
     if (!m_cancelar && m_pronto && m_det && m_det->relogio && (m_coletar || conectouAgora || m_iTick == 6))
         leRelogio();

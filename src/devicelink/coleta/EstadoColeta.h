@@ -46,6 +46,16 @@ QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c);
 // character (Z00 → Z10 … Z90 → Z:0).
 QString ProximoCliente(const QString& cliente);
 
+// The program's settings a collection reads, handed to it: the collection window reads
+// them from the program's settings at every run (a change made meanwhile acts at the next
+// one), the collector service from its file.
+struct AjustesColeta {
+    bool modoTeste = false;       // the test switch: diagnostics, the test pointers
+    bool somenteConsumo = false;  // automatic mode: a reading of consumption only
+    bool somenteConsED = false;   // automatic mode: consumption and digital inputs only
+};
+using FonteAjustes = std::function<AjustesColeta()>;
+
 // What the window gives besides the device, the clock and the dialogs; any part may be
 // missing.
 struct GanchosColeta {
@@ -105,6 +115,9 @@ public:
 
     // One tick: the interval until the next, kFechar when the window must unload now.
     int tick();
+
+    // Where the settings come from (none: every setting off).
+    void defineAjustes(FonteAjustes f) { m_ajustes = std::move(f); }
 
     const bool automatico;
 
@@ -196,6 +209,8 @@ private:
     Dialogos& m_dialogos;
     std::function<QSqlDatabase()> m_db;
     GanchosColeta m_ganchos;
+    FonteAjustes m_ajustes;
+    AjustesColeta ajustes() const { return m_ajustes ? m_ajustes() : AjustesColeta{}; }
     QString m_status;
     QString m_painelStat;
     MensagemRes m_resultadoStat;

@@ -169,7 +169,9 @@ void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
 {
     Coleta::OpcoesCiclo opcoes;
     opcoes.automatico = bAuto;
-    opcoes.modoTeste = modGeral::vgModoTeste;
+    opcoes.ajustes = [] {
+        return Coleta::AjustesColeta{modGeral::vgModoTeste, modGeral::vgSomenteConsumo, modGeral::vgSomenteConsED};
+    };
     opcoes.mensagensConexao = !bAuto;
     // By hand the equipment collected is the user's choice, the program's from then on.
     if (!bAuto)
