@@ -10,7 +10,7 @@
 // out the lines from the plan and runs one worker process a line (the same program,
 // told its line), whose plan holds the meters of that line alone, collected one after
 // another. Two lines cannot share a process: the database connection of the collection
-// is one named connection, the settings it reads are in modGeral, the message-box hook,
+// is one named connection opened from settings in modGeral, the message-box hook,
 // the signal pipe and the Firebird client's signal handling are one a process (see
 // docs/architecture.md). The main process alone talks to systemd; it starts and stops
 // the workers as the plan changes, tells each its line's meters, starts again one that
