@@ -221,8 +221,8 @@ TEST_F(Coletor, SerialNumaPtyETcp)
 
 // A meter reached through the active server that the settings name (ServAtivo,
 // PortaAtivo), beside one on TCP: the service speaks to that server (whose own collection
-// of the meter is idle, so the first attempt asks it to start and stores no record), and
-// the TCP meter is collected as ever. Without those settings the active server's line had
+// of the meter is idle, so the first attempt asks it to start and stores no record; the
+// next one downloads what the server collected), and the TCP meter is collected as ever. Without those settings the active server's line had
 // no server to speak to: "Não foi possível conectar equipamento".
 TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
 {
@@ -241,6 +241,15 @@ TEST_F(Coletor, MedidorPeloServidorAtivoDasConfiguracoes)
     EXPECT_EQ(Linhas(2), kRegistros);
     EXPECT_EQ(Instantes(2), kRegistros);
     EXPECT_TRUE(Resultado(2).startsWith(TextoRes(20110))) << Resultado(2).toStdString();
+    // Due again (as a plan interval later): the server's collection it asked for is over
+    // and its records are brought down through the server, every one once, and the
+    // journal says how many.
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_DATA = NULL WHERE CODIGO = 1")));
+    EXPECT_TRUE(Espera(300, [&] {
+        return s.saida().contains(QStringLiteral("KM4300T/300001: %1 registros gravados").arg(kRegistros));
+    })) << s.saida().toStdString();
+    EXPECT_EQ(Linhas(1), kRegistros);
+    EXPECT_EQ(Instantes(1), kRegistros);
     qint64 ms = 0;
     EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
 }
