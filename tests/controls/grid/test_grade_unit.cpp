@@ -572,8 +572,10 @@ TEST(gGridUnit, CabecalhosSeletoresEAlturaDasLinhas)
     g.SetFocusMask();
     QApplication::processEvents();
     ASSERT_TRUE(g.editorAtual()->isVisible());
+    const QRect antes = v->visualRect(v->currentIndex());
     v->verticalScrollBar()->setValue(v->verticalScrollBar()->value() + 1);
     QApplication::processEvents();
+    ASSERT_NE(v->visualRect(v->currentIndex()), antes) << "the view scrolled";
     EXPECT_TRUE(g.editorAtual()->isVisible());
     EXPECT_EQ(g.editorAtual()->geometry(), v->visualRect(v->currentIndex()));
 
