@@ -334,11 +334,19 @@ void gMask::setEnabledControle(bool v)
 void gMask::setLocked(bool v)
 {
     m_travado = v;
-    m_txt0->setReadOnly(v);
-    m_txt1->setReadOnly(v);
-    m_txt2->setReadOnly(v);
+    m_txt0->setReadOnly(v || m_textoFixo);
+    m_txt1->setReadOnly(v || m_textoFixo);
+    m_txt2->setReadOnly(v || m_textoFixo);
     configuraBotaoEBarras();
     notifica("Locked");
+}
+
+void gMask::setTextoFixo(bool v)
+{
+    m_textoFixo = v;
+    m_txt0->setReadOnly(m_travado || v);
+    m_txt1->setReadOnly(m_travado || v);
+    m_txt2->setReadOnly(m_travado || v);
 }
 
 void gMask::setBackColor(const QColor& c)
@@ -1342,9 +1350,9 @@ void gMask::CarregaPropriedades(const QVariantMap& p, bool modoUsuario)
     m_travado = val("Locked", false).toBool();
     for (int i = 0; i < 3; ++i) {
         caixa(i)->setEnabled(m_habilitado);
-        if (i < 2) static_cast<QLineEdit*>(caixa(i))->setReadOnly(m_travado);
+        if (i < 2) static_cast<QLineEdit*>(caixa(i))->setReadOnly(m_travado || m_textoFixo);
     }
-    m_txt2->setReadOnly(m_travado);
+    m_txt2->setReadOnly(m_travado || m_textoFixo);
     // a stored text is shown exactly as stored while the host runs
     const QString texto = val("Text", QString()).toString();
     m_atualizando = true;

@@ -188,6 +188,10 @@ public:
     void setLinkTimeOut(int v) { m_linkTimeOut = v; notifica("LinkTimeOut"); }
     bool Locked() const { return m_travado; }
     void setLocked(bool v);
+    // The text cannot be typed, pasted or dropped in while the button still works: a field
+    // whose value only the button's handler gives (not kept with the design).
+    bool TextoFixo() const { return m_textoFixo; }
+    void setTextoFixo(bool v);
     int LargeChange() const;
     void setLargeChange(int v);
     int SmallChange() const;
@@ -321,6 +325,7 @@ private:
     QColor m_backColor, m_foreColor, m_shapeBorderColor, m_captionColor;
     int m_linkTimeOut = 50;
     bool m_travado = false;
+    bool m_textoFixo = false;
     int m_min = 0, m_max = 32767, m_maxLength = 0;
     int m_shapeBorderWidth = 1, m_shapeBorderStyle = 1, m_shape = 2, m_mousePointer = 0;
     int m_helpId = 0, m_index = -1;

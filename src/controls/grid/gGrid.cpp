@@ -36,6 +36,12 @@ struct Guarda {
     ~Guarda() { f = antes; }
 };
 
+// A text value is read with the regional decimal separator ("0,5" is not 0); anything else as a number.
+double valorNumerico(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? modFennick::LeNumero(v.toString()) : v.toDouble();
+}
+
 } // namespace
 
 gGrid::gGrid(QWidget* parent) : QWidget(parent)
@@ -65,8 +71,17 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
         if (temLinhasOuColunasSelecionadas())
             escondeEditor();
     });
-    // a column resized at or left of the editor's moves or sizes its cell
-    connect(grd->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    // A column the user resizes on the headers is the host's to refuse: it gets its old
+    // width back. Either way, a column at or left of the editor's moves or sizes its cell.
+    connect(grd->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int coluna, int antes, int) {
+        if (m_arrastandoCabecalho && !m_restaurandoLargura) {
+            int cancel = 0;
+            emit ColResize(coluna, cancel);
+            if (cancel) {
+                Guarda g(m_restaurandoLargura);
+                grd->horizontalHeader()->resizeSection(coluna, antes);
+            }
+        }
         if (editorAtual() && editorAtual()->isVisible())
             SizeEditor();
     });
@@ -452,13 +467,13 @@ void gGrid::ligaEditor(gMask* m, int n)
         emit KeyUp(k, s, m_columnValue, Cols(), Col());
     });
     connect(m, &gMask::Click, this, [this] { m_hasFocus = true; });
+    // The editor's button (a locked editor has none that works): the host hears of it twice,
+    // with the row's values the second time, and may cancel in either.
     connect(m, &gMask::ButtonClick, this, [this](bool& cancel) {
         const int c = Col();
+        CollectRow(Row());
         emit ButtonClick(c, cancel);
-        if (c >= 0 && c < Cols() && m_cfg.coluna(c).DataType == TipoAcao) {
-            CollectRow(Row());
-            emit ActionButtonClick(m_columnValue, c, cancel);
-        }
+        emit ActionButtonClick(m_columnValue, c, cancel);
     });
     connect(m, &gMask::SetFilter, this, [this] {
         CollectRow(Row());
@@ -536,8 +551,11 @@ void gGrid::SetupEditor(int c)
         m->setListFields(k.DataType == 6 ? k.ListFields : QString());
     }
     m->setBrowseVisible(k.DataType == TipoAcao ? 2 : k.BrowseVisible);
-    m->setLocked(k.Locked || k.DataType == TipoAcao || m_helpId == -1
-                 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row())));
+    // An action column's editor stays unlocked so that its button reaches the host; its
+    // text is the host's alone (typed keys are dropped in teclaEditor and caractereEditor;
+    // the box, read-only, takes no paste).
+    m->setTextoFixo(k.DataType == TipoAcao);
+    m->setLocked(k.Locked || m_helpId == -1 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row())));
 }
 
 void gGrid::SizeEditor()
@@ -590,18 +608,62 @@ void gGrid::ShowEditor(bool selectAll)
     Guarda q(m_quiet);
     SetupEditor(c);
     m->setSelectOnFocus(selectAll);
+    const ColunaConfig& k = m_cfg.coluna(c);
+    // a lookup list offers what the host's filter of the current row admits
+    if (n > 0)
+        m->setSelectFilter(k.FilterValue.toString());
     const QVariant texto = m_modelo->celula(i.row(), c);
     if (n > 0 && !m_modelo->ehLinhaNova(i.row()) && m_fonte && m_fonte->NoRegistro()) {
-        const QVariant chave = m_fonte->Valor(m_cfg.coluna(c).FieldColumn);
+        const QVariant chave = m_fonte->Valor(k.FieldColumn);
         m->setValue(chave);
-    } else if (m_cfg.coluna(c).DataType == 5) {
+    } else if (k.DataType == 5) {
         m->setValue(!texto.toString().trimmed().isEmpty());
     } else {
         m->setText(texto.toString());
     }
+    if (m_editActive != 1 && !padraoDaCelula(i.row(), c))
+        return;
     SizeEditor();
     m->show();
     m->raise();
+}
+
+// An empty cell met while its row is edited shows the value the host gives for it
+// (ColumnDefaultValue), in the editor and in the cell. A number without a list is empty at
+// 0 as well as blank. False when the host's handler failed (reported as Error).
+bool gGrid::padraoDaCelula(int r, int c)
+{
+    gMask* m = editorAtual();
+    const ColunaConfig& k = m_cfg.coluna(c);
+    const bool numero = (k.DataType == 1 || k.DataType == 3) && k.BoundColumn.isEmpty() && k.ListFields.isEmpty()
+                        && k.FieldColumn.isEmpty();
+    const bool vazia = k.DataType == 5 ? m_modelo->celula(r, c).toString().isEmpty()
+                       : numero        ? modFennick::LeNumero(m->Text()) == 0
+                                       : m->Text().isEmpty();
+    if (!vazia)
+        return true;
+    try {
+        PositionHost(r);
+        CollectRow(r);
+        QVariant padrao;
+        emit ColumnDefaultValue(m_columnValue, c, padrao);
+        if (padrao.isNull() || !padrao.isValid())
+            return true;
+        if (k.EditorIndex > 0 || k.DataType == 5)
+            m->setValue(padrao);
+        else if (k.DataType == 1)
+            m->setText(valorNumerico(padrao) != 0 ? mostraValor(c, padrao).toString() : QString());
+        else if (k.DataType == 4)
+            m->setText(padrao.toString());
+        else
+            m->setText(mostraValor(c, padrao).toString());
+        m_modelo->defineCelula(r, c, k.DataType == 5 ? (m->Value().toBool() ? QStringLiteral("X") : QStringLiteral(" "))
+                                                     : m->Text());
+        return true;
+    } catch (const std::exception& e) {
+        relataFalha(e);
+    }
+    return false;
 }
 
 void gGrid::SetFocusMask()
@@ -645,6 +707,9 @@ void gGrid::editorMudou(int n)
     const int dt = m_cfg.coluna(c).DataType;
     const QString texto = dt == 5 ? (m->Value().toBool() ? QStringLiteral("X") : QStringLiteral(" ")) : m->Text();
     m_modelo->defineCelula(r, c, texto);
+    // a lookup column's choice may change what the locked columns show
+    if (n > 0)
+        mudancaLinha(QStringLiteral("*"), m_editorCol, false);
     emit Change();
 }
 
@@ -1002,22 +1067,40 @@ bool gGrid::PositionHost(int linha)
     return m_fonte->IrPara(*m);
 }
 
+// The row's values as the host gets them: a cell's text read back through its column, a
+// lookup column's key (the stored one while the row is not edited, else its editor's), and
+// for an empty value what the column's kind makes of it.
 void gGrid::CollectRow(int linha)
 {
     m_columnValue = QVariantList(Cols());
     if (linha < 0)
         return;
+    const bool guardada = m_modelo->marcaDe(linha).has_value();
+    bool posicionada = false;
     for (int c = 0; c < Cols(); ++c) {
         const ColunaConfig& k = m_cfg.coluna(c);
-        const QVariant texto = m_modelo->celula(linha, c);
-        if (k.EditorIndex > 0 && c == Col() && linha == Row() && msk(k.EditorIndex))
-            m_columnValue[c] = msk(k.EditorIndex)->Value();
-        else if (texto.isNull())
-            m_columnValue[c] = QVariant();
-        else if (k.DataType == 4)
-            m_columnValue[c] = texto;
-        else
-            m_columnValue[c] = ::FieldValue(texto.toString(), TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType), k.Mask, k.ListFields);
+        const TipoDeCampo tipo = TipoDeCampo(k.DataType == TipoAcao ? 0 : k.DataType);
+        gMask* proprio = k.EditorIndex > 0 ? msk(k.EditorIndex) : nullptr;
+        QVariant v;
+        if (!proprio) {
+            v = ::FieldValue(m_modelo->celula(linha, c).toString(), tipo, k.Mask, k.ListFields);
+        } else if (guardada) {
+            if (m_editActive == 1 && m_fonte) {
+                // the key is read from the row's own record (the source may be elsewhere)
+                if (!posicionada) {
+                    PositionHost(linha);
+                    posicionada = true;
+                }
+                v = m_fonte->NoRegistro() ? m_fonte->Valor(k.FieldColumn) : proprio->Value();
+            } else {
+                v = proprio->Value();
+            }
+        } else {
+            v = m_editActive != 1 ? proprio->Value() : ::FieldValue(QString(), tipo, k.Mask, QString());
+        }
+        if (v.isNull() || !v.isValid())
+            v = SubstituiNulo(k.DataType, !k.FieldColumn.isEmpty());
+        m_columnValue[c] = v;
     }
 }
 
@@ -1192,14 +1275,6 @@ void gGrid::Update()
     m_pendingKey = 0;
 }
 
-namespace {
-// A text value is read with the regional decimal separator ("0,5" is not 0); anything else as a number.
-double valorNumerico(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString ? modFennick::LeNumero(v.toString()) : v.toDouble();
-}
-} // namespace
-
 void gGrid::InitNewRow(int r)
 {
     CollectRow(r);
@@ -1280,7 +1355,7 @@ void gGrid::mudancaLinha(const QVariant& ultimaLinha, int ultimaCol, bool mudou)
     const QString s = ultimaLinha.isNull() ? QString() : ultimaLinha.toString();
     try {
         if (s != QLatin1String("*")) {
-            if (!ultimaLinha.isNull() && s != QLatin1String("+") && mudou) {
+            if (!ultimaLinha.isNull() && s != QLatin1String("+")) {
                 PositionHost(r);
                 // the host gets the new row's values, not an empty buffer
                 CollectRow(r);
@@ -1298,6 +1373,8 @@ void gGrid::mudancaLinha(const QVariant& ultimaLinha, int ultimaCol, bool mudou)
             if (mudou || m_editActive != 1) {
                 m_filterValue = QVariantList(Cols());
                 emit ColumnsFilters(m_filterValue, Cols());
+                for (int c = 0; c < Cols(); ++c)
+                    m_cfg.coluna(c).FilterValue = m_filterValue.value(c);
             }
             ShowEditor(m_cfg.SelectOnFocus);
         }
@@ -1440,6 +1517,16 @@ void gGrid::andaEnter()
         return true;
     };
     auto livre = [this](int col) { return col >= 0 && col < Cols() && !m_cfg.coluna(col).Locked; };
+    // With no row edited, Enter is one press of its direction: one column, locked or not,
+    // and never past the row's ends.
+    if (m_editActive == 1 && (m_enterDirection == 39 || m_enterDirection == 37)) {
+        const int d = m_enterDirection == 39 ? c + 1 : c - 1;
+        if (d >= 0 && d < Cols())
+            vai(r, d);
+        m_quiet = false;
+        mudancaLinha(QStringLiteral("+"), c, false);
+        return;
+    }
     switch (m_enterDirection) {
     case 39: {
         completa();
@@ -1628,6 +1715,12 @@ QVariantList gGrid::SelBookmarks() const
 
 bool gGrid::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == grd->horizontalHeader()->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            m_arrastandoCabecalho = true;
+        else if (e->type() == QEvent::MouseButtonRelease)
+            m_arrastandoCabecalho = false;
+    }
     if (e->type() == QEvent::MouseButtonPress
         && (o == grd->horizontalHeader()->viewport() || o == grd->verticalHeader()->viewport()))
         return cliqueNoCabecalho(static_cast<QMouseEvent*>(e), static_cast<QWidget*>(o));
@@ -1676,6 +1769,14 @@ bool gGrid::eventFilter(QObject* o, QEvent* e)
 }
 
 void gGrid::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
+// A disabled grid shows no editor over its cells.
+void gGrid::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && !isEnabled())
+        escondeEditor();
+}
 
 void gGrid::rolou()
 {

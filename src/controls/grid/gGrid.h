@@ -197,6 +197,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // columns and editors
@@ -208,6 +209,7 @@ private:
     void SetupEditor(int c);
     void SizeEditor();
     void ShowEditor(bool selectAll);
+    bool padraoDaCelula(int r, int c);
     void escondeEditor();
     bool temLinhasOuColunasSelecionadas() const;
     int tipoEditor(int dt) const;
@@ -269,6 +271,8 @@ private:
     bool m_hasFocus = false;
     bool m_addNewFlag = false;
     bool m_voltando = false;
+    bool m_arrastandoCabecalho = false; // a mouse button is down on the column headers
+    bool m_restaurandoLargura = false;
     double m_approxRows = -1;
     QVariant m_currentBookmark;
     QString m_indexFields;

@@ -14,11 +14,15 @@
 #include "gMask.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -186,6 +190,36 @@ TEST_F(GradeBanco, LeituraMostraValoresFormatadosEAcao)
     EXPECT_EQ(g.modelo()->celula(0, 7).toString(), "abri");
     EXPECT_EQ(g.modelo()->celula(1, 7).toString(), "");
     EXPECT_EQ(g.Alinhamento(3), 1);
+
+    // the action cell's button reaches the host, as ButtonClick and then with the row's
+    // values as ActionButtonClick; the cell's text takes no paste
+    QStringList botao;
+    QObject::connect(&g, &gGrid::ButtonClick, [&](int col, bool&) { botao << QString("ButtonClick %1").arg(col); });
+    QObject::connect(&g, &gGrid::ActionButtonClick, [&](QVariantList& v, int col, bool&) {
+        botao << QString("ActionButtonClick %1 %2").arg(col).arg(v.value(1).toString());
+    });
+    mostra(g, 0, 7);
+    gMask* e = g.editorAtual();
+    ASSERT_TRUE(e->isVisible());
+    ASSERT_TRUE(e->botao()->isVisible());
+    QTest::mouseClick(e->botao(), Qt::LeftButton);
+    EXPECT_EQ(botao, (QStringList{"ButtonClick 7", "ActionButtonClick 7 nome 1"}));
+    auto* caixa = qobject_cast<QLineEdit*>(e->focusProxy());
+    ASSERT_NE(caixa, nullptr);
+    // text dropped on the box, and the paste keys
+    QMimeData texto;
+    texto.setText(QStringLiteral("solto"));
+    const QPointF meio = caixa->rect().center();
+    QDragEnterEvent entra(meio.toPoint(), Qt::CopyAction, &texto, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(caixa, &entra);
+    QDropEvent solta(meio, Qt::CopyAction, &texto, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(caixa, &solta);
+    QApplication::clipboard()->setText(QStringLiteral("colado"));
+    QTest::keyClick(caixa, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(caixa, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(e->Text(), "abri");
+    EXPECT_EQ(g.modelo()->celula(0, 7).toString(), "abri");
+    EXPECT_EQ(g.EditActive(), 1);
 }
 
 TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
@@ -253,7 +287,7 @@ TEST_F(GradeBanco, EscritaEInclusaoPorStatus)
 // the host as nothing.
 TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
 {
-    enum class Saida { Update, Clique };
+    enum class Saida { Update, Clique, Coluna };
     struct Caso {
         const char* nome;
         bool inclui;
@@ -281,6 +315,8 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
         {"add, click", true, Saida::Clique, 0, 0, digitaNova + inclui + mudaLinha, 0, 1},
         {"add refused, click", true, Saida::Clique, 2, 0,
          digitaNova + inicia + valores + QStringList{"RowValidate"}, 3, 2},
+        {"column changed in the edited row", false, Saida::Coluna, 0, 0,
+         digitaLinha + QStringList{"RowColChange", "PreValidate", "ColumnsFilters"} + valores, 1, 3},
     };
     enche(3);
     for (const auto& c : casos) {
@@ -305,8 +341,9 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
         case Saida::Update:
             g.Update();
             break;
-        case Saida::Clique: {
-            const QRect r = g.Grid()->visualRect(g.modelo()->index(0, 3));
+        case Saida::Clique:
+        case Saida::Coluna: {
+            const QRect r = g.Grid()->visualRect(g.modelo()->index(c.saida == Saida::Coluna ? linha : 0, 3));
             QTest::mouseClick(g.Grid()->viewport(), Qt::LeftButton, {}, r.center());
             break;
         }
@@ -315,7 +352,7 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
         EXPECT_EQ(h.ev, c.ev) << h.ev.join(", ").toStdString();
         EXPECT_EQ(g.Row(), c.linhaFinal);
         EXPECT_EQ(g.EditActive(), c.editActive);
-        const bool gravou = c.validar == 0 && c.gravar == 0;
+        const bool gravou = c.validar == 0 && c.gravar == 0 && c.saida != Saida::Coluna;
         if (c.inclui)
             EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE WHERE NOME = 'Ze' AND ID >= 1000").toInt(), gravou ? 1 : 0)
                 << "stored name: " << um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID >= 1000").toString().toStdString();
@@ -326,33 +363,58 @@ TEST_F(GradeBanco, OrdemCompletaDosEventosAoGravarEIncluir)
 
 // A new row takes the host's InitializeRow values; a Numeric one that reads as 0 with the
 // user's decimal separator is left blank, any other is shown ("0,5" is not 0 under a comma).
+// An empty cell the user moves onto in the row shows the host's ColumnDefaultValue by the
+// same rule; a Memo default is shown as given.
 TEST_F(GradeBanco, LinhaNovaMostraOsValoresIniciaisNaoNulos)
 {
     const struct {
         const char* separador;
         QVariant valor;
         bool mostrado;
+        bool padrao = false; // the value comes as the cell's default, column coluna
+        int coluna = 2;
+        const char* texto = nullptr; // the cell's text, when it is checked exactly
     } casos[] = {{",", QStringLiteral("0,5"), true},  {".", QStringLiteral("0.5"), true},
                  {",", QStringLiteral("0,00"), false}, {".", QStringLiteral("0.00"), false},
                  {",", QStringLiteral("7"), true},    {",", 0, false},
-                 {",", 2.5, true}};
+                 {",", 2.5, true},
+                 {",", 0, false, true},
+                 {",", QStringLiteral("0,00"), false, true},
+                 {",", 5, true, true, 2, "5"},
+                 {",", QStringLiteral(" linha 1\nlinha 2 "), true, true, 6, " linha 1\nlinha 2 "},
+                 {",", true, true, true, 4, "X"}};
     const QString antes = modGeral::vgSepDecimal;
     enche(2);
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.separador) + " " + c.valor.toString().toStdString());
+        SCOPED_TRACE(std::string(c.separador) + " " + c.valor.toString().toStdString() + (c.padrao ? " default" : ""));
         modGeral::vgSepDecimal = QLatin1String(c.separador);
         gGrid g;
         Hospede h(g, db);
         h.statusValidar = 2; // the row stays new, as InitializeRow left it
-        QObject::connect(&g, &gGrid::InitializeRow, &h, [&c](QVariantList& v, int) { v[2] = c.valor; });
+        if (c.padrao) {
+            g.setLocked(c.coluna, false);
+            QObject::connect(&g, &gGrid::ColumnDefaultValue, &h, [&c](QVariantList&, int col, QVariant& v) {
+                if (col == c.coluna)
+                    v = c.valor;
+            });
+        } else {
+            QObject::connect(&g, &gGrid::InitializeRow, &h, [&c](QVariantList& v, int) { v[2] = c.valor; });
+        }
         const int linha = g.modelo()->rowCount() - 1;
         mostra(g, linha, 1);
         digita(g, "Ze");
+        if (c.padrao) {
+            g.setCol(c.coluna);
+            QApplication::processEvents();
+        }
         g.Update();
         QApplication::processEvents();
         ASSERT_EQ(g.EditActive(), 2);
-        EXPECT_EQ(!g.modelo()->celula(linha, 2).toString().isEmpty(), c.mostrado)
-            << g.modelo()->celula(linha, 2).toString().toStdString();
+        const QString celula = g.modelo()->celula(linha, c.coluna).toString();
+        EXPECT_EQ(!celula.isEmpty(), c.mostrado) << celula.toStdString();
+        if (c.texto) {
+            EXPECT_EQ(celula, QString::fromUtf8(c.texto));
+        }
     }
     modGeral::vgSepDecimal = antes;
 }
@@ -401,7 +463,9 @@ TEST_F(GradeBanco, IrParaUmaMarcaPeloAdaptador)
 
 // A lookup column shows, for the key stored in the row, the list entry's caption; the
 // host's ColumnsFilters restricts the list per row (a key the filter leaves out shows
-// nothing); ListsRefill shows entries renamed meanwhile.
+// nothing); ListsRefill shows entries renamed meanwhile. On the current row the host gets
+// the column's key, the list of its editor is filtered for that row, and a choice made in
+// the editor gives the locked columns their defaults at once.
 TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
 {
     enche(4); // TIPO 1, 2, 0, 1
@@ -421,7 +485,10 @@ TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
     ASSERT_GT(g.EditorIndex(1), 0) << "the lookup column has its own editor";
     g.setRecordSource(1, std::make_shared<FonteListaSql>(db, "SELECT COD, NOME FROM TIPOS", QVariantList{}, "COD"));
     QString filtro;
-    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) { v[1] = filtro; });
+    bool porLinha = false; // the filter admits the keys below the row's ID
+    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) {
+        v[1] = porLinha ? QString("COD < %1").arg(rs.Valor("ID").toInt()) : filtro;
+    });
     struct Passo { const char* nome; QString filtro; const char* renomeia; QStringList esperado; };
     const QList<Passo> passos = {
         {"captions of the keys", {}, nullptr, {"um", "dois", "zero", "um"}},
@@ -439,6 +506,35 @@ TEST_F(GradeBanco, ColunaDeListaComFiltrosEListsRefill)
         for (int r = 0; r < 4; ++r)
             vistos << g.modelo()->celula(r, 1).toString();
         EXPECT_EQ(vistos, p.esperado);
+    }
+
+    struct Atual { const char* nome; int linha, coluna; bool porLinha; const char* digitar; QVariant chave; QString filtro; QString id; };
+    const QList<Atual> atuais = {
+        {"the key while another column is current", 1, 0, false, "", 2, {}, "2"},
+        {"the key of another row", 3, 0, false, "", 1, {}, "4"},
+        {"the list filtered for the current row", 1, 1, true, "", 2, "COD < 2", "2"},
+        {"the empty cell of the new row as a number", 4, 0, false, "", 0, {}, ""},
+        {"a choice in the editor gives the locked columns", 0, 1, false, "d", 2, {}, "102"},
+    };
+    QObject::connect(&g, &gGrid::ColumnDefaultValue, [](QVariantList& v, int col, QVariant& d) {
+        if (col == 0)
+            d = 100 + v.value(1).toInt();
+    });
+    for (const Atual& a : atuais) {
+        SCOPED_TRACE(a.nome);
+        porLinha = a.porLinha;
+        filtro.clear();
+        g.ListsRefill();
+        mostra(g, 2, a.coluna); // another row first: the rows read last are not the current one
+        mostra(g, a.linha, a.coluna);
+        if (*a.digitar)
+            digita(g, a.digitar);
+        QApplication::processEvents();
+        EXPECT_EQ(g.Value(1), a.chave);
+        if (a.coluna == 1) {
+            EXPECT_EQ(g.editorAtual()->SelectFilter(), a.filtro);
+        }
+        EXPECT_EQ(g.modelo()->celula(a.linha, 0).toString(), a.id);
     }
 }
 
@@ -484,6 +580,7 @@ TEST_F(GradeBanco, TabelaDeTeclas)
         {"down while editing stays in the editor", 1, 1, "a", Qt::Key_Down, 1, 1, 3, 1, 3},
         {"right at the end of the text acts as Enter", 1, 1, "a", Qt::Key_Right, 1, 3, 3, 1, 4},
         {"typing on a locked column is swallowed", 1, 0, "7", Qt::Key_unknown, 1, 0, 1, 1, 1},
+        {"Enter at rest stops on a locked column", 1, 1, "", Qt::Key_unknown, 1, 1, 1, 1, 2},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -561,6 +562,27 @@ TEST(gGridUnit, CabecalhosSeletoresEAlturaDasLinhas)
     g.setLeftCol(1);
     QApplication::processEvents();
     EXPECT_EQ(g.LeftCol(), 1);
+
+    // a scroll the host refuses has happened in the view all the same: the editor, a child
+    // of the view's viewport, is carried with its cell, it is not left over another row
+    int recusa = 1;
+    QObject::connect(&g, &gGrid::Scroll, [&](int& cancel) { cancel = recusa; });
+    g.setRow(2);
+    g.setCol(1);
+    g.SetFocusMask();
+    QApplication::processEvents();
+    ASSERT_TRUE(g.editorAtual()->isVisible());
+    const QRect antes = v->visualRect(v->currentIndex());
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->value() + 1);
+    QApplication::processEvents();
+    ASSERT_NE(v->visualRect(v->currentIndex()), antes) << "the view scrolled";
+    EXPECT_TRUE(g.editorAtual()->isVisible());
+    EXPECT_EQ(g.editorAtual()->geometry(), v->visualRect(v->currentIndex()));
+
+    // a disabled grid shows no editor over its cells
+    g.setEnabled(false);
+    EXPECT_FALSE(g.editorAtual()->isVisible());
+    g.setEnabled(true);
 }
 
 // Text typed into a cell and left in the editor reaches the host as the row's new value
@@ -745,6 +767,36 @@ TEST(gGridColumns, PropriedadesDaColunaDaVista)
     // setting the type locks the view's column again
     t.g.setDataType(1, 1);
     EXPECT_TRUE(c.Locked());
+
+    // a width the user drags on the headers is the host's to refuse (the column gets its
+    // width back); one the program sets is not asked about
+    t.g.resize(400, 150);
+    t.g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.g));
+    QList<int> pedidas;
+    int recusa = 0;
+    QObject::connect(&t.g, &gGrid::ColResize, [&](int col, int& cancel) {
+        pedidas << col;
+        cancel = recusa;
+    });
+    t.g.setColumnWidth(0, 90);
+    EXPECT_TRUE(pedidas.isEmpty());
+    struct Arrasto { int coluna; int dx; int recusa; int largura; };
+    for (const Arrasto a : {Arrasto{0, 30, 0, 120}, Arrasto{0, 30, 1, 120}, Arrasto{2, -20, 0, 80}}) {
+        SCOPED_TRACE(QString("column %1 by %2, refused %3").arg(a.coluna).arg(a.dx).arg(a.recusa).toStdString());
+        if (a.coluna == 2)
+            t.g.setColumnWidth(2, 100);
+        pedidas.clear();
+        recusa = a.recusa;
+        QHeaderView* h = t.g.Grid()->horizontalHeader();
+        const QPoint borda(h->sectionViewportPosition(a.coluna) + h->sectionSize(a.coluna) - 1, h->height() / 2);
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, borda);
+        QTest::mouseMove(h->viewport(), borda + QPoint(a.dx, 0));
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, borda + QPoint(a.dx, 0));
+        EXPECT_FALSE(pedidas.isEmpty());
+        EXPECT_EQ(pedidas.count(a.coluna), pedidas.size());
+        EXPECT_EQ(t.g.ColumnWidth(a.coluna), a.largura);
+    }
 
     // a column object of a column that went away fails, it does not crash
     ColunaContida ultima = t.g.Columns(2);
