@@ -273,8 +273,9 @@ servico)
   resultado=
   while [ $SECONDS -lt $((inicio + 300)) ] && kill -0 "$servico" 2>/dev/null; do
     sleep 2
+    # isql pads a column to its width: the blanks after the text are not the text's
     resultado=$(servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = 1;" 2>/dev/null \
-      | sed -n 's/^R=//p' | head -n 1)
+      | sed -n 's/^R=//p' | sed 's/ *$//' | head -n 1)
     case $resultado in "#20110" | "#20110|"* | "#22761|"* | "Coleta Terminada"*) break ;; esac
   done
   echo "collector service: '$resultado' after $((SECONDS - inicio)) s"
@@ -372,7 +373,8 @@ iniciada)
   for _ in $(seq 1 30); do (: </dev/tcp/127.0.0.1/3050) 2>/dev/null && break; sleep 1; done
   . /etc/firebird/3.0/SYSDBA.password
   servidor() { printf '%s\n' "$1" | env -u ISC_USER -u ISC_PASSWORD isql-fb -q -user SYSDBA -password "$ISC_PASSWORD" "localhost:$dados"; }
-  resultado() { servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = $1;" 2>/dev/null | sed -n 's/^R=//p' | head -n 1; }
+  resultado() { servidor "SELECT 'R=' || COALESCE(COLETA_RESULT, '') FROM EQUIP WHERE CODIGO = $1;" 2>/dev/null | sed -n 's/^R=//p' | sed 's/ *$//' | head -n 1; }
+  registros() { servidor "SELECT 'N=' || COUNT(*) FROM MEDIDAS WHERE COD_EQUIP = $1;" 2>/dev/null | sed -n 's/^N=//p' | sed 's/ *$//' | head -n 1; }
   # A collection that ended well, as the service stores it (what happened, not its words):
   # text 20110, or 22761 with the number of implausible records left out (or the words of
   # a text the table does not have).
@@ -425,6 +427,13 @@ iniciada)
   terminada 1 || falha "the TCP meter was not collected under the unit"
   terminada 2 || falha "the serial meter was not collected under the unit"
   alcancado 3 || falha "the active server was not reached under the unit"
+  # Due again (as a plan interval later): what the active server collected meanwhile is
+  # downloaded through it, under the unit.
+  servidor "UPDATE EQUIP SET COLETA_DATA = NULL WHERE CODIGO = 3; COMMIT;" >/check/isql-ativo.log 2>&1
+  fim=$((SECONDS + 240))
+  while [ $SECONDS -lt $fim ] && [ "$(registros 3)" != 96 ]; do sleep 3; done
+  echo "active server's meter: $(registros 3) records after it was due again"
+  [ "$(registros 3)" = 96 ] || falha "the active server's meter was not downloaded under the unit"
   systemctl status "$unidade" --no-pager | head -n 6 | sed 's/^/  /'
   exposicao=$(systemd-analyze security "$unidade" 2>&1 | grep -o 'Overall exposure level.*')
   echo "systemd-analyze security: $exposicao"
