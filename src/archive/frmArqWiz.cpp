@@ -306,6 +306,13 @@ bool frmArqWiz::validateCurrentPage()
             Dialogos::atual().erro(TextoRes(575) + QLatin1Char('\n') + TextoRes(580), TextoRes(330));
             return false;
         }
+        // never where the program is installed
+        if (QFileInfo(pasta_.caminho()).canonicalFilePath().compare(
+                QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath(), Qt::CaseInsensitive)
+            == 0) {
+            Dialogos::atual().erro(TextoRes(585), TextoRes(330));
+            return false;
+        }
         // kept as chosen, under a key name that is the same in every language
         GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), pasta_.caminho());
         // The run, shown on this page while it lasts (the next page is only shown once
@@ -412,7 +419,15 @@ bool frmArqWiz::criaArquivo(bool* semDadosAchados)
     const QDateTime agora = Relogio::atual().agora();
     bool ok = false, semDados = false, cancelado = false;
     QString arquivo, erro;  // the file at the destination, or why there is none
+    bool temEquipamento = true;
     if (tipo() == TipoArquivo::Backup) {
+        QSqlQuery q(modData::vgConexao());
+        temEquipamento = q.exec(QStringLiteral("SELECT FIRST 1 1 FROM EQUIP")) && q.next();
+        if (!temEquipamento)
+            erro = q.lastError().isValid() && !q.lastError().text().trimmed().isEmpty() ? q.lastError().text()
+                                                                                      : TextoRes(685);
+    }
+    if (tipo() == TipoArquivo::Backup && temEquipamento) {
         // The backup, its cabinet and the copy into the destination run on a thread of
         // their own: the window shows where they stand and Cancel reaches them.
         const AcessoServico acesso = AcessoDaConexao(modData::vgConexao());
@@ -430,6 +445,9 @@ bool frmArqWiz::criaArquivo(bool* semDadosAchados)
         arquivo = QDir(destino).filePath(nome);
         cancelado = !ok && (d.falha == FalhaServico::Cancelado || cancelar_ || Dialogos::encerramentoPedido());
         erro = TextoDesfecho(d, acesso);
+    } else if (tipo() == TipoArquivo::Backup) {
+        // a database without equipment holds nothing worth a backup: said as a dead archive
+        // of every equipment says it
     } else {
         run_ = std::make_unique<Arquivamento>(modData::vgConexao(), escolha(), amb);
         const auto r = run_->CriaArquivo(pasta_.caminho(), agora);

@@ -380,6 +380,17 @@ void frmResWiz::done(int r)
         if (modData::vgConexao().isOpen())
             RetiraPedidoExclusivo(modData::vgConexao());
     }
+    // The database goes back to everyone's use as the wizard closes. One that could not be
+    // opened again after a backup took its place is tried once more (a structure newer than
+    // the program asks whether to go on); when it still cannot be, the program ends: it
+    // does not run on without its database.
+    if (!bancoPerdido_ && !modData::vgConexao().isOpen()
+        && !AbreBanco(false, false, true, false, 3, false, false, false)) {
+        QWizard::done(r);
+        if (modData::avisos().encerra)
+            modData::avisos().encerra();
+        return;
+    }
     // The derived data follow what came in, whatever the path out: a merge marks the
     // equipment it touched (Restauracao), a backup put in the database's place marks them
     // all; what is marked is recalculated here.

@@ -892,7 +892,7 @@ namespace {
 // The last page after the run, in Portuguese and in Spanish: a run that is done says so
 // and names the file's full path at the destination (dead archive, transport and backup
 // alike); a failed or cancelled run says that instead, and never that it is done.
-enum class Desfecho { Feito, Falha, Cancelado };
+enum class Desfecho { Feito, Falha, Cancelado, SemEquipamento };
 
 struct CasoUltimaPagina {
     const char* nome;
@@ -921,6 +921,10 @@ TEST_P(UltimaPagina, SaysHowTheRunEndedAndWhereTheFileIs)
         QFile f(caminho);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("outro");
+    }
+    if (c.desfecho == Desfecho::SemEquipamento) {
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM EQUIP"))) << q.lastError().text().toStdString();
     }
     dialogos->defineSemRoteiro(Dialogos::Sim);
     modGeral::vgLingua = c.lingua;
@@ -981,6 +985,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoUltimaPagina{"BackupEspanhol", TipoArquivo::Backup, Desfecho::Feito, 30000,
                          "La copia fue concluida y grabada en el destino.", "Archivos Creados: 1\n\nArchivo: "},
         CasoUltimaPagina{"MortoFalha", TipoArquivo::Morto, Desfecho::Falha, 0, "A cópia não foi concluída.", nullptr},
+        CasoUltimaPagina{"BackupSemEquipamento", TipoArquivo::Backup, Desfecho::SemEquipamento, 0, "A cópia não foi concluída.",
+                         "Não foram encontrados equipamentos para cópia."},
         CasoUltimaPagina{"BackupFalhaEspanhol", TipoArquivo::Backup, Desfecho::Falha, 30000, "La copia no fue concluida.",
                          nullptr},
         CasoUltimaPagina{"MortoCancelado", TipoArquivo::Morto, Desfecho::Cancelado, 0,
@@ -1096,6 +1102,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The first opening shows every text of the first page whole; page 2 names its two
 // lists; the period's end proposed after page 2 is today.
+// The restore wizard closing with the database closed (it could not be opened again after
+// a backup took its place): it is opened again for everyone; when it still cannot be, the
+// program ends, never running on without its database.
+TEST_F(Assistentes, ClosingTheRestoreOpensTheDatabaseOrEndsTheProgram)
+{
+    const QString caminho = modGeral::vgCaminhoBanco;
+    const struct {
+        const char* nome;
+        bool alcancavel;
+    } casos[] = {{"reopened", true}, {"gone", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool encerrou = false;
+        const auto encerraAntes = modData::avisos().encerra;
+        modData::avisos().encerra = [&encerrou] { encerrou = true; };
+        {
+            frmResWiz w;
+            // its taking over of the database done, the database is then lost
+            QCoreApplication::processEvents();
+            FechaBanco();
+            ASSERT_FALSE(modData::vgConexao().isOpen());
+            if (!c.alcancavel)
+                modGeral::vgCaminhoBanco = QDir(banco->pasta()).filePath(QStringLiteral("nao-ha.fdb"));
+            w.reject();
+        }
+        modData::avisos().encerra = encerraAntes;
+        EXPECT_EQ(modData::vgConexao().isOpen(), c.alcancavel);
+        EXPECT_EQ(encerrou, !c.alcancavel);
+        modGeral::vgCaminhoBanco = caminho;
+        if (!modData::vgConexao().isOpen()) {
+            ASSERT_TRUE(AbreBanco(false, true, false, false, 1, false, false, false));
+        }
+    }
+}
+
 TEST_F(Assistentes, FirstPageWholeLabelsOfPageTwoAndEndDateToday)
 {
     Abre("mnuArqTransp", [&](QWizard* w) {
@@ -1329,6 +1370,13 @@ void DestinoSobArquivo(QWizard* w, const QString& pasta)
     w->findChild<QLineEdit*>(QStringLiteral("edPasta"))->setText(QDir(pasta).filePath(QStringLiteral("arquivo/destino")));
     w->next();
 }
+void DestinoNaPastaDoPrograma(QWizard* w, const QString&)
+{
+    w->findChild<QCheckBox*>(QStringLiteral("ckConfig"))->setChecked(false);
+    w->next();
+    w->findChild<QLineEdit*>(QStringLiteral("edPasta"))->setText(QCoreApplication::applicationDirPath());
+    w->next();
+}
 void RestauraAusente(QWizard* w, const QString& pasta)
 {
     w->findChild<QRadioButton*>(QStringLiteral("opTipo1"))->click();
@@ -1367,6 +1415,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return Texto(575) + QLatin1Char('\n') + Texto(580); }, frmArqWiz::PgDestino},
         CasoRecusa{"DestinoInacessivelEspanhol", "mnuArqTransp", 30000, DestinoSobArquivo,
                    [] { return Texto(575) + QLatin1Char('\n') + Texto(580); }, frmArqWiz::PgDestino},
+        CasoRecusa{"DestinoNaPastaDoPrograma", "mnuArqTransp", 0, DestinoNaPastaDoPrograma, [] { return Texto(585); },
+                   frmArqWiz::PgDestino},
+        CasoRecusa{"DestinoNaPastaDoProgramaEspanhol", "mnuArqTransp", 30000, DestinoNaPastaDoPrograma,
+                   [] { return Texto(585); }, frmArqWiz::PgDestino},
         CasoRecusa{"ArquivoAusente", "mnuRestaura", 0, RestauraAusente,
                    [] { return Texto(710) + QStringLiteral("WT_101226-173005.DDT") + Texto(715); }, frmResWiz::PgArquivo},
         CasoRecusa{"ArquivoAusenteEspanhol", "mnuRestaura", 30000, RestauraAusente,
