@@ -11,6 +11,7 @@
 #include "platform/Dialogos.h"
 #include "shell/Conversoes.h"
 #include "shell/Textos.h"
+#include "shell/TrataErro.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -238,10 +239,14 @@ void frmEquip::prontoParaEditar()
 
 void frmEquip::padroesNovo()
 {
-    qint32 codigo = 0;
+    // A code the database could not give is said, and the new row keeps none: saved, it is
+    // refused, never stored as 0 (which names no equipment).
+    QVariant codigo;
     try {
         codigo = ProximoCodigoEquip();
-    } catch (...) {
+    } catch (const ErroQuelmar& e) {
+        DefineErro(e.numero, e.descricao, e.origem);
+        TrataErro(QStringLiteral("frmEquip, padroesNovo"), {}, false);
     }
     Recordset& r = registros();
     const std::pair<const char*, QVariant> padroes[] = {{"CODIGO", codigo}, {"LOCALIZACAO", QString()},
@@ -250,7 +255,7 @@ void frmEquip::padroesNovo()
     for (const auto& [c, v] : padroes)
         r.SetValor(QLatin1String(c), v);
     vgPriVez = true;
-    lbCodigo->setText(QString::number(codigo));
+    lbCodigo->setText(codigo.isNull() ? QString() : QString::number(codigo.toInt()));
     lbMeio->setText(QStringLiteral("S"));
     lb_Veloc->setText(QStringLiteral("4"));
     campo(4)->setText(QStringLiteral("0"));
