@@ -103,7 +103,8 @@ std::optional<SelecaoEquip> LeSelecaoEquip(const QSqlDatabase& db, int codigo)
     s.serie = Texto(q.value(1));
     s.meio = Texto(q.value(2));
     s.ip = Texto(q.value(3));
-    s.ender = q.value(4).isNull() ? 1 : q.value(4).toInt();
+    // no address stored is no address (0): the window says so, never talks to address 1
+    s.ender = q.value(4).isNull() ? 0 : q.value(4).toInt();
     s.porta = q.value(5).toInt();
     // A model the catalogue holds no row of has none of its switches.
     const Modelos::Modelo m =

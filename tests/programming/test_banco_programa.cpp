@@ -172,6 +172,11 @@ TEST_F(BancoPrograma, SelecaoTrazOLinkEOModelo)
     EXPECT_EQ(b->ender, 4);
     EXPECT_FALSE(b->relogio);
     EXPECT_FALSE(LeSelecaoEquip(banco->db(), 99).has_value());
+    // an equipment whose address was never stored has none
+    Executa("UPDATE EQUIP SET ENDER = NULL WHERE CODIGO = 2");
+    const auto c = LeSelecaoEquip(banco->db(), 2);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->ender, 0);
 }
 
 TEST_F(BancoPrograma, EnderecoEmUsoSoNoMesmoBarramento)
