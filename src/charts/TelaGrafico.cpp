@@ -820,8 +820,24 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
     q->Tag = mostravel ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// The program's selection is the equipment of whichever window chose one last: before this
+// screen reads the equipment's settings (a build, a zoom, its settings dialog) they are its
+// own equipment's again, as when the screen was chosen.
+void TelaGrafico::retomaEquipamento()
+{
+    if (codEquip_ == 0
+        || (modGeral::vgCodEquip == codEquip_ && modGeral::vgRefSel == modelo_ && modGeral::vgSerieSel == serie_))
+        return;
+    modGeral::vgCodEquip = codEquip_;
+    modGeral::vgRefSel = modelo_;
+    modGeral::vgSerieSel = serie_;
+    trifasico_ = CarregaEquipamento();
+    AtualizaDescTabs();
+}
+
 void TelaGrafico::AtualizaGrafico(const std::vector<int>& indices, bool bZoom)
 {
+    retomaEquipamento();
     for (int i : indices)
         GrafSize(i);
     AtQuery(indices, bZoom);
@@ -1030,6 +1046,7 @@ void TelaGrafico::ImprimeGrafico()
 
 void TelaGrafico::botConfig_Click()
 {
+    retomaEquipamento();
     frmCnfRel d(this);
     configuraDialogo(d.opcoes);
     ajustaDialogo(d);

@@ -138,6 +138,9 @@ private:
     void ZeraDatas();
     bool AtQuery(const std::vector<int>& indices, bool bZoom);
     void AtualizaGrafico(const std::vector<int>& indices, bool bZoom);
+    // The program's selection put back on this screen's equipment, when another window
+    // chose another meanwhile.
+    void retomaEquipamento();
     void AtualizaBotoesGrafico();
     void GrafSize(int n);
     void GDesenha(QPainter& p, const QSizeF& t, int indice);

@@ -2,6 +2,7 @@
 // database: demand (integrating model, phases left alone), power-factor simulation
 // (caption of the added kVAr, zoom on both graphs), harmonic content (current-only models,
 // first order), collected consumption and digital inputs (tab names).
+#include "Banco.h"
 #include "BancoTeste.h"
 #include "Dialeto.h"
 #include "Equipamento.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -140,6 +142,23 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     }
     EXPECT_TRUE(dem->isEnabled());
     EXPECT_TRUE(p.isEnabled());
+    // another window chooses another equipment (its own integration interval): the demand
+    // screen builds with its own equipment's settings again
+    {
+        QSqlQuery q(modData::vgConexao());
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE EQUIP SET INTEGRA = 5 WHERE CODIGO = 3")));
+    }
+    modGeral::vgCodEquip = 3;
+    modGeral::vgRefSel = QStringLiteral("KM4300T");
+    modGeral::vgSerieSel = QStringLiteral("E3");
+    CarregaEquipamento();
+    ASSERT_EQ(modEquipamento::vgIntegra, 5);
+    dem->botExecutar_Click();
+    EXPECT_EQ(modGeral::vgCodEquip, 1);
+    EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("D1"));
+    EXPECT_EQ(modEquipamento::vgIntegra, 15);
+    for (int i : {1, 2})
+        EXPECT_EQ(QuadroDe(*dem, i)->Tag, QStringLiteral("1")) << i;
 
     // Simulation: the second tab's caption follows the added kVAr set in the dialog.
     auto* sim = abrePeloMenu<frmGrafSim>(p, "mnuGrafSim", "E3", "KM4300T");
