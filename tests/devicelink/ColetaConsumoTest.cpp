@@ -388,6 +388,37 @@ TEST_F(ColetaConsumoTeste, SomenteConsumoEEntradasNoTique)
     }
 }
 
+// Each meter is spoken to at its own line speed: the equipment's, or when it names none
+// its model's, whatever the link was set to by the meter before.
+TEST_F(ColetaConsumoTeste, CadaMedidorNaSuaVelocidade)
+{
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("UPDATE OR INSERT INTO DET_EQUIP (REF, TIPOEQUIP, COLETAREG, PORTATIL, RELOGIO, VELOC) "
+                                          "VALUES ('KM8530R', 0, 1, 0, 0, 3) MATCHING (REF)")));
+    Modelos::Releia(modData::vgConexao());
+    const struct {
+        const char* nome;
+        QVariant taxa;
+        int velocidade;
+    } casos[] = {{"propria", 5, 5}, {"sem_taxa", QVariant(), 3}, {"taxa_zero", 0, 3}, {"outra_propria", 1, 1}};
+    MedidorConsumo m(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 1000, 1200, 1300);
+    DispositivoDireto d(m.dev);
+    d.selecionado.velocidade = 7;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP"));
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, TAXA) VALUES (?, 'KM8530R', "
+                                              "'00123', 'S', 1, ?)"),
+                               {kCodConsumo, c.taxa}));
+        DialogosRoteiro caixas;
+        EstadoColeta e(d, d, d, *relogio, caixas, [] { return modData::vgConexao(); }, false);
+        e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("00123"));
+        e.tick();
+        EXPECT_EQ(d.selecionado.velocidade, c.velocidade);
+    }
+}
+
 // A Kron meter that does not answer, from the collection window's tick: by hand the
 // reading is tried again, paced 2.5 s apart, and logging goes on once it answers; in
 // automatic mode the attempt ends at once with the reason among the messages.

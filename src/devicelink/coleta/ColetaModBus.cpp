@@ -37,6 +37,7 @@ std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& re
     d.relogio = m.relogio();
     d.tipoEquip = m.familia();
     d.portatil = m.portatil();
+    d.velocidade = m.velocidade();
     return d;
 }
 

@@ -58,6 +58,7 @@ struct DetEquipColeta {
     bool relogio = false;
     bool portatil = false;  // recordings in batches assigned to clients
     long tipoEquip = 0;     // protocol family
+    int velocidade = 0;     // the model's line speed code
 };
 // The catalogue row of a model, read with bound values.
 std::optional<DetEquipColeta> CarregaDetEquip(QSqlDatabase db, const QString& ref);

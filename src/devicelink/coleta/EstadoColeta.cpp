@@ -483,6 +483,7 @@ struct LinhaEquip {
     QString ip;
     int porta = 0;
     QString ref, serie, localizacao;
+    int taxa = 0;  // the equipment's own line speed code; 0: the model's
 };
 
 // By its code when there is one, else by model and serial.
@@ -491,10 +492,10 @@ std::optional<LinhaEquip> LeLinhaEquip(QSqlDatabase db, qint32 codigo, const QSt
     QSqlQuery q(db);
     bool preparado = false;
     if (codigo != 0) {
-        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
+        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO, TAXA FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(codigo);
     } else {
-        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO FROM EQUIP WHERE REF=? AND SERIE=?"));
+        preparado = q.prepare(QStringLiteral("SELECT CODIGO, MEIO, ENDER, IP, PORTA, REF, SERIE, LOCALIZACAO, TAXA FROM EQUIP WHERE REF=? AND SERIE=?"));
         q.addBindValue(ref);
         q.addBindValue(serie);
     }
@@ -509,6 +510,7 @@ std::optional<LinhaEquip> LeLinhaEquip(QSqlDatabase db, qint32 codigo, const QSt
     l.ref = q.value(5).toString().trimmed();
     l.serie = q.value(6).toString().trimmed();
     l.localizacao = q.value(7).toString().trimmed();
+    l.taxa = q.value(8).toInt();
     return l;
 }
 
@@ -562,6 +564,8 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     SelecaoLink sel = m_selecao.selecao();
     sel.ip = linha->ip;
     sel.porta = linha->porta;
+    // each meter at its own line speed: the equipment's, or its model's
+    sel.velocidade = linha->taxa != 0 ? linha->taxa : m_det->velocidade;
     m_selecao.defineSelecao(sel);
     m_equip.tcpDireto = m_porta.rtuSobreTcp();
     m_equip.servidorAtivo = m_meio == QLatin1String("A");
