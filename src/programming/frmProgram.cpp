@@ -888,7 +888,19 @@ void frmProgram::confirmaCampo(const QString& controle)
         return;
     const ValoresForma& v = ciclo_->valores();
     const qint32 bancos = v.upd1.value(16), banco1 = v.upd1.value(29);
-    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaTexto(c, tx->text(), forma_, editados); });
+    const bool comSpin = c.tipo == CampoJanela::Texto && !c.spin.isEmpty();
+    const qint32 anterior = comSpin ? v.upd1.value(SpinDoTexto(c.indice)) : 0;
+    ciclo_->alteraValores([&](ValoresForma& editados) {
+        ConfirmaTexto(c, tx->text(), forma_, editados);
+        if (!comSpin)
+            return;
+        // A typed value lands where the spinner would take it: on its value list, from the
+        // side it came from, or on the KM7700C's multiple of 5 below it.
+        const qint32 digitado = editados.upd1.value(SpinDoTexto(c.indice));
+        const qint32 passo = PassoDoSpin(forma_, dados_, c.spin, digitado, anterior);
+        if (passo != digitado)
+            ConfirmaSpin(c, passo, editados);
+    });
     if (v.upd1.value(16) != bancos) {
         carregaSequencias();
         aplicaSequencia(true);

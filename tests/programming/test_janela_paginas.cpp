@@ -194,21 +194,31 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
 // The CT ratio's spinner as the operator clicks it: from 200 one click up shows 250, one
 // down 150, the text box beside it following, the end of the list stays; a portable
 // model steps through its probes; a model whose ratios are multiples of 5 cuts a value to
-// the multiple below.
+// the multiple below. A value put in the box and left lands where the spinner would take
+// it: 210 between 200 and 250 goes up from below and down from above.
 TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
 {
     abre({"KM8330R", "KM8700R", "KM7700C"});
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
     const struct {
         const char* ref;
         int de;
         Qt::Key tecla;
         int esperado;
+        const char* digitado = nullptr;
     } casos[] = {{"KM8330R", 200, Qt::Key_Up, 250}, {"KM8330R", 200, Qt::Key_Down, 150},
                  {"KM8330R", 5000, Qt::Key_Up, 5000},
                  {"KM8700R", 200, Qt::Key_Up, 300},  // a portable model's probes
-                 {"KM7700C", 1233, Qt::Key_unknown, 1230}};
+                 {"KM7700C", 1233, Qt::Key_unknown, 1230},
+                 {"KM8330R", 200, Qt::Key_unknown, 250, "210"},
+                 {"KM8330R", 300, Qt::Key_unknown, 200, "210"},
+                 {"KM8700R", 200, Qt::Key_unknown, 300, "250"},
+                 {"KM7700C", 5, Qt::Key_unknown, 1230, "1234"}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de));
+        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de) + (c.digitado ? " typed " : "") +
+                     (c.digitado ? c.digitado : ""));
         EscolheModelo(*janela, QLatin1String(c.ref));
         auto* spin = qobject_cast<QSpinBox*>(Controle(*janela, QStringLiteral("Upd1(1)")));
         ASSERT_NE(spin, nullptr);
@@ -217,6 +227,19 @@ TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
             ASSERT_EQ(spin->value(), c.de);
             spin->setFocus();
             QTest::keyClick(spin, c.tecla);
+        }
+        if (c.digitado) {
+            ASSERT_EQ(spin->value(), c.de);
+            QLineEdit* x = caixa(QStringLiteral("TxBox(1)"));
+            janela->SSTabCtl->setCurrentIndex(0);
+            x->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+            // Put in whole, as pasted; leaving the box commits it.
+            x->selectAll();
+            x->insert(QLatin1String(c.digitado));
+            ASSERT_EQ(x->text(), QLatin1String(c.digitado));
+            QTest::keyClick(x, Qt::Key_Tab);
+            ASSERT_FALSE(x->hasFocus());
         }
         EXPECT_EQ(spin->value(), c.esperado);
         EXPECT_EQ(caixa(QStringLiteral("TxBox(1)"))->text().toStdString(), TextoDoValor(1, c.esperado).toStdString());
