@@ -36,4 +36,8 @@ qint32 PassoMultiplo5(qint32 valor, const Faixa& faixa);
 // are not a time of day (the field then shows "00:00").
 std::optional<QString> NormalizaHora(const QString& texto);
 
+// Commit of a date field: day, month and year (two or four digits, 20yy for two) apart by
+// "/", "-" or "."; "dd/MM/yyyy", or nullopt when that is no date (the field is refused).
+std::optional<QString> NormalizaData(const QString& texto);
+
 }  // namespace Programacao

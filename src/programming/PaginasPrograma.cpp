@@ -301,7 +301,9 @@ const QList<CampoJanela>& CamposJanela()
         datas << N("DtPickFer", k);
     for (const QString& nome : datas) {
         CampoJanela c;
-        c.tipo = nome.startsWith(QLatin1String("TmPick")) ? CampoJanela::Hora : CampoJanela::Data;
+        // The peak hours of page 1 are times, like their twins of the energies page.
+        const bool hora = nome.startsWith(QLatin1String("TmPick")) || nome == N("DtPick", 0) || nome == N("DtPick", 1);
+        c.tipo = hora ? CampoJanela::Hora : CampoJanela::Data;
         c.controle = nome;
         c.pagina = Pagina(nome);
         c.legenda = legenda(QString(), nome);
@@ -325,36 +327,42 @@ void AplicaRegistroHorario(EstadoForma& f, bool marcado)
     f.defineHabilitado(c, marcado);
 }
 
-void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
+bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
 {
     switch (c.tipo) {
     case CampoJanela::TextoSo:
         v.txbox[c.indice] = texto;
-        return;
+        return true;
     case CampoJanela::Hora:
         if (c.indice >= 0)
             v.txbox[c.indice] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
         else
             v.datas[c.controle] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
-        return;
-    case CampoJanela::Data:
-        v.datas[c.controle] = texto;
-        return;
+        return true;
+    case CampoJanela::Data: {
+        if (texto == v.datas.value(c.controle))
+            return true;
+        const auto data = NormalizaData(texto);
+        if (!data)
+            return false;
+        v.datas[c.controle] = *data;
+        return true;
+    }
     case CampoJanela::EdTexto: {
         const Limite lim = f.limite(c.spin).value_or(FaixaDesenho(c.spin).value_or(Limite{0, 65535}));
         const qint32 bruto = qint32(std::clamp<qint64>(texto.trimmed().toLongLong(), lim.min, lim.max));
         v.updn[c.indice] = bruto;
         v.edbox[c.indice] = QString::number(bruto);
-        return;
+        return true;
     }
     case CampoJanela::Texto: {
         const Limite lim = f.limite(c.spin).value_or(FaixaDesenho(c.spin).value_or(Limite{0, 65535}));
         const qint32 bruto = ValorDoTexto(c.indice, texto, Faixa{lim.min, lim.max, lim.passo});
         ConfirmaSpin(c, bruto, v);
-        return;
+        return true;
     }
     default:
-        return;
+        return true;
     }
 }
 

@@ -66,8 +66,9 @@ const QList<CampoJanela>& CamposJanela();
 void AplicaRegistroHorario(EstadoForma& f, bool marcado);
 
 // A typed text committed into the values: the spinner's raw value and the text as the
-// field shows it (scaled, clamped into the spinner's limits; times as "hh:mm").
-void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
+// field shows it (scaled, clamped into the spinner's limits; times as "hh:mm", dates as
+// "dd/MM/yyyy"). False, with the values left as they were, for a text that is no date.
+bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
 // A spinner moved to bruto: its text follows.
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
 // A spinner moved from anterior to valor: the value it takes. One with a value list lands

@@ -48,6 +48,8 @@ using namespace Programacao;
 namespace {
 
 constexpr int kTxtLerArquivoCloud = 21672;
+constexpr int kTxtDataInvalida = 21411;
+
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
 
@@ -890,8 +892,9 @@ void frmProgram::confirmaCampo(const QString& controle)
     const qint32 bancos = v.upd1.value(16), banco1 = v.upd1.value(29);
     const bool comSpin = c.tipo == CampoJanela::Texto && !c.spin.isEmpty();
     const qint32 anterior = comSpin ? v.upd1.value(SpinDoTexto(c.indice)) : 0;
+    bool aceito = true;
     ciclo_->alteraValores([&](ValoresForma& editados) {
-        ConfirmaTexto(c, tx->text(), forma_, editados);
+        aceito = ConfirmaTexto(c, tx->text(), forma_, editados);
         if (!comSpin)
             return;
         // A typed value lands where the spinner would take it: on its value list, from the
@@ -901,6 +904,12 @@ void frmProgram::confirmaCampo(const QString& controle)
         if (passo != digitado)
             ConfirmaSpin(c, passo, editados);
     });
+    if (!aceito) {
+        // A date the device cannot take: said, and the field shows its date again.
+        mostraValores();
+        Dialogos::atual().pergunta(TextoRes(kTxtDataInvalida), Dialogos::SoOk, Dialogos::Informacao, TextoRes(4920));
+        return;
+    }
     if (v.upd1.value(16) != bancos) {
         carregaSequencias();
         aplicaSequencia(true);

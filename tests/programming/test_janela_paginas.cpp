@@ -266,6 +266,45 @@ TEST_P(JanelaPaginas, FechaComCampoEmEdicao)
     EXPECT_TRUE(vigia.isNull());
 }
 
+// A date typed in a picker's box is committed as the device can take it: a short year is
+// completed, a text that is no date is refused with a message and the box shows its date
+// again; a peak hour typed as four digits is a time.
+TEST_P(JanelaPaginas, DatasDigitadasSaoDatas)
+{
+    abre({"KM7600C"});
+    EscolheModelo(*janela, QStringLiteral("KM7600C"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(3);
+    const struct {
+        const char* controle;
+        const char* digitado;
+        const char* mostrado;  // nullptr: refused, the former text stays
+    } casos[] = {
+        {"DtPick(2)", "1/7/26", "01/07/2026"},  {"DtPick(2)", "31/02/2026", nullptr},
+        {"DtPick(3)", "15.09.2026", "15/09/2026"}, {"DtPick(3)", "15/09", nullptr},
+        {"TmPick(0)", "1830", "18:30"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.controle) + " typed " + c.digitado);
+        QLineEdit* x = caixa(QLatin1String(c.controle));
+        ASSERT_NE(x, nullptr);
+        const QString antes = x->text();
+        dialogos.limpa();
+        x->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+        x->selectAll();
+        QTest::keyClicks(x, QLatin1String(c.digitado));
+        QTest::keyClick(x, Qt::Key_Tab);
+        EXPECT_EQ(x->text(), c.mostrado ? QLatin1String(c.mostrado) : antes);
+        ASSERT_EQ(dialogos.mostradas().size(), c.mostrado ? 0 : 1);
+        if (!c.mostrado) {
+            EXPECT_EQ(dialogos.mostradas().at(0).texto, TextoRes(21411));
+        }
+    }
+}
+
 // Captions the model rules and the measurement mode replace are the ones shown beside the
 // field.
 TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
