@@ -171,6 +171,15 @@ std::optional<QString> NormalizaHora(const QString& texto)
     return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
 }
 
+PeriodoHorario OrdenaPeriodoHorario(PeriodoHorario p)
+{
+    if (p.diaFinal < p.diaInicio)
+        p.diaFinal = p.diaInicio;
+    if (p.diaFinal == p.diaInicio && p.horaFinal < p.horaInicio)
+        p.horaFinal = p.horaInicio;
+    return p;
+}
+
 std::optional<QString> NormalizaData(const QString& texto)
 {
     static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));

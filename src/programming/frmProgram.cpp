@@ -50,6 +50,16 @@ namespace {
 constexpr int kTxtLerArquivoCloud = 21672;
 constexpr int kTxtDataInvalida = 21411;
 
+// The timed-recording span kept in order after an edit of its days or times.
+void OrdenaRegistroHorario(ValoresForma& v)
+{
+    const PeriodoHorario p =
+        OrdenaPeriodoHorario({v.upd1.value(51), v.upd1.value(54), v.txbox.value(52), v.txbox.value(53)});
+    v.upd1[54] = p.diaFinal;
+    v.txbox[54] = TextoDoValor(54, p.diaFinal);
+    v.txbox[53] = p.horaFinal;
+}
+
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
 
@@ -895,6 +905,8 @@ void frmProgram::confirmaCampo(const QString& controle)
     bool aceito = true;
     ciclo_->alteraValores([&](ValoresForma& editados) {
         aceito = ConfirmaTexto(c, tx->text(), forma_, editados);
+        if (c.tipo != CampoJanela::EdTexto && c.indice >= 51 && c.indice <= 54)
+            OrdenaRegistroHorario(editados);
         if (!comSpin)
             return;
         // A typed value lands where the spinner would take it: on its value list, from the
@@ -937,7 +949,11 @@ void frmProgram::spinMudou(const QString& spin, int valor)
             bCarregando = false;
         }
     }
-    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaSpin(campo, passo, editados); });
+    ciclo_->alteraValores([&](ValoresForma& editados) {
+        ConfirmaSpin(campo, passo, editados);
+        if (spin == QLatin1String("Upd1(51)") || spin == QLatin1String("Upd1(54)"))
+            OrdenaRegistroHorario(editados);
+    });
     if (spin == QLatin1String("Upd1(16)") && v.upd1.value(16) != antes) {
         carregaSequencias();
         aplicaSequencia(true);

@@ -305,6 +305,58 @@ TEST_P(JanelaPaginas, DatasDigitadasSaoDatas)
     }
 }
 
+// Timed recording as the operator edits it: the final day follows a start day raised past
+// it (put in the box or clicked), and on one day the final time follows a start time after it.
+TEST_P(JanelaPaginas, RegistroPorHorarioEmOrdem)
+{
+    abre({"KM4300T"});
+    EscolheModelo(*janela, QStringLiteral("KM4300T"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(1);
+    auto* marca = qobject_cast<QCheckBox*>(Controle(*janela, QStringLiteral("ckRegHor")));
+    ASSERT_NE(marca, nullptr);
+    marca->setChecked(true);
+    auto* diaFinal = qobject_cast<QSpinBox*>(Controle(*janela, QStringLiteral("Upd1(54)")));
+    ASSERT_NE(diaFinal, nullptr);
+    const struct {
+        const char* controle;
+        const char* digitado;  // nullptr: one click down on the spinner
+        const char* diaFinal;
+        const char* horaFinal;
+    } passos[] = {
+        {"TxBox(51)", "10", "10", ""},        {"TxBox(54)", "10", "10", ""},
+        {"TxBox(53)", "09:30", "10", "09:30"}, {"TxBox(52)", "14:00", "10", "14:00"},
+        {"TxBox(53)", "09:30", "10", "14:00"}, {"TxBox(51)", "5", "10", "14:00"},
+        {"TxBox(53)", "09:30", "10", "09:30"}, {"TxBox(51)", "12", "12", "14:00"},
+        {"Upd1(54)", nullptr, "12", "14:00"},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(std::string(p.controle) + " " + (p.digitado ? p.digitado : "click down"));
+        QWidget* w = Controle(*janela, QLatin1String(p.controle));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isEnabled());
+        w->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }));
+        if (p.digitado) {
+            // Put in whole, as pasted; leaving the box commits it.
+            static_cast<QLineEdit*>(w)->selectAll();
+            static_cast<QLineEdit*>(w)->insert(QLatin1String(p.digitado));
+            QTest::keyClick(w, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(w, Qt::Key_Down);
+        }
+        if (*p.diaFinal) {
+            EXPECT_EQ(caixa(QStringLiteral("TxBox(54)"))->text(), QLatin1String(p.diaFinal));
+            EXPECT_EQ(diaFinal->value(), QString::fromLatin1(p.diaFinal).toInt());
+        }
+        if (*p.horaFinal) {
+            EXPECT_EQ(caixa(QStringLiteral("TxBox(53)"))->text(), QLatin1String(p.horaFinal));
+        }
+    }
+}
+
 // Captions the model rules and the measurement mode replace are the ones shown beside the
 // field.
 TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
