@@ -327,6 +327,8 @@ void AplicaRegistroHorario(EstadoForma& f, bool marcado)
     f.defineHabilitado(c, marcado);
 }
 
+void AplicaFeriado(EstadoForma& f, int k, bool marcado) { f.defineHabilitado(N("DtPickFer", k), marcado); }
+
 bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
 {
     switch (c.tipo) {
@@ -426,6 +428,8 @@ void AplicaListasLidas(const DadosModelo& d, const ValoresForma& v, EstadoForma&
     if (d.km7800c())
         AplicaListasKM7800C(v, f);
     AplicaRegistroHorario(f, v.checks.value(QStringLiteral("ckRegHor")) != 0);
+    for (int k = 0; k <= 14; ++k)
+        AplicaFeriado(f, k, v.checks.value(N("ckFer", k)) != 0);
 }
 
 bool ValorCheck(const ValoresForma& v, const QString& controle)

@@ -64,6 +64,8 @@ const QList<CampoJanela>& CamposJanela();
 
 // The timed-recording check box: its frame and fields follow it.
 void AplicaRegistroHorario(EstadoForma& f, bool marcado);
+// A holiday's date picker takes a date only while its holiday is checked (k 0 to 14).
+void AplicaFeriado(EstadoForma& f, int k, bool marcado);
 
 // A typed text committed into the values: the spinner's raw value and the text as the
 // field shows it (scaled, clamped into the spinner's limits; times as "hh:mm", dates as

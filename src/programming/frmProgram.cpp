@@ -642,6 +642,8 @@ void frmProgram::selecao()
     if (dados_.km7800c())
         AplicaProtocoloServidor(forma_, forma_.protocoloServidor);
     AplicaRegistroHorario(forma_, false);
+    for (int k = 0; k <= 14; ++k)
+        AplicaFeriado(forma_, k, false);
     DefinePainel(QStringLiteral("prot"), forma_.painelProt);
     lbLocal->setText(forma_.legendaLocal);
     lbStRec->clear();
@@ -1021,6 +1023,9 @@ void frmProgram::checkMudou(const QString& nome, bool marcado)
     ciclo_->alteraValores([&nome, marcado](ValoresForma& v) { DefineCheck(v, nome, marcado); });
     if (nome == QLatin1String("ckRegHor")) {
         AplicaRegistroHorario(forma_, marcado);
+        mostraForma();
+    } else if (nome.startsWith(QLatin1String("ckFer("))) {
+        AplicaFeriado(forma_, nome.mid(6).chopped(1).toInt(), marcado);
         mostraForma();
     }
 }

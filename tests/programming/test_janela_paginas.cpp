@@ -357,6 +357,37 @@ TEST_P(JanelaPaginas, RegistroPorHorarioEmOrdem)
     }
 }
 
+// A holiday's date takes input only while the holiday is checked: as the stored copy left
+// them when the equipment is chosen, and as the operator clicks them.
+TEST_P(JanelaPaginas, FeriadoMarcadoLiberaSuaData)
+{
+    abre({"KM8350R"});
+    ValoresForma copia = ValoresForma::Iniciais();
+    copia.versao = QStringLiteral("8.10");
+    copia.checks[QStringLiteral("ckFer(0)")] = 1;
+    copia.datas[QStringLiteral("DtPickFer(0)")] = QStringLiteral("25/12/2026");
+    ASSERT_TRUE(GravaProgramaGravado(banco.db(), 1, MontaTextoPrograma(ItensPrograma(copia, false, QDateTime::currentDateTime()))));
+    EscolheModelo(*janela, QStringLiteral("KM8350R"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(1);
+    const auto data = [&](int k) { return Controle(*janela, QStringLiteral("DtPickFer(%1)").arg(k)); };
+    const auto marca = [&](int k) { return qobject_cast<QCheckBox*>(Controle(*janela, QStringLiteral("ckFer(%1)").arg(k))); };
+    ASSERT_TRUE(marca(1)->isVisible());
+    ASSERT_TRUE(data(1)->isVisible());
+    EXPECT_TRUE(data(0)->isEnabled());
+    EXPECT_FALSE(data(1)->isEnabled());
+    EXPECT_FALSE(data(14)->isEnabled());
+    QTest::mouseClick(marca(1), Qt::LeftButton, {}, QPoint(5, marca(1)->height() / 2));
+    ASSERT_TRUE(marca(1)->isChecked());
+    EXPECT_TRUE(data(1)->isEnabled());
+    QTest::mouseClick(marca(0), Qt::LeftButton, {}, QPoint(5, marca(0)->height() / 2));
+    ASSERT_FALSE(marca(0)->isChecked());
+    EXPECT_FALSE(data(0)->isEnabled());
+    EXPECT_EQ(CaixaTexto(*janela, QStringLiteral("DtPickFer(0)"))->text(), QStringLiteral("25/12/2026"));
+}
+
 // Captions the model rules and the measurement mode replace are the ones shown beside the
 // field.
 TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
