@@ -335,12 +335,22 @@ bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma
     case CampoJanela::TextoSo:
         v.txbox[c.indice] = texto;
         return true;
-    case CampoJanela::Hora:
-        if (c.indice >= 0)
-            v.txbox[c.indice] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
-        else
-            v.datas[c.controle] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
+    case CampoJanela::Hora: {
+        const QString hora = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
+        if (c.indice >= 0) {
+            v.txbox[c.indice] = hora;
+            return true;
+        }
+        v.datas[c.controle] = hora;
+        // The peak hours stand on page 1 and on the energies page: both show the same.
+        for (int k = 0; k <= 1; ++k) {
+            if (c.controle == N("TmPick", k))
+                v.datas[N("DtPick", k)] = hora;
+            else if (c.controle == N("DtPick", k))
+                v.datas[N("TmPick", k)] = hora;
+        }
         return true;
+    }
     case CampoJanela::Data: {
         if (texto == v.datas.value(c.controle))
             return true;
