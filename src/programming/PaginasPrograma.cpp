@@ -329,6 +329,24 @@ void AplicaRegistroHorario(EstadoForma& f, bool marcado)
 
 void AplicaFeriado(EstadoForma& f, int k, bool marcado) { f.defineHabilitado(N("DtPickFer", k), marcado); }
 
+QString RotuloAlarme(const QString& spin)
+{
+    if (spin == N("UpDn", 15))
+        return N("lbAlm", 15);
+    for (int i : {6, 7, 8, 9, 10, 11, 13, 42, 43, 44, 47, 48, 57})
+        if (spin == N("Upd1", i))
+            return N("lbAlarme", i);
+    return {};
+}
+
+int TextoAlarme(const QString& spin, qint32 valor, qint32 minimo)
+{
+    if (RotuloAlarme(spin).isEmpty())
+        return 0;
+    const qint32 desligado = spin == N("UpDn", 15) ? minimo : spin == N("Upd1", 6) || spin == N("Upd1", 7) ? 100 : 0;
+    return valor == desligado ? 4935 : 5260;
+}
+
 bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
 {
     switch (c.tipo) {

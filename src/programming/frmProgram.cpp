@@ -398,6 +398,12 @@ QWidget* frmProgram::constroiCampo(const CampoJanela& c)
         h->addWidget(sp);
         widgets_.insert(c.spin, sp);
         campoDoSpin_.insert(c.spin, c.controle);
+        if (const QString rotulo = RotuloAlarme(c.spin); !rotulo.isEmpty()) {
+            auto* alarme = new QLabel(linha);
+            alarme->setObjectName(rotulo);
+            h->addWidget(alarme);
+            alarmes_.insert(c.spin, alarme);
+        }
     }
     linhas_.insert(c.controle, linha);
     return linha;
@@ -834,7 +840,10 @@ void frmProgram::mostraValores()
             auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));
             const QSignalBlocker bs(sp);
             const int idx = c.spin.mid(c.spin.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
-            sp->setValue(c.tipo == CampoJanela::EdTexto ? v.updn.value(idx) : v.upd1.value(idx));
+            const qint32 valor = c.tipo == CampoJanela::EdTexto ? v.updn.value(idx) : v.upd1.value(idx);
+            sp->setValue(valor);
+            if (QLabel* alarme = alarmes_.value(c.spin))
+                alarme->setText(TextoRes(TextoAlarme(c.spin, valor, sp->minimum())));
         }
     }
     lbClockA[0]->setText(v.clock);

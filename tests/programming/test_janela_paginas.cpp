@@ -388,6 +388,49 @@ TEST_P(JanelaPaginas, FeriadoMarcadoLiberaSuaData)
     EXPECT_EQ(CaixaTexto(*janela, QStringLiteral("DtPickFer(0)"))->text(), QStringLiteral("25/12/2026"));
 }
 
+// The tag beside an alarm field reads "Desabilitado" while the value switches the alarm
+// off (100 for a power factor, the minimum for the demand, 0 for the others) and
+// "Habilitado" otherwise, following the spinner as the operator clicks it.
+TEST_P(JanelaPaginas, EtiquetaDeAlarmeSegueOValor)
+{
+    abre({"KM7300C", "KM7600C"});
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    const struct {
+        const char* ref;
+        const char* spin;
+        const char* rotulo;
+        int de;
+        Qt::Key tecla;
+        int texto;
+    } casos[] = {
+        {"KM7300C", "Upd1(6)", "lbAlarme(6)", 99, Qt::Key_Up, 4935},   // power factor at 100
+        {"KM7300C", "Upd1(6)", "lbAlarme(6)", 100, Qt::Key_Down, 5260},
+        {"KM7300C", "Upd1(8)", "lbAlarme(8)", 1, Qt::Key_Down, 4935},  // overcurrent at 0
+        {"KM7300C", "Upd1(8)", "lbAlarme(8)", 0, Qt::Key_Up, 5260},
+        {"KM7600C", "UpDn(15)", "lbAlm(15)", 1, Qt::Key_Down, 4935},   // demand at its minimum
+        {"KM7600C", "UpDn(15)", "lbAlm(15)", 0, Qt::Key_Up, 5260},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ref) + " " + c.spin + " from " + std::to_string(c.de));
+        EscolheModelo(*janela, QLatin1String(c.ref));
+        auto* spin = qobject_cast<QSpinBox*>(Controle(*janela, QLatin1String(c.spin)));
+        auto* rotulo = qobject_cast<QLabel*>(Controle(*janela, QLatin1String(c.rotulo)));
+        ASSERT_NE(spin, nullptr);
+        ASSERT_NE(rotulo, nullptr);
+        janela->SSTabCtl->setCurrentIndex(5);
+        ASSERT_TRUE(spin->isVisible());
+        ASSERT_TRUE(rotulo->isVisible());
+        EXPECT_EQ(rotulo->parentWidget(), spin->parentWidget()) << "beside its field";
+        spin->setValue(c.de);
+        ASSERT_EQ(spin->value(), c.de);
+        spin->setFocus();
+        QTest::keyClick(spin, c.tecla);
+        EXPECT_EQ(rotulo->text(), TextoRes(c.texto));
+    }
+}
+
 // Captions the model rules and the measurement mode replace are the ones shown beside the
 // field.
 TEST_P(JanelaPaginas, LegendasQueOModeloTroca)
