@@ -114,7 +114,7 @@ private:
     const EstadoForma& forma_;
     std::chrono::milliseconds intervalo_;
     bool comunicacao_ = false;
-    ValoresForma valores_ = ValoresForma::Vazia();
+    ValoresForma valores_ = ValoresForma::Iniciais();
     std::optional<QDateTime> relogioEquipamento_;
     std::optional<ResultadoTransferencia> ultimaLeitura_, ultimoEnvio_;
     DadosModelo d_;

@@ -3,6 +3,8 @@
 #include "Conversoes.h"
 #include "Globais.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QTime>
 #include <charconv>
 #include <cmath>
@@ -167,6 +169,30 @@ std::optional<QString> NormalizaHora(const QString& texto)
     if (t.size() < 3 || !okh || !okm || !QTime::isValid(h, m, 0))
         return std::nullopt;
     return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+}
+
+PeriodoHorario OrdenaPeriodoHorario(PeriodoHorario p)
+{
+    if (p.diaFinal < p.diaInicio)
+        p.diaFinal = p.diaInicio;
+    if (p.diaFinal == p.diaInicio && p.horaFinal < p.horaInicio)
+        p.horaFinal = p.horaInicio;
+    return p;
+}
+
+std::optional<QString> NormalizaData(const QString& texto)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = forma.match(texto.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    int ano = m.captured(3).toInt();
+    if (m.captured(3).size() == 2)
+        ano += 2000;
+    const QDate d(ano, m.captured(2).toInt(), m.captured(1).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 }  // namespace Programacao

@@ -36,4 +36,16 @@ qint32 PassoMultiplo5(qint32 valor, const Faixa& faixa);
 // are not a time of day (the field then shows "00:00").
 std::optional<QString> NormalizaHora(const QString& texto);
 
+// The span of timed recording (days of the month, times "hh:mm"): the final day is never
+// before the start day, and on one day the final time is never before the start time.
+struct PeriodoHorario {
+    qint32 diaInicio = 0, diaFinal = 0;
+    QString horaInicio, horaFinal;
+};
+PeriodoHorario OrdenaPeriodoHorario(PeriodoHorario p);
+
+// Commit of a date field: day, month and year (two or four digits, 20yy for two) apart by
+// "/", "-" or "."; "dd/MM/yyyy", or nullopt when that is no date (the field is refused).
+std::optional<QString> NormalizaData(const QString& texto);
+
 }  // namespace Programacao

@@ -34,6 +34,29 @@ public:
         return std::nullopt;
     }
 
+    // A read whose failure is shown and passed over: nullopt, and the reading goes on
+    // without its values. Nothing answered (or a refusal) passes; an answer of the wrong
+    // length passes only when curtaPassa, else it ends the reading as le does. terminou()
+    // tells the two apart.
+    std::optional<QList<quint16>> leOuPassa(long inicio, int n, bool curtaPassa, int tentativas = 0)
+    {
+        if (tentativas <= 0)
+            tentativas = t.leitura;
+        RespostaModBus r;
+        if (tenta(tentativas, [&] { return r = TrocaPrograma(porta_, 3, inicio, n, {}, false); }))
+            return std::nullopt;
+        if (r.estado == RespostaModBus::Dados && r.dados.size() == 2 * n)
+            return PalavrasDe(r.dados);
+        if (r.estado == RespostaModBus::Dados && !curtaPassa)
+            falhou(inicio, RespostaModBus::Falha);
+        else
+            porta_.mostraFalha();
+        return std::nullopt;
+    }
+
+    // A stop, or a failure that ends the reading, came.
+    bool terminou() const { return res.parada || res.registroFalho >= 0; }
+
     // Writes one register; true on its OK.
     bool escreve(long reg, long valor, int tentativas, bool sensivel = false)
     {
@@ -280,20 +303,24 @@ bool LeAbaMemoria(Passos& p, PortaDispositivo& c, const DadosModelo& d, const Es
             v.checks[QStringLiteral("ckColCirc")] = w->at(1) != 0;
         }
     }
+    // The peak hours and the holidays: a device that does not answer them keeps the
+    // form's and the reading goes on; a short answer ends it.
     if (f.abas[1] && f.visivel(QStringLiteral("FrameD(0)"))) {
         c.status(TextoRes(1775));
-        const auto w = p.le(37, 4);
-        if (!w)
+        const auto w = p.leOuPassa(37, 4, false);
+        if (p.terminou())
             return false;
-        v.datas[QStringLiteral("DtPick(0)")] = v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(w->at(0), w->at(1));
-        v.datas[QStringLiteral("DtPick(1)")] = v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(w->at(2), w->at(3));
+        if (w) {
+            v.datas[QStringLiteral("DtPick(0)")] = v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(w->at(0), w->at(1));
+            v.datas[QStringLiteral("DtPick(1)")] = v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(w->at(2), w->at(3));
+        }
     }
     if (f.abas[1] && f.visivel(QStringLiteral("FrameFer"))) {
         c.status(TextoRes(1775));
-        const auto w = p.le(69, 15, 1);
-        if (!w)
+        const auto w = p.leOuPassa(69, 15, false, 1);
+        if (p.terminou())
             return false;
-        for (int k = 0; k < 15; ++k) {
+        for (int k = 0; w && k < 15; ++k) {
             const Feriado fe = DecodificaFeriado(w->at(k), ano);
             v.checks[N("ckFer", k)] = fe.marcado;
             if (fe.mudaData)
@@ -303,12 +330,13 @@ bool LeAbaMemoria(Passos& p, PortaDispositivo& c, const DadosModelo& d, const Es
     return true;
 }
 
-// The loads and their programme of the controllers.
+// The loads and their programme of the controllers. A block that fails is shown and the
+// rest of the chain is left: false only when a stop came.
 bool LeCargas(Passos& p, ValoresForma& v, int ano)
 {
-    const auto a = p.le(2100, 66);
+    const auto a = p.leOuPassa(2100, 66, true);
     if (!a)
-        return false;
+        return !p.terminou();
     const int n = std::clamp<int>(a->at(0), 0, 16);
     CompletaCargas(v.cargas, n);
     v.updn[7] = a->at(0);
@@ -321,30 +349,30 @@ bool LeCargas(Passos& p, ValoresForma& v, int ano)
         cg.controle = QChar(a->at(49 + k) & 0xFF);
     }
     v.updn[10] = a->at(42);
-    const auto b = p.le(2170, 76);
+    const auto b = p.leOuPassa(2170, 76, true);
     if (!b)
-        return false;
+        return !p.terminou();
     for (int k = 1; k <= n; ++k) {
         v.cargas[k - 1].hLigar = HoraMinuto(b->at(k - 1), b->at(19 + k));
         v.cargas[k - 1].hDesligar = HoraMinuto(b->at(39 + k), b->at(59 + k));
     }
-    const auto e = p.le(2250, 10);
+    const auto e = p.leOuPassa(2250, 10, true);
     if (!e)
-        return false;
+        return !p.terminou();
     v.listas[QStringLiteral("Cmb(0)")] = e->at(0);
     for (int i = 0; i < 4; ++i)
         v.updn[3 + i] = e->at(1 + i);
     v.updn[0] = e->at(5);
     v.datas[QStringLiteral("DtPick(2)")] = Data(QDate(ano, e->at(7), e->at(6)));
     v.datas[QStringLiteral("DtPick(3)")] = Data(QDate(ano, e->at(9), e->at(8)));
-    const auto h = p.le(37, 4);
+    const auto h = p.leOuPassa(37, 4, true);
     if (!h)
-        return false;
+        return !p.terminou();
     v.datas[QStringLiteral("TmPick(0)")] = HoraMinuto(h->at(0), h->at(1));
     v.datas[QStringLiteral("TmPick(1)")] = HoraMinuto(h->at(2), h->at(3));
-    const auto m = p.le(2260, 24);
+    const auto m = p.leOuPassa(2260, 24, true);
     if (!m)
-        return false;
+        return !p.terminou();
     for (int i = 0; i < 24; ++i)
         v.updn[17 + i] = m->at(i);
     return true;

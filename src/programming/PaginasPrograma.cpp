@@ -301,7 +301,9 @@ const QList<CampoJanela>& CamposJanela()
         datas << N("DtPickFer", k);
     for (const QString& nome : datas) {
         CampoJanela c;
-        c.tipo = nome.startsWith(QLatin1String("TmPick")) ? CampoJanela::Hora : CampoJanela::Data;
+        // The peak hours of page 1 are times, like their twins of the energies page.
+        const bool hora = nome.startsWith(QLatin1String("TmPick")) || nome == N("DtPick", 0) || nome == N("DtPick", 1);
+        c.tipo = hora ? CampoJanela::Hora : CampoJanela::Data;
         c.controle = nome;
         c.pagina = Pagina(nome);
         c.legenda = legenda(QString(), nome);
@@ -325,36 +327,72 @@ void AplicaRegistroHorario(EstadoForma& f, bool marcado)
     f.defineHabilitado(c, marcado);
 }
 
-void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
+void AplicaFeriado(EstadoForma& f, int k, bool marcado) { f.defineHabilitado(N("DtPickFer", k), marcado); }
+
+QString RotuloAlarme(const QString& spin)
+{
+    if (spin == N("UpDn", 15))
+        return N("lbAlm", 15);
+    for (int i : {6, 7, 8, 9, 10, 11, 13, 42, 43, 44, 47, 48, 57})
+        if (spin == N("Upd1", i))
+            return N("lbAlarme", i);
+    return {};
+}
+
+int TextoAlarme(const QString& spin, qint32 valor, qint32 minimo)
+{
+    if (RotuloAlarme(spin).isEmpty())
+        return 0;
+    const qint32 desligado = spin == N("UpDn", 15) ? minimo : spin == N("Upd1", 6) || spin == N("Upd1", 7) ? 100 : 0;
+    return valor == desligado ? 4935 : 5260;
+}
+
+bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v)
 {
     switch (c.tipo) {
     case CampoJanela::TextoSo:
         v.txbox[c.indice] = texto;
-        return;
-    case CampoJanela::Hora:
-        if (c.indice >= 0)
-            v.txbox[c.indice] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
-        else
-            v.datas[c.controle] = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
-        return;
-    case CampoJanela::Data:
-        v.datas[c.controle] = texto;
-        return;
+        return true;
+    case CampoJanela::Hora: {
+        const QString hora = NormalizaHora(texto).value_or(QStringLiteral("00:00"));
+        if (c.indice >= 0) {
+            v.txbox[c.indice] = hora;
+            return true;
+        }
+        v.datas[c.controle] = hora;
+        // The peak hours stand on page 1 and on the energies page: both show the same.
+        for (int k = 0; k <= 1; ++k) {
+            if (c.controle == N("TmPick", k))
+                v.datas[N("DtPick", k)] = hora;
+            else if (c.controle == N("DtPick", k))
+                v.datas[N("TmPick", k)] = hora;
+        }
+        return true;
+    }
+    case CampoJanela::Data: {
+        if (texto == v.datas.value(c.controle))
+            return true;
+        const auto data = NormalizaData(texto);
+        if (!data)
+            return false;
+        v.datas[c.controle] = *data;
+        return true;
+    }
     case CampoJanela::EdTexto: {
         const Limite lim = f.limite(c.spin).value_or(FaixaDesenho(c.spin).value_or(Limite{0, 65535}));
         const qint32 bruto = qint32(std::clamp<qint64>(texto.trimmed().toLongLong(), lim.min, lim.max));
         v.updn[c.indice] = bruto;
         v.edbox[c.indice] = QString::number(bruto);
-        return;
+        return true;
     }
     case CampoJanela::Texto: {
         const Limite lim = f.limite(c.spin).value_or(FaixaDesenho(c.spin).value_or(Limite{0, 65535}));
         const qint32 bruto = ValorDoTexto(c.indice, texto, Faixa{lim.min, lim.max, lim.passo});
         ConfirmaSpin(c, bruto, v);
-        return;
+        return true;
     }
     default:
-        return;
+        return true;
     }
 }
 
@@ -418,6 +456,8 @@ void AplicaListasLidas(const DadosModelo& d, const ValoresForma& v, EstadoForma&
     if (d.km7800c())
         AplicaListasKM7800C(v, f);
     AplicaRegistroHorario(f, v.checks.value(QStringLiteral("ckRegHor")) != 0);
+    for (int k = 0; k <= 14; ++k)
+        AplicaFeriado(f, k, v.checks.value(N("ckFer", k)) != 0);
 }
 
 bool ValorCheck(const ValoresForma& v, const QString& controle)

@@ -64,10 +64,20 @@ const QList<CampoJanela>& CamposJanela();
 
 // The timed-recording check box: its frame and fields follow it.
 void AplicaRegistroHorario(EstadoForma& f, bool marcado);
+// A holiday's date picker takes a date only while its holiday is checked (k 0 to 14).
+void AplicaFeriado(EstadoForma& f, int k, bool marcado);
+
+// The alarm tag beside a field: the label's name for the field's spinner ("lbAlarme(6)" for
+// "Upd1(6)", "lbAlm(15)" for "UpDn(15)"), empty for a field without one; and its text
+// number, 4935 "Desabilitado" while the value switches the alarm off (100 for the power
+// factors, the spinner's minimum for the demand, 0 for the others), else 5260 "Habilitado".
+QString RotuloAlarme(const QString& spin);
+int TextoAlarme(const QString& spin, qint32 valor, qint32 minimo);
 
 // A typed text committed into the values: the spinner's raw value and the text as the
-// field shows it (scaled, clamped into the spinner's limits; times as "hh:mm").
-void ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
+// field shows it (scaled, clamped into the spinner's limits; times as "hh:mm", dates as
+// "dd/MM/yyyy"). False, with the values left as they were, for a text that is no date.
+bool ConfirmaTexto(const CampoJanela& c, const QString& texto, const EstadoForma& f, ValoresForma& v);
 // A spinner moved to bruto: its text follows.
 void ConfirmaSpin(const CampoJanela& c, qint32 bruto, ValoresForma& v);
 // A spinner moved from anterior to valor: the value it takes. One with a value list lands

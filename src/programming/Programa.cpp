@@ -292,6 +292,15 @@ ValoresForma ValoresForma::Vazia()
     return v;
 }
 
+ValoresForma ValoresForma::Iniciais()
+{
+    ValoresForma v = Vazia();
+    for (int base : {100, 200, 300})
+        for (int h = 0; h < 24; ++h)
+            v.upd1[base + h] = 30000, v.txbox[base + h] = QStringLiteral("300");
+    return v;
+}
+
 QString EscapaValor(const QString& v)
 {
     QString r;

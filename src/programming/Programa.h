@@ -46,6 +46,10 @@ struct ValoresForma {
 
     // Every control present with its empty value.
     static ValoresForma Vazia();
+    // What the window starts from before a copy or a read fills it: the empty values, with
+    // the hourly kW tables at 300 kW (30000), so that a controller switched to the dynamic
+    // control is never sent 0 kW limits the operator did not type.
+    static ValoresForma Iniciais();
 };
 
 using Itens = QList<QPair<QString, QString>>;

@@ -12,10 +12,10 @@ namespace Programacao {
 // The link's selection for the equipment of that code.
 SelecaoLink SelecaoLinkDe(const SelecaoEquip& s, int codigo);
 
-// The stored copy over empty values. dados: the model data with the firmware version the
+// The stored copy over the starting values. dados: the model data with the firmware version the
 // copy names (the form's fields follow it when versaoLida).
 struct CopiaGravada {
-    ValoresForma valores = ValoresForma::Vazia();
+    ValoresForma valores = ValoresForma::Iniciais();
     ResultadoCarga resultado;
     DadosModelo dados;
 };

@@ -48,6 +48,18 @@ using namespace Programacao;
 namespace {
 
 constexpr int kTxtLerArquivoCloud = 21672;
+constexpr int kTxtDataInvalida = 21411;
+
+// The timed-recording span kept in order after an edit of its days or times.
+void OrdenaRegistroHorario(ValoresForma& v)
+{
+    const PeriodoHorario p =
+        OrdenaPeriodoHorario({v.upd1.value(51), v.upd1.value(54), v.txbox.value(52), v.txbox.value(53)});
+    v.upd1[54] = p.diaFinal;
+    v.txbox[54] = TextoDoValor(54, p.diaFinal);
+    v.txbox[53] = p.horaFinal;
+}
+
 const QString kHoraRelogio = QStringLiteral("dd/MM/yyyy hh:mm");
 const QString kHoraStatus = QStringLiteral("dd/MM/yy hh:mm:ss");
 
@@ -386,6 +398,12 @@ QWidget* frmProgram::constroiCampo(const CampoJanela& c)
         h->addWidget(sp);
         widgets_.insert(c.spin, sp);
         campoDoSpin_.insert(c.spin, c.controle);
+        if (const QString rotulo = RotuloAlarme(c.spin); !rotulo.isEmpty()) {
+            auto* alarme = new QLabel(linha);
+            alarme->setObjectName(rotulo);
+            h->addWidget(alarme);
+            alarmes_.insert(c.spin, alarme);
+        }
     }
     linhas_.insert(c.controle, linha);
     return linha;
@@ -630,6 +648,8 @@ void frmProgram::selecao()
     if (dados_.km7800c())
         AplicaProtocoloServidor(forma_, forma_.protocoloServidor);
     AplicaRegistroHorario(forma_, false);
+    for (int k = 0; k <= 14; ++k)
+        AplicaFeriado(forma_, k, false);
     DefinePainel(QStringLiteral("prot"), forma_.painelProt);
     lbLocal->setText(forma_.legendaLocal);
     lbStRec->clear();
@@ -820,7 +840,10 @@ void frmProgram::mostraValores()
             auto* sp = static_cast<QSpinBox*>(widgets_.value(c.spin));
             const QSignalBlocker bs(sp);
             const int idx = c.spin.mid(c.spin.indexOf(QLatin1Char('(')) + 1).chopped(1).toInt();
-            sp->setValue(c.tipo == CampoJanela::EdTexto ? v.updn.value(idx) : v.upd1.value(idx));
+            const qint32 valor = c.tipo == CampoJanela::EdTexto ? v.updn.value(idx) : v.upd1.value(idx);
+            sp->setValue(valor);
+            if (QLabel* alarme = alarmes_.value(c.spin))
+                alarme->setText(TextoRes(TextoAlarme(c.spin, valor, sp->minimum())));
         }
     }
     lbClockA[0]->setText(v.clock);
@@ -888,7 +911,28 @@ void frmProgram::confirmaCampo(const QString& controle)
         return;
     const ValoresForma& v = ciclo_->valores();
     const qint32 bancos = v.upd1.value(16), banco1 = v.upd1.value(29);
-    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaTexto(c, tx->text(), forma_, editados); });
+    const bool comSpin = c.tipo == CampoJanela::Texto && !c.spin.isEmpty();
+    const qint32 anterior = comSpin ? v.upd1.value(SpinDoTexto(c.indice)) : 0;
+    bool aceito = true;
+    ciclo_->alteraValores([&](ValoresForma& editados) {
+        aceito = ConfirmaTexto(c, tx->text(), forma_, editados);
+        if (c.tipo != CampoJanela::EdTexto && c.indice >= 51 && c.indice <= 54)
+            OrdenaRegistroHorario(editados);
+        if (!comSpin)
+            return;
+        // A typed value lands where the spinner would take it: on its value list, from the
+        // side it came from, or on the KM7700C's multiple of 5 below it.
+        const qint32 digitado = editados.upd1.value(SpinDoTexto(c.indice));
+        const qint32 passo = PassoDoSpin(forma_, dados_, c.spin, digitado, anterior);
+        if (passo != digitado)
+            ConfirmaSpin(c, passo, editados);
+    });
+    if (!aceito) {
+        // A date the device cannot take: said, and the field shows its date again.
+        mostraValores();
+        Dialogos::atual().pergunta(TextoRes(kTxtDataInvalida), Dialogos::SoOk, Dialogos::Informacao, TextoRes(4920));
+        return;
+    }
     if (v.upd1.value(16) != bancos) {
         carregaSequencias();
         aplicaSequencia(true);
@@ -916,7 +960,11 @@ void frmProgram::spinMudou(const QString& spin, int valor)
             bCarregando = false;
         }
     }
-    ciclo_->alteraValores([&](ValoresForma& editados) { ConfirmaSpin(campo, passo, editados); });
+    ciclo_->alteraValores([&](ValoresForma& editados) {
+        ConfirmaSpin(campo, passo, editados);
+        if (spin == QLatin1String("Upd1(51)") || spin == QLatin1String("Upd1(54)"))
+            OrdenaRegistroHorario(editados);
+    });
     if (spin == QLatin1String("Upd1(16)") && v.upd1.value(16) != antes) {
         carregaSequencias();
         aplicaSequencia(true);
@@ -984,6 +1032,9 @@ void frmProgram::checkMudou(const QString& nome, bool marcado)
     ciclo_->alteraValores([&nome, marcado](ValoresForma& v) { DefineCheck(v, nome, marcado); });
     if (nome == QLatin1String("ckRegHor")) {
         AplicaRegistroHorario(forma_, marcado);
+        mostraForma();
+    } else if (nome.startsWith(QLatin1String("ckFer("))) {
+        AplicaFeriado(forma_, nome.mid(6).chopped(1).toInt(), marcado);
         mostraForma();
     }
 }

@@ -117,6 +117,7 @@ private:
     QList<QFormLayout*> formas_;           // one per page
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field
     QHash<QString, QString> campoDoSpin_;   // spinner → its text box
+    QHash<QString, QLabel*> alarmes_;       // spinner → the alarm tag beside it
     QHash<QString, Programacao::CampoJanela> campos_;
     // Pages laid out as tables (9: hours, 10: inverter slots): a row of column captions, then
     // one labelled row per table row holding its fields.

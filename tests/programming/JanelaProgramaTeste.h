@@ -123,6 +123,8 @@ inline Programacao::EstadoForma FormaDoEquipamento(const Programacao::DadosModel
     if (d.km7800c())
         Programacao::AplicaProtocoloServidor(f, f.protocoloServidor);
     Programacao::AplicaRegistroHorario(f, false);
+    for (int k = 0; k <= 14; ++k)
+        Programacao::AplicaFeriado(f, k, false);
     return f;
 }
 

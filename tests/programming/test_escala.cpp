@@ -113,6 +113,33 @@ TEST(Escala, HorasDoRegistroPorHorario)
     }
 }
 
+// Timed recording: the final day follows a start day raised past it, and on one day the
+// final time follows a start time put after it.
+TEST(Escala, PeriodoDoRegistroPorHorario)
+{
+    const struct {
+        PeriodoHorario antes;
+        qint32 diaFinal;
+        const char* horaFinal;
+    } casos[] = {
+        {{10, 10, "14:00", "09:30"}, 10, "14:00"},
+        {{5, 10, "14:00", "09:30"}, 10, "09:30"},   // start day lowered: nothing follows
+        {{12, 10, "14:00", "09:30"}, 12, "14:00"},  // start day raised past the final one
+        {{10, 10, "09:30", "14:00"}, 10, "14:00"},
+        {{10, 11, "14:00", "09:30"}, 11, "09:30"},
+        {{31, 1, "00:00", "23:59"}, 31, "23:59"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.antes.diaInicio) + "-" + std::to_string(c.antes.diaFinal) + " " +
+                     c.antes.horaInicio.toStdString() + "-" + c.antes.horaFinal.toStdString());
+        const PeriodoHorario p = OrdenaPeriodoHorario(c.antes);
+        EXPECT_EQ(p.diaInicio, c.antes.diaInicio);
+        EXPECT_EQ(p.diaFinal, c.diaFinal);
+        EXPECT_EQ(p.horaInicio, c.antes.horaInicio);
+        EXPECT_EQ(p.horaFinal, QLatin1String(c.horaFinal));
+    }
+}
+
 TEST(Escala, ArredondamentoParaOPar)
 {
     EXPECT_EQ(ArredondaPar(1.5), 2);

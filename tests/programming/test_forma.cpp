@@ -267,6 +267,10 @@ TEST(FormaModelo, ListasLidasAplicamComoEscolha)
         {"KM8700R", 2, 0, "cbModo", 0, "TxBox(58)", true, 0},
         {"KM8700R", 0, 0, "ckRegHor", 1, "TxBox(51)", true, 0},   // timed recording on
         {"KM8700R", 0, 0, "ckRegHor", 0, "TxBox(51)", false, 0},
+        {"KM8350R", 0, 0, "ckFer(0)", 1, "DtPickFer(0)", true, 0},   // a holiday's date while it is checked
+        {"KM8350R", 0, 0, "ckFer(0)", 0, "DtPickFer(0)", false, 0},
+        {"KM8350R", 0, 0, "ckFer(14)", 1, "DtPickFer(14)", true, 0},
+        {"KM8350R", 0, 0, "ckFer(14)", 1, "DtPickFer(13)", false, 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.ref) + " " + c.lista + "=" + std::to_string(c.valor) + " q" +

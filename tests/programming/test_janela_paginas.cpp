@@ -194,21 +194,31 @@ TEST_P(JanelaPaginas, TodoCampoTemLegenda)
 // The CT ratio's spinner as the operator clicks it: from 200 one click up shows 250, one
 // down 150, the text box beside it following, the end of the list stays; a portable
 // model steps through its probes; a model whose ratios are multiples of 5 cuts a value to
-// the multiple below.
+// the multiple below. A value put in the box and left lands where the spinner would take
+// it: 210 between 200 and 250 goes up from below and down from above.
 TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
 {
     abre({"KM8330R", "KM8700R", "KM7700C"});
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
     const struct {
         const char* ref;
         int de;
         Qt::Key tecla;
         int esperado;
+        const char* digitado = nullptr;
     } casos[] = {{"KM8330R", 200, Qt::Key_Up, 250}, {"KM8330R", 200, Qt::Key_Down, 150},
                  {"KM8330R", 5000, Qt::Key_Up, 5000},
                  {"KM8700R", 200, Qt::Key_Up, 300},  // a portable model's probes
-                 {"KM7700C", 1233, Qt::Key_unknown, 1230}};
+                 {"KM7700C", 1233, Qt::Key_unknown, 1230},
+                 {"KM8330R", 200, Qt::Key_unknown, 250, "210"},
+                 {"KM8330R", 300, Qt::Key_unknown, 200, "210"},
+                 {"KM8700R", 200, Qt::Key_unknown, 300, "250"},
+                 {"KM7700C", 5, Qt::Key_unknown, 1230, "1234"}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de));
+        SCOPED_TRACE(std::string(c.ref) + " from " + std::to_string(c.de) + (c.digitado ? " typed " : "") +
+                     (c.digitado ? c.digitado : ""));
         EscolheModelo(*janela, QLatin1String(c.ref));
         auto* spin = qobject_cast<QSpinBox*>(Controle(*janela, QStringLiteral("Upd1(1)")));
         ASSERT_NE(spin, nullptr);
@@ -217,6 +227,19 @@ TEST_P(JanelaPaginas, RelacaoDoTCAndaPelaLista)
             ASSERT_EQ(spin->value(), c.de);
             spin->setFocus();
             QTest::keyClick(spin, c.tecla);
+        }
+        if (c.digitado) {
+            ASSERT_EQ(spin->value(), c.de);
+            QLineEdit* x = caixa(QStringLiteral("TxBox(1)"));
+            janela->SSTabCtl->setCurrentIndex(0);
+            x->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+            // Put in whole, as pasted; leaving the box commits it.
+            x->selectAll();
+            x->insert(QLatin1String(c.digitado));
+            ASSERT_EQ(x->text(), QLatin1String(c.digitado));
+            QTest::keyClick(x, Qt::Key_Tab);
+            ASSERT_FALSE(x->hasFocus());
         }
         EXPECT_EQ(spin->value(), c.esperado);
         EXPECT_EQ(caixa(QStringLiteral("TxBox(1)"))->text().toStdString(), TextoDoValor(1, c.esperado).toStdString());
@@ -241,6 +264,171 @@ TEST_P(JanelaPaginas, FechaComCampoEmEdicao)
     QPointer<QLineEdit> vigia(x);
     janela.reset();
     EXPECT_TRUE(vigia.isNull());
+}
+
+// A date typed in a picker's box is committed as the device can take it: a short year is
+// completed, a text that is no date is refused with a message and the box shows its date
+// again; a peak hour typed as four digits is a time.
+TEST_P(JanelaPaginas, DatasDigitadasSaoDatas)
+{
+    abre({"KM7600C"});
+    EscolheModelo(*janela, QStringLiteral("KM7600C"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(3);
+    const struct {
+        const char* controle;
+        const char* digitado;
+        const char* mostrado;  // nullptr: refused, the former text stays
+    } casos[] = {
+        {"DtPick(2)", "1/7/26", "01/07/2026"},  {"DtPick(2)", "31/02/2026", nullptr},
+        {"DtPick(3)", "15.09.2026", "15/09/2026"}, {"DtPick(3)", "15/09", nullptr},
+        {"TmPick(0)", "1830", "18:30"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.controle) + " typed " + c.digitado);
+        QLineEdit* x = caixa(QLatin1String(c.controle));
+        ASSERT_NE(x, nullptr);
+        const QString antes = x->text();
+        dialogos.limpa();
+        x->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([x] { return x->hasFocus(); }));
+        x->selectAll();
+        QTest::keyClicks(x, QLatin1String(c.digitado));
+        QTest::keyClick(x, Qt::Key_Tab);
+        EXPECT_EQ(x->text(), c.mostrado ? QLatin1String(c.mostrado) : antes);
+        ASSERT_EQ(dialogos.mostradas().size(), c.mostrado ? 0 : 1);
+        if (!c.mostrado) {
+            EXPECT_EQ(dialogos.mostradas().at(0).texto, TextoRes(21411));
+        }
+    }
+}
+
+// Timed recording as the operator edits it: the final day follows a start day raised past
+// it (put in the box or clicked), and on one day the final time follows a start time after it.
+TEST_P(JanelaPaginas, RegistroPorHorarioEmOrdem)
+{
+    abre({"KM4300T"});
+    EscolheModelo(*janela, QStringLiteral("KM4300T"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(1);
+    auto* marca = qobject_cast<QCheckBox*>(Controle(*janela, QStringLiteral("ckRegHor")));
+    ASSERT_NE(marca, nullptr);
+    marca->setChecked(true);
+    auto* diaFinal = qobject_cast<QSpinBox*>(Controle(*janela, QStringLiteral("Upd1(54)")));
+    ASSERT_NE(diaFinal, nullptr);
+    const struct {
+        const char* controle;
+        const char* digitado;  // nullptr: one click down on the spinner
+        const char* diaFinal;
+        const char* horaFinal;
+    } passos[] = {
+        {"TxBox(51)", "10", "10", ""},        {"TxBox(54)", "10", "10", ""},
+        {"TxBox(53)", "09:30", "10", "09:30"}, {"TxBox(52)", "14:00", "10", "14:00"},
+        {"TxBox(53)", "09:30", "10", "14:00"}, {"TxBox(51)", "5", "10", "14:00"},
+        {"TxBox(53)", "09:30", "10", "09:30"}, {"TxBox(51)", "12", "12", "14:00"},
+        {"Upd1(54)", nullptr, "12", "14:00"},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(std::string(p.controle) + " " + (p.digitado ? p.digitado : "click down"));
+        QWidget* w = Controle(*janela, QLatin1String(p.controle));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isEnabled());
+        w->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }));
+        if (p.digitado) {
+            // Put in whole, as pasted; leaving the box commits it.
+            static_cast<QLineEdit*>(w)->selectAll();
+            static_cast<QLineEdit*>(w)->insert(QLatin1String(p.digitado));
+            QTest::keyClick(w, Qt::Key_Tab);
+        } else {
+            QTest::keyClick(w, Qt::Key_Down);
+        }
+        if (*p.diaFinal) {
+            EXPECT_EQ(caixa(QStringLiteral("TxBox(54)"))->text(), QLatin1String(p.diaFinal));
+            EXPECT_EQ(diaFinal->value(), QString::fromLatin1(p.diaFinal).toInt());
+        }
+        if (*p.horaFinal) {
+            EXPECT_EQ(caixa(QStringLiteral("TxBox(53)"))->text(), QLatin1String(p.horaFinal));
+        }
+    }
+}
+
+// A holiday's date takes input only while the holiday is checked: as the stored copy left
+// them when the equipment is chosen, and as the operator clicks them.
+TEST_P(JanelaPaginas, FeriadoMarcadoLiberaSuaData)
+{
+    abre({"KM8350R"});
+    ValoresForma copia = ValoresForma::Iniciais();
+    copia.versao = QStringLiteral("8.10");
+    copia.checks[QStringLiteral("ckFer(0)")] = 1;
+    copia.datas[QStringLiteral("DtPickFer(0)")] = QStringLiteral("25/12/2026");
+    ASSERT_TRUE(GravaProgramaGravado(banco.db(), 1, MontaTextoPrograma(ItensPrograma(copia, false, QDateTime::currentDateTime()))));
+    EscolheModelo(*janela, QStringLiteral("KM8350R"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    janela->SSTabCtl->setCurrentIndex(1);
+    const auto data = [&](int k) { return Controle(*janela, QStringLiteral("DtPickFer(%1)").arg(k)); };
+    const auto marca = [&](int k) { return qobject_cast<QCheckBox*>(Controle(*janela, QStringLiteral("ckFer(%1)").arg(k))); };
+    ASSERT_TRUE(marca(1)->isVisible());
+    ASSERT_TRUE(data(1)->isVisible());
+    EXPECT_TRUE(data(0)->isEnabled());
+    EXPECT_FALSE(data(1)->isEnabled());
+    EXPECT_FALSE(data(14)->isEnabled());
+    QTest::mouseClick(marca(1), Qt::LeftButton, {}, QPoint(5, marca(1)->height() / 2));
+    ASSERT_TRUE(marca(1)->isChecked());
+    EXPECT_TRUE(data(1)->isEnabled());
+    QTest::mouseClick(marca(0), Qt::LeftButton, {}, QPoint(5, marca(0)->height() / 2));
+    ASSERT_FALSE(marca(0)->isChecked());
+    EXPECT_FALSE(data(0)->isEnabled());
+    EXPECT_EQ(CaixaTexto(*janela, QStringLiteral("DtPickFer(0)"))->text(), QStringLiteral("25/12/2026"));
+}
+
+// The tag beside an alarm field reads "Desabilitado" while the value switches the alarm
+// off (100 for a power factor, the minimum for the demand, 0 for the others) and
+// "Habilitado" otherwise, following the spinner as the operator clicks it.
+TEST_P(JanelaPaginas, EtiquetaDeAlarmeSegueOValor)
+{
+    abre({"KM7300C", "KM7600C"});
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    const struct {
+        const char* ref;
+        const char* spin;
+        const char* rotulo;
+        int de;
+        Qt::Key tecla;
+        int texto;
+    } casos[] = {
+        {"KM7300C", "Upd1(6)", "lbAlarme(6)", 99, Qt::Key_Up, 4935},   // power factor at 100
+        {"KM7300C", "Upd1(6)", "lbAlarme(6)", 100, Qt::Key_Down, 5260},
+        {"KM7300C", "Upd1(8)", "lbAlarme(8)", 1, Qt::Key_Down, 4935},  // overcurrent at 0
+        {"KM7300C", "Upd1(8)", "lbAlarme(8)", 0, Qt::Key_Up, 5260},
+        {"KM7600C", "UpDn(15)", "lbAlm(15)", 1, Qt::Key_Down, 4935},   // demand at its minimum
+        {"KM7600C", "UpDn(15)", "lbAlm(15)", 0, Qt::Key_Up, 5260},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ref) + " " + c.spin + " from " + std::to_string(c.de));
+        EscolheModelo(*janela, QLatin1String(c.ref));
+        auto* spin = qobject_cast<QSpinBox*>(Controle(*janela, QLatin1String(c.spin)));
+        auto* rotulo = qobject_cast<QLabel*>(Controle(*janela, QLatin1String(c.rotulo)));
+        ASSERT_NE(spin, nullptr);
+        ASSERT_NE(rotulo, nullptr);
+        janela->SSTabCtl->setCurrentIndex(5);
+        ASSERT_TRUE(spin->isVisible());
+        ASSERT_TRUE(rotulo->isVisible());
+        EXPECT_EQ(rotulo->parentWidget(), spin->parentWidget()) << "beside its field";
+        spin->setValue(c.de);
+        ASSERT_EQ(spin->value(), c.de);
+        spin->setFocus();
+        QTest::keyClick(spin, c.tecla);
+        EXPECT_EQ(rotulo->text(), TextoRes(c.texto));
+    }
 }
 
 // Captions the model rules and the measurement mode replace are the ones shown beside the

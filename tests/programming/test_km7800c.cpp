@@ -2,6 +2,7 @@
 #include "KM7800C.h"
 #include "KM7800CSimulado.h"
 #include "Regional.h"
+#include "SelecaoPrograma.h"
 #include "SimuladorPrograma.h"
 #include "TextoRegistros.h"
 #include "Textos.h"
@@ -251,6 +252,25 @@ TEST(Envio7800, EdicoesVoltamNaLeitura)
     EXPECT_EQ(lido.txbox.value(71), QStringLiteral("-0,05"));
     EXPECT_EQ(lido.checks.value(QStringLiteral("ckTFase")), 5);
     EXPECT_EQ(lido.listas.value(N("cbModelo", 1)), 3);
+}
+
+// A controller read in another control type and switched to the dynamic one is sent the
+// hourly tables the window starts from, 300 kW each, never 0 kW.
+TEST(Envio7800, DinamicoSemTabelasLidasEnviaAsIniciais)
+{
+    DispositivoSimulado dev(0, 1);
+    ProgramaSimulado prog(dev);
+    km7800c::DefineRegistros(prog, 0);
+    DispositivoFalso canal(dev);
+    ValoresForma v = CopiaGravada().valores;
+    ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
+    EXPECT_EQ(v.txbox.value(223), QStringLiteral("300"));
+    v.listas[N("cbTipoCh", 7)] = kGridzeroDinamico;
+    v.listas[N("cbTipoCh", 8)] = 0;  // the phases, which the control types but "Desligado" ask
+    ASSERT_TRUE(EnviaProgramaKM7800C(canal, v).concluida);
+    for (int d = 0; d < 3; ++d)
+        for (int h = 0; h < 24; ++h)
+            EXPECT_EQ(prog.valor(1800 + 200 * d + h), 30000) << 1800 + 200 * d + h;
 }
 
 // The password run travels as sensitive both ways, and only it.

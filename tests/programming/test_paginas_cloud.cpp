@@ -76,21 +76,34 @@ TEST(PaginasPrograma, LegendasNasDuasLinguas)
 }
 
 // Typed texts are committed as the field shows them: clamped into the spinner's range,
-// times as hh:mm, the spinner following the text.
+// times as hh:mm, dates as dd/MM/yyyy, the spinner following the text. A date that is
+// no date is refused and the picker keeps its date (a holiday is never sent as none). A
+// peak hour is the same on page 1 and on the energies page.
 TEST(PaginasPrograma, ConfirmaTexto)
 {
     RegionalVirgula regional;
+    const QLatin1String kAntes("10/10/2026");  // each picker's text before the commit
+    const char* const kHorasDePonta[] = {"DtPick(0)", "DtPick(1)", "TmPick(0)", "TmPick(1)"};
     struct {
         const char* controle;
         const char* texto;
         const char* mostrado;
         int spin;  // Upd1/UpDn index, -1 for none
         int bruto;
+        bool aceito = true;
+        const char* gemeo = nullptr;  // the picker that shows the same time
     } casos[] = {
         {"TxBox(3)", "93", "93", 3, 93},       {"TxBox(3)", "200", "98", 3, 98},
         {"TxBox(2)", "0", "1", 2, 1},          {"TxBox(52)", "0730", "07:30", -1, 0},
         {"TxBox(52)", "25:00", "00:00", -1, 0}, {"EdBox(7)", "20", "16", 7, 16},
         {"TxBox(89)", "host|a=b%", "host|a=b%", -1, 0},
+        {"DtPickFer(0)", "25/12/2026", "25/12/2026", -1, 0}, {"DtPickFer(0)", "25/12/26", "25/12/2026", -1, 0},
+        {"DtPickFer(3)", "1-5-2026", "01/05/2026", -1, 0},   {"DtPickFer(3)", "31/04/2026", "10/10/2026", -1, 0, false},
+        {"DtPickFer(14)", "2512", "10/10/2026", -1, 0, false}, {"DtPickFer(14)", "", "10/10/2026", -1, 0, false},
+        {"DtPick(2)", "ab", "10/10/2026", -1, 0, false},    {"DtPick(3)", "1/7/2026", "01/07/2026", -1, 0},
+        {"DtPick(0)", "1830", "18:30", -1, 0, true, "TmPick(0)"}, {"DtPick(1)", "ab", "00:00", -1, 0, true, "TmPick(1)"},
+        {"TmPick(0)", "07:15", "07:15", -1, 0, true, "DtPick(0)"}, {"TmPick(1)", "2130", "21:30", -1, 0, true, "DtPick(1)"},
+        {"DtPick(2)", "1/7/2026", "01/07/2026", -1, 0, true, nullptr},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(std::string(k.controle) + " " + k.texto);
@@ -98,8 +111,22 @@ TEST(PaginasPrograma, ConfirmaTexto)
         ASSERT_NE(c, nullptr);
         ValoresForma v = ValoresForma::Vazia();
         EstadoForma f;
-        ConfirmaTexto(*c, QLatin1String(k.texto), f, v);
-        if (c->tipo == CampoJanela::EdTexto) {
+        if (c->indice < 0) {
+            for (const char* p : kHorasDePonta)
+                v.datas[QLatin1String(p)] = kAntes;
+            v.datas[c->controle] = kAntes;
+        }
+        EXPECT_EQ(ConfirmaTexto(*c, QLatin1String(k.texto), f, v), k.aceito);
+        if (c->indice < 0) {
+            EXPECT_EQ(v.datas.value(c->controle), QLatin1String(k.mostrado));
+            for (const char* p : kHorasDePonta) {
+                const QLatin1String outro(p);
+                if (outro == c->controle)
+                    continue;
+                const bool gemeo = k.gemeo && outro == QLatin1String(k.gemeo);
+                EXPECT_EQ(v.datas.value(outro), gemeo ? QLatin1String(k.mostrado) : kAntes) << p;
+            }
+        } else if (c->tipo == CampoJanela::EdTexto) {
             EXPECT_EQ(v.edbox.value(c->indice), QLatin1String(k.mostrado));
             EXPECT_EQ(v.updn.value(k.spin), k.bruto);
         } else {

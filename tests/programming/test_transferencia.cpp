@@ -147,17 +147,26 @@ struct CasoFalha {
     ProgramaSimulado::Falha falha;
     int registro;
     RespostaModBus::Estado estado;
+    Modelo modelo = {"KM8330R", "1", "", 6};
+    int bloco = -1;  // the first register of the read that meets the fault; -1: registro
+    // When the failure is shown and the reading goes on to its end: the register read
+    // next (-1: none, the reading was at its end); 0: the reading ends at the failure.
+    int conclui = 0;
 };
 
 class FalhasLeitura : public ::testing::TestWithParam<CasoFalha> {};
 
 // A field whose register does not answer, is refused in either exception form, or comes
-// short ends the reading there: nothing is taken as a value.
+// short ends the reading there: nothing is taken as a value. The peak hours and the
+// holidays of page 1 that do not answer, and any block of the loads chain, are shown and
+// passed over instead: the reading goes on (with the holidays, with the next page, or
+// past the rest of the chain) and ends as concluded.
 TEST_P(FalhasLeitura, TerminaNoRegistroSemTomarValor)
 {
     RegionalVirgula regional;
     const CasoFalha& cf = GetParam();
-    const DadosModelo d = Dados({"KM8330R", "1", "", 6});
+    const int bloco = cf.bloco >= 0 ? cf.bloco : cf.registro;
+    const DadosModelo d = Dados(cf.modelo);
     const EstadoForma f = Forma(d);
     DispositivoSimulado dev(0, 1);
     ProgramaSimulado prog(dev);
@@ -171,20 +180,50 @@ TEST_P(FalhasLeitura, TerminaNoRegistroSemTomarValor)
     ValoresForma v = ValoresForma::Vazia();
     v.upd1[1] = 4321;
     const auto r = LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1), t);
-    EXPECT_FALSE(r.concluida);
-    EXPECT_EQ(r.registroFalho, cf.registro);
-    EXPECT_EQ(r.estadoFalha, cf.estado);
     EXPECT_EQ(c.falhas, 1) << "the failure is shown once";
+    const qsizetype ultima = c.historico.lastIndexOf(QPair<int, long>(3, bloco));
+    ASSERT_GE(ultima, 0);
+    if (cf.conclui) {
+        EXPECT_TRUE(r.concluida);
+        EXPECT_EQ(r.registroFalho, -1);
+        EXPECT_EQ(UltimoEstado(c), TextoRes(5210));
+        if (cf.conclui < 0) {
+            EXPECT_EQ(ultima + 1, c.historico.size()) << "nothing read after it";
+        } else {
+            ASSERT_LT(ultima + 1, c.historico.size());
+            EXPECT_EQ(c.historico.at(ultima + 1), (QPair<int, long>(3, cf.conclui)));
+        }
+        return;
+    }
+    EXPECT_FALSE(r.concluida);
+    EXPECT_EQ(r.registroFalho, bloco);
+    EXPECT_EQ(r.estadoFalha, cf.estado);
+    EXPECT_EQ(ultima + 1, c.historico.size()) << "nothing read after it";
     EXPECT_NE(UltimoEstado(c), TextoRes(5210));
-    EXPECT_EQ(v.upd1[1], 4321) << "the field keeps its value";
+    if (cf.registro == 2) {
+        EXPECT_EQ(v.upd1[1], 4321) << "the field keeps its value";
+    }
 }
+
+using F = ProgramaSimulado::Falha;
+const Modelo kKM8350R = {"KM8350R", "1", "8.02", 0};
+const Modelo kKM7600C = {"KM7600C", "1", "2.02", 4};
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, FalhasLeitura,
-    ::testing::Values(CasoFalha{ProgramaSimulado::Falha::SemResposta, 2, RespostaModBus::Falha},
-                      CasoFalha{ProgramaSimulado::Falha::ExcecaoPadrao, 2, RespostaModBus::Excecao},
-                      CasoFalha{ProgramaSimulado::Falha::ExcecaoFabricante, 2, RespostaModBus::Excecao},
-                      CasoFalha{ProgramaSimulado::Falha::Curta, 2, RespostaModBus::Falha}));
+    ::testing::Values(CasoFalha{F::SemResposta, 2, RespostaModBus::Falha},
+                      CasoFalha{F::ExcecaoPadrao, 2, RespostaModBus::Excecao},
+                      CasoFalha{F::ExcecaoFabricante, 2, RespostaModBus::Excecao},
+                      CasoFalha{F::Curta, 2, RespostaModBus::Falha},
+                      // 38 and 40 belong to no field of their own: only the block 37-40 meets them
+                      CasoFalha{F::SemResposta, 38, RespostaModBus::Falha, kKM8350R, 37, 69},
+                      CasoFalha{F::ExcecaoPadrao, 40, RespostaModBus::Excecao, kKM8350R, 37, 69},
+                      CasoFalha{F::Curta, 38, RespostaModBus::Falha, kKM8350R, 37},
+                      CasoFalha{F::SemResposta, 70, RespostaModBus::Falha, kKM8350R, 69, 55},
+                      CasoFalha{F::Curta, 83, RespostaModBus::Falha, kKM8350R, 69},
+                      CasoFalha{F::Curta, 2170, RespostaModBus::Falha, kKM7600C, 2170, -1},
+                      CasoFalha{F::SemResposta, 2260, RespostaModBus::Falha, kKM7600C, 2260, -1},
+                      CasoFalha{F::SemResposta, 2110, RespostaModBus::Falha, kKM7600C, 2100, -1}));
 
 TEST(Leitura, ListasDaPagina0QueOEquipamentoNaoTemSeguemAdiante)
 {
