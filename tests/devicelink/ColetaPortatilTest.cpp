@@ -252,6 +252,7 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
         {"nao_apagar", false, false, false, Dialogos::Nao, false, 5, ResultadoColeta::Concluida, false},
         {"circular", false, false, false, Dialogos::Sim, true, 5, ResultadoColeta::Concluida, false},
     };
+    int cheio = 0;  // the rows a whole memory offers (the first case's)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         for (const char* t : {"MEDIDAS", "COLETAS", "REG_POS"})
@@ -262,9 +263,12 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
         DispositivoDireto d(p.dev);
         OpcoesColeta o;
         o.automatico = c.automatico;
+        int primeiro = 0;  // the rows the assignment window was offered
         const ResultadoColeta r = corre(
             p, d,
             [&](const QList<Lote>& l) -> std::optional<QList<Lote>> {
+                for (const Lote& lote : l)
+                    primeiro += int(lote.linhas.size());
                 if (c.cancela)
                     return std::nullopt;
                 auto a = Atribui(l);
@@ -283,9 +287,28 @@ TEST_F(ColetaPortatilTeste, MemoriaMantida)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE='001'"), c.linhas001);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>'001'"), 0);
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM COLETAS"), c.linhas001 > 0 ? 1 : 0);
-        EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE GRAND_L=-1"), 0);
-        // The memory still holds its records.
+        // The memory still holds its records, and no read position was kept for them: the
+        // next run reads the memory whole and offers again what was not stored (all of it
+        // when nothing was).
         EXPECT_EQ(p.mem.enderecoEscrita(AreaMemoria::Medidas), 7);
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE GRAND_L >= 0"), 0);
+        int oferecidos = 0;
+        dialogos->limpa();
+        dialogos->responde(Dialogos::Nao);
+        corre(
+            p, d,
+            [&](const QList<Lote>& l) -> std::optional<QList<Lote>> {
+                for (const Lote& lote : l)
+                    oferecidos += int(lote.linhas.size());
+                return std::nullopt;
+            },
+            OpcoesColeta{});
+        EXPECT_GT(oferecidos, 0);
+        if (c.linhas001 == 0) {
+            EXPECT_EQ(oferecidos, c.automatico ? cheio : primeiro);
+        }
+        if (!c.automatico && !c.circular && cheio == 0)
+            cheio = primeiro;
     }
 }
 

@@ -129,7 +129,10 @@ bool ColetaModBus::insereRegistro(const DecodificadorMedidas::Registro& r, bool*
 
 bool ColetaModBus::gravaPosicao(AreaColeta a, const PosicaoSalva& p)
 {
-    if (p.endereco < 0 || !m_gravou)
+    // A portable device's memory is erased once its batches are stored, and read whole
+    // otherwise: a position kept would skip, at the next run, records whose rows were not
+    // kept (an assignment cancelled, a batch without client, the erase refused).
+    if (p.endereco < 0 || !m_gravou || m_det.portatil)
         return true;
     const bool medidas = a == AreaColeta::Medidas;
     // 0: the read position only; 1: with the device's pointer; 2: the pass goes on to
