@@ -298,6 +298,9 @@ ValoresForma ValoresForma::Iniciais()
     for (int base : {100, 200, 300})
         for (int h = 0; h < 24; ++h)
             v.upd1[base + h] = 30000, v.txbox[base + h] = QStringLiteral("300");
+    // the cloud connection: its usual port, delivery at least once
+    v.upd1[97] = 8883, v.txbox[97] = QStringLiteral("8883");
+    v.upd1[98] = 1, v.txbox[98] = QStringLiteral("1");
     return v;
 }
 

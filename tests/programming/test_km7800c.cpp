@@ -263,6 +263,10 @@ TEST(Envio7800, DinamicoSemTabelasLidasEnviaAsIniciais)
     km7800c::DefineRegistros(prog, 0);
     DispositivoFalso canal(dev);
     ValoresForma v = CopiaGravada().valores;
+    // the window's start: the cloud connection on its usual port, QoS 1
+    EXPECT_EQ(v.upd1.value(97), 8883);
+    EXPECT_EQ(v.txbox.value(97), QStringLiteral("8883"));
+    EXPECT_EQ(v.upd1.value(98), 1);
     ASSERT_TRUE(LeProgramaKM7800C(canal, v).concluida);
     EXPECT_EQ(v.txbox.value(223), QStringLiteral("300"));
     v.listas[N("cbTipoCh", 7)] = kGridzeroDinamico;
