@@ -240,9 +240,11 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
                 TeclaEnterEsc(tecla, caixa);
                 if (tecla == 0)
                     return true;
-            } else if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32 && editando()) {
-                // The mask class applies the key to the box itself.
-                if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0) {
+            } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+                       (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) && editando()) {
+                // The mask class applies the key to the box itself; Backspace too, so that a
+                // literal it takes away comes back.
+                if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
                     leCampos(true);
                     return true;
                 }

@@ -601,8 +601,10 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
             TeclaFormulario(tecla, static_cast<QWidget*>(o));
             if (tecla == 0)
                 return true;
-        } else if (hora && !k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
-            if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0) {
+        } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+                   hora && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
+            // Backspace through the mask too: a literal it takes away comes back.
+            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
                 botExcluir->setEnabled(false);
                 return true;
             }

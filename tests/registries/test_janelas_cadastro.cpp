@@ -23,7 +23,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -75,7 +77,17 @@ TEST_F(JanelasCadastroTeste, ClienteCodigoPropostoValidacaoEDuplicado)
     EXPECT_TRUE(j->campo(0)->isEnabled());
     // An invalid tax number: message and focus on it, the row stays in edit.
     j->campo(1)->setText(QStringLiteral("Beta"));
-    j->campo(8)->setText(QStringLiteral("11.222.333/0001-82"));
+    // Typed as digits: the mask puts in the literals; Backspace just after one only steps
+    // back over it.
+    QLineEdit* cnpj = j->campo(8);
+    cnpj->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([cnpj] { return cnpj->hasFocus(); }, 2000));
+    QTest::keyClicks(cnpj, QStringLiteral("11222333000182"));
+    EXPECT_EQ(cnpj->text(), QStringLiteral("11.222.333/0001-82"));
+    cnpj->setCursorPosition(3);
+    QTest::keyClick(cnpj, Qt::Key_Backspace);
+    EXPECT_EQ(cnpj->text(), QStringLiteral("11.222.333/0001-82"));
+    EXPECT_EQ(cnpj->cursorPosition(), 2);
     menu("mnuGravar");
     EXPECT_TRUE(mostrou(1245));
     EXPECT_EQ(j->Ctrl_Error, 8);

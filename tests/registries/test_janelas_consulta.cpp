@@ -371,6 +371,14 @@ TEST_F(JanelasConsultaTeste, EdicaoDoPeriodo)
     j->EdBox3->setFocus();
     QTest::keyClick(j->EdBox3, Qt::Key_1);
     EXPECT_FALSE(j->botExcluir->isEnabled());
+    // Backspace just after a literal only steps back over it: the mask puts it back.
+    j->EdBox3->setText(QStringLiteral("12:34:00"));
+    j->EdBox3->setCursorPosition(3);
+    QTest::keyClick(j->EdBox3, Qt::Key_Backspace);
+    EXPECT_EQ(j->EdBox3->text(), QStringLiteral("12:34:00"));
+    EXPECT_EQ(j->EdBox3->cursorPosition(), 2);
+    QTest::keyClick(j->EdBox3, Qt::Key_Backspace);
+    EXPECT_EQ(j->EdBox3->text(), QStringLiteral("13:40:0"));
     periodo(j, QDate(2024, 1, 5), QStringLiteral("08:00:00"), QDate(2024, 1, 5), QStringLiteral("10:00:00"));
     j->AplicaFiltros();
     EXPECT_TRUE(j->botExcluir->isEnabled());
