@@ -214,12 +214,21 @@ constexpr int kCancelado = 117;
 constexpr int kNaoAchado = 2;
 constexpr int kFalha = 5;
 
+// The target is the source itself (the same path, or a link to it): writing it would
+// empty the source before it is read.
+bool mesmoArquivo(const QString& origem, const QString& destino)
+{
+    const QFileInfo de(origem), para(destino);
+    return de.exists() && para.exists() && de.canonicalFilePath() == para.canonicalFilePath();
+}
+
 // Copies in pieces so that a progress dialog can follow and cancel it.
 int copia(QWidget* dona, const QString& origem, QString destino, const QString& titulo)
 {
     if (QFileInfo(destino).isDir()) destino = QDir(destino).filePath(QFileInfo(origem).fileName());
     QFile in(origem);
     if (!in.exists()) return kNaoAchado;
+    if (mesmoArquivo(origem, destino)) return kFalha;
     if (!in.open(QIODevice::ReadOnly)) return kFalha;
     QFile out(destino);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return kFalha;
@@ -274,6 +283,10 @@ int OperacaoArquivo(QWidget* dona, int operacao, const QStringList& origem, cons
         case OpRenomear: {
             QString alvo = para;
             if (QFileInfo(alvo).isDir()) alvo = QDir(alvo).filePath(QFileInfo(de).fileName());
+            if (mesmoArquivo(de, alvo)) {
+                resultado = kFalha;
+                break;
+            }
             if (QFile::exists(alvo) && operacao == OpMover) QFile::remove(alvo);
             if (QFile::rename(de, alvo)) break;
             if (operacao == OpMover && (resultado = copia(dona, de, alvo, titulo)) == 0 && !QFile::remove(de))
