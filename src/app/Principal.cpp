@@ -293,6 +293,17 @@ void Principal::StartCaption()
         defineHabilitado(it.key(), it.value());
 }
 
+void Principal::habilitaPrincipal(bool sim)
+{
+    setEnabled(sim);
+    // A menu enabled again with its window turns its own item back on: the menus that were
+    // switched off stay off.
+    if (sim)
+        for (auto it = logico_.cbegin(); it != logico_.cend(); ++it)
+            if (menus_.contains(it.key()))
+                defineHabilitado(it.key(), it.value());
+}
+
 void Principal::AtivaComunica(bool ativa)
 {
     for (const QString& n : ComandosComunicacao())
@@ -342,13 +353,15 @@ int Principal::janelasCarregadas() const
     // The main window, its MDI children and the program's own top-level windows
     // (named frmXxx) that are open. A window closed but not yet destroyed (a dialog kept
     // by its owner, a sub-window waiting for its deletion) is hidden and does not count:
-    // it must never keep the data menus off.
+    // it must never keep the data menus off. The automatic collection running in the tray
+    // is hidden too, but loaded: it counts.
     int n = 1;
     for (QMdiSubWindow* s : mdi_->subWindowList())
         if (!s->isHidden())
             ++n;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && !w->isHidden() && w->objectName().startsWith(QLatin1String("frm")))
+        if (w != this && (!w->isHidden() || w->property("naBandeja").toBool())
+            && w->objectName().startsWith(QLatin1String("frm")))
             ++n;
     return n;
 }

@@ -75,7 +75,7 @@ public:
     void focoGravar() override;
     void focoIncluir() override;
     bool impressoraOk() const override;
-    void habilitaPrincipal(bool sim) override { setEnabled(sim); }
+    void habilitaPrincipal(bool sim) override;
     void DesabilitaMenus() override;
     void HabilitaMenus() override;
     void mensagem(const QString& texto, const QString& titulo, int icone) override;

@@ -360,12 +360,15 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         Dialogos::Resposta resposta;
         bool pergunta;
         bool fecha;
+        bool naBandeja = false;  // the only other window: the collection hidden in the tray
     };
     const Caso casos[] = {
         {false, false, Dialogos::Nao, false, true},
         {true, false, Dialogos::Nao, true, false},
         {true, true, Dialogos::Nao, true, false},
         {true, true, Dialogos::Sim, true, true},
+        {false, true, Dialogos::Nao, true, false, true},
+        {false, true, Dialogos::Sim, true, true, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.outraJanela << c.tray << c.resposta);
@@ -378,6 +381,13 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         p.show();
         if (c.outraJanela)
             p.areaMdi()->addSubWindow(new QWidget)->show();
+        if (c.naBandeja) {
+            auto* coleta = new QDialog(&p);
+            coleta->setObjectName(QStringLiteral("frmColeta"));
+            coleta->show();
+            coleta->hide();
+            coleta->setProperty("naBandeja", true);
+        }
         p.vgTray = c.tray;
         QCloseEvent e;
         QSpontaneKeyEvent::setSpontaneous(&e);

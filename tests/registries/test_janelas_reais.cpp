@@ -476,17 +476,27 @@ TEST_F(JanelasReais, SairSemConexaoAindaEmUso)
 // A closed dialog kept in memory is hidden: it never keeps the file menu's items off.
 TEST_F(JanelasReais, DialogoOcultoNaoSeguraOsMenus)
 {
-    QDialog oculto(p);
-    oculto.setObjectName(QStringLiteral("frmGuardado"));
-    oculto.show();
-    oculto.hide();
-    menu("mnuCadCli");
-    ASSERT_TRUE(sub(QStringLiteral("frmCliente")));
-    EXPECT_FALSE(ligado("mnuOpcoes"));
-    sub(QStringLiteral("frmCliente"))->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ligado("mnuOpcoes"));
-    EXPECT_TRUE(ligado("mnuRestaura"));
+    const struct {
+        const char* nome;
+        bool naBandeja;  // hidden but running in the tray (the automatic collection)
+    } casos[] = {{"guardado", false}, {"na_bandeja", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDialog oculto(p);
+        oculto.setObjectName(QStringLiteral("frmGuardado"));
+        oculto.show();
+        oculto.hide();
+        oculto.setProperty("naBandeja", c.naBandeja);
+        menu("mnuCadCli");
+        ASSERT_TRUE(sub(QStringLiteral("frmCliente")));
+        EXPECT_FALSE(ligado("mnuOpcoes"));
+        sub(QStringLiteral("frmCliente"))->close();
+        QCoreApplication::processEvents();
+        // Only a window still at work keeps them off.
+        EXPECT_EQ(ligado("mnuOpcoes"), !c.naBandeja);
+        EXPECT_EQ(ligado("mnuRestaura"), !c.naBandeja);
+        p->HabilitaMenus();
+    }
 }
 
 // OK in the settings dialog with nothing changed: the start-up runs again, the clients
