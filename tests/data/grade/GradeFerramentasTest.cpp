@@ -319,6 +319,16 @@ TEST_F(GradeFerramentas, AdaptadorDaTabelaSegueASelecaoDoUsuario)
     EXPECT_EQ(rs.Valor(QStringLiteral("CODIGO")).toInt(), 7);
     grade.DefineTitulo(1, QStringLiteral("Cliente"));
     EXPECT_EQ(grade.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cliente"));
+
+    // A grid that selects whole rows: every row chosen chooses no column (nor would its only
+    // row in a grid of one).
+    grade.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade.selectAll();
+    EXPECT_EQ(grade.SelStartCol(), -1);
+    EXPECT_EQ(grade.SelEndCol(), -1);
+    EXPECT_EQ(ColunasSelecionadas(grade), 0);
+    grade.clearSelection();
+    grade.setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
 // Painting the grid reads every visible row; a pending edit or new row of the window's
