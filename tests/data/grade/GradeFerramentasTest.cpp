@@ -65,8 +65,8 @@ TEST_F(GradeFerramentas, ExportacaoArquivoDeReferencia)
     EXPECT_FALSE(r.cancelado);
     const QString esperado =
         QStringLiteral("\"Nome\",\"Valor\",\"DataHora\",\"Ativo\",\"Observação\",\"Foto\"\r\n")
-        + QStringLiteral("\"Ana \"\"Bia\"\"\",\"12.5\",\"05/03/2024 14:07:09\",\"Sim\",\"") + obs
-        + QStringLiteral("\",\"\"\r\n")
+        + QStringLiteral("\"Ana \"\"Bia\"\"\",\"12.5\",\"05/03/2024 14:07:09\",\"Sim\",\"")
+        + QStringLiteral("linha um  linha dois com mais ") + QStringLiteral("\",\"\"\r\n")
         + QStringLiteral("\"\",\"\",\"\",\"Não\",\"\",\"\"\r\n")
         + QStringLiteral("\"Çé, ok\",\"-0.25\",\"31/12/2024 23:59:59\",\"Sim\",\"x\",\"\"\r\n");
     EXPECT_EQ(saida.data(), ParaCp1252(esperado));
