@@ -681,8 +681,14 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
             colData = i;
     ASSERT_GE(colData, 0);
 
-    // Sorting on the instant, the order it opened in: descending, latest first.
-    g->DefineSelecaoColunas(colData, colData);
+    // Sorting on the instant, the order it opened in: descending, latest first. The column is
+    // chosen as the user chooses it, by a click on its title.
+    QHeaderView* titulos = g->horizontalHeader();
+    QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                      QPoint(titulos->sectionViewportPosition(colData) + titulos->sectionSize(colData) / 2,
+                             titulos->height() / 2));
+    EXPECT_EQ(g->SelStartCol(), colData);
+    EXPECT_EQ(g->SelEndCol(), colData);
     menu("M_Grd_OrdCol");
     j->registros().MoveFirst();
     EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), DiaHora(5, 10));
