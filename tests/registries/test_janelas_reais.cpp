@@ -607,6 +607,36 @@ TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
     }
 }
 
+// Switching between the edit panel and the grid view sizes the window's frame, the one the
+// user sizes: each view comes back at the size the frame had when that view was last left,
+// and the window fills its frame every time.
+TEST_F(JanelasReais, AlternarAVistaDimensionaAMoldura)
+{
+    menu("mnuCadCli");
+    QMdiSubWindow* s = sub(QStringLiteral("frmCliente"));
+    ASSERT_TRUE(s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p->acao(QStringLiteral("mnuConsu"))->isEnabled());
+    const auto preenche = [s] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->widget()->geometry(), s->contentsRect()) << "the window does not fill its frame";
+    };
+    const QSize primeira = s->size();
+    menu("mnuConsu");
+    preenche();
+    const QSize segunda = s->size() + QSize(40, 30);
+    s->resize(segunda);  // as the user drags the frame's corner
+    preenche();
+    menu("mnuConsu");
+    preenche();
+    EXPECT_EQ(s->size(), primeira);
+    menu("mnuConsu");
+    preenche();
+    EXPECT_EQ(s->size(), segunda);
+    s->close();
+    QCoreApplication::processEvents();
+}
+
 // The filter boxes below a query's grid (Equip., Início, Final) are as tall as their
 // text needs: none is squeezed by the frame that holds them.
 TEST_F(JanelasReais, CaixasDoFiltroDaConsultaCabemOTexto)
