@@ -100,11 +100,20 @@ bool ArquivoSQLite::emTransacao() const
 
 QString ArquivoSQLite::tipoObjeto(const QString& nome)
 {
+    return tipoObjetoLido(nome).value_or(QString());
+}
+
+std::optional<QString> ArquivoSQLite::tipoObjetoLido(const QString& nome)
+{
     ComandoSQLite q(*this);
     if (!q.prepara(QStringLiteral("SELECT type FROM SQLITE_MASTER WHERE name=? COLLATE NOCASE")))
-        return {};
+        return std::nullopt;
     q.ligaTexto(0, nome);
-    return q.proxima() ? q.texto(0).toLower() : QString();
+    if (q.proxima())
+        return q.texto(0).toLower();
+    if (q.falhou())
+        return std::nullopt;
+    return QString();
 }
 
 qint64 ArquivoSQLite::numero(const QString& sql)
