@@ -199,6 +199,7 @@ void Principal::montaBarra()
     painel_ = new QToolBar(this);
     painel_->setObjectName(QStringLiteral("Painel"));
     painel_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    painel_->setFloatable(false);
     painel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, painel_);
     for (const ItemComando& i : BotoesBarra()) {

@@ -294,6 +294,23 @@ TEST_F(PrincipalTeste, LayoutGuardadoAoFechar)
         Principal p;
         p.setGeometry(30, 40, 900, 700);
         p.show();
+        // The toolbar is shown or hidden by its menu item only: a right click on it offers
+        // no menu of its own, and it cannot be torn off the window.
+        auto* painel = p.findChild<QToolBar*>(QStringLiteral("Painel"));
+        ASSERT_NE(painel, nullptr);
+        bool menuVisto = false;
+        QTimer::singleShot(300, [&] {
+            if (QWidget* w = QApplication::activePopupWidget()) {
+                menuVisto = true;
+                w->close();
+            }
+        });
+        QContextMenuEvent clique(QContextMenuEvent::Mouse, QPoint(5, 5), painel->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(painel, &clique);
+        QTest::qWait(400);
+        EXPECT_FALSE(menuVisto);
+        EXPECT_TRUE(painel->isVisible());
+        EXPECT_FALSE(painel->isFloatable());
         p.fechaPorCodigo();
     }
     EXPECT_EQ(registro.le("Window", "1State", "?"), QStringLiteral("0"));
