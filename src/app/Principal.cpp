@@ -12,6 +12,7 @@
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/Layouts.h"
+#include "data/frmAdapta.h"
 #include "platform/Dialogos.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
@@ -879,6 +880,12 @@ bool Principal::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {
         vgState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        // A long job's progress window keeps the keys: the focus goes back to it.
+        if (frmAdapta* a = frmAdapta::atual(); a && a->isVisible())
+            QTimer::singleShot(0, a, [a] {
+                if (a->isVisible())
+                    a->activateWindow();
+            });
         if (bPriVez) {
             bPriVez = false;
             fundo_ = new CMdiBackground(this);

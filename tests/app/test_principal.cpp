@@ -3,6 +3,7 @@
 // subsystems, the record toolbar state and the layout keys.
 #include "Comandos.h"
 #include "Principal.h"
+#include "data/frmAdapta.h"
 #include "RegistroJanelas.h"
 
 #include "RegistroLocal.h"
@@ -22,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
@@ -421,6 +424,22 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         EXPECT_EQ(modGeral::vgCancelar, c.pergunta && c.fecha);
     }
     modGeral::vgCancelar = false;
+}
+
+// A click on the main window while a long job's progress window is up: the keys go back to
+// the progress window (and its Cancel), not to the main window.
+TEST_F(PrincipalTeste, AtivacaoDevolveOFocoAoProgresso)
+{
+    Principal p;
+    p.show();
+    frmAdapta progresso(&p);
+    progresso.defineAltura(1800);
+    progresso.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progresso.isVisible(); }, 2000));
+    p.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progresso; }, 3000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    progresso.hide();
 }
 
 // The first activation builds the background: a gradient from black at the top to the
