@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QSqlError>
@@ -217,6 +218,18 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
         auto* m = static_cast<QMouseEvent*>(e);
         MenuGrid(*this, m->button() == Qt::RightButton ? 2 : 1, true, m->globalPosition().toPoint());
         return false;
+    }
+    // An option button of the edit panel takes Enter and Escape as the boxes do.
+    if (auto* opcao = qobject_cast<QRadioButton*>(o); opcao && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        int tecla = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ? 13
+            : k->key() == Qt::Key_Escape                                   ? 27
+                                                                           : 0;
+        if (tecla) {
+            TeclaEnterEsc(tecla, opcao);
+            if (tecla == 0)
+                return true;
+        }
     }
     auto* caixa = qobject_cast<QLineEdit*>(o);
     if (caixa && campos_.values().contains(caixa)) {

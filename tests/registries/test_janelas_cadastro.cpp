@@ -260,6 +260,19 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("    9.600 bps"));
     menu("mnuIncluir");
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
+    // The medium buttons take Enter and Escape as the boxes do: Enter moves on (they come
+    // before the last field), Escape cancels the new row.
+    j->opMeio[0]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([j] { return j->opMeio[0]->hasFocus(); }, 2000));
+    QTest::keyClick(j->opMeio[0], Qt::Key_Return);
+    EXPECT_FALSE(j->opMeio[0]->hasFocus());
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    j->opMeio[1]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([j] { return j->opMeio[1]->hasFocus(); }, 2000));
+    QTest::keyClick(j->opMeio[1], Qt::Key_Escape);
+    EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
+    menu("mnuIncluir");
+    EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
     // The same model and serial as another equipment is refused.
     dialogos->limpa();
     j->campo(1)->setText(QStringLiteral("KM1"));
