@@ -1759,8 +1759,9 @@ void gMask::teclaLista(int KeyCode)
             m_listIndex = -1;
             setText(QString());
         }
-        if (KeyCode == 115)
-            PressionaBotao();
+    } else if (KeyCode == 115) {
+        // F4 (above the keys that clear the search) presses the list's button.
+        PressionaBotao();
     }
     defineControleDono(nullptr);
 }

@@ -563,6 +563,13 @@ TEST_F(FennickGMaskGui, ListaDoHospedeiro)
     QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
     EXPECT_FALSE(lst->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    // F4 in the field opens the list as its button does
+    const int abertas = c.abre;
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    EXPECT_TRUE(lst->isVisible());
+    EXPECT_EQ(c.abre, abertas + 1);
+    QTest::keyClick(lb, Qt::Key_Escape);
+    EXPECT_FALSE(lst->isVisible());
 }
 
 TEST_F(FennickGMaskGui, ApostrofoNaoBuscaNemEscreve)
