@@ -453,6 +453,9 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     ASSERT_NE(calc, nullptr);
     ASSERT_TRUE(calc->isVisible());
     EXPECT_EQ(Mostrado(calc), QStringLiteral("200,00"));
+    // it opens with the memory keys off, a positive value too
+    for (const char* m : {"bot12", "bot13", "bot14", "bot15"})
+        EXPECT_FALSE(calc->findChild<QWidget*>(QLatin1String(m))->isEnabled()) << m;
     QTest::keyClick(calc, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_1, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_0, Qt::KeypadModifier);
