@@ -624,6 +624,18 @@ void gMask::aplicaTextoCaixas(const QString& t)
 
 QString gMask::Text() const { return textoCaixa(m_ativa); }
 
+// The number a text shown as the overflow marker stands for. The marker given back as the
+// text stands for no number (it would read as 0): the one it stood for stays when it is the
+// text already shown, otherwise there is none (Null).
+QVariant gMask::valorDoEstouro(const QString& dado, const QString& formatado, const QVariant& numero) const
+{
+    if (!Mascara::numerico(m_tipo) || !Mascara::Estourou(formatado))
+        return QVariant();
+    if (!Mascara::Estourou(dado))
+        return numero;
+    return formatado == Text() ? m_valorEstouro : QVariant();
+}
+
 void gMask::setText(const QString& t)
 {
     const int nao = NaoEClick;
@@ -632,7 +644,7 @@ void gMask::setText(const QString& t)
         m_atualizando = true;
     if (!t.isEmpty()) {
         const QString formatado = FormatText(t);
-        m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado) ? QVariant(LeNumero(t)) : QVariant();
+        m_valorEstouro = valorDoEstouro(t, formatado, QVariant(LeNumero(t)));
         aplicaTextoCaixas(formatado);
     } else {
         aplicaTextoCaixas(QString());
@@ -799,8 +811,7 @@ void gMask::setValue(const QVariant& v)
             const QString texto = Mascara::numerico(m_tipo) && v.metaType().id() == QMetaType::QString
                                       ? Fennick::NumeroNaFormaRegional(TextoDoValor(v)) : TextoDoValor(v);
             const QString formatado = FormatText(texto);
-            m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado)
-                                 ? QVariant(EhNumero(v) ? v.toDouble() : LeNumero(texto)) : QVariant();
+            m_valorEstouro = valorDoEstouro(texto, formatado, QVariant(EhNumero(v) ? v.toDouble() : LeNumero(texto)));
             aplicaTextoCaixas(formatado);
         } else {
             const int i = int(std::llround(v.toDouble()));
