@@ -1139,8 +1139,7 @@ void gMask::keyPressEvent(QKeyEvent* e)
     emit KeyDown(KeyCode, Shift);
     if (KeyCode == 38) { moveFoco(false); return; }
     if (KeyCode == 40) { moveFoco(true); return; }
-    if (KeyCode == 0)
-        return;
+    // The character is handled on its own, whatever the host did with the key's code.
     int KeyAscii = CodigoCaractere(e);
     if (KeyAscii == 0)
         return;
@@ -1182,7 +1181,7 @@ void gMask::alterna()
         return;
     if (m_tipo == TipoDeCampo::Boolean)
         setValue(m_valueChk == 0);
-    else if (m_tipo == TipoDeCampo::Option)
+    else if (m_tipo == TipoDeCampo::Option && m_index >= 0)
         setValue(m_index);
 }
 

@@ -253,6 +253,13 @@ TEST_F(FennickGMaskGui, BooleanoAlternaComEspacoEClique)
     EXPECT_FALSE(j.m->Value().toBool());
     EXPECT_EQ(c.click, 2);
     EXPECT_EQ(c.change, 2);
+    // a host that zeroes the key's code in KeyDown still gets the Space as a character
+    const auto zera = QObject::connect(j.m, &gMask::KeyDown, [](int& KeyCode, int&) { KeyCode = 0; });
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_TRUE(j.m->Value().toBool());
+    QObject::disconnect(zera);
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_FALSE(j.m->Value().toBool());
     j.m->setBrowseVisible(1);
     EXPECT_EQ(j.m->BrowseVisible(), 0);
     j.m->setLocked(true);
@@ -287,6 +294,12 @@ TEST_F(FennickGMaskGui, GrupoDeOpcoes)
     QTest::mouseClick(op[0], Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(op[i]->Value().toInt(), 0);
+    // an option with no index of its own chooses nothing and tells nothing
+    Contador semIndice;
+    semIndice.liga(outro);
+    QTest::mouseClick(outro, Qt::LeftButton);
+    EXPECT_EQ(outro->Value().toInt(), 0);
+    EXPECT_EQ(semIndice.click + semIndice.change, 0);
 }
 
 TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
