@@ -1055,7 +1055,11 @@ void gMask::aplicaMotor(int codigo, int tecla, int& retorno)
     }
     if (ctx.memo) {
         if (codigo == 22) {
-            m_txt2->textCursor().insertText(ctx.areaTransferencia);
+            // pasted as typed: in the case the template asks for
+            const QString colado = m_comp.maiusculas   ? ctx.areaTransferencia.toUpper()
+                                   : m_comp.minusculas ? ctx.areaTransferencia.toLower()
+                                                       : ctx.areaTransferencia;
+            m_txt2->textCursor().insertText(colado);
         }
         return;
     }

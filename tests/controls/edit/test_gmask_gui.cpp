@@ -132,6 +132,12 @@ TEST_F(FennickGMaskGui, MaiusculasEColarComSeparadores)
     n.m->setSelLength(int(n.m->Text().size()));
     QTest::keyClick(n.caixa(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.234,56"));
+
+    // a memo pastes in the case its template asks for, as typed text would be
+    Janela memo(4, QStringLiteral("@!"));
+    QApplication::clipboard()->setText(QStringLiteral("linha um\nDois"));
+    QTest::keyClick(memo.caixa(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.m->Text(), QStringLiteral("LINHA UM\nDOIS"));
 }
 
 TEST_F(FennickGMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
