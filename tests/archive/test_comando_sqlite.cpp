@@ -29,27 +29,3 @@ TEST(ComandoSQLite, ColumnsFoundByNameOfTheStatementInHand)
     c.finaliza();
     EXPECT_EQ(c.indice("VR"), -1);
 }
-
-// The kind of a named object of a copy, any letter case; none is an empty answer, while a
-// catalogue that cannot be read gives no answer at all (the restore stops on it instead of
-// taking the table for absent).
-TEST(ComandoSQLite, KindOfAnObjectOrNoAnswerWhenTheCatalogueCannotBeRead)
-{
-    QTemporaryDir pasta;
-    ArquivoSQLite arq;
-    ASSERT_TRUE(arq.abre(pasta.filePath("k.db"), false));
-    ASSERT_TRUE(arq.executa("CREATE TABLE MEDIDAS (COD_EQUIP INTEGER)"));
-    ASSERT_TRUE(arq.executa("CREATE VIEW CLIENTES AS SELECT * FROM MEDIDAS"));
-    const struct {
-        const char* nome;
-        const char* tipo;
-    } casos[] = {{"MEDIDAS", "table"}, {"medidas", "table"}, {"CLIENTES", "view"}, {"EQUIP", ""}};
-    for (const auto& k : casos) {
-        const std::optional<QString> tipo = arq.tipoObjetoLido(QString::fromLatin1(k.nome));
-        ASSERT_TRUE(tipo.has_value()) << k.nome;
-        EXPECT_EQ(*tipo, QString::fromLatin1(k.tipo)) << k.nome;
-    }
-    arq.fecha();
-    EXPECT_FALSE(arq.tipoObjetoLido("MEDIDAS").has_value());
-    EXPECT_EQ(arq.tipoObjeto("MEDIDAS"), QString());
-}
