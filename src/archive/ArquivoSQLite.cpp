@@ -100,20 +100,11 @@ bool ArquivoSQLite::emTransacao() const
 
 QString ArquivoSQLite::tipoObjeto(const QString& nome)
 {
-    return tipoObjetoLido(nome).value_or(QString());
-}
-
-std::optional<QString> ArquivoSQLite::tipoObjetoLido(const QString& nome)
-{
     ComandoSQLite q(*this);
     if (!q.prepara(QStringLiteral("SELECT type FROM SQLITE_MASTER WHERE name=? COLLATE NOCASE")))
-        return std::nullopt;
+        return {};
     q.ligaTexto(0, nome);
-    if (q.proxima())
-        return q.texto(0).toLower();
-    if (q.falhou())
-        return std::nullopt;
-    return QString();
+    return q.proxima() ? q.texto(0).toLower() : QString();
 }
 
 qint64 ArquivoSQLite::numero(const QString& sql)

@@ -12,8 +12,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
-
 struct sqlite3;
 struct sqlite3_stmt;
 struct sqlite3_value;
@@ -43,9 +41,6 @@ public:
 
     // "table", "view", "index", "trigger" of that name (any letter case); empty: none.
     QString tipoObjeto(const QString& nome);
-    // The same, with no value (erro() set) when the catalogue could not be read: a failed
-    // read is not "no such object".
-    std::optional<QString> tipoObjetoLido(const QString& nome);
     // A single whole number (COUNT(*)); -1 with erro() set on failure.
     qint64 numero(const QString& sql);
 

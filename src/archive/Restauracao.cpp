@@ -424,14 +424,7 @@ bool Restauracao::semEquipamento(ArquivoSQLite& copia, const QStringList& tabela
     for (const QString& t : TabelasDoEquipamento()) {
         if (!ok || cancelado())
             break;
-        const std::optional<bool> existe = TabelaNaCopia(copia, t);
-        if (!existe) {
-            // the copy's catalogue could not be read: its rows are not known to be absent
-            erro_ = QStringLiteral("%1: %2").arg(t, copia.erro());
-            ok = false;
-            break;
-        }
-        if (!*existe)
+        if (!ExisteTabelaArq(copia, t))
             continue;
         QString filtro;
         if (tabelasEquip.contains(t) && !codigosLidos.isEmpty()) {

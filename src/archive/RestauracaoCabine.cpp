@@ -33,14 +33,6 @@ bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela)
     return copia.tipoObjeto(tabela) == QLatin1String("table");
 }
 
-std::optional<bool> TabelaNaCopia(ArquivoSQLite& copia, const QString& tabela)
-{
-    const std::optional<QString> tipo = copia.tipoObjetoLido(tabela);
-    if (!tipo)
-        return std::nullopt;
-    return *tipo == QLatin1String("table");
-}
-
 bool TemColunaArq(ArquivoSQLite& copia, const QString& tabela, const QString& coluna)
 {
     ComandoSQLite c(copia);

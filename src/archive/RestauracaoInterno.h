@@ -41,9 +41,6 @@ QStringList TabelasLidas();
 // the tariffs, then the registers.
 const QStringList& TabelasDoEquipamento();
 bool ExisteTabelaArq(ArquivoSQLite& copia, const QString& tabela);
-// Whether the copy has that table; no value (the copy's erro() set) when its catalogue
-// could not be read.
-std::optional<bool> TabelaNaCopia(ArquivoSQLite& copia, const QString& tabela);
 bool TemColunaArq(ArquivoSQLite& copia, const QString& tabela, const QString& coluna);
 // A value of the copy as the summary shows it.
 QString TextoValorCopia(const ComandoSQLite& origem, int pos);

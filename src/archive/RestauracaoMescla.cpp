@@ -294,13 +294,7 @@ bool Restauracao::copiaLinhas(ArquivoSQLite& copia, const QString& tabela, const
                               bool mapeiaCliente, std::optional<MotivoRecusa> recusaTodas)
 {
     ContagemTabela& cont = resultado_[tabela];
-    const std::optional<bool> existe = TabelaNaCopia(copia, tabela);
-    if (!existe) {
-        // a catalogue that cannot be read says nothing of the table: no restore without it
-        erro_ = QStringLiteral("%1: %2").arg(tabela, copia.erro());
-        return false;
-    }
-    if (!*existe)
+    if (!ExisteTabelaArq(copia, tabela))
         return true;
     const TabelaBanco* t = tabelaBanco(tabela);
     if (!t)
@@ -418,16 +412,9 @@ bool Restauracao::Descompacta()
     QSet<qint64> codigosLidos;
     // the tables of the copy that name their equipment (a table without COD_EQUIP names none)
     QStringList tabelasEquip;
-    for (const QString& t : TabelasDoEquipamento()) {
-        const std::optional<bool> existe = TabelaNaCopia(copia, t);
-        if (!existe) {
-            if (ok)
-                erro_ = QStringLiteral("%1: %2").arg(t, copia.erro());
-            ok = false;
-        } else if (*existe && TemColunaArq(copia, t, QStringLiteral("COD_EQUIP"))) {
+    for (const QString& t : TabelasDoEquipamento())
+        if (ExisteTabelaArq(copia, t) && TemColunaArq(copia, t, QStringLiteral("COD_EQUIP")))
             tabelasEquip << t;
-        }
-    }
     if (ok)
         ok = equipamentos(copia, tabelasEquip, &codigosLidos, &tocados);
     ok = ok && semEquipamento(copia, tabelasEquip, codigosLidos);
