@@ -23,6 +23,7 @@
 namespace {
 constexpr int kTxtSemServidor = 21680;
 constexpr int kTxtTituloAtualizacao = 21681;
+constexpr int kTxtSemConexao = 21682;  // no connection to the update server
 constexpr int kTxtAtualizado = 21683;
 constexpr int kTxtOferece = 21684;
 constexpr int kTxtBaixando = 21685;
@@ -364,7 +365,8 @@ void VerificaAtualizacao::descricaoRecebida()
         else if (baixa_.falha() == ucDownload::Falha::Http)
             s = ResultadoAtualizacao::ErroHttp;
         if (interativa_)
-            mensagem(textoFalha(url), Dialogos::Exclamacao, TextoRes(kTxtAtencao));
+            mensagem(Paragrafos({TextoRes(kTxtSemConexao), textoFalha(url)}), Dialogos::Exclamacao,
+                     TextoRes(kTxtAtencao));
         fim(s);
         return;
     }

@@ -12,6 +12,7 @@
 #include "data/edicao/AtualizaBotoes.h"
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/Layouts.h"
+#include "data/frmAdapta.h"
 #include "platform/Dialogos.h"
 #include "shell/Globais.h"
 #include "shell/Sistema.h"
@@ -199,6 +200,7 @@ void Principal::montaBarra()
     painel_ = new QToolBar(this);
     painel_->setObjectName(QStringLiteral("Painel"));
     painel_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    painel_->setFloatable(false);
     painel_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::TopToolBarArea, painel_);
     for (const ItemComando& i : BotoesBarra()) {
@@ -293,6 +295,17 @@ void Principal::StartCaption()
         defineHabilitado(it.key(), it.value());
 }
 
+void Principal::habilitaPrincipal(bool sim)
+{
+    setEnabled(sim);
+    // A menu enabled again with its window turns its own item back on: the menus that were
+    // switched off stay off.
+    if (sim)
+        for (auto it = logico_.cbegin(); it != logico_.cend(); ++it)
+            if (menus_.contains(it.key()))
+                defineHabilitado(it.key(), it.value());
+}
+
 void Principal::AtivaComunica(bool ativa)
 {
     for (const QString& n : ComandosComunicacao())
@@ -342,13 +355,15 @@ int Principal::janelasCarregadas() const
     // The main window, its MDI children and the program's own top-level windows
     // (named frmXxx) that are open. A window closed but not yet destroyed (a dialog kept
     // by its owner, a sub-window waiting for its deletion) is hidden and does not count:
-    // it must never keep the data menus off.
+    // it must never keep the data menus off. The automatic collection running in the tray
+    // is hidden too, but loaded: it counts.
     int n = 1;
     for (QMdiSubWindow* s : mdi_->subWindowList())
         if (!s->isHidden())
             ++n;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && !w->isHidden() && w->objectName().startsWith(QLatin1String("frm")))
+        if (w != this && (!w->isHidden() || w->property("naBandeja").toBool())
+            && w->objectName().startsWith(QLatin1String("frm")))
             ++n;
     return n;
 }
@@ -865,6 +880,12 @@ bool Principal::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {
         vgState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        // A long job's progress window keeps the keys: the focus goes back to it.
+        if (frmAdapta* a = frmAdapta::atual(); a && a->isVisible())
+            QTimer::singleShot(0, a, [a] {
+                if (a->isVisible())
+                    a->activateWindow();
+            });
         if (bPriVez) {
             bPriVez = false;
             fundo_ = new CMdiBackground(this);

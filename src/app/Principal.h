@@ -75,7 +75,10 @@ public:
     void focoGravar() override;
     void focoIncluir() override;
     bool impressoraOk() const override;
-    void habilitaPrincipal(bool sim) override { setEnabled(sim); }
+    void habilitaPrincipal(bool sim) override;
+    // No menu of the window's own over its toolbar: the panel is shown or hidden by its
+    // menu item alone, whose check mark is what the layout keeps.
+    QMenu* createPopupMenu() override { return nullptr; }
     void DesabilitaMenus() override;
     void HabilitaMenus() override;
     void mensagem(const QString& texto, const QString& titulo, int icone) override;

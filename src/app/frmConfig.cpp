@@ -13,11 +13,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -91,15 +91,6 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     f1->addRow(TextoRes(21), Caixa(Frame1, 13, 2, EdBox));
     f1->addRow(TextoRes(15), Caixa(Frame1, 10, 8, EdBox));
     f1->addRow(TextoRes(20), Caixa(Frame1, 12, 18, EdBox));
-    // Digits and the tax number's own punctuation only; an empty field stays empty.
-    EdBox[6]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9./-]{0,18}")), EdBox[6]));
-    EdBox[10]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), EdBox[10]));
-    for (int i : {7, 13})
-        connect(EdBox[i], &QLineEdit::textEdited, EdBox[i], [e = EdBox[i]](const QString& t) {
-            const int c = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(c);
-        });
     gl->addWidget(Frame2);
     gl->addWidget(Frame1);
     SSTab1->addTab(geral, TextoRes(11));
@@ -158,6 +149,22 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
 
     cbLingua->addItems({TextoRes(7), TextoRes(8)});
 
+    // The input masks of the box array. A box whose mask is empty takes any text as typed,
+    // so only the boxes with a mask hand their keys to it.
+    vgMascara.Inicializa(QStringLiteral("EdBox"));
+    const struct {
+        int indice;
+        const char* mascara;
+        int tipo;
+    } mascaras[] = {{3, "", 10},  {2, "", 10},         {4, "", 10}, {0, "", 10},  {1, "", 10},
+                    {8, "", 10},  {6, "99.999.999/9999-99", 10},   {11, "", 10}, {13, "@!", 10},
+                    {7, "@!", 10}, {10, "99999999", 10}, {12, "", 10}, {15, "", 10}, {14, "99999", 3}};
+    for (const auto& m : mascaras) {
+        vgMascara.Mascara(m.indice, QLatin1String(m.mascara), m.tipo);
+        if (*m.mascara)
+            EdBox[m.indice]->installEventFilter(this);
+    }
+
     connect(botOk, &QPushButton::clicked, this, &frmConfig::ok);
     connect(botCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(botPadrao, &QPushButton::clicked, this, &frmConfig::padrao);
@@ -175,6 +182,29 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
             Dialogos::atual().pergunta(TextoRes(56), Dialogos::SoOk, Dialogos::Exclamacao, TextoRes(44));
         }
     });
+}
+
+bool frmConfig::eventFilter(QObject* o, QEvent* e)
+{
+    auto* caixa = qobject_cast<QLineEdit*>(o);
+    if (!caixa)
+        return QDialog::eventFilter(o, e);
+    if (e->type() == QEvent::FocusIn) {
+        vgMascara.setControle(caixa);
+    } else if (e->type() == QEvent::FocusOut) {
+        vgMascara.AjustaMascara(caixa);
+    } else if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
+            if (vgMascara.NControle() != vgMascara.indiceDe(caixa))
+                vgMascara.setControle(caixa);
+            // The mask applies the key to the box itself.
+            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
+                return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 void frmConfig::showEvent(QShowEvent* e)

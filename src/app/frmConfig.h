@@ -3,6 +3,7 @@
 // the database connection. In database-only mode (start-up) only the database tab
 // is reachable.
 #include "ConfigLogica.h"
+#include "shell/clsMascara.h"
 
 #include <QDialog>
 #include <QMap>
@@ -54,6 +55,8 @@ public:
     // True once OK has stored the values (the caller restarts in normal mode).
     bool aceito() const { return aceito_; }
 
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -65,4 +68,5 @@ private:
     bool primeira_ = true;
     bool aceito_ = false;
     bool senhaDigitada_ = false;
+    clsMascara vgMascara;
 };

@@ -8,6 +8,7 @@
 #include "FiltroGrafico.h"
 #include "Globais.h"
 #include "ModelosEquipamento.h"
+#include "Sistema.h"
 #include "Textos.h"
 #include "TrataErro.h"
 #include "data/edicao/CicloVida.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -298,8 +300,10 @@ void TelaGrafico::ligaSinais()
     connect(DTPick[1], &QDateEdit::dateChanged, this, [this](const QDate&) { lembraPeriodo(); });
     connect(EdBox3, &QLineEdit::textChanged, this, [this] { lembraPeriodo(); });
     connect(EdBox4, &QLineEdit::textChanged, this, [this] { lembraPeriodo(); });
-    // Leaving the start time moves the end too, when it must.
-    EdBox3->installEventFilter(this);
+    // Leaving the start time moves the end too, when it must; Enter and Escape in the
+    // filter's controls.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbEquip, DTPick[0], DTPick[1], EdBox3, EdBox4, ckTodos})
+        w->installEventFilter(this);
 }
 
 QDateTime TelaGrafico::inicioMostrado() const
@@ -348,6 +352,12 @@ bool TelaGrafico::eventFilter(QObject* o, QEvent* e)
 {
     if (o == EdBox3 && e->type() == QEvent::FocusOut)
         seguePeriodo();
+    if (e->type() == QEvent::KeyPress) {
+        // Enter moves on to the next control, Escape closes the screen.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (TeclaCampo(k->key(), k->modifiers(), static_cast<QWidget*>(o)))
+            return true;
+    }
     return QWidget::eventFilter(o, e);
 }
 

@@ -170,6 +170,9 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     connect(&tmComm_, &QTimer::timeout, this, [this] { tickAgora(); });
     tmBlink_.setInterval(1700);
     connect(&tmBlink_, &QTimer::timeout, this, &frmOnLine::tmBlink_Timer);
+    // Enter in a box moves on to the next one and presses no button by itself.
+    DialogoSemBotaoPadrao(this);
+    EnterNasCaixas(this);
     preencheEquipamentos();
 }
 

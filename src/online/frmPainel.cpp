@@ -4,6 +4,7 @@
 #include "Dialogos.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
+#include "Sistema.h"
 #include "Textos.h"
 
 #include <QButtonGroup>
@@ -135,6 +136,9 @@ void frmPainel::montaJanela()
         if (GravaConfiguracao())
             ExibeConfiguracao(false);
     });
+    // Enter in a box moves on to the next one and presses no button by itself.
+    DialogoSemBotaoPadrao(this);
+    EnterNasCaixas(this);
     MostraConfiguracao();
     ExibeConfiguracao(false);
     arma(0);

@@ -11,6 +11,7 @@
 #include "RegistroJanelas.h"
 #include "Relogio.h"
 #include "SelecaoPrograma.h"
+#include "Sistema.h"
 #include "BancosJanela.h"
 #include "Textos.h"
 #include "Vocabulario.h"
@@ -155,6 +156,8 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     // Nothing to read, send or save until an equipment is chosen.
     for (QPushButton* b : {botReceber, botEnviar, botSalvar})
         b->setEnabled(false);
+    // Enter presses only the button that has the focus.
+    DialogoSemBotaoPadrao(this);
 
     connect(SSTabCtl, &QTabWidget::currentChanged, this, [this](int p) {
         if (!bCarregando && p >= 0)
@@ -1045,6 +1048,13 @@ bool frmProgram::eventFilter(QObject* o, QEvent* e)
     if (!caixa)
         return QDialog::eventFilter(o, e);
     const CampoJanela c = campos_.value(caixa->objectName());
+    // Enter in a parameter field moves on to the next one; the device's own text boxes
+    // (EdBox) take only their mask.
+    if (e->type() == QEvent::KeyPress && c.tipo != CampoJanela::EdTexto) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (TeclaCampo(k->key(), k->modifiers(), caixa))
+            return true;
+    }
     clsMascara* m = c.tipo == CampoJanela::EdTexto                                  ? &vgMascaraEd
                     : (c.tipo == CampoJanela::Texto || c.tipo == CampoJanela::Hora) ? &vgMascara
                                                                                     : nullptr;
@@ -1059,9 +1069,14 @@ bool frmProgram::eventFilter(QObject* o, QEvent* e)
         break;
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
-            m->setControle(caixa);
-            if (m->AscTecla(this, k->text().at(0).unicode()) == 0)
+        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
+            // Taking the box selects its whole text: only when the keys come to another box,
+            // never for each key, or every key would replace what was typed before it.
+            if (m->NControle() != m->indiceDe(caixa))
+                m->setControle(caixa);
+            // Backspace through the mask too: a literal it takes away comes back.
+            if (m->AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
                 return true;
         }
         break;

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QSqlError>
@@ -218,6 +219,18 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
         MenuGrid(*this, m->button() == Qt::RightButton ? 2 : 1, true, m->globalPosition().toPoint());
         return false;
     }
+    // An option button of the edit panel takes Enter and Escape as the boxes do.
+    if (auto* opcao = qobject_cast<QRadioButton*>(o); opcao && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        int tecla = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ? 13
+            : k->key() == Qt::Key_Escape                                   ? 27
+                                                                           : 0;
+        if (tecla) {
+            TeclaEnterEsc(tecla, opcao);
+            if (tecla == 0)
+                return true;
+        }
+    }
     auto* caixa = qobject_cast<QLineEdit*>(o);
     if (caixa && campos_.values().contains(caixa)) {
         const int indice = caixa->property("Index").toInt();
@@ -240,9 +253,11 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
                 TeclaEnterEsc(tecla, caixa);
                 if (tecla == 0)
                     return true;
-            } else if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32 && editando()) {
-                // The mask class applies the key to the box itself.
-                if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0) {
+            } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+                       (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) && editando()) {
+                // The mask class applies the key to the box itself; Backspace too, so that a
+                // literal it takes away comes back.
+                if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
                     leCampos(true);
                     return true;
                 }

@@ -26,6 +26,7 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,15 @@ JanelaConsulta::JanelaConsulta(Parametros p, QWidget* pai) : QWidget(pai), p_(st
     grade_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grade_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grade_->viewport()->installEventFilter(this);
+    // A click on a column's title chooses that column, with Shift the columns from the one
+    // chosen before: the grid's menu sorts, totals or hides what is chosen. A click on a row
+    // chooses rows again.
+    connect(grade_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int coluna) {
+        const bool estende = (QApplication::keyboardModifiers() & Qt::ShiftModifier) && grade_->SelStartCol() >= 0;
+        if (!estende)
+            colunaAncora_ = coluna;
+        grade_->DefineSelecaoColunas(std::min(colunaAncora_, coluna), std::max(colunaAncora_, coluna));
+    });
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
@@ -601,8 +611,10 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
             TeclaFormulario(tecla, static_cast<QWidget*>(o));
             if (tecla == 0)
                 return true;
-        } else if (hora && !k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
-            if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0) {
+        } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+                   hora && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
+            // Backspace through the mask too: a literal it takes away comes back.
+            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
                 botExcluir->setEnabled(false);
                 return true;
             }

@@ -110,6 +110,7 @@ private:
     Recordset rs_;
     std::unique_ptr<RegistrosRecordset> fonte_;
     GradeTabela* grade_ = nullptr;
+    int colunaAncora_ = 0;  // the column a Shift+click on a title extends from
     FiltroConsulta filtro_;
     qint32 codEquip_ = 0;
     QString ref_, serie_;

@@ -74,6 +74,7 @@ frmEquip::frmEquip(QWidget* pai)
         opMeio[i] = new QRadioButton(meios[i], frame2_);
         opMeio[i]->setObjectName(QStringLiteral("opMeio%1").arg(i));
         opMeio[i]->setProperty("tabIndex", 7 + i);
+        opMeio[i]->installEventFilter(this);
         l2->addWidget(opMeio[i]);
         connect(opMeio[i], &QRadioButton::clicked, this, [this, i] { meioEscolhido(i); });
     }

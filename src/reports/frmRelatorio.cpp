@@ -445,9 +445,11 @@ bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (caixa && !enter && !k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
-        // the mask applies the key to the box itself
-        if (vgMascara.AscTecla(this, k->text().at(0).unicode()) == 0)
+    const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+    if (caixa && !enter && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
+        // the mask applies the key to the box itself; Backspace too, so that a literal it
+        // takes away comes back
+        if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
             return true;
         return false;
     }

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <Qt>
 #include <chrono>
 #include <functional>
 
 class QComboBox;
+class QDialog;
 class QSqlDatabase;
 class QWidget;
 
@@ -38,6 +40,18 @@ void EnterParaTab(int& tecla);
 using TratadorTeclaFormulario = std::function<void(int& tecla, QWidget* controle)>;
 void DefineTeclaFormulario(TratadorTeclaFormulario tratador);
 void TeclaFormulario(int& tecla, QWidget* controle);
+// Moves the focus from the control to the next one of its window as Tab would; from a date
+// or time picker too, where a Tab would only step between the picker's own fields.
+void ProximoControle(QWidget* controle);
+// A key pressed in a field of a window with buttons of its own (a dialog): Enter and Escape
+// go through TeclaFormulario; an Enter it leaves moves on all the same, so that it never
+// clicks a button the user did not press. True when the key was used up.
+bool TeclaCampo(int teclaQt, Qt::KeyboardModifiers mods, QWidget* controle);
+// A dialog without a default button: Enter presses only the button that has the focus, and
+// never one the dialog picked by itself. For the push buttons the dialog holds when called.
+void DialogoSemBotaoPadrao(QDialog* dialogo);
+// Enter and Escape in the text boxes the window holds when called go through TeclaCampo.
+void EnterNasCaixas(QWidget* janela);
 
 // Programs: started from a program path and an argument list (never through a shell).
 // The result is the process id, 0 when it cannot be started. The program keeps track of

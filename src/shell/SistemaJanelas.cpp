@@ -3,14 +3,18 @@
 #include "Sistema.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
+#include <QPushButton>
 
 #include <memory>
 
@@ -66,6 +70,78 @@ void DefineTeclaFormulario(TratadorTeclaFormulario tratador) { tratadorTecla() =
 void TeclaFormulario(int& tecla, QWidget* controle)
 {
     if (tratadorTecla()) tratadorTecla()(tecla, controle);
+}
+
+void ProximoControle(QWidget* controle)
+{
+    if (!controle) return;
+    QWidget* alvo = controle;
+    if (qobject_cast<QAbstractSpinBox*>(controle) && controle->parentWidget()) alvo = controle->parentWidget();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(alvo, &tab);
+}
+
+namespace {
+// Enter on a focused push button that is not auto-default reaches its dialog unused.
+class EnterNoBotao : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return QObject::eventFilter(o, e);
+        auto* botao = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (botao && botao->window() == o && botao->isEnabled() && botao->isVisible()) botao->click();
+        return true;
+    }
+};
+
+class EnterNaCaixa : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (TeclaCampo(k->key(), k->modifiers(), static_cast<QWidget*>(o))) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+}  // namespace
+
+void EnterNasCaixas(QWidget* janela)
+{
+    if (!janela) return;
+    for (QLineEdit* c : janela->findChildren<QLineEdit*>()) {
+        // The editors inside spin boxes and lists are theirs, not boxes of the window.
+        if (qobject_cast<QAbstractSpinBox*>(c->parentWidget()) || qobject_cast<QComboBox*>(c->parentWidget())) continue;
+        c->installEventFilter(new EnterNaCaixa(c));
+    }
+}
+
+void DialogoSemBotaoPadrao(QDialog* dialogo)
+{
+    if (!dialogo) return;
+    for (QPushButton* b : dialogo->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    dialogo->installEventFilter(new EnterNoBotao(dialogo));
+}
+
+bool TeclaCampo(int teclaQt, Qt::KeyboardModifiers mods, QWidget* controle)
+{
+    if (mods & ~Qt::KeypadModifier) return false;
+    const bool enter = teclaQt == Qt::Key_Return || teclaQt == Qt::Key_Enter;
+    if (!enter && teclaQt != Qt::Key_Escape) return false;
+    int tecla = enter ? 13 : 27;
+    TeclaFormulario(tecla, controle);
+    if (tecla == 0) return true;
+    if (!enter) return false;
+    ProximoControle(controle);
+    return true;
 }
 
 // ---------------------------------------------------------------- windows
@@ -138,12 +214,21 @@ constexpr int kCancelado = 117;
 constexpr int kNaoAchado = 2;
 constexpr int kFalha = 5;
 
+// The target is the source itself (the same path, or a link to it): writing it would
+// empty the source before it is read.
+bool mesmoArquivo(const QString& origem, const QString& destino)
+{
+    const QFileInfo de(origem), para(destino);
+    return de.exists() && para.exists() && de.canonicalFilePath() == para.canonicalFilePath();
+}
+
 // Copies in pieces so that a progress dialog can follow and cancel it.
 int copia(QWidget* dona, const QString& origem, QString destino, const QString& titulo)
 {
     if (QFileInfo(destino).isDir()) destino = QDir(destino).filePath(QFileInfo(origem).fileName());
     QFile in(origem);
     if (!in.exists()) return kNaoAchado;
+    if (mesmoArquivo(origem, destino)) return kFalha;
     if (!in.open(QIODevice::ReadOnly)) return kFalha;
     QFile out(destino);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return kFalha;
@@ -198,6 +283,10 @@ int OperacaoArquivo(QWidget* dona, int operacao, const QStringList& origem, cons
         case OpRenomear: {
             QString alvo = para;
             if (QFileInfo(alvo).isDir()) alvo = QDir(alvo).filePath(QFileInfo(de).fileName());
+            if (mesmoArquivo(de, alvo)) {
+                resultado = kFalha;
+                break;
+            }
             if (QFile::exists(alvo) && operacao == OpMover) QFile::remove(alvo);
             if (QFile::rename(de, alvo)) break;
             if (operacao == OpMover && (resultado = copia(dona, de, alvo, titulo)) == 0 && !QFile::remove(de))

@@ -345,6 +345,7 @@ struct CasoServidor {
     ResultadoAtualizacao::Situacao situacao;
     int texto;   // the first paragraph of what the About box's check says
     int titulo;  // and its title (0: "Ok", the up-to-date answer's)
+    int causa = 0;  // the paragraph after it, naming the cause (0: none checked)
 };
 
 void PrintTo(const CasoServidor& c, std::ostream* os) { *os << c.nome; }
@@ -395,9 +396,15 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
         ASSERT_EQ(dialogos.mostradas().size(), 1);
         const Dialogos::Mensagem& msg = dialogos.mostradas().at(0);
         QString primeiro = TextoRes(c.texto);
-        if (c.situacao == ResultadoAtualizacao::ErroHttp)
+        if (c.situacao == ResultadoAtualizacao::ErroHttp && !c.causa)
             primeiro = primeiro.arg(404);
         EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 0, 0), primeiro) << msg.texto.toStdString();
+        if (c.causa) {
+            QString causa = TextoRes(c.causa);
+            if (c.situacao == ResultadoAtualizacao::ErroHttp)
+                causa = causa.arg(404);
+            EXPECT_EQ(msg.texto.section(QStringLiteral("\n\n"), 1, 1), causa) << msg.texto.toStdString();
+        }
         EXPECT_EQ(msg.botoes, Dialogos::SoOk);
         EXPECT_EQ(msg.titulo, c.titulo ? TextoRes(c.titulo) : QStringLiteral("Ok"));
         // Every answer from an address names it, "up to date" too.
@@ -419,11 +426,12 @@ INSTANTIATE_TEST_SUITE_P(
     Atualizacao, ServidorFalha,
     ::testing::Values(
         CasoServidor{"sem_servidor", Servidor::Nenhum, ResultadoAtualizacao::SemServidor, 21680, 21681},
-        CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 22200, 44},
-        CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 22202, 44},
+        // The description not received: "no connection to the update server", then the cause.
+        CasoServidor{"nada_escuta", Servidor::Fechado, ResultadoAtualizacao::SemResposta, 21682, 44, 22200},
+        CasoServidor{"sem_update_ini_404", Servidor::SemDescricao, ResultadoAtualizacao::ErroHttp, 21682, 44, 22202},
         CasoServidor{"certificado_de_autoridade_estranha", Servidor::AutoridadeEstranha, ResultadoAtualizacao::FalhaTls,
-                     22201, 44},
-        CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 22201, 44},
+                     21682, 44, 22201},
+        CasoServidor{"certificado_de_outro_nome", Servidor::OutroNome, ResultadoAtualizacao::FalhaTls, 21682, 44, 22201},
         CasoServidor{"endereco_http", Servidor::EnderecoHttp, ResultadoAtualizacao::EnderecoInseguro, 22203, 44},
         CasoServidor{"ja_atualizado", Servidor::Atualizado, ResultadoAtualizacao::JaAtualizado, 21683, 0},
         // Older on the server than here: up to date as well.

@@ -133,6 +133,52 @@ TEST_F(JanelasTeste, ConfiguracaoNormalAvisaNaAbaDoBanco)
     EXPECT_FALSE(dlg.aceito());
 }
 
+// The company's boxes as the user types in them: the tax number gets its punctuation from
+// its mask, and Backspace just after a mark only steps back over it; the state and the
+// state registration come out in capitals; a short postal code is filled with zeros on the
+// left when the box is left. OK stores them so.
+TEST_F(JanelasTeste, ConfiguracaoMascarasDosDadosDaEmpresa)
+{
+    modGeral::vgEmpresa = QStringLiteral("ACME");
+    frmConfig dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const struct {
+        int caixa;
+        const char* digitado;
+        const char* mostrado;  // after leaving the box
+    } casos[] = {
+        {6, "11222333000181", "11.222.333/0001-81"},
+        {6, "11.222.333/0001-81", "11.222.333/0001-81"},
+        {13, "sp", "SP"},
+        {7, "isento 12", "ISENTO 12"},
+        {10, "1234567", "01234567"},
+        {10, "12a345-678", "12345678"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        QLineEdit* e = dlg.EdBox[c.caixa];
+        e->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([e] { return e->hasFocus(); }, 2000));
+        e->selectAll();
+        QTest::keyClicks(e, QLatin1String(c.digitado));
+        if (c.caixa == 6) {
+            e->setCursorPosition(3);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            EXPECT_EQ(e->cursorPosition(), 2);
+        }
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_FALSE(e->hasFocus());
+        EXPECT_EQ(e->text(), QLatin1String(c.mostrado));
+    }
+    const DadosConfig d = dlg.dados();
+    EXPECT_EQ(d.cnpj, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(d.uf, QStringLiteral("SP"));
+    EXPECT_EQ(d.inscEst, QStringLiteral("ISENTO 12"));
+    EXPECT_EQ(d.cep, QStringLiteral("12345678"));
+}
+
 TEST_F(JanelasTeste, ManualAusenteDizOCaminhoProcurado)
 {
     Principal p;

@@ -3,6 +3,7 @@
 // subsystems, the record toolbar state and the layout keys.
 #include "Comandos.h"
 #include "Principal.h"
+#include "data/frmAdapta.h"
 #include "RegistroJanelas.h"
 
 #include "RegistroLocal.h"
@@ -22,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
@@ -294,6 +297,23 @@ TEST_F(PrincipalTeste, LayoutGuardadoAoFechar)
         Principal p;
         p.setGeometry(30, 40, 900, 700);
         p.show();
+        // The toolbar is shown or hidden by its menu item only: a right click on it offers
+        // no menu of its own, and it cannot be torn off the window.
+        auto* painel = p.findChild<QToolBar*>(QStringLiteral("Painel"));
+        ASSERT_NE(painel, nullptr);
+        bool menuVisto = false;
+        QTimer::singleShot(300, [&] {
+            if (QWidget* w = QApplication::activePopupWidget()) {
+                menuVisto = true;
+                w->close();
+            }
+        });
+        QContextMenuEvent clique(QContextMenuEvent::Mouse, QPoint(5, 5), painel->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(painel, &clique);
+        QTest::qWait(400);
+        EXPECT_FALSE(menuVisto);
+        EXPECT_TRUE(painel->isVisible());
+        EXPECT_FALSE(painel->isFloatable());
         p.fechaPorCodigo();
     }
     EXPECT_EQ(registro.le("Window", "1State", "?"), QStringLiteral("0"));
@@ -360,12 +380,15 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         Dialogos::Resposta resposta;
         bool pergunta;
         bool fecha;
+        bool naBandeja = false;  // the only other window: the collection hidden in the tray
     };
     const Caso casos[] = {
         {false, false, Dialogos::Nao, false, true},
         {true, false, Dialogos::Nao, true, false},
         {true, true, Dialogos::Nao, true, false},
         {true, true, Dialogos::Sim, true, true},
+        {false, true, Dialogos::Nao, true, false, true},
+        {false, true, Dialogos::Sim, true, true, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(testing::Message() << c.outraJanela << c.tray << c.resposta);
@@ -378,6 +401,13 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         p.show();
         if (c.outraJanela)
             p.areaMdi()->addSubWindow(new QWidget)->show();
+        if (c.naBandeja) {
+            auto* coleta = new QDialog(&p);
+            coleta->setObjectName(QStringLiteral("frmColeta"));
+            coleta->show();
+            coleta->hide();
+            coleta->setProperty("naBandeja", true);
+        }
         p.vgTray = c.tray;
         QCloseEvent e;
         QSpontaneKeyEvent::setSpontaneous(&e);
@@ -394,6 +424,22 @@ TEST_F(PrincipalTeste, FecharPeloUsuarioPerguntaComJanelasAbertas)
         EXPECT_EQ(modGeral::vgCancelar, c.pergunta && c.fecha);
     }
     modGeral::vgCancelar = false;
+}
+
+// A click on the main window while a long job's progress window is up: the keys go back to
+// the progress window (and its Cancel), not to the main window.
+TEST_F(PrincipalTeste, AtivacaoDevolveOFocoAoProgresso)
+{
+    Principal p;
+    p.show();
+    frmAdapta progresso(&p);
+    progresso.defineAltura(1800);
+    progresso.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progresso.isVisible(); }, 2000));
+    p.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &progresso; }, 3000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    progresso.hide();
 }
 
 // The first activation builds the background: a gradient from black at the top to the

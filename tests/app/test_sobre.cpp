@@ -187,10 +187,12 @@ TEST_P(SobreComServidor, VerificarAtualizacaoNoServidorReal)
         EXPECT_EQ(aberturas.abertos(), QStringList{guardado});
         EXPECT_FALSE(botaoVoltou);
     } else {
-        // The cause and the address, and the button can be pressed again.
+        // No connection to the update server, then the cause and the address; the button can
+        // be pressed again.
         EXPECT_EQ(resultado.situacao, ResultadoAtualizacao::ErroHttp);
         ASSERT_EQ(ditas.size(), 1);
-        EXPECT_EQ(ditas.at(0).texto.section(QStringLiteral("\n\n"), 0, 0), TextoRes(22202).arg(404));
+        EXPECT_EQ(ditas.at(0).texto.section(QStringLiteral("\n\n"), 0, 0), TextoRes(21682));
+        EXPECT_EQ(ditas.at(0).texto.section(QStringLiteral("\n\n"), 1, 1), TextoRes(22202).arg(404));
         EXPECT_TRUE(ditas.at(0).texto.contains(servidor.endereco())) << ditas.at(0).texto.toStdString();
         EXPECT_TRUE(aberturas.abertos().isEmpty());
         EXPECT_TRUE(botaoVoltou);
@@ -201,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, SobreComServidor,
     ::testing::Values(CasoSobre{"pacote_aberto_portugues", 0, true, "Existe uma atualização", ""},
                       CasoSobre{"pacote_aberto_espanhol", 30000, true, "", "Existe una actualización"},
-                      CasoSobre{"sem_update_ini_portugues", 0, false, "O servidor de atualização respondeu", ""},
-                      CasoSobre{"sem_update_ini_espanhol", 30000, false, "", "El servidor de actualización respondió"}),
+                      CasoSobre{"sem_update_ini_portugues", 0, false, "Não foi possível conectar servidor Kestrom", ""},
+                      CasoSobre{"sem_update_ini_espanhol", 30000, false, "", "No fue posible conectar con el servidor Kestrom"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProcess>
@@ -236,6 +237,33 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
     t->botExecutar->click();
     EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("SD"));
     devolvidas(t);
+}
+
+// The period's controls as the keyboard meets them: Enter moves on to the next control,
+// from a date picker too (never into the picker's own day, month and year), and changes
+// nothing typed; Escape closes the screen.
+TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
+{
+    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+    ASSERT_TRUE(t);
+    principal->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+    dia(*t);
+    for (QWidget* w : std::initializer_list<QWidget*>{t->cbEquip, t->DTPick[0], t->EdBox3, t->DTPick[1], t->EdBox4}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }, 2000));
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_FALSE(w->hasFocus());
+        EXPECT_TRUE(t->isVisible());
+    }
+    EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(t->EdBox3->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(t->EdBox4->text(), QStringLiteral("23:59:59"));
+    QPointer<QWidget> tela(t);
+    t->EdBox4->setFocus();
+    QTest::keyClick(t->EdBox4, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tela.isNull() || !tela->isVisible(); }, 5000));
 }
 
 namespace {

@@ -539,18 +539,29 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_EQ(TextoDoGuardado(Valor("SELECT COLETA_RESULT FROM REG_POS WHERE COD_EQUIP=72").toString()), morto);
     EXPECT_TRUE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(f->automatica()->iEstadoAuto(), 1);
+    // While it is loaded no other window talks over the link; in front it takes the input,
+    // the main window none.
+    const auto comunicacao = [&] {
+        return p.acao(QStringLiteral("mnuServico"))->isEnabled() || p.botao(QStringLiteral("botOnLine"))->isEnabled();
+    };
+    EXPECT_FALSE(comunicacao());
+    EXPECT_FALSE(p.isEnabled());
+    EXPECT_TRUE(f->isEnabled());
 
     ASSERT_FALSE(Bandeja::instancia().disponivel());
     f->botMin()->click();
     EXPECT_TRUE(f->naBandeja());
     EXPECT_TRUE(p.vgTray);
     EXPECT_TRUE(f->isMinimized());
+    EXPECT_TRUE(p.isEnabled());
+    EXPECT_FALSE(comunicacao());
     // No tray here: the minimised window stands in for the icon (the balloon needs a tray:
     // ColetaBandejaTest), and the user brings it back.
     f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
     EXPECT_FALSE(f->naBandeja());
     EXPECT_FALSE(p.vgTray);
     EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(p.isEnabled());
 
     dialogos->responde(Dialogos::Sim);
     QPointer<frmColeta> janela(f);
@@ -558,6 +569,7 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     ASSERT_TRUE(QTest::qWaitFor([&] { return janela.isNull() || !janela->isVisible(); }, 10000));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(20840));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.isEnabled() && comunicacao(); }, 10000));
 }
 
 // The user closes the window (Fechar, answered Sim), or the program ends, while the cycle

@@ -70,10 +70,20 @@ TEST_F(ColetaNaBandeja, MinimizarMostraIconeEBalao)
     ASSERT_FALSE(f.isNull());
     ASSERT_TRUE(f->bAuto);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+    // No other window may talk over the link while it is loaded; in front it takes the
+    // input, the main window none.
+    const auto comunicacao = [&] {
+        return p.acao(QStringLiteral("mnuServico"))->isEnabled() || p.botao(QStringLiteral("botOnLine"))->isEnabled();
+    };
+    EXPECT_FALSE(comunicacao());
+    EXPECT_FALSE(p.isEnabled());
+    EXPECT_TRUE(f->isEnabled());
 
     f->botMin()->click();
     EXPECT_FALSE(f->isVisible());  // hidden, not minimised: the icon brings it back
     EXPECT_TRUE(p.vgTray);
+    EXPECT_TRUE(p.isEnabled());
+    EXPECT_FALSE(comunicacao());
     auto* icone = Bandeja::instancia().findChild<QSystemTrayIcon*>();
     ASSERT_NE(icone, nullptr);
     EXPECT_TRUE(icone->isVisible());
@@ -90,10 +100,13 @@ TEST_F(ColetaNaBandeja, MinimizarMostraIconeEBalao)
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(icone->isVisible());
     EXPECT_FALSE(p.vgTray);
+    EXPECT_FALSE(p.isEnabled());
+    EXPECT_TRUE(f->isEnabled());
 
     dialogos->responde(Dialogos::Sim);
     f->botFechar()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.isEnabled() && comunicacao(); }, 10000));
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
         const char* caixa;  // the box typed into and left; none: as loaded
         const char* digitado;
         std::map<QString, QString> mostrado;
+        Qt::Key sai = Qt::Key_Tab;  // the key that leaves the box
     };
     const Passo passos[] = {
         {nullptr, nullptr,
@@ -199,6 +200,10 @@ TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
         {"EdBox(11)", "40",
          {{"cpLeitura(61)", "100.00"}, {"cpValor(0)", "50.00"}, {"cpValor(1)", "250.00"}, {"cpValor(2)", "240"},
           {"cpValor(3)", "300.00"}}},
+        // Enter leaves the box as Tab does; the window stays open.
+        {"EdBox(12)", "300",
+         {{"cpValor(0)", "50.00"}, {"cpValor(1)", "375.00"}, {"cpValor(2)", "340"}, {"cpValor(3)", "425.00"}},
+         Qt::Key_Return},
     };
     naPaginaDoMonitor([&](frmOnLine* f) {
         f->activateWindow();
@@ -212,8 +217,9 @@ TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
                 e->setFocus();
                 e->selectAll();
                 QTest::keyClicks(e, QLatin1String(p.digitado));
-                QTest::keyClick(e, Qt::Key_Tab);
+                QTest::keyClick(e, p.sai);
                 EXPECT_FALSE(e->hasFocus());
+                EXPECT_TRUE(f->isVisible());
             }
             for (const auto& [nome, texto] : p.mostrado) {
                 const QWidget* w = f->findChild<QWidget*>(nome);
@@ -239,7 +245,7 @@ TEST_F(ContratoOnLine, TotaisCustosEMetasDoMes)
     };
     EXPECT_DOUBLE_EQ(coluna("TARIFA_C"), 1.25);
     EXPECT_EQ(coluna("OKWH2_META"), 40);
-    EXPECT_EQ(coluna("OKWH1_META"), 200);
+    EXPECT_EQ(coluna("OKWH1_META"), 300);
 }
 
 // The peak window is the program's: the pickers show the one the charts and reports mark,

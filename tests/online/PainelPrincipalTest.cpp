@@ -265,9 +265,22 @@ TEST_F(PainelPrincipal, PainelDeConsumo)
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrAlmKwh"), QStringLiteral("none")),
                   QStringLiteral("none"));
 
-        // Gravar stores the threshold and rebuilds; the meter's day value reaches it.
+        // Gravar stores the threshold and rebuilds; the meter's day value reaches it. Enter
+        // after the typing only moves on: it presses no button and stores nothing yet.
         Filho<QPushButton>(f, "botCnf")->click();
-        Filho<QLineEdit>(f, "EdBox0")->setText(QStringLiteral("5"));
+        {
+            auto* alarme = Filho<QLineEdit>(f, "EdBox0");
+            f->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+            alarme->setFocus();
+            alarme->selectAll();
+            QTest::keyClicks(alarme, QStringLiteral("5"));
+            QTest::keyClick(alarme, Qt::Key_Return);
+            EXPECT_FALSE(alarme->hasFocus());
+            EXPECT_TRUE(Configurando(f));
+            EXPECT_EQ(alarme->text(), QStringLiteral("5"));
+            EXPECT_EQ(modGeral::vgPnAlarmeKwh, 0);
+        }
         Filho<QPushButton>(f, "botGravar")->click();
         EXPECT_FALSE(Configurando(f));
         EXPECT_EQ(modGeral::vgPnAlarmeKwh, 5);

@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 void RegistraJanelasProgramacao(const std::shared_ptr<ContextoLink>& link);
@@ -201,6 +202,46 @@ TEST_F(JanelaEquip, CadaControleUmWidget)
             EXPECT_EQ(vizinhos.first()->objectName(), QLatin1String(k.spin));
         }
     }
+}
+
+// The fields as the keyboard meets them: Enter moves on to the next control and presses
+// none of the window's buttons; Backspace just after the colon of a time only steps back
+// over it, the mask putting the colon back.
+TEST_F(JanelaEquip, EnterEBackspaceNosCampos)
+{
+    const auto naPagina = [this](QWidget* w) {
+        QWidget* pagina = w;
+        while (pagina && janela->SSTabCtl->indexOf(pagina) < 0)
+            pagina = pagina->parentWidget();
+        ASSERT_NE(pagina, nullptr);
+        janela->SSTabCtl->setCurrentWidget(pagina);
+        w->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }, 2000));
+    };
+    escolhe(QStringLiteral("KM7300C"));
+    janela->show();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    auto* regHor = qobject_cast<QCheckBox*>(Controle(*janela, "ckRegHor"));
+    ASSERT_NE(regHor, nullptr);
+    regHor->setChecked(true);
+    QLineEdit* hora = caixa(QStringLiteral("TxBox(52)"));
+    ASSERT_NE(hora, nullptr);
+    naPagina(hora);
+    hora->selectAll();
+    QTest::keyClicks(hora, QStringLiteral("0730"));
+    EXPECT_EQ(hora->text(), QStringLiteral("07:30"));
+    hora->setCursorPosition(3);
+    QTest::keyClick(hora, Qt::Key_Backspace);
+    EXPECT_EQ(hora->text(), QStringLiteral("07:30"));
+    EXPECT_EQ(hora->cursorPosition(), 2);
+
+    const qsizetype mostradas = dialogos.mostradas().size();
+    QTest::keyClick(hora, Qt::Key_Return);
+    EXPECT_FALSE(hora->hasFocus());
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(dialogos.mostradas().size(), mostradas);
+    EXPECT_EQ(hora->text(), QStringLiteral("07:30"));
 }
 
 // Choosing an equipment shows its stored programme; a complete copy frees the send once the

@@ -11,6 +11,7 @@
 #include "GradeTabela.h"
 #include "OrdemGrade.h"
 #include "frmPesquisa.h"
+#include "shell/Textos.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,6 +111,8 @@ TEST_F(FerramentasCadastroTeste, FerramentasDaGradeEmCadaJanela)
                 ADD_FAILURE() << "no search dialog";
                 return;
             }
+            // titled after the window's caption as it reads
+            EXPECT_EQ(d->windowTitle(), TextoRes(4890) + j->windowTitle());
             d->cbCampo->setCurrentIndex(c.colunaOrdem);
             d->cbOpera->setCurrentIndex(0);
             d->EdBox0->setText(procurado);

@@ -23,7 +23,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -75,7 +77,17 @@ TEST_F(JanelasCadastroTeste, ClienteCodigoPropostoValidacaoEDuplicado)
     EXPECT_TRUE(j->campo(0)->isEnabled());
     // An invalid tax number: message and focus on it, the row stays in edit.
     j->campo(1)->setText(QStringLiteral("Beta"));
-    j->campo(8)->setText(QStringLiteral("11.222.333/0001-82"));
+    // Typed as digits: the mask puts in the literals; Backspace just after one only steps
+    // back over it.
+    QLineEdit* cnpj = j->campo(8);
+    cnpj->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([cnpj] { return cnpj->hasFocus(); }, 2000));
+    QTest::keyClicks(cnpj, QStringLiteral("11222333000182"));
+    EXPECT_EQ(cnpj->text(), QStringLiteral("11.222.333/0001-82"));
+    cnpj->setCursorPosition(3);
+    QTest::keyClick(cnpj, Qt::Key_Backspace);
+    EXPECT_EQ(cnpj->text(), QStringLiteral("11.222.333/0001-82"));
+    EXPECT_EQ(cnpj->cursorPosition(), 2);
     menu("mnuGravar");
     EXPECT_TRUE(mostrou(1245));
     EXPECT_EQ(j->Ctrl_Error, 8);
@@ -246,6 +258,19 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     // New after a 9600 row: the speed list back to 19200.
     menu("mnuUltimo");
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("    9.600 bps"));
+    menu("mnuIncluir");
+    EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
+    // The medium buttons take Enter and Escape as the boxes do: Enter moves on (they come
+    // before the last field), Escape cancels the new row.
+    j->opMeio[0]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([j] { return j->opMeio[0]->hasFocus(); }, 2000));
+    QTest::keyClick(j->opMeio[0], Qt::Key_Return);
+    EXPECT_FALSE(j->opMeio[0]->hasFocus());
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
+    j->opMeio[1]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([j] { return j->opMeio[1]->hasFocus(); }, 2000));
+    QTest::keyClick(j->opMeio[1], Qt::Key_Escape);
+    EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
     menu("mnuIncluir");
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
     // The same model and serial as another equipment is refused.

@@ -371,6 +371,14 @@ TEST_F(JanelasConsultaTeste, EdicaoDoPeriodo)
     j->EdBox3->setFocus();
     QTest::keyClick(j->EdBox3, Qt::Key_1);
     EXPECT_FALSE(j->botExcluir->isEnabled());
+    // Backspace just after a literal only steps back over it: the mask puts it back.
+    j->EdBox3->setText(QStringLiteral("12:34:00"));
+    j->EdBox3->setCursorPosition(3);
+    QTest::keyClick(j->EdBox3, Qt::Key_Backspace);
+    EXPECT_EQ(j->EdBox3->text(), QStringLiteral("12:34:00"));
+    EXPECT_EQ(j->EdBox3->cursorPosition(), 2);
+    QTest::keyClick(j->EdBox3, Qt::Key_Backspace);
+    EXPECT_EQ(j->EdBox3->text(), QStringLiteral("13:40:0"));
     periodo(j, QDate(2024, 1, 5), QStringLiteral("08:00:00"), QDate(2024, 1, 5), QStringLiteral("10:00:00"));
     j->AplicaFiltros();
     EXPECT_TRUE(j->botExcluir->isEnabled());
@@ -673,8 +681,14 @@ TEST_F(JanelasConsultaTeste, FerramentasDaGradeListagemELayoutGuardado)
             colData = i;
     ASSERT_GE(colData, 0);
 
-    // Sorting on the instant, the order it opened in: descending, latest first.
-    g->DefineSelecaoColunas(colData, colData);
+    // Sorting on the instant, the order it opened in: descending, latest first. The column is
+    // chosen as the user chooses it, by a click on its title.
+    QHeaderView* titulos = g->horizontalHeader();
+    QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                      QPoint(titulos->sectionViewportPosition(colData) + titulos->sectionSize(colData) / 2,
+                             titulos->height() / 2));
+    EXPECT_EQ(g->SelStartCol(), colData);
+    EXPECT_EQ(g->SelEndCol(), colData);
     menu("M_Grd_OrdCol");
     j->registros().MoveFirst();
     EXPECT_EQ(j->registros().Valor(QStringLiteral("DATA")).toDateTime(), DiaHora(5, 10));

@@ -476,17 +476,27 @@ TEST_F(JanelasReais, SairSemConexaoAindaEmUso)
 // A closed dialog kept in memory is hidden: it never keeps the file menu's items off.
 TEST_F(JanelasReais, DialogoOcultoNaoSeguraOsMenus)
 {
-    QDialog oculto(p);
-    oculto.setObjectName(QStringLiteral("frmGuardado"));
-    oculto.show();
-    oculto.hide();
-    menu("mnuCadCli");
-    ASSERT_TRUE(sub(QStringLiteral("frmCliente")));
-    EXPECT_FALSE(ligado("mnuOpcoes"));
-    sub(QStringLiteral("frmCliente"))->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ligado("mnuOpcoes"));
-    EXPECT_TRUE(ligado("mnuRestaura"));
+    const struct {
+        const char* nome;
+        bool naBandeja;  // hidden but running in the tray (the automatic collection)
+    } casos[] = {{"guardado", false}, {"na_bandeja", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDialog oculto(p);
+        oculto.setObjectName(QStringLiteral("frmGuardado"));
+        oculto.show();
+        oculto.hide();
+        oculto.setProperty("naBandeja", c.naBandeja);
+        menu("mnuCadCli");
+        ASSERT_TRUE(sub(QStringLiteral("frmCliente")));
+        EXPECT_FALSE(ligado("mnuOpcoes"));
+        sub(QStringLiteral("frmCliente"))->close();
+        QCoreApplication::processEvents();
+        // Only a window still at work keeps them off.
+        EXPECT_EQ(ligado("mnuOpcoes"), !c.naBandeja);
+        EXPECT_EQ(ligado("mnuRestaura"), !c.naBandeja);
+        p->HabilitaMenus();
+    }
 }
 
 // OK in the settings dialog with nothing changed: the start-up runs again, the clients
@@ -595,6 +605,36 @@ TEST_F(JanelasReais, PrimeiroTamanhoMostraTudoNaTela)
         s->close();
         QCoreApplication::processEvents();
     }
+}
+
+// Switching between the edit panel and the grid view sizes the window's frame, the one the
+// user sizes: each view comes back at the size the frame had when that view was last left,
+// and the window fills its frame every time.
+TEST_F(JanelasReais, AlternarAVistaDimensionaAMoldura)
+{
+    menu("mnuCadCli");
+    QMdiSubWindow* s = sub(QStringLiteral("frmCliente"));
+    ASSERT_TRUE(s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p->acao(QStringLiteral("mnuConsu"))->isEnabled());
+    const auto preenche = [s] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->widget()->geometry(), s->contentsRect()) << "the window does not fill its frame";
+    };
+    const QSize primeira = s->size();
+    menu("mnuConsu");
+    preenche();
+    const QSize segunda = s->size() + QSize(40, 30);
+    s->resize(segunda);  // as the user drags the frame's corner
+    preenche();
+    menu("mnuConsu");
+    preenche();
+    EXPECT_EQ(s->size(), primeira);
+    menu("mnuConsu");
+    preenche();
+    EXPECT_EQ(s->size(), segunda);
+    s->close();
+    QCoreApplication::processEvents();
 }
 
 // The filter boxes below a query's grid (Equip., Início, Final) are as tall as their

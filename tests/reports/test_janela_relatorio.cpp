@@ -264,9 +264,14 @@ TEST_F(JanelaRelatorioTeste, MascarasEArredondamentoDasCaixas)
             const char* caixa;
             const char* digitado;
             const char* esperado;
+            int recua = -1;  // the caret from which Backspace is then pressed; -1: none
+            const char* depois = nullptr;  // the text after it
         } casos[] = {
             {"EdBox2", "123456", "12:34:56"},
             {"EdBox3", "23a59b00", "23:59:00"},
+            // just after a literal: only the caret steps back, the mask puts the literal back
+            {"EdBox3", "235900", "23:59:00", 3, "23:59:00"},
+            {"EdBox2", "123456", "12:34:56", 8, "12:34:5"},
         };
         for (const Caso& c : casos) {
             auto* e = f->findChild<QLineEdit*>(QString::fromLatin1(c.caixa));
@@ -276,6 +281,12 @@ TEST_F(JanelaRelatorioTeste, MascarasEArredondamentoDasCaixas)
             QApplication::processEvents();
             QTest::keyClicks(e, QString::fromLatin1(c.digitado));
             EXPECT_EQ(e->text(), QString::fromLatin1(c.esperado)) << c.caixa;
+            if (c.recua >= 0) {
+                e->setCursorPosition(c.recua);
+                QTest::keyClick(e, Qt::Key_Backspace);
+                EXPECT_EQ(e->text(), QString::fromLatin1(c.depois)) << c.caixa;
+                EXPECT_EQ(e->cursorPosition(), c.recua - 1) << c.caixa;
+            }
         }
         auto* kvar = f->findChild<QLineEdit*>(QStringLiteral("EdBox1"));
         auto* spin = f->findChild<QSpinBox*>(QStringLiteral("Upd1_1"));

@@ -275,6 +275,20 @@ TEST(Arquivos, CopyMoveDeleteAndTheirMessages)
     EXPECT_EQ(dialogos.mostradas()[1].texto, TextoRes(9490));
     EXPECT_EQ(dialogos.mostradas()[1].titulo, TextoRes(9495));
 
+    // A file onto itself, by its own path or through its folder: a failure that leaves it
+    // whole.
+    const qint64 tamanho = QFileInfo(a).size();
+    dialogos.limpa();
+    EXPECT_FALSE(CopiaArquivo(nullptr, a, a));
+    ASSERT_EQ(dialogos.mostradas().size(), 2);
+    EXPECT_EQ(dialogos.mostradas()[0].texto, TextoRes(6080));
+    for (int op : {OpCopiar, OpMover, OpRenomear}) {
+        for (const QString& alvo : {a, dir.path(), dir.filePath(QStringLiteral("./a.ddd"))}) {
+            EXPECT_NE(OperacaoArquivo(nullptr, op, {a}, {alvo}), 0) << op << " " << alvo.toStdString();
+            EXPECT_EQ(QFileInfo(a).size(), tamanho) << op << " " << alvo.toStdString();
+        }
+    }
+
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     EXPECT_EQ(OperacaoArquivo(nullptr, OpMover, {b}, {dir.filePath(QStringLiteral("sub"))}), 0);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sub/b.ddd"))));

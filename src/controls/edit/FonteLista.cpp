@@ -227,7 +227,18 @@ std::optional<LinhaLista> FonteListaSql::primeiraComPrefixo(const QString& campo
     const QString id = identificador(campo);
     if (id.isEmpty() || prefixo.isEmpty())
         return std::nullopt;
-    const bool texto = tipoTexto(tipoCampo(campo));
+    const int tipo = tipoCampo(campo);
+    const bool texto = tipoTexto(tipo);
+    // A date or a number is looked for as the value typed, not as the start of its text: the
+    // typed date against the column's dates, the typed number against its numbers.
+    if (tipoData(tipo)) {
+        const QDateTime d = modFennick::TextoParaData(prefixo);
+        if (!d.isValid())
+            return std::nullopt;
+        return umaLinha(id + QStringLiteral(" = ?"), {tipo == QMetaType::QDate ? QVariant(d.date()) : QVariant(d)});
+    }
+    if (!texto)
+        return umaLinha(id + QStringLiteral(" = ?"), {modFennick::LeNumero(prefixo)});
     if (firebird()) {
         // STARTING WITH takes the value as it is (no wildcards) and uses the column's index
         const QString col = texto ? id : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(id);

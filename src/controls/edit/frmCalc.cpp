@@ -84,6 +84,9 @@ void frmCalc::IniciaCalc()
     m_calc.Inicia(p < 0 ? Tag : Tag.left(p), p < 0 ? QString() : Tag.mid(p + 1));
     m_bot[1]->setText(modFennick::regional().sepDecimal);
     atualiza();
+    // A calculation starts with the memory keys off, whatever the value it starts from.
+    for (int b : {int(Calculadora::MR), int(Calculadora::MMenos), int(Calculadora::MMais), int(Calculadora::MC)})
+        m_bot[b]->setEnabled(false);
 }
 
 void frmCalc::atualiza()

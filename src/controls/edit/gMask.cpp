@@ -632,6 +632,18 @@ void gMask::aplicaTextoCaixas(const QString& t)
 
 QString gMask::Text() const { return textoCaixa(m_ativa); }
 
+// The number a text shown as the overflow marker stands for. The marker given back as the
+// text stands for no number (it would read as 0): the one it stood for stays when it is the
+// text already shown, otherwise there is none (Null).
+QVariant gMask::valorDoEstouro(const QString& dado, const QString& formatado, const QVariant& numero) const
+{
+    if (!Mascara::numerico(m_tipo) || !Mascara::Estourou(formatado))
+        return QVariant();
+    if (!Mascara::Estourou(dado))
+        return numero;
+    return formatado == Text() ? m_valorEstouro : QVariant();
+}
+
 void gMask::setText(const QString& t)
 {
     const int nao = NaoEClick;
@@ -640,7 +652,7 @@ void gMask::setText(const QString& t)
         m_atualizando = true;
     if (!t.isEmpty()) {
         const QString formatado = FormatText(t);
-        m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado) ? QVariant(LeNumero(t)) : QVariant();
+        m_valorEstouro = valorDoEstouro(t, formatado, QVariant(LeNumero(t)));
         aplicaTextoCaixas(formatado);
     } else {
         aplicaTextoCaixas(QString());
@@ -807,8 +819,7 @@ void gMask::setValue(const QVariant& v)
             const QString texto = Mascara::numerico(m_tipo) && v.metaType().id() == QMetaType::QString
                                       ? Fennick::NumeroNaFormaRegional(TextoDoValor(v)) : TextoDoValor(v);
             const QString formatado = FormatText(texto);
-            m_valorEstouro = Mascara::numerico(m_tipo) && Mascara::Estourou(formatado)
-                                 ? QVariant(EhNumero(v) ? v.toDouble() : LeNumero(texto)) : QVariant();
+            m_valorEstouro = valorDoEstouro(texto, formatado, QVariant(EhNumero(v) ? v.toDouble() : LeNumero(texto)));
             aplicaTextoCaixas(formatado);
         } else {
             const int i = int(std::llround(v.toDouble()));
@@ -1052,7 +1063,11 @@ void gMask::aplicaMotor(int codigo, int tecla, int& retorno)
     }
     if (ctx.memo) {
         if (codigo == 22) {
-            m_txt2->textCursor().insertText(ctx.areaTransferencia);
+            // pasted as typed: in the case the template asks for
+            const QString colado = m_comp.maiusculas   ? ctx.areaTransferencia.toUpper()
+                                   : m_comp.minusculas ? ctx.areaTransferencia.toLower()
+                                                       : ctx.areaTransferencia;
+            m_txt2->textCursor().insertText(colado);
         }
         return;
     }
@@ -1136,8 +1151,7 @@ void gMask::keyPressEvent(QKeyEvent* e)
     emit KeyDown(KeyCode, Shift);
     if (KeyCode == 38) { moveFoco(false); return; }
     if (KeyCode == 40) { moveFoco(true); return; }
-    if (KeyCode == 0)
-        return;
+    // The character is handled on its own, whatever the host did with the key's code.
     int KeyAscii = CodigoCaractere(e);
     if (KeyAscii == 0)
         return;
@@ -1179,7 +1193,7 @@ void gMask::alterna()
         return;
     if (m_tipo == TipoDeCampo::Boolean)
         setValue(m_valueChk == 0);
-    else if (m_tipo == TipoDeCampo::Option)
+    else if (m_tipo == TipoDeCampo::Option && m_index >= 0)
         setValue(m_index);
 }
 
@@ -1767,8 +1781,9 @@ void gMask::teclaLista(int KeyCode)
             m_listIndex = -1;
             setText(QString());
         }
-        if (KeyCode == 115)
-            PressionaBotao();
+    } else if (KeyCode == 115) {
+        // F4 (above the keys that clear the search) presses the list's button.
+        PressionaBotao();
     }
     defineControleDono(nullptr);
 }

@@ -273,6 +273,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    QVariant valorDoEstouro(const QString& dado, const QString& formatado, const QVariant& numero) const;
     friend class frmCalend;
     friend class frmCalc;
     friend class CampoMascara;

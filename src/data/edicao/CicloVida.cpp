@@ -8,8 +8,11 @@
 #include "data/edicao/Layouts.h"
 #include "data/edicao/GradeDados.h"
 
+#include "shell/Sistema.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -181,21 +184,30 @@ void TeclaEnterEsc(int& tecla, QWidget* controle)
     JanelaPrincipal* principal = JanelaPrincipal::atual();
     if (!principal)
         return;
-    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == 13) {
+    const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == 13;
+    const bool esc = tecla == Qt::Key_Escape || tecla == 27;
+    if (controle && qobject_cast<QDialog*>(controle->window())) {
+        // A dialog in front of the main window: Enter moves on within the dialog, since the
+        // main window's Save cannot take the focus from it; Escape is the dialog's own and
+        // never cancels or closes the data window behind it.
+        if (enter) {
+            tecla = 0;
+            ProximoControle(controle);
+        }
+        return;
+    }
+    if (enter) {
         tecla = 0;
         ContratoFormFilho* ativa = principal->janelaAtiva();
         const int ultimo = ativa ? ativa->vgUltimoTabIndex : 0;
         const int indice = controle ? controle->property("tabIndex").toInt() : 0;
         if (indice < ultimo || !principal->barraVisivel() || !principal->botoes().gravar) {
             // Moves on exactly as Tab would.
-            if (controle) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QApplication::sendEvent(controle, &tab);
-            }
+            ProximoControle(controle);
         } else {
             principal->focoGravar();
         }
-    } else if (tecla == Qt::Key_Escape || tecla == 27) {
+    } else if (esc) {
         if (principal->botoes().cancelar) {
             tecla = 0;
             Cancelar(true);

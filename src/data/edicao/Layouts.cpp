@@ -399,10 +399,13 @@ void AlternaBrowse(ContratoFormFilho& janela)
     QAbstractItemView* grade = janela.grid();
     if (!f)
         return;
-    if (Normal(f)) {
+    // The size is the frame's, the one the user sees and sizes: resizing the widget inside
+    // an MDI frame would leave the frame as it was, the widget cut off or short of it.
+    QWidget* m = Moldura(f);
+    if (Normal(m)) {
         const QString anterior = janela.Tag;
-        const QString memoria = QString::number(PixelsParaTwips(f->width())) + QLatin1Char('|')
-            + QString::number(PixelsParaTwips(f->height()));
+        const QString memoria = QString::number(PixelsParaTwips(m->width())) + QLatin1Char('|')
+            + QString::number(PixelsParaTwips(m->height()));
         const auto tamanho = TamanhoAoAlternar(anterior, janela.vgEmBrowse,
                                                painel ? PixelsParaTwips(painel->height()) : 0);
         if (tamanho) {
@@ -410,9 +413,9 @@ void AlternaBrowse(ContratoFormFilho& janela)
                 painel->hide();
             if (grade)
                 grade->hide();
-            const int alturaAntes = f->height();
-            f->resize(TwipsParaPixels(tamanho->width()), TwipsParaPixels(tamanho->height()));
-            if (f->height() == alturaAntes)
+            const int alturaAntes = m->height();
+            m->resize(TwipsParaPixels(tamanho->width()), TwipsParaPixels(tamanho->height()));
+            if (m->height() == alturaAntes)
                 AjustaGrade(janela);
         }
         janela.Tag = memoria;

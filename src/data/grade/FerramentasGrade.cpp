@@ -325,7 +325,8 @@ void AnexaCampoNativo(QByteArray& linha, const nativo::Leitura& l, int coluna, n
         linha += '"';
     } else if (CampoNumerico(tipo) && tipo != TipoCampo::Inteiro
                && (natural == nativo::Tipo::Real || natural == nativo::Tipo::Inteiro)) {
-        anexaAscii(TextoDeNumero(natural == nativo::Tipo::Real ? l.real(coluna) : double(l.inteiro(coluna)), u'.'));
+        anexaAscii(TextoDeNumero(natural == nativo::Tipo::Real ? l.real(coluna) : double(l.inteiro(coluna)),
+                                 SeparadorExportacao(tipo)));
     } else if (tipo == TipoCampo::DataHora && natural == nativo::Tipo::DataHora) {
         if (!AnexaDataHora(linha, l.msecs(coluna)))
             anexa(TextoExportacao(l.valor(coluna), tipo));

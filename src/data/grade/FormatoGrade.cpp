@@ -42,13 +42,31 @@ QString TextoNumero(const QVariant& valor, TipoCampo tipo, QChar separador)
 
 } // namespace
 
+QChar SeparadorExportacao(TipoCampo tipo)
+{
+    if (tipo != TipoCampo::Decimal)
+        return u'.';
+    const QString sep = modGeral::vgSepDecimal;
+    return sep.isEmpty() ? QChar(u',') : sep.at(0);
+}
+
 QString TextoExportacao(const QVariant& valor, TipoCampo tipo)
 {
     if (!valor.isValid() || valor.isNull())
         return {};
+    // Whole and floating-point numbers go with a point; an exact numeric goes as the user's
+    // settings write it.
+    if (tipo == TipoCampo::Decimal)
+        return TextoNumero(valor, tipo, SeparadorExportacao(tipo));
     if (CampoNumerico(tipo))
         return TextoNumero(valor, tipo, u'.');
     switch (tipo) {
+    case TipoCampo::TextoLongo: {
+        QString t = valor.toString().left(30);
+        t.replace(u'\r', u' ');
+        t.replace(u'\n', u' ');
+        return t;
+    }
     case TipoCampo::Data:
     case TipoCampo::Hora:
     case TipoCampo::DataHora:

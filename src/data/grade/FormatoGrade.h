@@ -7,9 +7,12 @@
 #include <QVariant>
 #include <memory>
 
-// Export text: "." as decimal point, dates day first, Booleans "Sim"/"Não", Null empty,
-// texts whole.
+// Export text: "." as decimal point (an exact numeric: the user's separator), dates day
+// first, Booleans "Sim"/"Não", Null empty, texts whole (a long text: its first 30
+// characters, line breaks as blanks).
 QString TextoExportacao(const QVariant& valor, TipoCampo tipo);
+// The decimal separator of an exported number: the user's for an exact numeric, else ".".
+QChar SeparadorExportacao(TipoCampo tipo);
 // A field of a comma-separated line: always in double quotes, quotes inside doubled.
 QString CampoCsv(const QString& texto);
 // Listing text: regional decimal separator; a long text cut to 30 characters on one line.

@@ -180,7 +180,10 @@ void GradeTabela::selecaoMudou()
     QItemSelectionModel* sm = selectionModel();
     const int linhas = modelo_.rowCount();
     selInicio_ = selFim_ = -1;
-    for (int c = 0; c < modelo_.columnCount() && linhas > 0; ++c) {
+    // A grid that selects whole rows chooses rows only: its only row chosen, or all its rows,
+    // would otherwise count as every column chosen.
+    const bool porLinha = selectionBehavior() == QAbstractItemView::SelectRows;
+    for (int c = 0; c < modelo_.columnCount() && linhas > 0 && !porLinha; ++c) {
         if (sm->isColumnSelected(c, {})) {
             if (selInicio_ < 0)
                 selInicio_ = c;

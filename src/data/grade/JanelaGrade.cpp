@@ -97,7 +97,9 @@ bool Pesquisa(ContratoFormFilho& j, QWidget* dono)
     if (!g)
         return false;
     {
-        frmPesquisa pesquisa(*g, j.nomeForm(), j.vgTitulo, dono);
+        // titled after the window's caption as the user reads it (situation and filter marks)
+        const QWidget* f = j.formulario();
+        frmPesquisa pesquisa(*g, j.nomeForm(), f ? f->windowTitle() : j.vgTitulo, dono);
         pesquisa.exec();
     }
     // The found record is the window's current one: its fields show it.

@@ -8,6 +8,7 @@
 #include "ModelosEquipamento.h"
 #include "Textos.h"
 #include "TextosServico.h"
+#include "TrataErro.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,7 +187,11 @@ void ConfigGateway::RecebeCnf()
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT IPDNS_EX, PORTAEX FROM TBGATEWAY WHERE SERIE = ?"));
     q.addBindValue(sSerie_);
-    if (q.exec() && q.next() && campos_.ipExterno.isEmpty()) {
+    if (!q.exec()) {
+        // The gateway's values are read; only the external access stored for it is not.
+        DefineErro(q.lastError().nativeErrorCode().toInt(), q.lastError().text(), QStringLiteral("Banco de dados"));
+        TrataErro(QStringLiteral("frmGateway, RecebeCnf"));
+    } else if (q.next() && campos_.ipExterno.isEmpty()) {
         campos_.ipExterno = q.value(0).toString();
         campos_.portaExterna = QString::number(NumLng(q.value(1)));
     }

@@ -1,5 +1,7 @@
 #include "JanelaServico.h"
 
+#include "Sistema.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,15 +41,30 @@ bool JanelaServico::eventFilter(QObject* o, QEvent* e)
         vgMascara.AjustaMascara(caixa);
     } else if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (!k->text().isEmpty() && k->text().at(0).unicode() >= 32) {
+        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
             if (vgMascara.NControle() != vgMascara.indiceDe(caixa))
                 vgMascara.setControle(caixa);
-            // The mask applies the key to the box itself.
-            vgMascara.AscTecla(this, k->text().at(0).unicode());
+            // The mask applies the key to the box itself; Backspace too, so that a literal
+            // it takes away comes back.
+            vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode());
             return true;
         }
+        // Enter moves on to the next field; it never presses one of the window's buttons.
+        if (TeclaCampo(k->key(), k->modifiers(), caixa))
+            return true;
     }
     return QDialog::eventFilter(o, e);
+}
+
+void JanelaServico::showEvent(QShowEvent* e)
+{
+    // Before the dialog would pick a button of its own for Enter: every button is in place.
+    if (!m_semBotaoPadrao) {
+        m_semBotaoPadrao = true;
+        DialogoSemBotaoPadrao(this);
+    }
+    QDialog::showEvent(e);
 }
 
 void JanelaServico::DefinePainel(const QString& chave, const QString& texto)

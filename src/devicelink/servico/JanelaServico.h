@@ -21,6 +21,7 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 protected:
+    void showEvent(QShowEvent* e) override;
     QStatusBar* sBar() const { return m_sBar; }
     // A number box of the window's box array ("EdBox" and its index): the mask takes its
     // keys, and leaving it pads the number with zeros.
@@ -30,4 +31,5 @@ protected:
 private:
     QStatusBar* m_sBar;
     QHash<QString, QLabel*> m_paineis;
+    bool m_semBotaoPadrao = false;
 };

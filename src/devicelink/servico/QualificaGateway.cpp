@@ -10,6 +10,7 @@
 #include "TabelasFixas.h"
 #include "Textos.h"
 #include "TextosServico.h"
+#include "TrataErro.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -36,6 +37,13 @@ constexpr std::chrono::milliseconds kPausaOcupado{1700}, kPausaLeitura{300}, kPa
     kPausaOcupadoNaLeitura{600};
 
 QString e9(const QString& s) { return s.leftJustified(9, QLatin1Char(' '), true); }
+
+// A statement on the gateway table that failed: reported where it happened.
+void FalhaBanco(const QSqlQuery& q, const QString& local)
+{
+    DefineErro(q.lastError().nativeErrorCode().toInt(), q.lastError().text(), QStringLiteral("Banco de dados"));
+    TrataErro(local);
+}
 }  // namespace
 
 QualificaGateway::QualificaGateway(PortaDispositivo& porta, SelecaoDoLink& selecao, ModoDoLink& modo,
@@ -68,8 +76,10 @@ bool QualificaGateway::EncheLista()
     gateways_.clear();
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY ORDER BY SERIE")))
+    if (!q.exec(QStringLiteral("SELECT SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY ORDER BY SERIE"))) {
+        FalhaBanco(q, QStringLiteral("frmQlGateway, EncheLista"));
         return false;
+    }
     while (q.next()) {
         Gateway g;
         g.serie = q.value(0).toString();
@@ -446,7 +456,7 @@ void QualificaGateway::ofereceCadastro(const QList<Dispositivo>& achados)
     for (const Dispositivo& d : achados)
         if (!d.serie.isEmpty())
             dialogos_.pergunta(TextoRes(kTxtCadastrado) + QStringLiteral("\n") + d.ref + QStringLiteral(" - ") + d.serie,
-                               Dialogos::SoOk, Dialogos::SemIcone, TextoRes(kTxtAtencao));
+                               Dialogos::SoOk, Dialogos::Informacao, TextoRes(kTxtAtencao));
 }
 
 bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
@@ -516,6 +526,9 @@ bool QualificaGateway::registra(const QList<Dispositivo>& dispositivos)
 
 void QualificaGateway::Remove()
 {
+    // A command queued or running walks the list by its rows: the list stays as it is.
+    if (iComando_ >= 0)
+        return;
     QStringList series;
     for (const Gateway& g : gateways_)
         if (g.marcado)
@@ -532,7 +545,10 @@ void QualificaGateway::Remove()
     q.prepare(QStringLiteral("DELETE FROM TBGATEWAY WHERE SERIE = ?"));
     for (const QString& s : series) {
         q.addBindValue(s);
-        q.exec();
+        if (!q.exec()) {
+            FalhaBanco(q, QStringLiteral("frmQlGateway, botRemover_Click"));
+            break;
+        }
     }
     EncheLista();
 }

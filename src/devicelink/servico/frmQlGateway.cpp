@@ -76,7 +76,8 @@ frmQlGateway::frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principa
     connect(&m_tmComm, &QTimer::timeout, this, &frmQlGateway::tmComm_Timer);
     connect(m_ckExterno, &QCheckBox::toggled, this, [this](bool b) {
         m_q.defineExterno(b);
-        HabilitaBotoes(true);
+        // While a command runs the buttons stay off: a removal would change the list under it.
+        HabilitaBotoes(m_q.iComando() < 0 && m_q.botoesHabilitados());
     });
     connect(m_botRemover, &QPushButton::clicked, this, [this] {
         daTela();

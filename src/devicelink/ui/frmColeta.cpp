@@ -282,6 +282,12 @@ void frmColeta::showEvent(QShowEvent* e)
     m_primeiraVez = false;
     if (auto* p = JanelaPrincipal::atual())
         p->DesabilitaMenus();
+    // While the window is loaded no other window may talk over the link: the communication
+    // commands stay off until it unloads.
+    if (auto* s = ServicosDaPrincipal())
+        s->AtivaComunica(false);
+    if (bAuto)
+        emFrente();
     m_botSelEq->setVisible(bAuto);
     m_botMin->setVisible(bAuto);
     for (QWidget* w : {static_cast<QWidget*>(m_cbEquip), static_cast<QWidget*>(m_cbColetar),
@@ -504,6 +510,8 @@ void frmColeta::botMin_Click()
     b.AdicionaIconeBandeja(this);
     OcultaJanela(this);
     m_naBandeja = true;
+    // Hidden, but still loaded: the main window counts it among its open windows.
+    setProperty("naBandeja", true);
     // In the tray the main window is usable again.
     if (auto* p = ServicosDaPrincipal())
         p->defineBandeja(true);
@@ -515,10 +523,23 @@ void frmColeta::botMin_Click()
 void frmColeta::restauraDaBandeja()
 {
     m_naBandeja = false;
+    setProperty("naBandeja", false);
     MostraJanela(this);
     Bandeja::instancia().RemoveIconeBandeja(this);
     if (auto* p = ServicosDaPrincipal())
         p->defineBandeja(false);
+    if (!m_descarregado)
+        emFrente();
+}
+
+// The automatic collection in front: the main window takes no input until the window goes
+// to the tray or unloads; the window itself stays usable.
+void frmColeta::emFrente()
+{
+    if (auto* p = JanelaPrincipal::atual()) {
+        p->habilitaPrincipal(false);
+        setEnabled(true);
+    }
 }
 
 // The tray icon by the state of the automatic cycle: turning while an attempt runs,
@@ -553,7 +574,12 @@ void frmColeta::descarrega()
     if (m_naBandeja)
         restauraDaBandeja();
     m_estado->encerra();
-    if (auto* p = JanelaPrincipal::atual())
+    if (auto* p = JanelaPrincipal::atual()) {
         p->HabilitaMenus();
+        if (bAuto)
+            p->habilitaPrincipal(true);
+    }
+    if (auto* s = ServicosDaPrincipal())
+        s->AtivaComunica(true);
     unsetCursor();
 }

@@ -53,6 +53,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void emFrente();
     void aposTick(int proximo);
     void mostra();
     void mostraAndamento();

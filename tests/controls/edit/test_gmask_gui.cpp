@@ -132,6 +132,12 @@ TEST_F(FennickGMaskGui, MaiusculasEColarComSeparadores)
     n.m->setSelLength(int(n.m->Text().size()));
     QTest::keyClick(n.caixa(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1.234,56"));
+
+    // a memo pastes in the case its template asks for, as typed text would be
+    Janela memo(4, QStringLiteral("@!"));
+    QApplication::clipboard()->setText(QStringLiteral("linha um\nDois"));
+    QTest::keyClick(memo.caixa(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.m->Text(), QStringLiteral("LINHA UM\nDOIS"));
 }
 
 TEST_F(FennickGMaskGui, TravadoENavegacaoSoRecebemTeclasDeMover)
@@ -253,6 +259,13 @@ TEST_F(FennickGMaskGui, BooleanoAlternaComEspacoEClique)
     EXPECT_FALSE(j.m->Value().toBool());
     EXPECT_EQ(c.click, 2);
     EXPECT_EQ(c.change, 2);
+    // a host that zeroes the key's code in KeyDown still gets the Space as a character
+    const auto zera = QObject::connect(j.m, &gMask::KeyDown, [](int& KeyCode, int&) { KeyCode = 0; });
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_TRUE(j.m->Value().toBool());
+    QObject::disconnect(zera);
+    QTest::keyClick(j.m, Qt::Key_Space);
+    EXPECT_FALSE(j.m->Value().toBool());
     j.m->setBrowseVisible(1);
     EXPECT_EQ(j.m->BrowseVisible(), 0);
     j.m->setLocked(true);
@@ -287,6 +300,12 @@ TEST_F(FennickGMaskGui, GrupoDeOpcoes)
     QTest::mouseClick(op[0], Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(op[i]->Value().toInt(), 0);
+    // an option with no index of its own chooses nothing and tells nothing
+    Contador semIndice;
+    semIndice.liga(outro);
+    QTest::mouseClick(outro, Qt::LeftButton);
+    EXPECT_EQ(outro->Value().toInt(), 0);
+    EXPECT_EQ(semIndice.click + semIndice.change, 0);
 }
 
 TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
@@ -453,6 +472,9 @@ TEST_F(FennickGMaskGui, CalculadoraEscreveResultadoMasNaoErro)
     ASSERT_NE(calc, nullptr);
     ASSERT_TRUE(calc->isVisible());
     EXPECT_EQ(Mostrado(calc), QStringLiteral("200,00"));
+    // it opens with the memory keys off, a positive value too
+    for (const char* m : {"bot12", "bot13", "bot14", "bot15"})
+        EXPECT_FALSE(calc->findChild<QWidget*>(QLatin1String(m))->isEnabled()) << m;
     QTest::keyClick(calc, Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_1, Qt::KeypadModifier);
     QTest::keyClick(calc, Qt::Key_0, Qt::KeypadModifier);
@@ -563,6 +585,13 @@ TEST_F(FennickGMaskGui, ListaDoHospedeiro)
     QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(lb->item(1)).center());
     EXPECT_FALSE(lst->isVisible());
     EXPECT_EQ(j.m->Text(), QStringLiteral("Bravo"));
+    // F4 in the field opens the list as its button does
+    const int abertas = c.abre;
+    QTest::keyClick(j.caixa(), Qt::Key_F4);
+    EXPECT_TRUE(lst->isVisible());
+    EXPECT_EQ(c.abre, abertas + 1);
+    QTest::keyClick(lb, Qt::Key_Escape);
+    EXPECT_FALSE(lst->isVisible());
 }
 
 TEST_F(FennickGMaskGui, ApostrofoNaoBuscaNemEscreve)

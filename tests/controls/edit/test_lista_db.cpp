@@ -114,6 +114,19 @@ TEST_P(FennickListaBanco, BuscaGuardaACondicaoDaListaEUsaOLimiteDoDialeto)
     l = fonte->primeiraComPrefixo(QStringLiteral("NOME"), QStringLiteral("Jo"));
     ASSERT_TRUE(l.has_value());
     EXPECT_EQ(l->value(QStringLiteral("NOME")).toString(), QStringLiteral("João"));
+    // a number or a date is looked for as the value typed: "1" is 1, never 10 or 11 (which
+    // come first in the list's order)
+    l = fonte->primeiraComPrefixo(QStringLiteral("CODIGO"), QStringLiteral("1"));
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 1);
+    EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("CODIGO"), QStringLiteral("8")).has_value());
+    if (GetParam() == BancoLista::Firebird) {
+        // (an SQLite column holds its dates as text: they are searched as text)
+        l = fonte->primeiraComPrefixo(QStringLiteral("DATA"), QStringLiteral("07/03/2024"));
+        ASSERT_TRUE(l.has_value());
+        EXPECT_EQ(l->value(QStringLiteral("CODIGO")).toInt(), 3);
+        EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("DATA"), QStringLiteral("07/03")).has_value());
+    }
     // a column the query does not return never reaches the SQL
     EXPECT_FALSE(fonte->primeiraComPrefixo(QStringLiteral("NOME; DROP TABLE CLIENTES"), QStringLiteral("A")).has_value());
     EXPECT_EQ(fonte->contagem(), 10);

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     CasoValor{true, ",", 1, "999,99", 12.345, "12,35", 12.35},
     CasoValor{true, ",", 1, "999,99", 1234, "###,##", 1234.0},
     CasoValor{true, ",", 1, "9.999,99", QStringLiteral("12345,678"), "####,##", 12345.678},
+    // the marker itself given back stands for no number: Null, never 0
+    CasoValor{true, ",", 1, "999,99", QStringLiteral("###,##"), "###,##", QVariant()},
     CasoValor{true, ",", 1, "999,99", QVariant(), "", 0.0},
     CasoValor{false, ".", 1, "99,9999", 0.00015, "0.0002", 0.0002},
     // a number given as text in the "." form keeps its magnitude
@@ -76,6 +78,20 @@ INSTANTIATE_TEST_SUITE_P(Tipos, FennickValorTabela, ::testing::Values(
     CasoValor{true, ",", 5, "", true, "", true},
     CasoValor{true, ",", 5, "", 0, "", false},
     CasoValor{true, ",", 6, "", 2, "", 2}));
+
+// A grid loads its editor with the cell's text: the overflow marker written back over itself
+// keeps the number it stands for.
+TEST(FennickValorEstouro, MarcadorEscritoDeNovoGuardaONumero)
+{
+    RegionalFixo r(true, QStringLiteral(","));
+    gMask m;
+    m.setDataType(1);
+    m.setMask(QStringLiteral("999,99"));
+    m.setValue(1234);
+    ASSERT_EQ(m.Text(), QStringLiteral("###,##"));
+    m.setText(m.Text());
+    EXPECT_DOUBLE_EQ(m.Value().toDouble(), 1234.0);
+}
 
 TEST(FennickValorLista, ListaDoHospedeiroNumerica)
 {

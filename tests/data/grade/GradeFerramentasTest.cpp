@@ -65,8 +65,8 @@ TEST_F(GradeFerramentas, ExportacaoArquivoDeReferencia)
     EXPECT_FALSE(r.cancelado);
     const QString esperado =
         QStringLiteral("\"Nome\",\"Valor\",\"DataHora\",\"Ativo\",\"Observação\",\"Foto\"\r\n")
-        + QStringLiteral("\"Ana \"\"Bia\"\"\",\"12.5\",\"05/03/2024 14:07:09\",\"Sim\",\"") + obs
-        + QStringLiteral("\",\"\"\r\n")
+        + QStringLiteral("\"Ana \"\"Bia\"\"\",\"12.5\",\"05/03/2024 14:07:09\",\"Sim\",\"")
+        + QStringLiteral("linha um  linha dois com mais ") + QStringLiteral("\",\"\"\r\n")
         + QStringLiteral("\"\",\"\",\"\",\"Não\",\"\",\"\"\r\n")
         + QStringLiteral("\"Çé, ok\",\"-0.25\",\"31/12/2024 23:59:59\",\"Sim\",\"x\",\"\"\r\n");
     EXPECT_EQ(saida.data(), ParaCp1252(esperado));
@@ -319,6 +319,16 @@ TEST_F(GradeFerramentas, AdaptadorDaTabelaSegueASelecaoDoUsuario)
     EXPECT_EQ(rs.Valor(QStringLiteral("CODIGO")).toInt(), 7);
     grade.DefineTitulo(1, QStringLiteral("Cliente"));
     EXPECT_EQ(grade.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Cliente"));
+
+    // A grid that selects whole rows: every row chosen chooses no column (nor would its only
+    // row in a grid of one).
+    grade.setSelectionBehavior(QAbstractItemView::SelectRows);
+    grade.selectAll();
+    EXPECT_EQ(grade.SelStartCol(), -1);
+    EXPECT_EQ(grade.SelEndCol(), -1);
+    EXPECT_EQ(ColunasSelecionadas(grade), 0);
+    grade.clearSelection();
+    grade.setSelectionBehavior(QAbstractItemView::SelectItems);
 }
 
 // Painting the grid reads every visible row; a pending edit or new row of the window's

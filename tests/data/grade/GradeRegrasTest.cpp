@@ -97,14 +97,16 @@ TEST(GradeFormato, TextosDeExportacaoEListagem)
     const Caso casos[] = {
         {QVariant(), TipoCampo::Real, QString(), QString()},
         {12.5, TipoCampo::Real, QStringLiteral("12.5"), QStringLiteral("12,5")},
-        {QStringLiteral("1234,56"), TipoCampo::Decimal, QStringLiteral("1234.56"), QStringLiteral("1234,56")},
+        {QStringLiteral("1234,56"), TipoCampo::Decimal, QStringLiteral("1234,56"), QStringLiteral("1234,56")},
+        {1234.5, TipoCampo::Decimal, QStringLiteral("1234,5"), QStringLiteral("1234,5")},
         {qlonglong(-7), TipoCampo::Inteiro, QStringLiteral("-7"), QStringLiteral("-7")},
         {QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), TipoCampo::DataHora, QStringLiteral("05/03/2024 14:07:09"),
          QStringLiteral("05/03/2024 14:07:09")},
         {QDate(2024, 3, 5), TipoCampo::Data, QStringLiteral("05/03/2024"), QStringLiteral("05/03/2024")},
         {true, TipoCampo::Booleano, QStringLiteral("Sim"), QStringLiteral("Sim")},
         {0, TipoCampo::Booleano, QStringLiteral("Não"), QStringLiteral("Não")},
-        {longo, TipoCampo::TextoLongo, longo, QStringLiteral("123456789 ") + QString(20, u'x')},
+        {longo, TipoCampo::TextoLongo, QStringLiteral("123456789 ") + QString(20, u'x'),
+         QStringLiteral("123456789 ") + QString(20, u'x')},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(TextoExportacao(c.valor, c.tipo), c.exporta) << qPrintable(c.valor.toString());

@@ -362,6 +362,15 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
         const char* novos[12] = {"127", "0", "0", "1", "127", "0", "0", "254", "255", "255", "255", "0"};
         for (int i = 1; i < 12; ++i)
             Digita(f->EdBox(i), QString::fromLatin1(novos[i]));
+        // Enter moves on to the next field: no button is pressed, nothing is read back over
+        // what was typed.
+        Digita(f->EdBox(7), QStringLiteral("254"));
+        QTest::keyClick(f->EdBox(7), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->EdBox(8)->hasFocus(); }, 2000));
+        QTest::qWait(500);
+        EXPECT_EQ(f->EdBox(0)->text(), QStringLiteral("127"));
+        EXPECT_EQ(f->EdBox(7)->text(), QStringLiteral("254"));
+        EXPECT_TRUE(f->isVisible());
         Digita(f->EdBox(12), porta + QStringLiteral("9"));
         EXPECT_EQ(f->EdBox(12)->text(), porta);
         auto* ckExterno = f->findChild<QCheckBox*>(QStringLiteral("ckExterno"));

@@ -217,6 +217,14 @@ TEST_F(Qualifica, PortaExterna40000)
     q->tick();
     EXPECT_TRUE(relatorio().contains("IP PARA ACESSO EXTERNO..: 127.0.0.1 PORTA: 40000"));
     EXPECT_EQ(enderecoDe("300001"), qMakePair(QString("127.0.0.1"), 40000));
+    // Each registered device is told in an information box.
+    int informados = 0;
+    for (const auto& m : dialogos->mostradas())
+        if (m.texto.startsWith(TextoRes(9779))) {
+            ++informados;
+            EXPECT_EQ(m.icone, Dialogos::Informacao);
+        }
+    EXPECT_EQ(informados, 1);
 }
 
 // A gateway's own registers go in ModBus TCP even with the link set for RTU over TCP.
@@ -251,12 +259,6 @@ namespace {
 // One command at a time; removing deletes the ticked gateways by their serial number.
 TEST_F(Qualifica, ComandoNaFilaERemocao)
 {
-    q->pedeComando(0);
-    q->pedeComando(1);
-    EXPECT_EQ(q->iComando(), 0);
-    ASSERT_EQ(dialogos->mostradas().size(), 1);
-    EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(9766));
-
     gravaGateway("560001", 502, "", 0);
     gravaGateway("560002", 503, "", 0);
     ASSERT_TRUE(q->EncheLista());
@@ -267,6 +269,32 @@ TEST_F(Qualifica, ComandoNaFilaERemocao)
     ASSERT_EQ(q->gateways().size(), 1);
     EXPECT_EQ(q->gateways()[0].serie, "560001");
     EXPECT_TRUE(q->gateways()[0].marcado);  // now the only row
+
+    // A removal the database refuses is reported where it happened; the row stays.
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("CREATE EXCEPTION E_RECUSA 'recusado'")));
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("CREATE TRIGGER T_RECUSA FOR TBGATEWAY BEFORE DELETE AS "
+                                                                "BEGIN EXCEPTION E_RECUSA; END")));
+    dialogos->responde({Dialogos::Sim, Dialogos::Ignorar});
+    q->Remove();
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_TRUE(dialogos->mostradas().last().texto.contains(QStringLiteral("frmQlGateway, botRemover_Click")))
+        << dialogos->mostradas().last().texto.toStdString();
+    ASSERT_EQ(q->gateways().size(), 1);
+    EXPECT_EQ(q->gateways()[0].serie, "560001");
+
+    q->pedeComando(0);
+    q->pedeComando(1);
+    EXPECT_EQ(q->iComando(), 0);
+    ASSERT_FALSE(dialogos->mostradas().isEmpty());
+    EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(9766));
+    // While a command waits or runs, the rows it walks stay: nothing asked, nothing removed.
+    const qsizetype mostradas = dialogos->mostradas().size();
+    q->Remove();
+    EXPECT_EQ(dialogos->mostradas().size(), mostradas);
+    ASSERT_EQ(q->gateways().size(), 1);
+    QSqlQuery c(modData::vgConexao());
+    ASSERT_TRUE(c.exec("SELECT COUNT(*) FROM TBGATEWAY") && c.next());
+    EXPECT_EQ(c.value(0).toInt(), 1);
 }
 
 }  // namespace
@@ -387,6 +415,10 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
     EXPECT_TRUE(r.contains(TextoRes(9739) + "2\r\n")) << r.toStdString();
     EXPECT_TRUE(r.contains(QString::fromUtf8(GetParam().dispositivo) + "\r\n")) << r.toStdString();
     EXPECT_TRUE(r.contains("\r\n" + QString::fromUtf8(GetParam().mac))) << r.toStdString();
+    // The gateway's lines put their values in one column, after labels as long as the MAC's.
+    EXPECT_TRUE(r.contains(TextoRes(9736))) << r.toStdString();
+    for (int n : {9736, 9737, 9738, 9739})
+        EXPECT_EQ(TextoRes(n).size(), QString::fromUtf8(GetParam().mac).size()) << TextoRes(n).toStdString();
     EXPECT_EQ(enderecoDe("100001"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
     EXPECT_EQ(enderecoDe("100007"), qMakePair(QString("127.0.0.1"), int(ta.porta())));
 }
