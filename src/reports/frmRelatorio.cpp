@@ -664,6 +664,14 @@ void frmRelatorio::cbEquip_Click()
                 cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
         cbCliente->setCurrentIndex(-1);
     }
+    // Each equipment starts from the whole date range; a portable one's collection then
+    // narrows it (or, with none chosen, disables the period).
+    for (QDateEdit* d : {DTPick0, DTPick1}) {
+        d->setDateRange(QDate(1980, 1, 1), QDate(2190, 12, 31));
+        d->setEnabled(r.vgPedeData);
+    }
+    EdBox2->setEnabled(r.vgPedeHora);
+    EdBox3->setEnabled(r.vgPedeHora);
     botZH->setEnabled(r.vgPedeHora && !r.bTemCliente);
     if (r.bTemCliente) {
         cbCliente_Click();

@@ -345,6 +345,52 @@ TEST_F(JanelaRelatorioTeste, FimDaFaixaSegueOInicio)
     });
 }
 
+// The entry of a list picked with the arrow keys, as the user does it.
+void EscolheComSetas(QComboBox* cb, const QString& texto)
+{
+    int alvo = -1;
+    for (int i = 0; i < cb->count(); ++i)
+        if (cb->itemText(i).simplified() == texto)
+            alvo = i;
+    ASSERT_GE(alvo, 0) << texto.toStdString();
+    cb->setFocus();
+    QApplication::processEvents();
+    for (int i = 0; i <= cb->count() && cb->currentIndex() != alvo; ++i)
+        QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(cb->currentIndex(), alvo) << texto.toStdString();
+}
+
+// A portable equipment waits for one of its client's collections before its period can be
+// set; a fixed meter picked after it gets its dates and hours back, over the whole range.
+TEST_F(JanelaRelatorioTeste, PeriodoDoMedidorFixoDepoisDoPortatil)
+{
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (9,'KM8700R','00200','S',1,4,0)"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Padaria Central')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'001','Forno','2024-03-01 08:00:00','2024-03-05 17:00:00','Y')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'001','Caixa','2024-04-02 09:00:00','2024-04-09 10:30:00','Y')"));
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        const QList<QWidget*> periodo{f->DTPick0, f->DTPick1, f->EdBox2, f->EdBox3};
+        EscolheComSetas(f->cbEquip, QStringLiteral("00200 - KM8700R"));
+        ASSERT_EQ(f->cbCliente->count(), 1);
+        for (QWidget* w : periodo)
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << " before a collection";
+        EscolheComSetas(f->cbEquip, QStringLiteral("00123 - KM4300T"));
+        for (QWidget* w : periodo)
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " of the fixed meter";
+        for (QDateEdit* d : {f->DTPick0, f->DTPick1}) {
+            EXPECT_EQ(d->minimumDate(), QDate(1980, 1, 1)) << d->objectName().toStdString();
+            EXPECT_EQ(d->maximumDate(), QDate(2190, 12, 31)) << d->objectName().toStdString();
+        }
+        f->botCancelar->click();
+    });
+}
+
 TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)
 {
     LeConfiguracao();
