@@ -783,10 +783,13 @@ void frmRelatorio::ConfiguraOpcoes()
     trifasico_ = CarregaEquipamento();
     lsCampos->clear();
     itensLista_.clear();
-    if (f.vgRelMed)
+    if (f.vgRelMed) {
         itensLista_ = CamposMedOferecidos(vgDescGrandeza, estado.vgKM7600, estado.vgKM8700);
-    else if (f.vgRelDem)
+        vgVSel = DesmarcaNaoOferecidos(vgVSel, vgDescGrandeza, itensLista_);
+    } else if (f.vgRelDem) {
         itensLista_ = CamposDemOferecidos(vgDescGrandezaInt, estado.vgKM7600, estado.vgRelTP);
+        vgVSel = DesmarcaNaoOferecidos(vgVSel, vgDescGrandezaInt, itensLista_);
+    }
     for (int i : itensLista_) {
         auto* it = new QListWidgetItem(f.vgRelMed ? vgDescGrandeza[i] : vgDescGrandezaInt[i], lsCampos);
         it->setData(Qt::UserRole, i);
