@@ -659,10 +659,16 @@ void frmRelatorio::cbEquip_Click()
         q.prepare(QStringLiteral("SELECT CLI.CODIGO,CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN (SELECT DISTINCT "
                                  "COL.CLIENTE FROM COLETAS COL WHERE COD_EQUIP=?) ORDER BY CLI.NOME"));
         q.addBindValue(modGeral::vgCodEquip);
+        // The client of the last report comes chosen.
+        const QString guardado = modGeral::vgFaixa.value(7);
+        int escolhido = -1;
         if (q.exec())
-            while (q.next())
+            while (q.next()) {
                 cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
-        cbCliente->setCurrentIndex(-1);
+                if (!guardado.isEmpty() && cbCliente->itemText(cbCliente->count() - 1).left(3) == guardado)
+                    escolhido = cbCliente->count() - 1;
+            }
+        cbCliente->setCurrentIndex(escolhido);
     }
     // Each equipment starts from the whole date range; a portable one's collection then
     // narrows it (or, with none chosen, disables the period).
@@ -752,7 +758,10 @@ void frmRelatorio::cbColeta_Click()
     estado.vgLocalColeta = c.left(14).trimmed();
     const QDate a = QDate::fromString(c.mid(15, 10), QStringLiteral("dd/MM/yyyy"));
     const QDate b = QDate::fromString(c.mid(35, 10), QStringLiteral("dd/MM/yyyy"));
-    if (a.isValid() && b.isValid()) {
+    // the period can only be chosen inside the collection
+    if (a.isValid() && b.isValid() && a <= b) {
+        DTPick0->setDateRange(a, b);
+        DTPick1->setDateRange(a, b);
         DTPick0->setDate(a);
         DTPick1->setDate(b);
     }

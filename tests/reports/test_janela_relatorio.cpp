@@ -360,13 +360,20 @@ void EscolheComSetas(QComboBox* cb, const QString& texto)
     ASSERT_EQ(cb->currentIndex(), alvo) << texto.toStdString();
 }
 
-// A portable equipment waits for one of its client's collections before its period can be
-// set; a fixed meter picked after it gets its dates and hours back, over the whole range.
+// A portable equipment comes with the client of the last report chosen and waits for one of
+// its collections before its period can be set, which then lies inside the collection; a
+// fixed meter picked after it gets its dates and hours back, over the whole range.
 TEST_F(JanelaRelatorioTeste, PeriodoDoMedidorFixoDepoisDoPortatil)
 {
+    if (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa.resize(15);
+    modGeral::vgFaixa[7] = QStringLiteral("001");
     sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
                        "VALUES (9,'KM8700R','00200','S',1,4,0)"));
     sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Padaria Central')"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002','Açougue')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'002','Balcao','2024-02-01 08:00:00','2024-02-02 08:00:00','Y')"));
     sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
                        "VALUES (9,'001','Forno','2024-03-01 08:00:00','2024-03-05 17:00:00','Y')"));
     sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
@@ -377,9 +384,31 @@ TEST_F(JanelaRelatorioTeste, PeriodoDoMedidorFixoDepoisDoPortatil)
         QApplication::setActiveWindow(f);
         const QList<QWidget*> periodo{f->DTPick0, f->DTPick1, f->EdBox2, f->EdBox3};
         EscolheComSetas(f->cbEquip, QStringLiteral("00200 - KM8700R"));
-        ASSERT_EQ(f->cbCliente->count(), 1);
+        EXPECT_EQ(f->cbCliente->count(), 2);
+        EXPECT_EQ(f->cbCliente->currentText(), QStringLiteral("001 - Padaria Central"));
+        if (f->cbColeta->count() != 2) {
+            ADD_FAILURE() << "the collections of the client of the last report are not listed";
+            f->botCancelar->click();
+            return;
+        }
         for (QWidget* w : periodo)
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << " before a collection";
+        EscolheComSetas(f->cbColeta, f->cbColeta->itemText(1).simplified());
+        for (QWidget* w : periodo)
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " of the collection";
+        for (QDateEdit* d : {f->DTPick0, f->DTPick1}) {
+            EXPECT_EQ(d->minimumDate(), QDate(2024, 4, 2)) << d->objectName().toStdString();
+            EXPECT_EQ(d->maximumDate(), QDate(2024, 4, 9)) << d->objectName().toStdString();
+        }
+        EXPECT_EQ(f->DTPick0->date(), QDate(2024, 4, 2));
+        EXPECT_EQ(f->DTPick1->date(), QDate(2024, 4, 9));
+        EXPECT_EQ(f->EdBox2->text(), QStringLiteral("09:00:00"));
+        EXPECT_EQ(f->EdBox3->text(), QStringLiteral("10:30:00"));
+        // A date typed past the collection's end is not taken.
+        f->DTPick1->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(f->DTPick1, Qt::Key_Up);
+        EXPECT_EQ(f->DTPick1->date(), QDate(2024, 4, 9));
         EscolheComSetas(f->cbEquip, QStringLiteral("00123 - KM4300T"));
         for (QWidget* w : periodo)
             EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " of the fixed meter";
