@@ -4,6 +4,7 @@
 #include "Periodos.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
+#include "Derivacao.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "ModelosEquipamento.h"
@@ -694,6 +695,14 @@ void frmRelatorio::cbEquip_Click()
         if (!TarifaDaInstalacao(r.vgNomeRel))
             CarregaTarifas();
     } else {
+        if (linha().opcoes.vgRelMed && modelo.geracaoPossivel()) {
+            // the generated quantities only from the firmware that measures them
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
+            q.addBindValue(modGeral::vgCodEquip);
+            const QString versao = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
+            r.vgKM8700 = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, versao);
+        }
         ConfiguraOpcoes();
     }
 }

@@ -420,6 +420,35 @@ TEST_F(JanelaRelatorioTeste, PeriodoDoMedidorFixoDepoisDoPortatil)
     });
 }
 
+// The measurement report offers a KM8700R's generated quantities only when its firmware
+// measures them (6.01 on, or a version never read).
+TEST_F(JanelaRelatorioTeste, GeracaoOferecidaSoNoFirmwareQueAMede)
+{
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (9,'KM8700R','00200','S',1,4,0)"));
+    const struct {
+        const char* versao;  // nullptr: Null
+        bool geracao;
+    } casos[] = {{"5.10", false}, {"6.01", true}, {"10.00", true}, {nullptr, true}};
+    for (const auto& c : casos) {
+        sql(QStringLiteral("UPDATE EQUIP SET VERSAO=? WHERE CODIGO=9"),
+            {c.versao ? QVariant(QString::fromLatin1(c.versao)) : QVariant(QMetaType(QMetaType::QString))});
+        Abre("mnuRelMed", [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr);
+            f->activateWindow();
+            QApplication::setActiveWindow(f);
+            EscolheComSetas(f->cbEquip, QStringLiteral("00200 - KM8700R"));
+            QList<int> itens;
+            for (int i = 0; i < f->lsCampos->count(); ++i)
+                itens << f->lsCampos->item(i)->data(Qt::UserRole).toInt();
+            for (int i = 19; i <= 23; ++i)
+                EXPECT_EQ(itens.contains(i), c.geracao) << (c.versao ? c.versao : "Null") << " item " << i;
+            EXPECT_TRUE(itens.contains(1)) << (c.versao ? c.versao : "Null");
+            f->botCancelar->click();
+        });
+    }
+}
+
 TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)
 {
     LeConfiguracao();
