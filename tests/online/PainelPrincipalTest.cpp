@@ -351,14 +351,14 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         EXPECT_TRUE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1"), QStringLiteral("none")), QStringLiteral("none"));
 
-        // Flow of input 1 between 10 and 0 (no limit: stored as such), 5 rows.
+        // Flow of input 1 between 10 and 0 (a maximum of 0 is stored as six nines), 5 rows.
         Filho<QLineEdit>(f, "EdBox6")->setText(QStringLiteral("10"));
         Filho<QLineEdit>(f, "EdBox7")->setText(QStringLiteral("0"));
         Filho<QComboBox>(f, "cbLinhas")->setCurrentIndex(5 - kLinhasMin);
         Filho<QPushButton>(f, "botGravar")->click();
         ASSERT_FALSE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1")), QStringLiteral("2"));
-        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QString::number(kSemLimite));
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QStringLiteral("999999"));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("LINHAS_PN")), QStringLiteral("5"));
         EXPECT_EQ(modGeral::vgPnVarSel[1], 2);
 
