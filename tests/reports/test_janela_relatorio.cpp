@@ -172,6 +172,10 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
         f->botCancelar->click();
     });
     EXPECT_EQ(previews().size(), 0);
+    // "Opções" stands for the data menus (the others' windows are not in this program).
+    principal->servicos.configuracoes = [] {};
+    principal->HabilitaMenus();
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
     for (int vez = 1; vez <= 2; ++vez) {
         Abre("mnuRelOcorre", [&](frmRelatorio* f) {
             ASSERT_NE(f, nullptr);
@@ -179,12 +183,23 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
             f->botOK->click();
         });
         ASSERT_EQ(previews().size(), vez);
+        // the data menus wait while a report is on screen
+        EXPECT_FALSE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled()) << vez;
     }
     QStringList legendas;
     for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
         legendas << s->widget()->windowTitle();
     legendas.sort();
     EXPECT_EQ(legendas, (QStringList{TextoRes(6505), TextoRes(6505) + QStringLiteral("(2)")}));
+    // Closing one keeps them off for the other; closing the last gives them back.
+    const QList<QMdiSubWindow*> abertas = principal->areaMdi()->subWindowList();
+    ASSERT_EQ(abertas.size(), 2);
+    abertas[0]->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
+    abertas[1]->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
 }
 
 }  // namespace
