@@ -532,6 +532,27 @@ INSTANTIATE_TEST_SUITE_P(Quem, PainelPortaSegura,
 
 // Under Spanish the settings pages speak Spanish: every caption with a numbered text,
 // the "outros" unit of the lists, and the consumption panel's daily limit.
+// A tile whose device has not been read yet stays inactive: the settings page opened right
+// after the first device was read keeps the second one's tile grey.
+TEST_F(PainelPrincipal, QuadroSemLeituraFicaInativo)
+{
+    DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
+    DispositivoSimulado* b = medidor("KM4300T", "100002", 12);
+    Poe32(a->input, 60, 800);
+    pelaJanela<frmPainelDigital>("mnuPainelDigital", [&](frmPainelDigital* f) {
+        escolhe(f, QStringLiteral("Fábrica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(0), "lbConsumo(2)") == "800"; }, 10000));
+        Filho<QPushButton>(f, "botCnf")->click();
+        ASSERT_TRUE(Configurando(f));
+        ucPainelDigital* t = f->painelDigital(1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(b->pedidos, 0) << "the second device was read before the settings page";
+        QTest::qWait(3500);
+        const QImage img = t->grab().toImage();
+        EXPECT_EQ(QColor(img.pixel(img.width() - 2, img.height() - 2)), QColor(0x80, 0x80, 0x80));
+    });
+}
+
 TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
 {
     const int antes = modGeral::vgLingua;
