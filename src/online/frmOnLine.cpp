@@ -68,7 +68,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     };
     banco.carregaDescOcorrencias = [this] { return CarregaDescOcorrencias(db_); };
     banco.carregaConsumo = [this](MonitorMensal& m) {
-        m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().hoje());
+        m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().agora());
     };
     banco.salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip().codigo); };
     // Settings that did not go in are told, never taken for kept.
