@@ -10,6 +10,7 @@
 #include "Quadros.h"
 #include "Relogio.h"
 #include "Textos.h"
+#include "TrataErro.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -21,6 +22,8 @@ namespace OnLine {
 GravadorOnLine::~GravadorOnLine() = default;
 
 bool GravadorOnLine::gravaComunicacao(const QDateTime&, const Grandezas&) { return true; }
+
+QString GravadorOnLine::ultimoErro() const { return {}; }
 
 bool GravadorOnLine::gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                                   const std::array<bool, 6>* lidas)
@@ -357,7 +360,8 @@ int CicloOnLine::tick()
         return fim();
     if (equip_.tipoEquip == 0 && (bRegistrar || PaginaAtiva_ == 6 || primeiro) && leManutencao() == Passo::Fim)
         return fim();
-    registraLeitura();
+    if (registraLeitura() == Passo::Fim)
+        return fim();
     if (!ckComm_)
         return fim();
     if (primeiro || Contador_ == 20)
@@ -706,13 +710,32 @@ void CicloOnLine::decodifica(const QByteArray& f)
         gravador_->gravaComunicacao(agora, grandezas_);
 }
 
-void CicloOnLine::registraLeitura()
+CicloOnLine::Passo CicloOnLine::grava(const std::function<bool()>& escrita)
+{
+    while (!escrita()) {
+        DefineErro(-1, gravador_->ultimoErro(), QString());
+        const int resposta = TrataErro(QStringLiteral("frmCHOnline, tmComm_Timer"));
+        LimpaErro();
+        if (resposta == Dialogos::Repetir)
+            continue;
+        return resposta == Dialogos::Ignorar ? Passo::Segue : Passo::Fim;
+    }
+    return Passo::Segue;
+}
+
+CicloOnLine::Passo CicloOnLine::registraLeitura()
 {
     // The due reading goes in as one write: its measurements and its harmonics.
-    if (bRegistrar && gravador_ && (medidasDevidas_ || chDevido_))
-        gravador_->gravaLeitura(UltimoRegistro_, medidasDevidas_ ? &grandezas_ : nullptr,
-                                chDevido_ ? &harmonicas_ : nullptr, chDevido_ ? &ondasLidas_ : nullptr);
+    Passo p = Passo::Segue;
+    if (bRegistrar && gravador_ && (medidasDevidas_ || chDevido_)) {
+        const Grandezas* g = medidasDevidas_ ? &grandezas_ : nullptr;
+        const bool ch = chDevido_;
+        p = grava([&] {
+            return gravador_->gravaLeitura(UltimoRegistro_, g, ch ? &harmonicas_ : nullptr, ch ? &ondasLidas_ : nullptr);
+        });
+    }
     medidasDevidas_ = chDevido_ = false;
+    return p;
 }
 
 CicloOnLine::Passo CicloOnLine::consumoFornecido()
@@ -796,14 +819,15 @@ CicloOnLine::Passo CicloOnLine::entradasDigitais()
         return Passo::Fim;
     if (!r.falhou()) {
         status(4605);
-        mostraPulsos(r.dados);
+        if (mostraPulsos(r.dados) == Passo::Fim)
+            return Passo::Fim;
     } else {
         porta_.mostraFalha();
     }
     return Passo::Segue;
 }
 
-void CicloOnLine::mostraPulsos(const QByteArray& r)
+CicloOnLine::Passo CicloOnLine::mostraPulsos(const QByteArray& r)
 {
     const struct {
         int p, n;
@@ -816,17 +840,18 @@ void CicloOnLine::mostraPulsos(const QByteArray& r)
         pulsos_[k] = b.count(char(0xFF)) == b.size() ? 0 : (campos[k].n == 4 ? U32(b, 1) : U16(b, 1));
     }
     if (!bGravarPulsos)
-        return;
+        return Passo::Segue;
     const int intervalo = std::clamp(ajustes_.IntervaloPulsos, 1, 3600);
     const QDateTime agora = relogio_.agora();
     const qint64 passado = UltimoRegPulsos_.secsTo(agora);
     if (passado < intervalo)
-        return;
+        return Passo::Segue;
     UltimoRegPulsos_ = UltimoRegPulsos_.addSecs(passado / intervalo * intervalo);
     if (std::any_of(std::begin(pulsosErro_), std::end(pulsosErro_), [](bool e) { return e; }))
-        return;
-    if (gravador_)
-        gravador_->gravaMovED(UltimoRegPulsos_, pulsos_.data());
+        return Passo::Segue;
+    if (!gravador_)
+        return Passo::Segue;
+    return grava([this] { return gravador_->gravaMovED(UltimoRegPulsos_, pulsos_.data()); });
 }
 
 void CicloOnLine::defineTagBanco(int i, bool ligado) { botSDTag_[size_t(i)] = ligado ? QStringLiteral("1") : QStringLiteral("0"); }

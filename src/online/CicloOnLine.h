@@ -82,6 +82,8 @@ public:
     virtual bool gravaMovED(const QDateTime& instante, const double valores[4]) = 0;
     // The live values of the equipment for readers outside the program (test mode only).
     virtual bool gravaComunicacao(const QDateTime& instante, const Grandezas& g);
+    // Why the last write that returned false failed (the database's own text).
+    virtual QString ultimoErro() const;
 };
 
 // What the user sets for the watched equipment. A (re)connection takes the equipment's own
@@ -276,10 +278,13 @@ private:
     Passo leManutencao();
     void relogio();
     void decodifica(const QByteArray& f);
-    void mostraPulsos(const QByteArray& r);
+    Passo mostraPulsos(const QByteArray& r);
     void mostraConsumoFornecido(const QByteArray& r);
     void defineTagBanco(int i, bool ligado);
-    void registraLeitura();
+    Passo registraLeitura();
+    // A write of the readings that does not go in goes to the error report: Retry writes
+    // again, Ignore goes on, Abort ends the tick.
+    Passo grava(const std::function<bool()>& escrita);
     bool medidasDevidas_ = false, chDevido_ = false;
     ConfigGrand configGrand() const;
 

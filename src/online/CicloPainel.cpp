@@ -5,6 +5,7 @@
 #include "PortaDispositivo.h"
 #include "Relogio.h"
 #include "Textos.h"
+#include "TrataErro.h"
 #include "modComm.h"
 
 #include <QSqlError>
@@ -139,7 +140,8 @@ void LeitorPainel::status(int texto) const
         status_(TextoRes(texto));
 }
 
-bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const
+bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia,
+                         QString* erro) const
 {
     // Column names come from these fixed lists only.
     static const char* const kUltimaKwh[] = {"KWH_ULTIMA", "KWH2_ULTIMA", "KWH3_ULTIMA", "KWH4_ULTIMA"};
@@ -174,7 +176,11 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
     for (const QVariant& v : valores)
         q.addBindValue(v);
     q.addBindValue(e.codigo);
-    return q.exec();
+    if (q.exec())
+        return true;
+    if (erro)
+        *erro = q.lastError().text();
+    return false;
 }
 
 std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
@@ -565,7 +571,24 @@ void CicloPainel::poll()
         : AtualizaMedidaDia(e.dia, relogio_, l.contaDia);
     if (e.dia.primeiraPendente)
         dia.gravaPrimeira = true;
-    const bool gravou = leitor_.grava(db_, e, l, dia);
+    // A day that does not go in is reported: Retry writes it again, Ignore shows the
+    // reading all the same, Abort ends the tick on this device, which the next tick polls
+    // again.
+    bool gravou = false;
+    for (QString erro; !(gravou = leitor_.grava(db_, e, l, dia, &erro));) {
+        DefineErro(-1, erro, QString());
+        const int resposta = TrataErro(leitor_.tipo() == TipoPainel::Consumo
+                                           ? QStringLiteral("frmPainelConsumo, tmComm_Timer")
+                                           : QStringLiteral("frmPainelDigital, tmComm_Timer"));
+        LimpaErro();
+        if (resposta == Dialogos::Repetir)
+            continue;
+        if (resposta != Dialogos::Ignorar) {
+            e.dia.primeiraPendente = dia.gravaPrimeira;
+            return;
+        }
+        break;
+    }
     e.dia.primeiraPendente = dia.gravaPrimeira && !gravou;
     const ExibicaoEquip ex = leitor_.exibe(e, l, dia);
     vista_.exibe(i, ex);

@@ -92,8 +92,10 @@ public:
     virtual LeituraPainel le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao) = 0;
     virtual ExibicaoEquip exibe(const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const = 0;
     // Stores the last readings (and the day's first ones when they changed) in one bound
-    // UPDATE of the device's EQUIP row; a channel without reading is stored as Null.
-    bool grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia) const;
+    // UPDATE of the device's EQUIP row; a channel without reading is stored as Null. When
+    // the UPDATE fails, erro (if given) gets the database's text.
+    bool grava(QSqlDatabase db, const EquipPainel& e, const LeituraPainel& l, const ResultadoDia& dia,
+               QString* erro = nullptr) const;
     // Whether the window comes forward on a device's first failure, and on an alarm.
     virtual bool focaErro() const { return false; }
     virtual bool focaAlarme() const = 0;

@@ -52,7 +52,7 @@ int ConfigPainelED::EntradaInvalida() const
 {
     for (int k = 1; k <= 4; ++k)
         for (int j = 1; j <= 2; ++j) {
-            const qint32 max = vlrMax[k][j] == 0 ? kSemLimite : vlrMax[k][j];
+            const qint32 max = vlrMax[k][j] == 0 ? kMaximoDeZero : vlrMax[k][j];
             if (vlrMin[k][j] > max)
                 return k;
         }
@@ -70,7 +70,7 @@ bool ConfigPainelED::Grava()
         for (int j = 1; j <= 2; ++j) {
             g.unidade[k][j] = std::clamp(unidade[k][j], 0, 2);
             if (g.vlrMax[k][j] == 0)
-                g.vlrMax[k][j] = kSemLimite;
+                g.vlrMax[k][j] = kMaximoDeZero;
         }
     }
 

@@ -10,6 +10,8 @@ namespace OnLine {
 
 // The "no limit" maximum of a range (also the default of an absent key).
 constexpr qint32 kSemLimite = 999999999;
+// What a maximum left at 0 (an empty box) is saved as.
+constexpr qint32 kMaximoDeZero = 999999;
 constexpr int kLinhasMin = 2, kLinhasMax = 14;
 
 // Tiles per column that fit a screen of the given available height (pixels).

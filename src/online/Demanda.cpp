@@ -88,8 +88,9 @@ static QDate DiaNoMes(int ano, int mes, int dia)
     return QDate(ano, mes, std::clamp(dia, 1, primeiro.daysInMonth()));
 }
 
-bool MonitorMensal::LoadConsumo(QSqlDatabase db, int codEquip, const QDate& hoje)
+bool MonitorMensal::LoadConsumo(QSqlDatabase db, int codEquip, const QDateTime& agora)
 {
+    const QDate hoje = agora.date();
     projecaoPonta = projecaoForaPonta = 0;
     *this = MonitorMensal();
     QSqlQuery q(db);
@@ -118,6 +119,8 @@ bool MonitorMensal::LoadConsumo(QSqlDatabase db, int codEquip, const QDate& hoje
     dataLeituraMes = dataEntradaKwh;
     if (dataEntradaKwh.year() > 2001)
         leituraAnterior_ = std::max(ultimaPonta, ultimaForaPonta);
+    // the month's projection is shown from the start, not from the first update
+    CalculaProjecao(agora);
     return true;
 }
 

@@ -64,8 +64,9 @@ public:
     double consumoPonta() const { return double(ultimaPonta) - primeiraPonta; }
     double consumoForaPonta() const { return double(ultimaForaPonta) - primeiraForaPonta; }
 
-    // Loads the row of the equipment code; false when there is none (defaults then).
-    bool LoadConsumo(QSqlDatabase db, int codEquip, const QDate& hoje);
+    // Loads the row of the equipment code and projects the month from it at `agora`; false
+    // when there is none (defaults then).
+    bool LoadConsumo(QSqlDatabase db, int codEquip, const QDateTime& agora);
     // Writes the state; the readings and their date only once a reading was taken.
     bool SaveConsumo(QSqlDatabase db, int codEquip) const;
 

@@ -55,7 +55,29 @@ void GravadorBanco::encerra()
 
 bool GravadorBanco::executa(modData::Gravacao& q)
 {
-    return q.exec();
+    if (q.exec())
+        return true;
+    erro_ = q.lastError().text();
+    return false;
+}
+
+bool GravadorBanco::abreTransacao()
+{
+    erro_.clear();
+    if (db_.transaction())
+        return true;
+    erro_ = db_.lastError().text();
+    return false;
+}
+
+bool GravadorBanco::confirma(bool ok)
+{
+    if (ok && db_.commit())
+        return true;
+    if (ok)
+        erro_ = db_.lastError().text();
+    db_.rollback();
+    return false;
 }
 
 bool GravadorBanco::gravaMedidas(const QDateTime& instante, const Grandezas& g)
@@ -72,19 +94,15 @@ bool GravadorBanco::gravaLeitura(const QDateTime& instante, const Grandezas* g, 
                                  const std::array<bool, 6>* lidas)
 {
     const QDateTime data = AoSegundo(instante);
-    if (!db_.transaction())
+    if (!abreTransacao())
         return false;
     bool ok = true;
     if (g)
         ok = insereMedidas(data, *g) && (cliente_.isEmpty() || atualizaColeta(data));
     if (ok && harm && lidas)
         ok = insereCH(data, *harm, *lidas);
-    if (ok && !db_.commit())
-        ok = false;
-    if (!ok) {
-        db_.rollback();
+    if (!confirma(ok))
         return false;
-    }
     if (g && novaColeta_) {
         novaColeta_ = false;
         inicioColeta_ = data;
@@ -205,7 +223,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
     QStringList sets{QStringLiteral("DATA=?")};
     for (const auto& c : colunas)
         sets << QLatin1String(c.first) + QStringLiteral("=?");
-    if (!db_.transaction())
+    if (!abreTransacao())
         return false;
     modData::Gravacao q(db_);
     q.prepare(QStringLiteral("UPDATE COMUNICACAO SET %1 WHERE COD_EQUIP=?").arg(sets.join(QLatin1Char(','))));
@@ -228,11 +246,7 @@ bool GravadorBanco::gravaComunicacao(const QDateTime& instante, const Grandezas&
             i.addBindValue(c.second);
         ok = executa(i);
     }
-    if (ok && !db_.commit())
-        ok = false;
-    if (!ok)
-        db_.rollback();
-    return ok;
+    return confirma(ok);
 }
 
 bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
@@ -256,6 +270,7 @@ bool GuardaEquipamento(QSqlDatabase db, const CicloOnLine& c)
 
 bool GravadorBanco::gravaMovED(const QDateTime& instante, const double valores[4])
 {
+    erro_.clear();
     modData::Gravacao q(db_);
     q.foraDaFaixaComoNulo(true);
     q.prepare(QStringLiteral("INSERT INTO MOV_ED (CLIENTE, COD_EQUIP, DATA, VOLUME_1, VAZAO_1, VOLUME_2, VAZAO_2) "

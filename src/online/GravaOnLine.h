@@ -29,10 +29,13 @@ public:
     // Measurements (with the batch's COLETAS row) and harmonics in one transaction.
     bool gravaLeitura(const QDateTime& instante, const Grandezas* g, const Harmonicas6* harm,
                       const std::array<bool, 6>* lidas) override;
-
+    QString ultimoErro() const override { return erro_; }
 
 private:
     bool executa(modData::Gravacao& q);
+    bool abreTransacao();
+    // Commits when ok, else (or when the commit fails) rolls back; true when committed.
+    bool confirma(bool ok);
     bool insereMedidas(const QDateTime& data, const Grandezas& g);
     bool insereCH(const QDateTime& data, const Harmonicas6& harm, const std::array<bool, 6>& lidas);
     bool atualizaColeta(const QDateTime& data);
@@ -41,6 +44,7 @@ private:
     QString cliente_, local_;
     bool novaColeta_ = false;
     QDateTime inicioColeta_;
+    QString erro_;  // why the last write failed
 };
 
 // The number a label shows, read back without regional settings.

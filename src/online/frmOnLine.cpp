@@ -2,6 +2,7 @@
 
 #include "ModelosEquipamento.h"
 #include "EquipamentoEscolhido.h"
+#include "Equipamento.h"
 #include "platform/Caminhos.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     };
     banco.carregaDescOcorrencias = [this] { return CarregaDescOcorrencias(db_); };
     banco.carregaConsumo = [this](MonitorMensal& m) {
-        m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().hoje());
+        m.LoadConsumo(db_, ciclo_->equip().codigo, Relogio::atual().agora());
     };
     banco.salvaConsumo = [this](const MonitorMensal& m) { m.SaveConsumo(db_, ciclo_->equip().codigo); };
     // Settings that did not go in are told, never taken for kept.
@@ -83,7 +84,13 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     gravador_ = std::make_unique<GravadorBanco>(db_, *ciclo_);
     ciclo_->defineGravador(gravador_.get());
     ciclo_->defineRegistro([this](const QString& s) { porta_.registraLog(s); });
-    porta_.defineAvisoSelecao(&SelecaoParaOPrograma);
+    // The equipment set up becomes the program's selection, with its stored options and
+    // the device protocol, as every other window finds them.
+    porta_.defineAvisoSelecao([](const SelecaoLink& s) {
+        SelecaoParaOPrograma(s);
+        modGeral::vgProtocolo = 2;
+        CarregaEquipamento();
+    });
 
     auto* geral = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;

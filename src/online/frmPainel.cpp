@@ -295,6 +295,9 @@ void frmPainel::monta(const std::vector<EquipPainel>& equips)
             for (int n = 1; n <= 4; ++n)
                 t->SetAlarmOff(n);
             t->ChangeView(false);
+            // a tile left by an earlier layout loses its alarms, but none shows active
+            // before its device is read
+            t->SetInactive();
             preparaDigital(t, e);
             w = t;
         }

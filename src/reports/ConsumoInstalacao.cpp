@@ -129,20 +129,29 @@ QList<EquipInst> EquipamentosDaInstalacao(int codInstala)
     return equips;
 }
 
-// The installation's sums of one hour over its equipment: each stands for its first record
-// of the hour, or, without one, for where it stood before.
+// The installation's sums of one hour over its equipment. An equipment counts in the hour
+// when its first record from the hour's start lies in the hour's first minute; otherwise a
+// known equipment stands for where it stood before.
 struct SomaHora {
     double sE = 0, sP = 0, sQ = 0, dR = 0, sD = 0, sDR = 0, sDM = 0, dMax = 0;
-    int k = 0;  // equipment with a record in the hour
+    int k = 0;  // equipment counted at the full hour
 };
+constexpr qint64 kMsMinuto = 60 * 1000;
+// Whether the equipment has a record exactly at that instant (an hour's start).
+bool RegistroEm(const HorasEquip& h, qint64 instante)
+{
+    const auto it = h.find(instante);
+    return it != h.end() && it->second.msecsPrimeira == instante;
+}
 SomaHora SomaDaHora(qint64 hora, const QVector<HorasEquip>& horas, QVector<std::optional<Memoria>>& memoria)
 {
     SomaHora t;
     for (int i = 0; i < horas.size(); ++i) {
         const auto h = horas[i].find(hora);
+        const bool temHora = h != horas[i].end();
         std::optional<Memoria>& mem = memoria[i];
-        if (h != horas[i].end()) {
-            // the equipment's first record in this hour stands for it
+        if (temHora && h->second.msecsPrimeira - hora < kMsMinuto) {
+            // the equipment's record at the full hour stands for it
             const Leitura& l = h->second.primeira;
             t.sP += l.p;
             t.sQ += SinalReal(l.fp) * l.q;
@@ -158,14 +167,17 @@ SomaHora SomaDaHora(qint64 hora, const QVector<HorasEquip>& horas, QVector<std::
             else
                 mem = Memoria{l.e, l.r, mem->r, l.fp, mem->f};
             ++t.k;
-            // where the equipment stood at the end of the hour
-            mem->e = h->second.ultima.e;
-            mem->r1 = h->second.ultima.r;
-            mem->f = h->second.ultima.fp;
         } else if (mem) {
             t.sE += mem->e;
             const double s = SinalReal(std::min(mem->f, mem->f1));
             t.dR += t.dR != 0 ? (mem->r - mem->r1) * s : std::fabs(mem->r - mem->r1) * s;
+        }
+        // where a known equipment stood at the end of the hour, unless its last record up
+        // to the next hour's start is that start itself
+        if (temHora && mem && !RegistroEm(horas[i], hora + kMsHora)) {
+            mem->e = h->second.ultima.e;
+            mem->r1 = h->second.ultima.r;
+            mem->f = h->second.ultima.fp;
         }
     }
     return t;

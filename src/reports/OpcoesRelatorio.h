@@ -36,6 +36,18 @@ QList<int> CamposMedOferecidos(const std::array<QString, 24>& desc, bool km7600,
 // voltage only when the voltage transformer ratio is above 1.
 QList<int> CamposDemOferecidos(const std::array<QString, 14>& desc, bool km7600, int relTP);
 
+// vgVSel without the ticks of the named quantities the list does not offer: a tick kept
+// from another model (or from the other list, which shares vgVSel) would print a column
+// the user cannot see nor untick.
+template <std::size_t N>
+QString DesmarcaNaoOferecidos(QString vsel, const std::array<QString, N>& desc, const QList<int>& oferecidos)
+{
+    for (int i = 1; i < int(N) && i <= vsel.size(); ++i)
+        if (!desc[std::size_t(i)].isEmpty() && !oferecidos.contains(i))
+            vsel[i - 1] = u'0';
+    return vsel;
+}
+
 // Column blocks the ticked items fill (the loads count twice on a KM7600C demand report).
 int ContaBlocos(const QList<ItemCampo>& itens, bool demanda, bool km7600);
 

@@ -4,6 +4,7 @@
 #include "Periodos.h"
 #include "Configuracao.h"
 #include "Conversoes.h"
+#include "Derivacao.h"
 #include "Dialogos.h"
 #include "Equipamento.h"
 #include "ModelosEquipamento.h"
@@ -661,11 +662,25 @@ void frmRelatorio::cbEquip_Click()
         q.prepare(QStringLiteral("SELECT CLI.CODIGO,CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN (SELECT DISTINCT "
                                  "COL.CLIENTE FROM COLETAS COL WHERE COD_EQUIP=?) ORDER BY CLI.NOME"));
         q.addBindValue(modGeral::vgCodEquip);
+        // The client of the last report comes chosen.
+        const QString guardado = modGeral::vgFaixa.value(7);
+        int escolhido = -1;
         if (q.exec())
-            while (q.next())
+            while (q.next()) {
                 cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString());
-        cbCliente->setCurrentIndex(-1);
+                if (!guardado.isEmpty() && cbCliente->itemText(cbCliente->count() - 1).left(3) == guardado)
+                    escolhido = cbCliente->count() - 1;
+            }
+        cbCliente->setCurrentIndex(escolhido);
     }
+    // Each equipment starts from the whole date range; a portable one's collection then
+    // narrows it (or, with none chosen, disables the period).
+    for (QDateEdit* d : {DTPick0, DTPick1}) {
+        d->setDateRange(QDate(1980, 1, 1), QDate(2190, 12, 31));
+        d->setEnabled(r.vgPedeData);
+    }
+    EdBox2->setEnabled(r.vgPedeHora);
+    EdBox3->setEnabled(r.vgPedeHora);
     botZH->setEnabled(r.vgPedeHora && !r.bTemCliente);
     if (r.bTemCliente) {
         cbCliente_Click();
@@ -682,6 +697,14 @@ void frmRelatorio::cbEquip_Click()
         if (!TarifaDaInstalacao(r.vgNomeRel))
             CarregaTarifas();
     } else {
+        if (linha().opcoes.vgRelMed && modelo.geracaoPossivel()) {
+            // the generated quantities only from the firmware that measures them
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
+            q.addBindValue(modGeral::vgCodEquip);
+            const QString versao = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
+            r.vgKM8700 = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, versao);
+        }
         ConfiguraOpcoes();
     }
 }
@@ -746,7 +769,10 @@ void frmRelatorio::cbColeta_Click()
     estado.vgLocalColeta = c.left(14).trimmed();
     const QDate a = QDate::fromString(c.mid(15, 10), QStringLiteral("dd/MM/yyyy"));
     const QDate b = QDate::fromString(c.mid(35, 10), QStringLiteral("dd/MM/yyyy"));
-    if (a.isValid() && b.isValid()) {
+    // the period can only be chosen inside the collection
+    if (a.isValid() && b.isValid() && a <= b) {
+        DTPick0->setDateRange(a, b);
+        DTPick1->setDateRange(a, b);
         DTPick0->setDate(a);
         DTPick1->setDate(b);
     }
@@ -777,10 +803,13 @@ void frmRelatorio::ConfiguraOpcoes()
     trifasico_ = CarregaEquipamento();
     lsCampos->clear();
     itensLista_.clear();
-    if (f.vgRelMed)
+    if (f.vgRelMed) {
         itensLista_ = CamposMedOferecidos(vgDescGrandeza, estado.vgKM7600, estado.vgKM8700);
-    else if (f.vgRelDem)
+        vgVSel = DesmarcaNaoOferecidos(vgVSel, vgDescGrandeza, itensLista_);
+    } else if (f.vgRelDem) {
         itensLista_ = CamposDemOferecidos(vgDescGrandezaInt, estado.vgKM7600, estado.vgRelTP);
+        vgVSel = DesmarcaNaoOferecidos(vgVSel, vgDescGrandezaInt, itensLista_);
+    }
     for (int i : itensLista_) {
         auto* it = new QListWidgetItem(f.vgRelMed ? vgDescGrandeza[i] : vgDescGrandezaInt[i], lsCampos);
         it->setData(Qt::UserRole, i);

@@ -439,6 +439,66 @@ TEST_F(Ciclo, EntradasDigitaisGravamUmaVezPorAtraso)
     EXPECT_EQ(gravador.movEd[1], QDateTime(QDate(2024, 1, 15), QTime(10, 0, 18, 900)));
 }
 
+// A reading that does not go in is told through the error report, never dropped without a
+// word: Retry writes the same reading again, Ignore goes on with the tick, Abort ends it.
+// The digital inputs are written before the due measurements, in the same tick.
+TEST_F(Ciclo, GravacaoQueFalhaVaiAoRelatoDeErro)
+{
+    const struct {
+        const char* nome;
+        std::initializer_list<Dialogos::Resposta> respostas;
+        int movEd, medidas;  // writes tried
+    } casos[] = {
+        {"abortar na entrada digital: o resto do tick nao roda", {Dialogos::Abortar}, 1, 0},
+        {"ignorar segue para as medidas", {Dialogos::Ignorar, Dialogos::Ignorar}, 1, 1},
+        {"repetir grava de novo a mesma leitura", {Dialogos::Repetir, Dialogos::Ignorar, Dialogos::Ignorar}, 2, 1},
+        {"repetir nas medidas, depois abortar", {Dialogos::Ignorar, Dialogos::Repetir, Dialogos::Abortar}, 1, 2},
+    };
+    for (const auto& c : casos) {
+        PortaFalsa p{relogio};
+        p.le(4, 57, QByteArray::fromHex("00011170FFFF000000050003"));
+        DialogosRoteiro d(true);
+        DadosEquip comEntradas = dados;
+        comEntradas.ref = QStringLiteral("KM4300T");
+        CicloOnLine ci(p, p, relogio, d,
+                       [&](const QString&, const QString&) { return std::optional<DadosEquip>(comEntradas); });
+        GravadorMemoria gravador;
+        ci.defineGravador(&gravador);
+        ci.pedeComunicacao(true);
+        ci.seleciona(comEntradas.serie, comEntradas.ref);
+        ci.tick();
+        ci.ligaGravacao();
+        ci.ligaGravacaoPulsos();
+        gravador.falhar = true;
+        d.responde(c.respostas);
+        relogio.avanca(60000);
+        ci.tick();
+        EXPECT_EQ(gravador.movEd.size(), c.movEd) << c.nome;
+        EXPECT_EQ(gravador.medidas.size(), c.medidas) << c.nome;
+        EXPECT_EQ(d.pendentes(), 0) << c.nome;
+        int relatos = 0;
+        for (const Dialogos::Mensagem& m : d.mostradas()) {
+            if (m.botoes != Dialogos::AbortarRepetirIgnorar)
+                continue;
+            ++relatos;
+            EXPECT_TRUE(m.texto.contains(QStringLiteral("frmCHOnline, tmComm_Timer"))) << c.nome;
+            EXPECT_TRUE(m.texto.contains(QStringLiteral("lock conflict"))) << c.nome;
+        }
+        EXPECT_EQ(relatos, int(c.respostas.size())) << c.nome;
+        // Every try of a reading carries the same instant.
+        for (const QList<QDateTime>* l : {&gravador.movEd, &gravador.medidas})
+            for (const QDateTime& t : *l)
+                EXPECT_EQ(t, l->first()) << c.nome;
+        // Written again, the next due reading goes in without a word.
+        gravador.falhar = false;
+        d.limpa();
+        relogio.avanca(60000);
+        ci.tick();
+        EXPECT_TRUE(d.mostradas().isEmpty()) << c.nome;
+        EXPECT_EQ(gravador.medidas.size(), c.medidas + 1) << c.nome;
+    }
+}
+
 TEST_F(Ciclo, GravacaoLigadaContaDeAgora)
 {
     GravadorMemoria gravador;

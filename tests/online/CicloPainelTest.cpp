@@ -307,8 +307,13 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
             ciclo.tick();
         ASSERT_EQ(vista.polidos().size(), antes + 1);
     };
+    dialogos->responde(Dialogos::Ignorar);
     umaLeitura();
     EXPECT_TRUE(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).isNull());
+    // The failure was told, never passed over.
+    ASSERT_EQ(dialogos->mostradas().size(), 1);
+    EXPECT_EQ(dialogos->mostradas()[0].botoes, Dialogos::AbortarRepetirIgnorar);
+    EXPECT_TRUE(dialogos->mostradas()[0].texto.contains(QStringLiteral("frmPainelConsumo, tmComm_Timer")));
 
     Executa(QStringLiteral("DELETE FROM RECUSA_EQUIP"), {});
     Poe32(a->input, 27, 750);
@@ -316,6 +321,81 @@ TEST_F(PainelTeste, PrimeiraLeituraRegravadaAposFalhaDeGravacao)
     EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_PRIMEIRA FROM EQUIP WHERE CODIGO=?"), 21).toDouble(), 700);
     EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 21).toDouble(), 750);
     EXPECT_EQ(vista.exibidos[0].canais[0].dia, 50);
+    EXPECT_EQ(dialogos->mostradas().size(), 1);
+}
+
+// The dialogs of the program that run a step of the test's own before answering.
+struct DialogosComPasso : DialogosRoteiro {
+    DialogosComPasso() : DialogosRoteiro(true) {}
+    std::function<void()> antes;
+    Resposta mostra(const Mensagem& m) override
+    {
+        if (antes)
+            antes();
+        return DialogosRoteiro::mostra(m);
+    }
+};
+
+// A day value the database refuses goes to the error report: Ignore shows the reading and
+// goes on to the next device, Abort ends the tick and the next tick polls the same device,
+// Retry writes it again.
+TEST_F(PainelTeste, DiaRecusadoVaiAoRelatoDeErro)
+{
+    DispositivoSimulado* a = novo("KM4300T", "100001");
+    DispositivoSimulado* b = novo("KM4300T", "100002");
+    Poe32(a->input, 27, 700);
+    Poe32(b->input, 27, 900);
+    equip(21, "KM4300T", "100001", "T", 1, tcp(a));
+    equip(22, "KM4300T", "100002", "T", 1, tcp(b));
+    Executa(QStringLiteral("CREATE TABLE RECUSA_EQUIP (N INTEGER)"), {});
+    Executa(QStringLiteral("CREATE EXCEPTION EX_RECUSA_EQUIP 'dia recusado'"), {});
+    Executa(QStringLiteral("CREATE TRIGGER TR_RECUSA_EQUIP FOR EQUIP BEFORE UPDATE AS BEGIN "
+                           "IF (NEW.CODIGO = 21 AND EXISTS(SELECT 1 FROM RECUSA_EQUIP)) THEN EXCEPTION EX_RECUSA_EQUIP; END"),
+            {});
+    const struct {
+        const char* nome;
+        std::initializer_list<Dialogos::Resposta> respostas;
+        bool liberaAoPerguntar;  // the refusal ends while the question is up
+        bool exibido;            // the first device shown after the first tick
+        QStringList polidos;     // the first three ticks
+        int relatos;
+    } casos[] = {
+        {"ignorar", {Dialogos::Ignorar}, false, true, {"100001", "100002", "100001"}, 2},
+        {"abortar", {Dialogos::Abortar, Dialogos::Ignorar}, false, false, {"100001", "100001", "100002"}, 2},
+        {"repetir", {Dialogos::Repetir}, true, true, {"100001", "100002", "100001"}, 1},
+    };
+    for (const auto& c : casos) {
+        Executa(QStringLiteral("DELETE FROM RECUSA_EQUIP"), {});
+        Executa(QStringLiteral("UPDATE EQUIP SET KWH_ULTIMA=NULL, KWH_PRIMEIRA=NULL, DATA_ENTRADA_KWH=NULL"), {});
+        Executa(QStringLiteral("INSERT INTO RECUSA_EQUIP VALUES (1)"), {});
+        DialogosComPasso d;
+        d.defineSemRoteiro(Dialogos::Ignorar);
+        d.responde(c.respostas);
+        if (c.liberaAoPerguntar)
+            d.antes = [] { Executa(QStringLiteral("DELETE FROM RECUSA_EQUIP"), {}); };
+        VistaMemoria vista;
+        PortaPainelLink porta(link_, &janela);
+        LeitorConsumo leitor;
+        CicloPainel ciclo(porta, porta, Relogio::atual(), d, leitor, vista, modData::vgConexao());
+        ciclo.selecionaInstalacao(7);
+        for (int i = 0; i < 4 && vista.polidos().isEmpty(); ++i)
+            ciclo.tick();
+        ASSERT_EQ(vista.polidos().size(), 1) << c.nome;
+        EXPECT_EQ(vista.exibidos.contains(0), c.exibido) << c.nome;
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 21).isNull(), !c.liberaAoPerguntar)
+            << c.nome;
+        ciclo.tick();
+        ciclo.tick();
+        EXPECT_EQ(vista.polidos(), c.polidos) << c.nome;
+        EXPECT_EQ(d.pendentes(), 0) << c.nome;
+        ASSERT_EQ(d.mostradas().size(), c.relatos) << c.nome;
+        for (const Dialogos::Mensagem& m : d.mostradas()) {
+            EXPECT_EQ(m.botoes, Dialogos::AbortarRepetirIgnorar) << c.nome;
+            EXPECT_TRUE(m.texto.contains(QStringLiteral("frmPainelConsumo, tmComm_Timer"))) << c.nome;
+            EXPECT_TRUE(m.texto.contains(QStringLiteral("dia recusado"))) << c.nome;
+        }
+        EXPECT_EQ(Valor(QStringLiteral("SELECT KWH_ULTIMA FROM EQUIP WHERE CODIGO=?"), 22).toDouble(), 900) << c.nome;
+    }
 }
 
 // KM4800 energy channels (type 0 blank, 1 kWh, 2 MWh) and firmware scaling of the counter.

@@ -86,12 +86,12 @@ TEST_F(ConfigPainel, GravarThenStartUpReadsTheSamePage)
     c.outroMed[4][1] = QStringLiteral("galões");
     c.vlrMin[1][1] = 10;
     c.vlrMax[1][1] = 500;
-    c.vlrMax[3][2] = 0;  // an empty box: no limit
+    c.vlrMax[3][2] = 0;  // an empty box: six nines
     c.vlrAlm[2][2] = 75;
     c.cor[1][1] = 0xFFFF;
     c.linhas = 6;
     ASSERT_TRUE(c.Grava());
-    EXPECT_EQ(c.vlrMax[3][2], kSemLimite);
+    EXPECT_EQ(c.vlrMax[3][2], 999999);
 
     vgPnVarSel = {};
     vgPnVlrMax = {};
@@ -106,7 +106,7 @@ TEST_F(ConfigPainel, GravarThenStartUpReadsTheSamePage)
     EXPECT_EQ(lido.cor, c.cor);
     EXPECT_EQ(lido.outroMed, c.outroMed);
     EXPECT_EQ(lido.linhas, 6);
-    EXPECT_EQ(LeConfig(kSecao, QStringLiteral("VlrMax32")), QStringLiteral("999999999"));
+    EXPECT_EQ(LeConfig(kSecao, QStringLiteral("VlrMax32")), QStringLiteral("999999"));
 }
 
 TEST_F(ConfigPainel, MinimumAboveMaximumIsRefusedAndNothingStored)

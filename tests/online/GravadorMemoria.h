@@ -25,6 +25,7 @@ public:
         movEd.append(t);
         return !falhar;
     }
+    QString ultimoErro() const override { return falhar ? QStringLiteral("lock conflict on no wait transaction") : QString(); }
 };
 
 }  // namespace OnLine

@@ -9,6 +9,7 @@
 #include "ColetorFalso.h"
 #include "BancoTeste.h"
 #include "EquipamentoEscolhido.h"
+#include "Equipamento.h"
 #include "Globais.h"
 #include "Instantaneo.h"
 #include "OnLineSimulado.h"
@@ -944,6 +945,16 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
     p.AtivaComunica(true);
     const auto mostrada = [](frmOnLine* f) { return VistaOnLine::cbEquip(*f)->currentData().toStringList().value(0); };
     QString escolhida;
+    // Each equipment with options of its own; the program's are another equipment's.
+    const auto opcoes = [&](const QString& serie) {
+        return serie == QLatin1String("999999") ? QStringLiteral("0110") + QString(28, u'0')
+                                                : QStringLiteral("1001") + QString(28, u'0');
+    };
+    for (const QString& serie : {m.dev.serie, QStringLiteral("999999")})
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET VSEL=? WHERE SERIE=?"),
+                               {opcoes(serie), serie}));
+    modEquipamento::vgVSel = QString(32, u'1');
+    modGeral::vgProtocolo = 0;
     pelaJanela(p, false, [&](frmOnLine* f) {
         // The other entry than the one shown at first, picked with the arrow keys.
         escolhida = mostrada(f) == QLatin1String("999999") ? m.dev.serie : QStringLiteral("999999");
@@ -964,6 +975,9 @@ TEST_F(OnLinePrincipal, ReabreNoUltimoEquipamentoEscolhido)
         }, 10000));
         EXPECT_FALSE(VistaOnLine::ckComm(*f)->isChecked());
         EXPECT_EQ(m.dev.pedidos, 0);
+        // with its stored options and the device protocol
+        EXPECT_EQ(modEquipamento::vgVSel, opcoes(escolhida));
+        EXPECT_EQ(modGeral::vgProtocolo, 2);
     });
     if (HasFatalFailure())
         return;

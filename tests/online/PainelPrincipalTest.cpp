@@ -364,14 +364,14 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
         EXPECT_TRUE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1"), QStringLiteral("none")), QStringLiteral("none"));
 
-        // Flow of input 1 between 10 and 0 (no limit: stored as such), 5 rows.
+        // Flow of input 1 between 10 and 0 (a maximum of 0 is stored as six nines), 5 rows.
         Filho<QLineEdit>(f, "EdBox6")->setText(QStringLiteral("10"));
         Filho<QLineEdit>(f, "EdBox7")->setText(QStringLiteral("0"));
         Filho<QComboBox>(f, "cbLinhas")->setCurrentIndex(5 - kLinhasMin);
         Filho<QPushButton>(f, "botGravar")->click();
         ASSERT_FALSE(Configurando(f));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VarSel1")), QStringLiteral("2"));
-        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QString::number(kSemLimite));
+        EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("VlrMax12")), QStringLiteral("999999"));
         EXPECT_EQ(LeConfig(QStringLiteral("CNF_PNED"), QStringLiteral("LINHAS_PN")), QStringLiteral("5"));
         EXPECT_EQ(modGeral::vgPnVarSel[1], 2);
 
@@ -545,6 +545,27 @@ INSTANTIATE_TEST_SUITE_P(Quem, PainelPortaSegura,
 
 // Under Spanish the settings pages speak Spanish: every caption with a numbered text,
 // the "outros" unit of the lists, and the consumption panel's daily limit.
+// A tile whose device has not been read yet stays inactive: the settings page opened right
+// after the first device was read keeps the second one's tile grey.
+TEST_F(PainelPrincipal, QuadroSemLeituraFicaInativo)
+{
+    DispositivoSimulado* a = medidor("KM4300T", "100001", 11);
+    DispositivoSimulado* b = medidor("KM4300T", "100002", 12);
+    Poe32(a->input, 60, 800);
+    pelaJanela<frmPainelDigital>("mnuPainelDigital", [&](frmPainelDigital* f) {
+        escolhe(f, QStringLiteral("Fábrica"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(0), "lbConsumo(2)") == "800"; }, 10000));
+        Filho<QPushButton>(f, "botCnf")->click();
+        ASSERT_TRUE(Configurando(f));
+        ucPainelDigital* t = f->painelDigital(1);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(b->pedidos, 0) << "the second device was read before the settings page";
+        QTest::qWait(3500);
+        const QImage img = t->grab().toImage();
+        EXPECT_EQ(QColor(img.pixel(img.width() - 2, img.height() - 2)), QColor(0x80, 0x80, 0x80));
+    });
+}
+
 TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
 {
     const int antes = modGeral::vgLingua;

@@ -91,8 +91,9 @@ TEST(TextoInstalacao, DiasContadosNasDuasPontas)
         EXPECT_EQ(TextoInstalacao(QStringLiteral("Fábrica"), QDate(2024, 3, 4), c.fim), QString::fromUtf8(c.texto));
 }
 
-// Two counter meters, one recording on the hour, the other at :07: both count in every
-// hour they recorded, and a counter that starts again never lowers the running energy.
+// Two counter meters, one recording on the hour, the other at 09:00 and then at :07: an
+// equipment counts in an hour only with a record in its first minute, else it stands for
+// its remembered energy; a counter that starts again never lowers the running energy.
 TEST_F(PreparacaoTeste, ConsumoInstalacaoPrimeiroRegistroDaHora)
 {
     sql(QStringLiteral("INSERT INTO INSTALACAO (COD_INSTALA,DESC_INSTALA) VALUES (1,'Fábrica')"));
@@ -103,6 +104,7 @@ TEST_F(PreparacaoTeste, ConsumoInstalacaoPrimeiroRegistroDaHora)
     registro(7, Hora(10, 30), 20, 4, 0.98, 105, 22);
     registro(7, Hora(11, 0), 12, 2, 0.98, 110, 24);
     registro(7, Hora(12, 0), 8, 2, 0.98, 5, 24);
+    registro(8, Hora(9, 0), 4, 1, 0.98, 45, 8);
     registro(8, Hora(10, 7), 5, 1, 0.98, 50, 10);
     registro(8, Hora(11, 7), 6, 1, 0.98, 55, 12);
     registro(9, Hora(10, 0), 99, 9, 0.98, 999, 99);
@@ -126,13 +128,20 @@ TEST_F(PreparacaoTeste, ConsumoInstalacaoPrimeiroRegistroDaHora)
         QDateTime data;
         double fp, p, q, s, kwh, kvarh, d, dr, dmax, dmed;
     } esperadas[] = {
-        {Hora(10, 0), 15 / std::sqrt(234.0), 15, 3, std::sqrt(234.0), 150, 30, 15, 3, 10, 7.5},
-        {Hora(11, 0), 18 / std::sqrt(333.0), 18, 3, std::sqrt(333.0), 165, 36, 18, 3, 12, 9},
-        {Hora(12, 0), 8 / std::sqrt(68.0), 8, 2, std::sqrt(68.0), 165, 36, 8, 2, 8, 8},
+        // 09: only equipment 8, at 09:00 (kvarh 8 from nothing).
+        {Hora(9, 0), 4 / std::sqrt(17.0), 4, 1, std::sqrt(17.0), 45, 8, 4, 1, 4, 4},
+        // 10: equipment 7 at 10:00 (kvarh +20); 8 at 10:07 stands for its 45 kWh and adds
+        // R - R' = 8 - 8, then remembers 50 kWh and 10 kvarh as R'.
+        {Hora(10, 0), 10 / std::sqrt(104.0), 10, 2, std::sqrt(104.0), 145, 28, 10, 2, 10, 10},
+        // 11: 7 adds 24 - 20; 8 stands for 50 kWh and adds 8 - 10.
+        {Hora(11, 0), 12 / std::sqrt(148.0), 12, 2, std::sqrt(148.0), 160, 30, 12, 2, 12, 12},
+        // 12: 7 restarted at 5 kWh (+0 kvarh); 8, without records, stands for 55 kWh and adds
+        // |8 - 12|; the running energy stays at 160.
+        {Hora(12, 0), 8 / std::sqrt(68.0), 8, 2, std::sqrt(68.0), 160, 34, 8, 2, 8, 8},
     };
     const QList<QSqlRecord> l = linhas(QStringLiteral("SELECT * FROM TMP_REL_INSTALA ORDER BY DATA"));
-    ASSERT_EQ(l.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(l.size(), 4);
+    for (int i = 0; i < 4; ++i) {
         const auto& e = esperadas[i];
         SCOPED_TRACE(i);
         EXPECT_EQ(l[i].value("DATA").toDateTime(), e.data);

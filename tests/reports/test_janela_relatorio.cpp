@@ -172,6 +172,10 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
         f->botCancelar->click();
     });
     EXPECT_EQ(previews().size(), 0);
+    // "Opções" stands for the data menus (the others' windows are not in this program).
+    principal->servicos.configuracoes = [] {};
+    principal->HabilitaMenus();
+    ASSERT_TRUE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
     for (int vez = 1; vez <= 2; ++vez) {
         Abre("mnuRelOcorre", [&](frmRelatorio* f) {
             ASSERT_NE(f, nullptr);
@@ -179,12 +183,23 @@ TEST_F(JanelaRelatorioTeste, OcorrenciasDoMenuAoPreview)
             f->botOK->click();
         });
         ASSERT_EQ(previews().size(), vez);
+        // the data menus wait while a report is on screen
+        EXPECT_FALSE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled()) << vez;
     }
     QStringList legendas;
     for (QMdiSubWindow* s : principal->areaMdi()->subWindowList())
         legendas << s->widget()->windowTitle();
     legendas.sort();
     EXPECT_EQ(legendas, (QStringList{TextoRes(6505), TextoRes(6505) + QStringLiteral("(2)")}));
+    // Closing one keeps them off for the other; closing the last gives them back.
+    const QList<QMdiSubWindow*> abertas = principal->areaMdi()->subWindowList();
+    ASSERT_EQ(abertas.size(), 2);
+    abertas[0]->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
+    abertas[1]->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(principal->acao(QStringLiteral("mnuOpcoes"))->isEnabled());
 }
 
 }  // namespace
@@ -354,6 +369,110 @@ TEST_F(JanelaRelatorioTeste, FimDaFaixaSegueOInicio)
         }
         f->botCancelar->click();
     });
+}
+
+// The entry of a list picked with the arrow keys, as the user does it.
+void EscolheComSetas(QComboBox* cb, const QString& texto)
+{
+    int alvo = -1;
+    for (int i = 0; i < cb->count(); ++i)
+        if (cb->itemText(i).simplified() == texto)
+            alvo = i;
+    ASSERT_GE(alvo, 0) << texto.toStdString();
+    cb->setFocus();
+    QApplication::processEvents();
+    for (int i = 0; i <= cb->count() && cb->currentIndex() != alvo; ++i)
+        QTest::keyClick(cb, cb->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(cb->currentIndex(), alvo) << texto.toStdString();
+}
+
+// A portable equipment comes with the client of the last report chosen and waits for one of
+// its collections before its period can be set, which then lies inside the collection; a
+// fixed meter picked after it gets its dates and hours back, over the whole range.
+TEST_F(JanelaRelatorioTeste, PeriodoDoMedidorFixoDepoisDoPortatil)
+{
+    if (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa.resize(15);
+    modGeral::vgFaixa[7] = QStringLiteral("001");
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (9,'KM8700R','00200','S',1,4,0)"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('001','Padaria Central')"));
+    sql(QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES ('002','Açougue')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'002','Balcao','2024-02-01 08:00:00','2024-02-02 08:00:00','Y')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'001','Forno','2024-03-01 08:00:00','2024-03-05 17:00:00','Y')"));
+    sql(QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                       "VALUES (9,'001','Caixa','2024-04-02 09:00:00','2024-04-09 10:30:00','Y')"));
+    Abre("mnuRelMed", [&](frmRelatorio* f) {
+        ASSERT_NE(f, nullptr);
+        f->activateWindow();
+        QApplication::setActiveWindow(f);
+        const QList<QWidget*> periodo{f->DTPick0, f->DTPick1, f->EdBox2, f->EdBox3};
+        EscolheComSetas(f->cbEquip, QStringLiteral("00200 - KM8700R"));
+        EXPECT_EQ(f->cbCliente->count(), 2);
+        EXPECT_EQ(f->cbCliente->currentText(), QStringLiteral("001 - Padaria Central"));
+        if (f->cbColeta->count() != 2) {
+            ADD_FAILURE() << "the collections of the client of the last report are not listed";
+            f->botCancelar->click();
+            return;
+        }
+        for (QWidget* w : periodo)
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString() << " before a collection";
+        EscolheComSetas(f->cbColeta, f->cbColeta->itemText(1).simplified());
+        for (QWidget* w : periodo)
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " of the collection";
+        for (QDateEdit* d : {f->DTPick0, f->DTPick1}) {
+            EXPECT_EQ(d->minimumDate(), QDate(2024, 4, 2)) << d->objectName().toStdString();
+            EXPECT_EQ(d->maximumDate(), QDate(2024, 4, 9)) << d->objectName().toStdString();
+        }
+        EXPECT_EQ(f->DTPick0->date(), QDate(2024, 4, 2));
+        EXPECT_EQ(f->DTPick1->date(), QDate(2024, 4, 9));
+        EXPECT_EQ(f->EdBox2->text(), QStringLiteral("09:00:00"));
+        EXPECT_EQ(f->EdBox3->text(), QStringLiteral("10:30:00"));
+        // A date typed past the collection's end is not taken.
+        f->DTPick1->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(f->DTPick1, Qt::Key_Up);
+        EXPECT_EQ(f->DTPick1->date(), QDate(2024, 4, 9));
+        EscolheComSetas(f->cbEquip, QStringLiteral("00123 - KM4300T"));
+        for (QWidget* w : periodo)
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString() << " of the fixed meter";
+        for (QDateEdit* d : {f->DTPick0, f->DTPick1}) {
+            EXPECT_EQ(d->minimumDate(), QDate(1980, 1, 1)) << d->objectName().toStdString();
+            EXPECT_EQ(d->maximumDate(), QDate(2190, 12, 31)) << d->objectName().toStdString();
+        }
+        f->botCancelar->click();
+    });
+}
+
+// The measurement report offers a KM8700R's generated quantities only when its firmware
+// measures them (6.01 on, or a version never read).
+TEST_F(JanelaRelatorioTeste, GeracaoOferecidaSoNoFirmwareQueAMede)
+{
+    sql(QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,MEIO,ENDER,TAXA,COD_INSTALA) "
+                       "VALUES (9,'KM8700R','00200','S',1,4,0)"));
+    const struct {
+        const char* versao;  // nullptr: Null
+        bool geracao;
+    } casos[] = {{"5.10", false}, {"6.01", true}, {"10.00", true}, {nullptr, true}};
+    for (const auto& c : casos) {
+        sql(QStringLiteral("UPDATE EQUIP SET VERSAO=? WHERE CODIGO=9"),
+            {c.versao ? QVariant(QString::fromLatin1(c.versao)) : QVariant(QMetaType(QMetaType::QString))});
+        Abre("mnuRelMed", [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr);
+            f->activateWindow();
+            QApplication::setActiveWindow(f);
+            EscolheComSetas(f->cbEquip, QStringLiteral("00200 - KM8700R"));
+            QList<int> itens;
+            for (int i = 0; i < f->lsCampos->count(); ++i)
+                itens << f->lsCampos->item(i)->data(Qt::UserRole).toInt();
+            for (int i = 19; i <= 23; ++i)
+                EXPECT_EQ(itens.contains(i), c.geracao) << (c.versao ? c.versao : "Null") << " item " << i;
+            EXPECT_TRUE(itens.contains(1)) << (c.versao ? c.versao : "Null");
+            f->botCancelar->click();
+        });
+    }
 }
 
 TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)

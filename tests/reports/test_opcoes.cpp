@@ -58,6 +58,11 @@ TEST(CamposTeste, DemandaOfereceCargasSoNoKM7600C)
         EXPECT_EQ(l.contains(ItemCargas), c.cargas) << c.km7600 << c.relTP;
         EXPECT_EQ(l.contains(ItemTensaoSecundaria), c.secundaria) << c.km7600 << c.relTP;
         EXPECT_TRUE(l.contains(8)) << "consumption is offered on every model";
+        // Ticks kept from before lose what is not offered now, and only that.
+        const QString v = DesmarcaNaoOferecidos(QString(32, u'1'), d, l);
+        EXPECT_EQ(v[ItemCargas - 1] == u'1', c.cargas) << c.km7600 << c.relTP;
+        EXPECT_EQ(v[ItemTensaoSecundaria - 1] == u'1', c.secundaria) << c.km7600 << c.relTP;
+        EXPECT_EQ(v.count(u'0'), int(!c.cargas) + int(!c.secundaria)) << c.km7600 << c.relTP;
     }
 }
 
@@ -72,6 +77,21 @@ TEST(CamposTeste, MedicaoSemItem14NemGeracaoForaDoKM8700R)
     EXPECT_FALSE(km7600.contains(14));
     EXPECT_FALSE(km7600.contains(19));
     EXPECT_TRUE(CamposMedOferecidos(d, false, true).contains(23));
+    // Ticks kept from before lose what is not offered now; a quantity without a name, and
+    // the characters past the list, keep theirs.
+    d[2].clear();
+    const struct {
+        const char* nome;
+        QList<int> oferecidos;
+        const char* esperado;
+    } casos[] = {
+        {"KM7600C", CamposMedOferecidos(d, true, false), "11111101111100111100000111111111"},
+        {"KM8700R", CamposMedOferecidos(d, false, true), "11111111111110111111111111111111"},
+        {"outro modelo", CamposMedOferecidos(d, false, false), "11111111111110111100000111111111"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(DesmarcaNaoOferecidos(QString(32, u'1'), d, c.oferecidos), QString::fromLatin1(c.esperado))
+            << c.nome;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "Dialogos.h"
 #include "Textos.h"
 #include "desktop/Captura.h"
+#include "data/edicao/CicloVida.h"
+#include "data/edicao/JanelaPrincipal.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -253,4 +255,13 @@ void frmCRPreview::MostraNaPrincipal(frmCRPreview* janela, QWidget* principal)
     s->setGeometry(QRect(QPoint(3, 3), QSize(qMax(300, area.width() - 8), qMax(200, area.height() - 5))));
     janela->show();
     mdi->setActiveSubWindow(s);
+    // the data menus wait while a report is on screen
+    if (JanelaPrincipal* p = JanelaPrincipal::atual())
+        p->DesabilitaMenus();
+}
+
+void frmCRPreview::closeEvent(QCloseEvent* e)
+{
+    FechaForm(*this);
+    QWidget::closeEvent(e);
 }

@@ -63,6 +63,10 @@ public slots:
     // The orientation of the report's layout; re-paginates the snapshot when it changed.
     void CnfPrint();
 
+protected:
+    // Closing gives the data menus back once no other window holds them.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     int caracteristica() const { return vgCaracteristica; }
     void montaTela();
