@@ -322,7 +322,8 @@ remove)
 iniciada)
   # The package on a machine booted with systemd (this root under systemd-nspawn -b):
   # install, the set-up of docs/servidor.md §5 as written, a TCP and a serial meter
-  # collected and an active server reached under the unit, an upgrade over the running
+  # collected and a meter behind an active server reached and then downloaded through it
+  # under the unit, an upgrade over the running
   # service, remove, purge and a new install.
   unidade=quelmar-coletor.service
   novo=$(ls /check/novo/quelmar_*.deb)
