@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Big-endian value of the first min(size, 4) bytes; four bytes with the top bit set give
-// the two's-complement (negative) value.
+// Big-endian value of the first min(size, 4) bytes; four bytes with the top bit set do not
+// fit and fail with an overflow (ErroQuelmar 6, "GeraValorLong").
 qint32 GeraValorLong(const QByteArray& bytes);
 // The same, unsigned: 0 to 4294967295.
 double GeraValorDbl(const QByteArray& bytes);
