@@ -80,15 +80,6 @@ frmDetecta::frmDetecta(const QList<PortaSistema>& maquina, QWidget* parent)
     });
 }
 
-void frmDetecta::reject()
-{
-    if (busca_) {
-        busca_->cancela();
-        return;
-    }
-    QDialog::reject();
-}
-
 int frmDetecta::numeroDe(const QString& identidade) const
 {
     return identidade.isEmpty() ? 0 : AchaPorta(portas_.portas(), {0, identidade}).numero;
