@@ -391,10 +391,7 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             codigoErro_ = 0;  // the text of an earlier try stays until a check gives another
         Decisao d = Decisao::Aguarda;
         int codigoAlheio = 0;
-        auto olha = [&] {
-            if (d != Decisao::Aguarda)
-                return true;
-            d = le(t, ajustes.registraNoFim ? &recebidoNoFim : nullptr);
+        const auto anotaVistos = [&] {
             for (const RegraResposta::Visto& v : regra_.vistos()) {
                 if (v.tipo == RegraResposta::Visto::Proprio || ajustes.registraNoFim)
                     continue;
@@ -404,6 +401,12 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
                     codigoAlheio = codigoErro_;
                 }
             }
+        };
+        auto olha = [&] {
+            if (d != Decisao::Aguarda)
+                return true;
+            d = le(t, ajustes.registraNoFim ? &recebidoNoFim : nullptr);
+            anotaVistos();
             return d != Decisao::Aguarda;
         };
         // The turn-around: no answer is taken before it ends, but what comes meanwhile is read.
@@ -418,6 +421,12 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
         if (Espera(ajustes.espera, olha, ajustes.abortado, t, std::chrono::milliseconds(10)) == FimEspera::Abortado) {
             parou = true;
             break;
+        }
+        // An answer held as perhaps another read's replay: taken, or asked again on a line
+        // that replays.
+        if (d == Decisao::Aguarda) {
+            d = regra_.soltaRetida();
+            anotaVistos();
         }
         if (d == Decisao::PerguntaDeNovo) {
             erro(kErroRespostaAtrasada, kTxtMotorRespostaAtrasada);

@@ -15,6 +15,10 @@ constexpr int kMaiorEntrada = 4 * kMaiorQuadro;
 // both also go once past their horizon).
 constexpr size_t kMaisPedidos = 64;
 constexpr size_t kMaisVistos = 256;
+// The answers whose times tell how long the device takes, and the least an answer that
+// may be a replay is held beyond that time.
+constexpr size_t kLatencias = 16;
+constexpr qint64 kMargemRetencaoMs = 20;
 
 bool CrcBom(const QByteArray& q)
 {
@@ -138,8 +142,10 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
     // a half waits from when they were seen when they are a copy nobody took (a late answer
     // that came in another's try or between tries, however far a device's queue pushed it)
     // or the answer of a frame that still owes tries (its copies may follow). The answer
-    // another read took, owing nothing, is not held against it: two reads of a memory
-    // whose records repeat (an idle meter, blocks never written) answer alike.
+    // another read took, owing nothing, is either this read's own with the same values (a
+    // memory whose records repeat, blocks never written) or a replay of that read's: held
+    // a while on a line that never replayed, in doubt on one that did.
+    bool igual = false;
     for (const Quadro& v : vistos_recentes_) {
         if (v.bytes != q || !outroQuadro(v) || v.em + repeticao() <= envio || explicam.contains(v.dono))
             continue;
@@ -148,8 +154,28 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
         });
         if (v.dono.isEmpty() || deQuemDeve)
             return Origem::Duvida;
+        igual = true;
     }
+    if (igual && o == Origem::Livre)
+        return repete_ ? Origem::Duvida : Origem::Igual;
     return o;
+}
+
+bool RegraResposta::copiaDeTomada(const QByteArray& q) const
+{
+    if (q.size() < 3)
+        return false;
+    // An answer of the request's own shape after its first try may be its own.
+    if (!atual_.envios.isEmpty() && formaPropria(q))
+        return false;
+    // A request of q's shape that owes tries may still send its answer.
+    const bool devida = std::any_of(passados_.begin(), passados_.end(), [&](const Pedido& p) {
+        return p.devendo() && p.endereco == quint8(q[0]) && FuncaoOuExcecao(quint8(q[1]), p.funcao);
+    });
+    if (devida)
+        return false;
+    return std::any_of(vistos_recentes_.begin(), vistos_recentes_.end(),
+                       [&](const Quadro& v) { return !v.dono.isEmpty() && v.bytes == q; });
 }
 
 bool RegraResposta::formaRecente(const QByteArray& q) const
@@ -198,6 +224,7 @@ void RegraResposta::comeca(const QByteArray& quadro, int conta)
     inicioPedido_ = -1;
     ordemInicio_ = std::numeric_limits<long>::max();
     tomada_.clear();
+    retida_.clear();
     duvidosos_.clear();
     duvidas_ = 0;
     atrasadas_ = 0;
@@ -230,6 +257,7 @@ void RegraResposta::enviou(qint64 em)
     buf_.clear();
     atual_.envios.append(em);
     tardiaNaTentativa_ = false;
+    retida_.clear();
     formas_.push_back({atual_.endereco, atual_.funcao, atual_.conta, em + horizonte()});
     if (formas_.size() > kMaisVistos)
         formas_.pop_front();
@@ -254,6 +282,8 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
             const QByteArray q = buf_.mid(i, n);
             if (emPedido_ && (formaPropria(q) || formaRecente(q)))
                 ++atrasadas_;
+            if (copiaDeTomada(q))
+                repete_ = true;
             vistos_.append({Visto::Alheio, q});
             anotaVisto(q, em, {});
             i += n;
@@ -279,6 +309,8 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
                 ++atrasadas_;
                 tardiaNaTentativa_ = true;
             }
+            if (copiaDeTomada(buf_.mid(i, n)))
+                repete_ = true;
             vistos_.append({Visto::Alheio, buf_.mid(i, n)});
             anotaVisto(buf_.mid(i, n), em, {});
         } else {
@@ -293,12 +325,20 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         ruido_ += buf_.size() - kMaiorEntrada;
         buf_ = buf_.right(kMaiorEntrada);
     }
-    if (candidatas.isEmpty())
-        return Decisao::Aguarda;
-    // The late answers of frames that got theirs are dropped (and the try goes on); two
-    // different answers left, or one that could be another's, are in doubt.
     const qint64 envio = atual_.envios.back();
-    QList<QByteArray> proprias;
+    if (candidatas.isEmpty()) {
+        // The held answer is taken once nothing else came for as long as the device
+        // ever took, on a line that never replayed.
+        if (!retida_.isEmpty() && em >= retidaAte_)
+            return solta();
+        return Decisao::Aguarda;
+    }
+    // The late answers of frames that got theirs are dropped (and the try goes on); two
+    // different answers left, or one that could be another's, are in doubt. Another read's
+    // answer owing nothing is held while the request's own may still come.
+    QList<QByteArray> proprias, iguais;
+    if (!retida_.isEmpty())
+        iguais.append(retida_);
     bool duvida = false;
     for (const QByteArray& q : candidatas) {
         QByteArray dono;
@@ -310,28 +350,91 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
             anotaVisto(q, em, dono);
             continue;
         }
+        if (o == Origem::Igual) {
+            if (!iguais.contains(q))
+                iguais.append(q);
+            continue;
+        }
         duvida = duvida || o == Origem::Duvida || (!proprias.isEmpty() && q != proprias.first());
         proprias.append(q);
     }
-    if (proprias.isEmpty())
-        return Decisao::Aguarda;
-    if (!duvida) {
-        tomada_ = proprias.first();
-        atual_.resposta = tomada_;
-        for (const QByteArray& q : proprias) {
-            vistos_.append({Visto::Proprio, q});
-            anotaVisto(q, em, atual_.quadro);
+    // Another answer beside a copy of another read's: that copy was a replay.
+    if (!iguais.isEmpty() && (!proprias.isEmpty() || iguais.size() > 1))
+        repete_ = true;
+    if (proprias.isEmpty() && iguais.size() == 1 && !repete_) {
+        if (retida_.isEmpty()) {
+            retida_ = iguais.first();
+            retidaEm_ = em;
+            retidaAte_ = envio + retencao();
         }
-        emTentativa_ = false;
-        return Decisao::Toma;
+        return em >= retidaAte_ ? solta() : Decisao::Aguarda;
     }
+    // The copies are a replay's: seen, nobody's.
+    for (const QByteArray& q : iguais) {
+        vistos_.append({Visto::Duvidoso, q});
+        anotaVisto(q, q == retida_ ? retidaEm_ : em, {});
+    }
+    retida_.clear();
+    if (proprias.isEmpty() && iguais.isEmpty())
+        return Decisao::Aguarda;
+    if (!duvida && !proprias.isEmpty())
+        return toma(proprias, em, false);
     ++duvidas_;
     for (const QByteArray& q : proprias) {
         vistos_.append({Visto::Duvidoso, q});
         anotaVisto(q, em, {});
+    }
+    for (const QByteArray& q : proprias + iguais)
         if (!duvidosos_.contains(q))
             duvidosos_.append(q);
+    emTentativa_ = false;
+    return Decisao::PerguntaDeNovo;
+}
+
+RegraResposta::Decisao RegraResposta::toma(const QList<QByteArray>& proprias, qint64 em, bool retida)
+{
+    tomada_ = proprias.first();
+    atual_.resposta = tomada_;
+    // How long the device takes, from the last answers taken as they came (a reading that
+    // ran late once ages out).
+    if (!retida && !atual_.envios.isEmpty()) {
+        latencias_.push_back(std::clamp(em - atual_.envios.back(), qint64(0), esperaMs_));
+        if (latencias_.size() > kLatencias)
+            latencias_.pop_front();
     }
+    for (const QByteArray& q : proprias) {
+        vistos_.append({Visto::Proprio, q});
+        anotaVisto(q, em, atual_.quadro);
+    }
+    emTentativa_ = false;
+    return Decisao::Toma;
+}
+
+qint64 RegraResposta::retencao() const
+{
+    const qint64 lat = latencias_.empty() ? esperaMs_ : *std::max_element(latencias_.begin(), latencias_.end());
+    return std::min(esperaMs_, lat + std::max(lat, kMargemRetencaoMs));
+}
+
+RegraResposta::Decisao RegraResposta::soltaRetida()
+{
+    vistos_.clear();
+    return solta();
+}
+
+RegraResposta::Decisao RegraResposta::solta()
+{
+    if (retida_.isEmpty())
+        return Decisao::Aguarda;
+    const QByteArray q = retida_;
+    retida_.clear();
+    if (!repete_)
+        return toma({q}, retidaEm_, true);
+    ++duvidas_;
+    vistos_.append({Visto::Duvidoso, q});
+    anotaVisto(q, retidaEm_, {});
+    if (!duvidosos_.contains(q))
+        duvidosos_.append(q);
     emTentativa_ = false;
     return Decisao::PerguntaDeNovo;
 }

@@ -20,14 +20,23 @@
 //  - it is the only answer of the request's shape the try brought (two that differ, read
 //    at once or not, are two sources).
 // The same bytes read lately (three and a half waits) for another frame are held against
-// an answer when nobody took them (a late copy) or when that frame still owes tries; not
-// when another read took them as its answer and owes nothing: reads of registers that hold
-// the same values answer alike, and a repeater's replay of such an answer cannot be told
-// from them by its bytes.
+// an answer when nobody took them (a late copy) or when that frame still owes tries. When
+// another read took them as its answer and owes nothing, they are either that read's
+// answer again (a repeater or gateway that replays) or this read's own with the same
+// values (registers that hold the same values answer alike):
+//  - while the line has never shown a copy of a taken answer, such an answer is held
+//    for a while (twice the device's longest time to answer of late, 20 ms at least
+//    beyond it, at most the wait): a
+//    different answer of the request's shape that comes meanwhile is the request's own and
+//    shows the held one was a replay; when none comes, the held one is taken;
+//  - once the line has shown one (a copy seen between tries or in another shape's try, or
+//    beside the request's own answer), it is in doubt: the request is asked again when the
+//    replays of the other read's answer are past.
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
 // tries it fails as a late answer. Taking is never a matter of when the bytes were read,
-// only of what was sent before them.
+// only of what was sent before them, save the hold above (how long another read's bytes
+// wait for the request's own on a line that never replayed).
 #include <QByteArray>
 #include <QList>
 #include <deque>
@@ -64,8 +73,14 @@ public:
     void enviou(qint64 em);
     // Bytes read at `em`: between tries (kept as seen, never taken) or during one.
     Decisao chegou(const QByteArray& bytes, qint64 em);
+    // The try's wait ended with nothing taken: an answer held as perhaps another read's
+    // replay is taken (Toma) or, on a line that replays, asked again (PerguntaDeNovo);
+    // Aguarda when none was held (fimDaEspera then says why).
+    Decisao soltaRetida();
     // The try's wait ended with nothing taken: why.
     Causa fimDaEspera();
+    // The line has shown that it replays answers already taken.
+    bool repete() const { return repete_; }
     // The request ends (taken or not); what it sent is remembered for the next ones.
     void termina();
 
@@ -110,14 +125,22 @@ private:
     // What q, read during the try that went out at envio, can be: the request's own only
     // (Livre), the late answer of another frame that got its answer (Explicada: its bytes,
     // or an exception), or either (Duvida).
-    enum class Origem { Livre, Explicada, Duvida };
+    // Igual: the bytes another read took lately as its answer, that read owing nothing.
+    enum class Origem { Livre, Explicada, Igual, Duvida };
     Origem origem(const QByteArray& q, qint64 envio, QByteArray* dono = nullptr) const;
     bool formaRecente(const QByteArray& q) const;
+    // Whether q is a copy of an answer taken by a request that owes nothing (seen where it
+    // cannot be an answer of its own: between tries or in another shape's try).
+    bool copiaDeTomada(const QByteArray& q) const;
+    Decisao toma(const QList<QByteArray>& proprias, qint64 em, bool retida);
     void anotaVisto(const QByteArray& q, qint64 em, const QByteArray& dono);
     void esqueceVencidos(qint64 agora);
     qint64 horizonte() const { return kHorizonteEsperas * esperaMs_; }
     qint64 repeticao() const { return kRepeticaoQuartosDeEspera * esperaMs_ / 4; }
     qint64 janelaCurta() const;
+    // How long an answer that may be another read's replay is held.
+    qint64 retencao() const;
+    Decisao solta();
 
     qint64 esperaMs_;
     std::deque<Pedido> passados_;
@@ -150,4 +173,11 @@ private:
     bool tardiaNaTentativa_ = false;
     qint64 atrasoMaior_ = 0;
     long ruido_ = 0;
+    // How long the last tries waited for their own answers, taken as they came.
+    std::deque<qint64> latencias_;
+    // An answer held during the try (another read's bytes), until retidaAte_.
+    QByteArray retida_;
+    qint64 retidaEm_ = 0;
+    qint64 retidaAte_ = 0;
+    bool repete_ = false;
 };

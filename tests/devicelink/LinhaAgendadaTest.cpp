@@ -201,11 +201,6 @@ class LinkAgendado : public ::testing::TestWithParam<CasoLinha> {};
 TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
 {
     const Agenda& a = GetParam().agenda;
-    // A repeater that replays another read's answer (different data) cannot be told from
-    // a read whose data equal the other's by the bytes alone, and equal data must be taken
-    // (a memory whose records repeat): such a replay is still taken. Open.
-    if (a.tipo == Agenda::Repete || a.tipo == Agenda::EcoAntes)
-        GTEST_SKIP() << "a repeater's replay of another read's answer is still taken as this read's";
     DispositivoSimulado dev{3, 1};
     for (int r = 0; r < 64; ++r)
         dev.input[r] = a.iguais && (r / 2) % 3 != 1 ? 0 : quint16(0x4000 + r);

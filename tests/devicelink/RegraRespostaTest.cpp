@@ -40,7 +40,7 @@ QByteArray CrcRuim(int reg)
 }
 
 struct Passo {
-    enum Tipo { Pede, Envia, Chega, Fim, Termina, Quieta };
+    enum Tipo { Pede, Envia, Chega, Fim, Termina, Quieta, Solta };
     Tipo tipo;
     qint64 em = 0;           // Envia, Chega: the instant; Quieta: the instant expected
     int reg = 0, quantidade = 2;  // Pede
@@ -52,9 +52,13 @@ struct Passo {
 Passo Pede(int reg, int quantidade = 2) { return {Passo::Pede, 0, reg, quantidade}; }
 Passo Envia(qint64 em) { return {Passo::Envia, em}; }
 Passo Chega(qint64 em, const QByteArray& b, Decisao d = Decisao::Aguarda) { return {Passo::Chega, em, 0, 2, b, d}; }
+// Nothing new read at `em`, and the answer held so far taken.
+Passo TomaRetida(qint64 em, const QByteArray& tomada) { return {Passo::Chega, em, 0, 2, {}, Decisao::Toma, Causa::Nenhuma, tomada}; }
 Passo Fim(Causa c) { return {Passo::Fim, 0, 0, 2, {}, Decisao::Aguarda, c}; }
 Passo Termina() { return {Passo::Termina}; }
 Passo Quieta(qint64 ate) { return {Passo::Quieta, ate}; }
+// The try's wait ended: what was held is taken or asked again.
+Passo Solta(Decisao d) { return {Passo::Solta, 0, 0, 2, {}, d}; }
 
 // Three tries of the read at reg, none answered in its wait (at 0, 100 and 200 ms).
 QList<Passo> TresSemResposta(int reg)
@@ -115,6 +119,9 @@ TEST_P(Regra, TomaSoOQueSoPodeSerDoPedido)
             case Passo::Quieta:
                 EXPECT_EQ(regra.quietaAte(), p.em);
                 break;
+            case Passo::Solta:
+                EXPECT_EQ(int(regra.soltaRetida()), int(p.decisao));
+                break;
             }
         }
     }
@@ -139,8 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"duas_iguais_de_uma_vez", {{Pede(0), Envia(0), Chega(300, Resposta(0) + Resposta(0), Decisao::Toma)}}},
         Caso{"duas_diferentes_de_uma_vez",
              {{Pede(0), Envia(0), Chega(300, Resposta(2) + Resposta(0), Decisao::PerguntaDeNovo)}}},
+        // A replay of the read before beside the request's own: the own answer is the only one
+        // nothing else could send.
         Caso{"repeticao_e_propria_de_uma_vez",
-             {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(400, Resposta(0) + Resposta(2), Decisao::PerguntaDeNovo)}}},
+             {Respondida(0, Resposta(0)),
+              {Pede(2), Envia(10), {Passo::Chega, 300, 0, 2, Resposta(0) + Resposta(2), Decisao::Toma, Causa::Nenhuma, Resposta(2)}}}},
         // A read that never got its answer: any answer of its shape may be its, until its
         // last try's horizon, whatever bytes it brings and however late it is read.
         Caso{"sem_resposta_e_outra_leitura",
@@ -178,14 +188,38 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"perdida_antes_da_janela",
              {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
         // Equal answers of different reads (zeros, a memory whose records repeat) are each
-        // read's own, however soon after the other and wherever they are read: the bytes
-        // alone cannot tell them from a repeater's replay, and doubting them asked every
-        // such block again until the collection gave up.
-        Caso{"zeros_logo_depois", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros(), Decisao::Toma)}}},
-        Caso{"zeros_no_mesmo_instante", {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros(), Decisao::Toma)}}},
+        // read's own on a line that never replayed: held while the request's own could
+        // still come (twice the device's 5 ms, at least 20 ms more: 25 ms from the try),
+        // then taken, however soon after the other they came.
+        Caso{"zeros_logo_depois",
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(34, {}), TomaRetida(35, Zeros())}}},
+        Caso{"zeros_no_mesmo_instante",
+             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(29, {}), TomaRetida(30, Zeros())}}},
         Caso{"igual_a_anterior_no_mesmo_instante",
-             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0), Decisao::Toma)}}},
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0)), TomaRetida(30, Resposta(0))}}},
+        Caso{"igual_lida_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(60, Zeros(), Decisao::Toma)}}},
         Caso{"zeros_mais_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
+        // The read before replayed before the request's own answer: the replay is held, the
+        // own answer taken when it comes; and the line is known to replay from then on: the
+        // next answer equal to another read's is in doubt, asked again once that read's
+        // replays are past.
+        Caso{"replay_antes_da_propria",
+             {Respondida(0, Resposta(0)),
+              {Pede(2), Envia(10), Chega(12, Resposta(0)), {Passo::Chega, 15, 0, 2, Resposta(2), Decisao::Toma, Causa::Nenhuma, Resposta(2)},
+               Termina()},
+              {Pede(4), Envia(20), Chega(25, Resposta(2), Decisao::PerguntaDeNovo), Quieta(365), Envia(365),
+               Chega(370, Resposta(4), Decisao::Toma)}}},
+        Caso{"copia_entre_pedidos_e_depois_iguais",
+             {Respondida(0, Zeros()), {Pede(2), Chega(8, Zeros()), Envia(10), Chega(15, Resposta(2), Decisao::Toma), Termina()},
+              {Pede(4), Envia(20), Chega(25, Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // Two different copies of other reads' answers: neither is taken.
+        Caso{"duas_copias_diferentes",
+             {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)),
+              {Pede(4), Envia(10), Chega(12, Resposta(0)), Chega(14, Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // Held, and the wait ended with nothing else: taken by the end of the wait.
+        Caso{"retida_ate_o_fim_da_espera",
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::Toma)}}},
+        Caso{"nada_retido_no_fim_da_espera", {{Pede(0), Envia(0), Solta(Decisao::Aguarda), Fim(Causa::SemResposta)}}},
         Caso{"diferente_logo_depois", {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(15, Resposta(2), Decisao::Toma)}}},
         // A copy that nobody took, seen between the requests, is a late or repeated one.
         Caso{"copia_entre_pedidos",
