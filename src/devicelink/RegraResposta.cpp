@@ -19,6 +19,9 @@ constexpr size_t kMaisVistos = 256;
 // may be a replay is held beyond that time.
 constexpr size_t kLatencias = 16;
 constexpr qint64 kMargemRetencaoMs = 20;
+// And the line must have been quiet this long since the last bytes came: a late thread or
+// device sends its frames in a burst, the replay first.
+constexpr qint64 kSilencioRetencaoMs = 30;
 
 bool CrcBom(const QByteArray& q)
 {
@@ -257,6 +260,7 @@ void RegraResposta::enviou(qint64 em)
     buf_.clear();
     atual_.envios.append(em);
     tardiaNaTentativa_ = false;
+    explicadas_.clear();
     retida_.clear();
     formas_.push_back({atual_.endereco, atual_.funcao, atual_.conta, em + horizonte()});
     if (formas_.size() > kMaisVistos)
@@ -296,6 +300,8 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         }
         return Decisao::Aguarda;
     }
+    if (!bytes.isEmpty())
+        ultimaChegada_ = em;
     // During a try: the answers of the request's shape wherever they start; what comes
     // before each is another's frame or noise.
     QList<QByteArray> candidatas;
@@ -329,7 +335,7 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
     if (candidatas.isEmpty()) {
         // The held answer is taken once nothing else came for as long as the device
         // ever took, on a line that never replayed.
-        if (!retida_.isEmpty() && em >= retidaAte_)
+        if (!retida_.isEmpty() && podeSoltar(em))
             return solta();
         return Decisao::Aguarda;
     }
@@ -346,6 +352,8 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         if (o == Origem::Explicada) {
             ++atrasadas_;
             tardiaNaTentativa_ = true;
+            if (!excecao(q) && !explicadas_.contains(q))
+                explicadas_.append(q);
             vistos_.append({Visto::Duvidoso, q});
             anotaVisto(q, em, dono);
             continue;
@@ -367,7 +375,7 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
             retidaEm_ = em;
             retidaAte_ = envio + retencao();
         }
-        return em >= retidaAte_ ? solta() : Decisao::Aguarda;
+        return podeSoltar(em) ? solta() : Decisao::Aguarda;
     }
     // The copies are a replay's: seen, nobody's.
     for (const QByteArray& q : iguais) {
@@ -422,13 +430,28 @@ RegraResposta::Decisao RegraResposta::soltaRetida()
     return solta();
 }
 
+bool RegraResposta::cabecaPropriaPendente() const
+{
+    for (int i = 0; i < buf_.size(); ++i)
+        if (quint8(buf_[i]) == atual_.endereco
+            && (i + 1 == buf_.size() || FuncaoOuExcecao(quint8(buf_[i + 1]), atual_.funcao)))
+            return true;
+    return false;
+}
+
+bool RegraResposta::podeSoltar(qint64 em) const
+{
+    return em >= retidaAte_ && em >= ultimaChegada_ + kSilencioRetencaoMs && !cabecaPropriaPendente();
+}
+
 RegraResposta::Decisao RegraResposta::solta()
 {
     if (retida_.isEmpty())
         return Decisao::Aguarda;
     const QByteArray q = retida_;
     retida_.clear();
-    if (!repete_)
+    // The head of an answer of the request's shape still coming: the held one is not taken.
+    if (!repete_ && !cabecaPropriaPendente())
         return toma({q}, retidaEm_, true);
     ++duvidas_;
     vistos_.append({Visto::Duvidoso, q});
@@ -441,6 +464,12 @@ RegraResposta::Decisao RegraResposta::solta()
 
 RegraResposta::Causa RegraResposta::fimDaEspera()
 {
+    // A try that met only another read's late answer, its own perhaps among them with the
+    // same values: the next waits until that read can send those bytes no more.
+    for (const QByteArray& q : std::as_const(explicadas_))
+        if (!duvidosos_.contains(q))
+            duvidosos_.append(q);
+    explicadas_.clear();
     const bool alheia = std::any_of(vistos_recentes_.begin(), vistos_recentes_.end(),
                                     [&](const Quadro& v) { return v.em >= atual_.envios.back(); });
     emTentativa_ = false;

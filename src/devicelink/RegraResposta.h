@@ -26,7 +26,8 @@
 // values (registers that hold the same values answer alike):
 //  - while the line has never shown a copy of a taken answer, such an answer is held
 //    for a while (twice the device's longest time to answer of late, 20 ms at least
-//    beyond it, at most the wait): a
+//    beyond it, at most the wait, and until the line has been quiet 30 ms with no head
+//    of an answer of the request's shape in): a
 //    different answer of the request's shape that comes meanwhile is the request's own and
 //    shows the held one was a replay; when none comes, the held one is taken;
 //  - once the line has shown one (a copy seen between tries or in another shape's try, or
@@ -141,6 +142,9 @@ private:
     // How long an answer that may be another read's replay is held.
     qint64 retencao() const;
     Decisao solta();
+    bool podeSoltar(qint64 em) const;
+    // Bytes in that may begin an answer of the request's shape.
+    bool cabecaPropriaPendente() const;
 
     qint64 esperaMs_;
     std::deque<Pedido> passados_;
@@ -168,6 +172,8 @@ private:
     // Bytes met in doubt during the request (the quiet then waits for their sources), and
     // whether an exception was among them.
     QList<QByteArray> duvidosos_;
+    // Data answers of the try dropped as another read's late ones.
+    QList<QByteArray> explicadas_;
     int duvidas_ = 0;
     int atrasadas_ = 0;
     bool tardiaNaTentativa_ = false;
@@ -179,5 +185,6 @@ private:
     QByteArray retida_;
     qint64 retidaEm_ = 0;
     qint64 retidaAte_ = 0;
+    qint64 ultimaChegada_ = 0;  // the last bytes read during the try
     bool repete_ = false;
 };

@@ -184,20 +184,36 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"perdida_e_excecao_tardia",
              {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(150, Excecao(4)), Fim(Causa::Duvida), Quieta(112),
                                       Envia(200), Chega(205, Resposta(2), Decisao::Toma)}}},
+        // Equal values: the lost read's late answer and the next read's own come alike, and
+        // both are dropped as the late one; the next try waits until the lost read can
+        // send them no more (eight waits after its last try), then takes them.
+        Caso{"perdida_e_iguais_so_a_tardia",
+             {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
+              {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Fim(Causa::Duvida), Quieta(900), Envia(900),
+               Chega(905, Zeros(), Decisao::Toma)}}},
         Caso{"perdida_alem_do_horizonte", {PerdidaERespondida(0), {Pede(2), Envia(901), Chega(905, Resposta(0), Decisao::Toma)}}},
         Caso{"perdida_antes_da_janela",
              {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
         // Equal answers of different reads (zeros, a memory whose records repeat) are each
         // read's own on a line that never replayed: held while the request's own could
-        // still come (twice the device's 5 ms, at least 20 ms more: 25 ms from the try),
-        // then taken, however soon after the other they came.
+        // still come (twice the device's 5 ms, at least 20 ms more: 25 ms from the try,
+        // and 30 ms of a quiet line), then taken, however soon after the other they came.
         Caso{"zeros_logo_depois",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(34, {}), TomaRetida(35, Zeros())}}},
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(44, {}), TomaRetida(45, Zeros())}}},
         Caso{"zeros_no_mesmo_instante",
-             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(29, {}), TomaRetida(30, Zeros())}}},
+             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(34, {}), TomaRetida(35, Zeros())}}},
         Caso{"igual_a_anterior_no_mesmo_instante",
-             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0)), TomaRetida(30, Resposta(0))}}},
-        Caso{"igual_lida_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(60, Zeros(), Decisao::Toma)}}},
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0)), TomaRetida(35, Resposta(0))}}},
+        Caso{"igual_lida_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(60, Zeros()), TomaRetida(90, Zeros())}}},
+        // The replay read first, the read's own answer behind it in a burst (a late thread):
+        // its head holds the replay until the rest comes.
+        Caso{"replay_e_a_propria_numa_rajada",
+             {Respondida(0, Resposta(0)),
+              {Pede(2), Envia(10), Chega(60, Resposta(0)), Chega(62, Resposta(2).left(3)), Chega(100, {}),
+               {Passo::Chega, 101, 0, 2, Resposta(2).mid(3), Decisao::Toma, Causa::Nenhuma, Resposta(2)}}}},
+        Caso{"retida_e_cabeca_no_fim_da_espera",
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(20, Resposta(2).left(3)),
+                                       Solta(Decisao::PerguntaDeNovo)}}},
         Caso{"zeros_mais_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(400), Chega(405, Zeros(), Decisao::Toma)}}},
         // The read before replayed before the request's own answer: the replay is held, the
         // own answer taken when it comes; and the line is known to replay from then on: the
