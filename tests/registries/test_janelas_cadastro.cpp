@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -273,6 +274,23 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
     menu("mnuIncluir");
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
+    // One place under one label: the speed list for a serial equipment, the IP box for
+    // TCP/IP, nothing for the active server.
+    const struct {
+        int opcao;
+        int rotulo;
+        bool lista, ip;
+    } meios[] = {{1, 3098, false, true}, {2, 3098, false, false}, {0, 3147, true, false}};
+    auto* rotuloIp = j->findChild<QLabel*>(QStringLiteral("Label1_7"));
+    ASSERT_TRUE(rotuloIp);
+    for (const auto& m : meios) {
+        SCOPED_TRACE(m.opcao);
+        j->opMeio[m.opcao]->click();
+        EXPECT_EQ(rotuloIp->text(), TextoRes(m.rotulo));
+        EXPECT_EQ(rotuloIp->isVisible(), m.lista || m.ip);
+        EXPECT_EQ(j->cbList->isVisible(), m.lista);
+        EXPECT_EQ(j->campo(7)->isVisible(), m.ip);
+    }
     // The same model and serial as another equipment is refused.
     dialogos->limpa();
     j->campo(1)->setText(QStringLiteral("KM1"));
@@ -520,6 +538,68 @@ public:
         return DialogosRoteiro::mostra(m);
     }
 };
+
+// A link picker whose list cannot be read goes to the error report, and the answer
+// decides: Abort leaves the dialog shut, Ignore opens it empty, Retry reads the list again.
+TEST_F(JanelasCadastroTeste, VinculoSemListaVaiAoRelatoDeErro)
+{
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    equip(2, QStringLiteral("KM1"), QStringLiteral("B"));
+    // The deduction link's column is gone: the picker cannot filter on it.
+    sql(QStringLiteral("ALTER TABLE EQUIP DROP EQUIP_FILIADO"));
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    menu("mnuPrimeiro");
+    menu("mnuModificar");
+    const struct {
+        Dialogos::Resposta resposta;
+        bool colunaVolta;  // the column is back before the answer
+        bool abriu;
+        int linhas;
+    } casos[] = {{Dialogos::Abortar, false, false, 0},
+                 {Dialogos::Ignorar, false, true, 0},
+                 {Dialogos::Repetir, true, true, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.resposta));
+        DialogosCarga d;
+        d.antesDeResponder = [&] {
+            if (c.colunaVolta)
+                sql(QStringLiteral("ALTER TABLE EQUIP ADD EQUIP_FILIADO INTEGER"));
+        };
+        d.responde(c.resposta);
+        bool abriu = false;
+        int linhas = -1;
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* s = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+            if (!s)
+                return;
+            vigia.stop();
+            abriu = true;
+            linhas = s->Grid()->model() ? s->Grid()->model()->rowCount() : 0;
+            s->botCancelar->click();
+        });
+        vigia.start();
+        j->botSelEquipFilho->click();
+        vigia.stop();
+        int relatos = 0;
+        for (const auto& m : d.mostradas())
+            if (m.botoes == Dialogos::AbortarRepetirIgnorar) {
+                ++relatos;
+                EXPECT_TRUE(m.texto.contains(QStringLiteral("frmEquip, botSelEquipFilho_Click"))) << m.texto.toStdString();
+            }
+        EXPECT_EQ(relatos, 1);
+        EXPECT_EQ(abriu, c.abriu);
+        if (c.abriu) {
+            EXPECT_EQ(linhas, c.linhas);
+        }
+        EXPECT_EQ(j->vgSituacao, Situacao::Modificando);
+        d.antesDeResponder = {};
+        Dialogos::instala(dialogos.get());
+    }
+}
 
 TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
 {
