@@ -1,5 +1,6 @@
 #include "JanelaCadastro.h"
 
+#include "Ampulheta.h"
 #include "FerramentasGrade.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
@@ -111,8 +112,10 @@ bool JanelaCadastro::carrega()
     carregada_ = true;
     QSqlDatabase db = modData::vgConexao();
     // A failed open goes to the error report: Retry opens again; Abort, or Ignore (the
-    // window has nothing to show without its rows), unloads the window.
+    // window has nothing to show without its rows), unloads the window. The hourglass
+    // shows while the rows are read, not over the report.
     const bool aberto = ExecutaPassos(p_.nome + QStringLiteral(", Form_Load"), {[&] {
+                                          Ampulheta a;
                                           if (!rs_.Open(db, p_.sql))
                                               throw ErroBanco(rs_.UltimoErro());
                                       }})
@@ -121,6 +124,7 @@ bool JanelaCadastro::carrega()
         descarregaSemLinhas();
         return false;
     }
+    Ampulheta ampulheta;
     fonte_ = std::make_unique<RegistrosRecordset>(rs_, db);
     // Column kinds and sizes from the recordset, captions from the window.
     QList<ColunaGrade> colunas = colunas_;

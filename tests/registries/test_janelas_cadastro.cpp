@@ -615,7 +615,10 @@ TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
         // The occurrence codes' table is gone: the window cannot read its rows.
         sql(QStringLiteral("DROP TABLE TABOCORRE"));
         DialogosCarga d;
+        // The report is answered with the ordinary pointer, and none stays behind.
+        bool ampulhetaNoRelato = false;
         d.antesDeResponder = [&] {
+            ampulhetaNoRelato = QApplication::overrideCursor() != nullptr;
             if (c.recriaAntes)
                 sql(QStringLiteral("CREATE TABLE TABOCORRE (CODIGO VARCHAR(2) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(58))"));
         };
@@ -630,6 +633,8 @@ TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
                 EXPECT_TRUE(m.texto.contains(QStringLiteral("frmTabEve, Form_Load"))) << m.texto.toStdString();
             }
         EXPECT_EQ(relatos, 1);
+        EXPECT_FALSE(ampulhetaNoRelato);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         frmTabEve* j = janela<frmTabEve>("frmTabEve");
         EXPECT_EQ(j != nullptr, c.aberta);
         if (j) {
