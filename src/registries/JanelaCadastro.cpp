@@ -11,10 +11,12 @@
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/Layouts.h"
 #include "platform/Dialogos.h"
+#include "shell/Sistema.h"
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -223,14 +225,19 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
         MenuGrid(*this, m->button() == Qt::RightButton ? 2 : 1, true, m->globalPosition().toPoint());
         return false;
     }
-    // An option button of the edit panel takes Enter and Escape as the boxes do.
-    if (auto* opcao = qobject_cast<QRadioButton*>(o); opcao && e->type() == QEvent::KeyPress) {
+    // An option button or a combo of the edit panel that hands the window its keys takes
+    // Enter and Escape as the boxes do.
+    if (auto* controle = qobject_cast<QWidget*>(o);
+        (qobject_cast<QRadioButton*>(o) || qobject_cast<QComboBox*>(o)) && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         int tecla = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ? 13
             : k->key() == Qt::Key_Escape                                   ? 27
                                                                            : 0;
         if (tecla) {
-            TeclaEnterEsc(tecla, opcao);
+            if (qobject_cast<QComboBox*>(o))
+                TeclaFormulario(tecla, controle);
+            else
+                TeclaEnterEsc(tecla, controle);
             if (tecla == 0)
                 return true;
         }

@@ -180,6 +180,23 @@ TEST_F(JanelasCadastroTeste, FaixaMostraOSistemaDaLinhaNoCombo)
         j->lbSistema->setText(QLatin1String(c.sistema));
         EXPECT_EQ(j->cbSist->currentIndex(), c.indice) << c.sistema;
     }
+    // The system combo takes Enter and Escape as the boxes do: Enter moves on to the next
+    // field, Escape cancels the new row.
+    menu("mnuIncluir");
+    const struct {
+        Qt::Key tecla;
+        int depois;
+    } teclas[] = {{Qt::Key_Return, Situacao::Incluindo}, {Qt::Key_Escape, Situacao::Navegando}};
+    for (const auto& t : teclas) {
+        SCOPED_TRACE(int(t.tecla));
+        j->cbSist->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([j] { return j->cbSist->hasFocus(); }, 2000));
+        QTest::keyClick(j->cbSist, t.tecla);
+        if (t.tecla == Qt::Key_Return) {
+            EXPECT_FALSE(j->cbSist->hasFocus());
+        }
+        EXPECT_EQ(j->vgSituacao, t.depois);
+    }
 }
 
 TEST_F(JanelasCadastroTeste, EquipamentoExclusaoApagaSoOsSeusRegistros)
