@@ -1,5 +1,6 @@
 #include "JanelaCadastro.h"
 
+#include "Ampulheta.h"
 #include "FerramentasGrade.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
@@ -10,10 +11,12 @@
 #include "data/edicao/CicloVida.h"
 #include "data/edicao/Layouts.h"
 #include "platform/Dialogos.h"
+#include "shell/Sistema.h"
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -111,8 +114,10 @@ bool JanelaCadastro::carrega()
     carregada_ = true;
     QSqlDatabase db = modData::vgConexao();
     // A failed open goes to the error report: Retry opens again; Abort, or Ignore (the
-    // window has nothing to show without its rows), unloads the window.
+    // window has nothing to show without its rows), unloads the window. The hourglass
+    // shows while the rows are read, not over the report.
     const bool aberto = ExecutaPassos(p_.nome + QStringLiteral(", Form_Load"), {[&] {
+                                          Ampulheta a;
                                           if (!rs_.Open(db, p_.sql))
                                               throw ErroBanco(rs_.UltimoErro());
                                       }})
@@ -121,6 +126,7 @@ bool JanelaCadastro::carrega()
         descarregaSemLinhas();
         return false;
     }
+    Ampulheta ampulheta;
     fonte_ = std::make_unique<RegistrosRecordset>(rs_, db);
     // Column kinds and sizes from the recordset, captions from the window.
     QList<ColunaGrade> colunas = colunas_;
@@ -219,14 +225,19 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
         MenuGrid(*this, m->button() == Qt::RightButton ? 2 : 1, true, m->globalPosition().toPoint());
         return false;
     }
-    // An option button of the edit panel takes Enter and Escape as the boxes do.
-    if (auto* opcao = qobject_cast<QRadioButton*>(o); opcao && e->type() == QEvent::KeyPress) {
+    // An option button or a combo of the edit panel that hands the window its keys takes
+    // Enter and Escape as the boxes do.
+    if (auto* controle = qobject_cast<QWidget*>(o);
+        (qobject_cast<QRadioButton*>(o) || qobject_cast<QComboBox*>(o)) && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         int tecla = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter ? 13
             : k->key() == Qt::Key_Escape                                   ? 27
                                                                            : 0;
         if (tecla) {
-            TeclaEnterEsc(tecla, opcao);
+            if (qobject_cast<QComboBox*>(o))
+                TeclaFormulario(tecla, controle);
+            else
+                TeclaEnterEsc(tecla, controle);
             if (tecla == 0)
                 return true;
         }

@@ -14,6 +14,8 @@
 #include "frmSelReg2.h"
 #include "data/Banco.h"
 #include "frmTabEve.h"
+#include "platform/Dialogos.h"
+#include "shell/Textos.h"
 
 #include <QPushButton>
 #include <functional>
@@ -67,6 +69,7 @@ void RegistraJanelasCadastro()
                             m.value(QStringLiteral("Nenhum")).toBool(), m.value(QStringLiteral("Todos")).toBool(),
                             m.value(QStringLiteral("Titulos")).toStringList(),
                             m.value(QStringLiteral("Campos")).toStringList())) {
+            Dialogos::atual().erro(d->selecao().erro(), TextoRes(44));
             delete d;
             return nullptr;
         }

@@ -2,6 +2,7 @@
 
 #include "GradeDados.h"
 #include "RegrasCadastro.h"
+#include "data/Dialeto.h"
 #include "shell/Textos.h"
 #include "shell/desktop/RegistroLocal.h"
 
@@ -49,6 +50,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
                             const QList<CondicaoSelecao>& filtro, const QStringList& campos)
 {
     erro_.clear();
+    numeroErro_ = 0;
     if (!TabelaPermitida(tabela)) {
         erro_ = TextoRes(21594) + tabela;
         return false;
@@ -91,6 +93,7 @@ bool SelecaoRegistros::abre(QSqlDatabase db, const QString& tabela, const QStrin
         sql += QStringLiteral(" ORDER BY ") + ordem_.mid(1) + (descendente() ? QStringLiteral(" DESC") : QString());
     if (!rs_.Open(db, sql, valores)) {
         erro_ = rs_.UltimoErro().text();
+        numeroErro_ = CodigoErroBanco(rs_.UltimoErro());
         return false;
     }
     return true;

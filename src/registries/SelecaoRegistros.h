@@ -44,6 +44,8 @@ public:
     // The remembered order is kept under the table's name.
     void gravaOrdem() const;
     QString erro() const { return erro_; }
+    // The database's code of the failed read; 0 when the list was refused before reading.
+    qint32 numeroErro() const { return numeroErro_; }
 
 private:
     bool aplicaOrdem();
@@ -52,4 +54,5 @@ private:
     QStringList campos_;
     QString ordem_;
     QString erro_;
+    qint32 numeroErro_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "frmCadInstala.h"
 
+#include "Ampulheta.h"
 #include "RegrasCadastro.h"
 #include "data/Banco.h"
 #include "platform/Dialogos.h"
@@ -64,6 +65,7 @@ frmCadInstala::frmCadInstala(QWidget* pai) : QDialog(pai), dados_(modData::vgCon
     connect(botMove[1], &QPushButton::clicked, this, [this] { move(1); });
     connect(botFechar, &QPushButton::clicked, this, [this] { hide(); done(QDialog::Accepted); });
     CarregaTextos();
+    Ampulheta a;
     CarregaInstalacoes();
     HabilitaBotoes();
 }
@@ -84,6 +86,7 @@ void frmCadInstala::CarregaTextos()
 void frmCadInstala::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    Ampulheta a;
     CarregaInstalacoes();
     HabilitaBotoes();
 }

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 namespace {
 // The program runs the automatic collection in the tray: no delete, and a modification
@@ -26,25 +27,6 @@ bool NaBandeja()
 {
     const ServicosPrincipal* principal = ServicosDaPrincipal();
     return principal && principal->naBandeja();
-}
-
-// The record-selection dialog on the equipment, without the equipment itself and
-// the ones whose link of the same kind names it.
-QString EscolheNoDialogo(frmEquip& janela, Cadastro::Vinculo v, const QString& atual, bool* selecionou)
-{
-    frmSelReg2 d(&janela);
-    d.TituloPesq = TextoRes(3109);
-    d.botNovoReg->setVisible(false);
-    const qint32 codigo = NumLng(janela.lbCodigo->text());
-    const QString coluna = Cadastro::ColunaVinculo(v);
-    QList<CondicaoSelecao> filtro{{QStringLiteral("CODIGO"), CondicaoSelecao::Diferente, codigo},
-                                  {coluna, CondicaoSelecao::DiferenteOuNulo, codigo}};
-    d.PrepSelecao(modData::vgConexao(), QStringLiteral("EQUIP"), QStringLiteral("SERIE"), filtro, atual, true, false,
-                  {TextoRes(1180), TextoRes(3107), TextoRes(3108), TextoRes(9834)},
-                  {QStringLiteral("CODIGO"), QStringLiteral("REF"), QStringLiteral("SERIE"), QStringLiteral("MEIO")});
-    d.exec();
-    *selecionou = d.Selecionou;
-    return d.RegistroSelecionado;
 }
 } // namespace
 
@@ -78,12 +60,11 @@ frmEquip::frmEquip(QWidget* pai)
         l2->addWidget(opMeio[i]);
         connect(opMeio[i], &QRadioButton::clicked, this, [this, i] { meioEscolhido(i); });
     }
-    cbList = new QComboBox(frame2_);
+    cbList = new QComboBox(painel());
     cbList->setObjectName(QStringLiteral("cbList"));
     cbList->setProperty("tabIndex", 12);
     for (const Cadastro::Velocidade& v : Cadastro::Velocidades())
         cbList->addItem(v.texto, v.codigo);
-    l2->addWidget(cbList);
     connect(cbList, qOverload<int>(&QComboBox::activated), this, [this](int p) {
         if (!vgPriVez)
             lb_Veloc->setText(QString::number(Cadastro::CodigoVelocidade(p)));
@@ -91,6 +72,9 @@ frmEquip::frmEquip(QWidget* pai)
     grelha()->addWidget(frame1_, 4, 0, 1, 4);
     grelha()->addWidget(frame2_, 5, 0, 1, 4);
     novoCampo(7, QStringLiteral("IP"), 6, 0, 3098, 64, {}, 10, 10);
+    // The speed list shares the IP box's place: a serial equipment shows the one, a TCP/IP
+    // equipment the other, under the same label.
+    grelha()->addWidget(cbList, 6, 1);
     novoCampo(6, QStringLiteral("PORTA"), 6, 2, 9840, 5, QStringLiteral("99999"), 4, 11)->setAlignment(Qt::AlignRight);
     novoCampo(4, QStringLiteral("ENDER"), 7, 0, 3102, 3, QStringLiteral("999"), 4, 13)->setAlignment(Qt::AlignHCenter);
     lbIp_ = rotulo(7);
@@ -212,12 +196,15 @@ void frmEquip::AjustaCampos()
         o->setEnabled(comunica);
     cbList->setEnabled(comunica);
     campo(4)->setEnabled(comunica);
+    const bool serial = m == QLatin1String("S");
     campo(7)->setEnabled(edita && tcp);
     campo(7)->setVisible(tcp);
-    lbIp_->setVisible(tcp);
+    lbIp_->setText(TextoRes(serial ? 3147 : 3098));
+    lbIp_->setVisible(serial || tcp);
+    lbIp_->setEnabled(edita && (serial || tcp));
     campo(6)->setEnabled(edita && tcp);
     lbPorta_->setEnabled(edita && tcp);
-    cbList->setVisible(m == QLatin1String("S"));
+    cbList->setVisible(serial);
     campo(0)->setEnabled(inserindo);
     campo(1)->setEnabled(inserindo);
     const bool e12 = edita && Cadastro::TemEntradas12(c_.ref);
@@ -349,16 +336,40 @@ void frmEquip::MostraVinculos()
 
 void frmEquip::escolheVinculo(Cadastro::Vinculo v)
 {
-    QLineEdit* oculto = v == Cadastro::Vinculo::Rateio ? lbEquipRelConsumo : lbEquipRelFilho;
-    bool selecionou = false;
-    const QString resposta = EscolheNoDialogo(*this, v, oculto->text(), &selecionou);
-    if (!selecionou)
-        return;
-    if (resposta.right(4).left(3).trimmed() == QLatin1String("***") || resposta == QLatin1String("***"))
-        oculto->setText(QStringLiteral("0"));
-    else
-        oculto->setText(resposta);
-    MostraVinculos();
+    const bool rateio = v == Cadastro::Vinculo::Rateio;
+    QLineEdit* oculto = rateio ? lbEquipRelConsumo : lbEquipRelFilho;
+    std::unique_ptr<frmSelReg2> d;
+    // The dialog lists the equipment without this one and the ones whose link of the same
+    // kind names it. A list that cannot be read goes to the error report: Retry reads it
+    // again, Ignore opens the dialog all the same, Abort leaves without opening it.
+    ExecutaPassos(rateio ? QStringLiteral("frmEquip, botSelEquipRel_Click") : QStringLiteral("frmEquip, botSelEquipFilho_Click"),
+                  {[&] {
+                       d = std::make_unique<frmSelReg2>(this);
+                       d->TituloPesq = TextoRes(3109);
+                       d->botNovoReg->setVisible(false);
+                       const qint32 codigo = NumLng(lbCodigo->text());
+                       const QList<CondicaoSelecao> filtro{
+                           {QStringLiteral("CODIGO"), CondicaoSelecao::Diferente, codigo},
+                           {Cadastro::ColunaVinculo(v), CondicaoSelecao::DiferenteOuNulo, codigo}};
+                       if (!d->PrepSelecao(modData::vgConexao(), QStringLiteral("EQUIP"), QStringLiteral("SERIE"), filtro,
+                                           oculto->text(), true, false,
+                                           {TextoRes(1180), TextoRes(3107), TextoRes(3108), TextoRes(9834)},
+                                           {QStringLiteral("CODIGO"), QStringLiteral("REF"), QStringLiteral("SERIE"),
+                                            QStringLiteral("MEIO")}))
+                           throw ErroQuelmar(d->selecao().numeroErro(), d->selecao().erro(),
+                                             d->selecao().numeroErro() ? QStringLiteral("Firebird") : QString());
+                   },
+                   [&] { d->exec(); },
+                   [&] {
+                       if (!d->Selecionou)
+                           return;
+                       const QString resposta = d->RegistroSelecionado;
+                       if (resposta.right(4).left(3).trimmed() == QLatin1String("***") || resposta == QLatin1String("***"))
+                           oculto->setText(QStringLiteral("0"));
+                       else
+                           oculto->setText(resposta);
+                       MostraVinculos();
+                   }});
 }
 
 void frmEquip::carregaTextos()

@@ -24,6 +24,7 @@ frmFxTensao::frmFxTensao(QWidget* pai)
     cbSist->setObjectName(QStringLiteral("cbSist"));
     cbSist->addItems({TextoRes(21584), TextoRes(21585)});
     cbSist->setProperty("tabIndex", 0);
+    cbSist->installEventFilter(this);
     grelha()->addWidget(lsis, 0, 0);
     grelha()->addWidget(cbSist, 0, 1);
     lbSistema = novoOculto(QStringLiteral("SISTEMA"), QStringLiteral("lbSistema"));

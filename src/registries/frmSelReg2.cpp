@@ -72,7 +72,6 @@ bool frmSelReg2::PrepSelecao(QSqlDatabase Conexao, const QString& NomeTabela, co
     setWindowTitle(TituloPesq + TextoRes(21583));
     titulos_ = Titulos;
     if (!sel_.abre(Conexao, NomeTabela, Ordenacao, Filtro, Campos)) {
-        Dialogos::atual().erro(sel_.erro(), TextoRes(44));
         botSelecionar->setEnabled(false);
         return false;
     }

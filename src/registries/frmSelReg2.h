@@ -31,7 +31,8 @@ public:
     QString RegistroSelecionado;
     QVariantList clCampos;
 
-    // False when the table or a field is not one the dialog lists (nothing is shown).
+    // False when the list cannot be read (the table or a field is not one the dialog lists,
+    // or the query fails): nothing is listed, and the caller reports selecao().erro().
     bool PrepSelecao(QSqlDatabase Conexao, const QString& NomeTabela, const QString& Ordenacao,
                      const QList<CondicaoSelecao>& Filtro, const QString& ValorSelecionado, bool Nenhum, bool Todos,
                      const QStringList& Titulos, const QStringList& Campos);

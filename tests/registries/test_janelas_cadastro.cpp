@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -179,6 +180,23 @@ TEST_F(JanelasCadastroTeste, FaixaMostraOSistemaDaLinhaNoCombo)
         j->lbSistema->setText(QLatin1String(c.sistema));
         EXPECT_EQ(j->cbSist->currentIndex(), c.indice) << c.sistema;
     }
+    // The system combo takes Enter and Escape as the boxes do: Enter moves on to the next
+    // field, Escape cancels the new row.
+    menu("mnuIncluir");
+    const struct {
+        Qt::Key tecla;
+        int depois;
+    } teclas[] = {{Qt::Key_Return, Situacao::Incluindo}, {Qt::Key_Escape, Situacao::Navegando}};
+    for (const auto& t : teclas) {
+        SCOPED_TRACE(int(t.tecla));
+        j->cbSist->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([j] { return j->cbSist->hasFocus(); }, 2000));
+        QTest::keyClick(j->cbSist, t.tecla);
+        if (t.tecla == Qt::Key_Return) {
+            EXPECT_FALSE(j->cbSist->hasFocus());
+        }
+        EXPECT_EQ(j->vgSituacao, t.depois);
+    }
 }
 
 TEST_F(JanelasCadastroTeste, EquipamentoExclusaoApagaSoOsSeusRegistros)
@@ -273,6 +291,23 @@ TEST_F(JanelasCadastroTeste, EquipamentoVelocidadeRegrasEVinculos)
     EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
     menu("mnuIncluir");
     EXPECT_EQ(j->cbList->currentText(), QStringLiteral("  19.200 bps"));
+    // One place under one label: the speed list for a serial equipment, the IP box for
+    // TCP/IP, nothing for the active server.
+    const struct {
+        int opcao;
+        int rotulo;
+        bool lista, ip;
+    } meios[] = {{1, 3098, false, true}, {2, 3098, false, false}, {0, 3147, true, false}};
+    auto* rotuloIp = j->findChild<QLabel*>(QStringLiteral("Label1_7"));
+    ASSERT_TRUE(rotuloIp);
+    for (const auto& m : meios) {
+        SCOPED_TRACE(m.opcao);
+        j->opMeio[m.opcao]->click();
+        EXPECT_EQ(rotuloIp->text(), TextoRes(m.rotulo));
+        EXPECT_EQ(rotuloIp->isVisible(), m.lista || m.ip);
+        EXPECT_EQ(j->cbList->isVisible(), m.lista);
+        EXPECT_EQ(j->campo(7)->isVisible(), m.ip);
+    }
     // The same model and serial as another equipment is refused.
     dialogos->limpa();
     j->campo(1)->setText(QStringLiteral("KM1"));
@@ -521,6 +556,68 @@ public:
     }
 };
 
+// A link picker whose list cannot be read goes to the error report, and the answer
+// decides: Abort leaves the dialog shut, Ignore opens it empty, Retry reads the list again.
+TEST_F(JanelasCadastroTeste, VinculoSemListaVaiAoRelatoDeErro)
+{
+    equip(1, QStringLiteral("KM1"), QStringLiteral("A"));
+    equip(2, QStringLiteral("KM1"), QStringLiteral("B"));
+    // The deduction link's column is gone: the picker cannot filter on it.
+    sql(QStringLiteral("ALTER TABLE EQUIP DROP EQUIP_FILIADO"));
+    menu("mnuCadEquip");
+    frmEquip* j = janela<frmEquip>("frmEquip");
+    ASSERT_TRUE(j);
+    menu("mnuPrimeiro");
+    menu("mnuModificar");
+    const struct {
+        Dialogos::Resposta resposta;
+        bool colunaVolta;  // the column is back before the answer
+        bool abriu;
+        int linhas;
+    } casos[] = {{Dialogos::Abortar, false, false, 0},
+                 {Dialogos::Ignorar, false, true, 0},
+                 {Dialogos::Repetir, true, true, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(int(c.resposta));
+        DialogosCarga d;
+        d.antesDeResponder = [&] {
+            if (c.colunaVolta)
+                sql(QStringLiteral("ALTER TABLE EQUIP ADD EQUIP_FILIADO INTEGER"));
+        };
+        d.responde(c.resposta);
+        bool abriu = false;
+        int linhas = -1;
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* s = qobject_cast<frmSelReg2*>(QApplication::activeModalWidget());
+            if (!s)
+                return;
+            vigia.stop();
+            abriu = true;
+            linhas = s->Grid()->model() ? s->Grid()->model()->rowCount() : 0;
+            s->botCancelar->click();
+        });
+        vigia.start();
+        j->botSelEquipFilho->click();
+        vigia.stop();
+        int relatos = 0;
+        for (const auto& m : d.mostradas())
+            if (m.botoes == Dialogos::AbortarRepetirIgnorar) {
+                ++relatos;
+                EXPECT_TRUE(m.texto.contains(QStringLiteral("frmEquip, botSelEquipFilho_Click"))) << m.texto.toStdString();
+            }
+        EXPECT_EQ(relatos, 1);
+        EXPECT_EQ(abriu, c.abriu);
+        if (c.abriu) {
+            EXPECT_EQ(linhas, c.linhas);
+        }
+        EXPECT_EQ(j->vgSituacao, Situacao::Modificando);
+        d.antesDeResponder = {};
+        Dialogos::instala(dialogos.get());
+    }
+}
+
 TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
 {
     const struct {
@@ -535,7 +632,10 @@ TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
         // The occurrence codes' table is gone: the window cannot read its rows.
         sql(QStringLiteral("DROP TABLE TABOCORRE"));
         DialogosCarga d;
+        // The report is answered with the ordinary pointer, and none stays behind.
+        bool ampulhetaNoRelato = false;
         d.antesDeResponder = [&] {
+            ampulhetaNoRelato = QApplication::overrideCursor() != nullptr;
             if (c.recriaAntes)
                 sql(QStringLiteral("CREATE TABLE TABOCORRE (CODIGO VARCHAR(2) NOT NULL PRIMARY KEY, DESCRICAO VARCHAR(58))"));
         };
@@ -550,6 +650,8 @@ TEST_F(JanelasCadastroTeste, FalhaNaCargaVaiAoRelatoDeErro)
                 EXPECT_TRUE(m.texto.contains(QStringLiteral("frmTabEve, Form_Load"))) << m.texto.toStdString();
             }
         EXPECT_EQ(relatos, 1);
+        EXPECT_FALSE(ampulhetaNoRelato);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         frmTabEve* j = janela<frmTabEve>("frmTabEve");
         EXPECT_EQ(j != nullptr, c.aberta);
         if (j) {

@@ -133,17 +133,15 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
     m_scrH = new QScrollBar(Qt::Horizontal, m_pic);
     m_scrV->setObjectName(QStringLiteral("scrV"));
     m_scrH->setObjectName(QStringLiteral("scrH"));
-    // the horizontal bar runs from Max at its left end to Min at its right end
-    m_scrH->setInvertedAppearance(true);
-    m_scrH->setInvertedControls(true);
     for (QScrollBar* b : {m_scrV, m_scrH}) {
-        b->setRange(m_min, m_max);
         b->setSingleStep(1);
         b->setPageStep(10);
         b->setFocusPolicy(Qt::NoFocus);
         b->hide();
         connect(b, &QScrollBar::valueChanged, this, [this](int v) { barraMudou(v); });
+        connect(b, &QAbstractSlider::actionTriggered, this, [this, b](int acao) { inverteAcaoBarra(b, acao); });
     }
+    defineFaixaBarras();
     m_bot = new QToolButton(m_pic);
     m_bot->setObjectName(QStringLiteral("bot"));
     m_bot->setFocusPolicy(Qt::NoFocus);
@@ -406,8 +404,7 @@ void gMask::setMin(int v)
     const bool antes = m_atualizando;
     m_atualizando = true;
     m_min = v;
-    for (QScrollBar* b : {m_scrV, m_scrH})
-        b->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
+    defineFaixaBarras();
     m_atualizando = antes;
     notifica("Min");
 }
@@ -417,10 +414,39 @@ void gMask::setMax(int v)
     const bool antes = m_atualizando;
     m_atualizando = true;
     m_max = v;
-    for (QScrollBar* b : {m_scrV, m_scrH})
-        b->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
+    defineFaixaBarras();
     m_atualizando = antes;
     notifica("Max");
+}
+
+void gMask::defineFaixaBarras()
+{
+    for (QScrollBar* b : {m_scrV, m_scrH}) {
+        // A bar whose top (left) end holds the larger value is drawn and wheeled the other
+        // way; its arrows and page steps are turned in inverteAcaoBarra.
+        const bool invertida = (b == m_scrV) == (m_min > m_max);
+        b->setRange(std::min(m_min, m_max), std::max(m_min, m_max));
+        b->setInvertedAppearance(invertida);
+        b->setInvertedControls(invertida);
+    }
+}
+
+void gMask::inverteAcaoBarra(QScrollBar* b, int acao)
+{
+    if ((b == m_scrV) != (m_min > m_max))
+        return;
+    // The up (left) arrow steps towards the larger value that end holds, the other arrow
+    // and the page steps alike; the value itself is not applied yet.
+    const int v = b->value();
+    switch (acao) {
+    case QAbstractSlider::SliderSingleStepAdd: b->setSliderPosition(v - b->singleStep()); break;
+    case QAbstractSlider::SliderSingleStepSub: b->setSliderPosition(v + b->singleStep()); break;
+    case QAbstractSlider::SliderPageStepAdd: b->setSliderPosition(v - b->pageStep()); break;
+    case QAbstractSlider::SliderPageStepSub: b->setSliderPosition(v + b->pageStep()); break;
+    case QAbstractSlider::SliderToMinimum: b->setSliderPosition(b->maximum()); break;
+    case QAbstractSlider::SliderToMaximum: b->setSliderPosition(b->minimum()); break;
+    default: break;
+    }
 }
 
 void gMask::setCaptionColor(const QColor& c)

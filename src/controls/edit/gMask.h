@@ -292,6 +292,10 @@ private:
     void moveFoco(bool proximo);
     void mudouTexto(int indice);
     void barraMudou(int valor);
+    // The ends of the bars: scrV runs from Min at its top to Max at its bottom, scrH from
+    // Max at its left to Min at its right, whichever of the two is larger.
+    void defineFaixaBarras();
+    void inverteAcaoBarra(QScrollBar* b, int acao);
     void entrouControle();
     void saiuControle();
     void alterna();

@@ -531,12 +531,17 @@ void gGrid::SetupEditor(int c)
     Guarda q(m_quiet);
     m->setWhatsThisHelpID(m_helpId);
     m->setDataType(tipoEditor(k.DataType));
+    // A Boolean cell's check box is drawn 3-D; every other editor lies flat in its cell.
+    if (const int aparencia = k.DataType == 5 ? 1 : 0; m->Appearance() != aparencia)
+        m->setAppearance(aparencia);
     m->setMask(k.Mask);
     m->setStuffChar(k.StuffChar);
     m->setMaxLength(k.MaxLength);
     m->setMultiLine(k.MultiLine);
-    m->setMax(k.Max);
-    m->setMin(k.Min);
+    // The ends go in crossed: the editor's spin bar has its Min at the top, so its up arrow
+    // counts towards the column's Max.
+    m->setMax(k.Min);
+    m->setMin(k.Max);
     m->setLargeChange(k.LargeChange);
     m->setSmallChange(k.SmallChange);
     if (k.lookup()) {

@@ -340,6 +340,45 @@ TEST_F(FennickGMaskGui, SpinnerLimitesEValor)
     EXPECT_EQ(c.change, antes + 1);
 }
 
+// The spin bar runs from Min at its top to Max at its bottom, and from Max at its left to
+// Min at its right, whichever end is larger: the up and right arrows step towards Min.
+TEST_F(FennickGMaskGui, SpinnerSetasVaoParaAsPontasDaBarra)
+{
+    const struct {
+        int orientacao;  // 0 vertical, 1 horizontal
+        int min, max;
+        QStyle::SubControl seta;  // SubLine: up or left; AddLine: down or right
+        int depois;              // from 5
+    } casos[] = {{0, 1, 10, QStyle::SC_ScrollBarSubLine, 4},  {0, 1, 10, QStyle::SC_ScrollBarAddLine, 6},
+                 {0, 10, 1, QStyle::SC_ScrollBarSubLine, 6},  {0, 10, 1, QStyle::SC_ScrollBarAddLine, 4},
+                 {1, 1, 10, QStyle::SC_ScrollBarSubLine, 6},  {1, 1, 10, QStyle::SC_ScrollBarAddLine, 4},
+                 {1, 10, 1, QStyle::SC_ScrollBarSubLine, 4},  {1, 10, 1, QStyle::SC_ScrollBarAddLine, 6}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.orientacao << " " << c.min << ".." << c.max << " " << int(c.seta));
+        Janela j(3, QString());
+        j.m->setOrientation(c.orientacao);
+        j.m->setMin(c.min);
+        j.m->setMax(c.max);
+        j.m->resize(j.m->width(), std::max(j.m->height(), 40));
+        j.m->setValue(5);
+        auto* barra = j.m->findChild<QScrollBar*>(c.orientacao == 1 ? QStringLiteral("scrH") : QStringLiteral("scrV"));
+        ASSERT_TRUE(barra && barra->isVisible());
+        QStyleOptionSlider opt;
+        opt.initFrom(barra);
+        opt.orientation = barra->orientation();
+        opt.minimum = barra->minimum();
+        opt.maximum = barra->maximum();
+        opt.sliderPosition = opt.sliderValue = barra->value();
+        opt.singleStep = barra->singleStep();
+        opt.pageStep = barra->pageStep();
+        opt.upsideDown = barra->invertedAppearance();
+        const QPoint ponto = barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, c.seta, barra).center();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, ponto);
+        EXPECT_EQ(j.m->Text(), QString::number(c.depois));
+        EXPECT_EQ(j.m->Value().toInt(), c.depois);
+    }
+}
+
 TEST_F(FennickGMaskGui, PropriedadesGuardadasSemPadroes)
 {
     gMask a;

@@ -20,6 +20,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -729,6 +731,51 @@ TEST_F(GradeBanco, PopupsAbremJuntoAoEditorDaCelula)
         p->hide();
         QApplication::processEvents();
     }
+}
+
+// A Spinner column's ends reach its editor crossed, so the spin bar's up arrow counts
+// towards the column's Max and stops there; the down arrow towards its Min.
+TEST_F(GradeBanco, SpinnerDaColunaSobeParaOMaxEParaNasPontas)
+{
+    enche(3); // row 0 holds VALOR 10
+    gGrid g;
+    Hospede h(g, db);
+    g.setMin(3, 1);
+    g.setMax(3, 12);
+    mostra(g, 0, 3);
+    gMask* e = g.editorAtual();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->isVisible());
+    EXPECT_EQ(e->Min(), 12);
+    EXPECT_EQ(e->Max(), 1);
+    auto* barra = e->findChild<QScrollBar*>(QStringLiteral("scrV"));
+    ASSERT_TRUE(barra && barra->isVisible());
+    auto seta = [&](QStyle::SubControl sc) {
+        QStyleOptionSlider opt;
+        opt.initFrom(barra);
+        opt.orientation = barra->orientation();
+        opt.minimum = barra->minimum();
+        opt.maximum = barra->maximum();
+        opt.sliderPosition = opt.sliderValue = barra->value();
+        opt.singleStep = barra->singleStep();
+        opt.pageStep = barra->pageStep();
+        opt.upsideDown = barra->invertedAppearance();
+        return barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, barra).center();
+    };
+    const struct {
+        QStyle::SubControl seta;
+        const char* texto;
+    } passos[] = {{QStyle::SC_ScrollBarSubLine, "11"},
+                  {QStyle::SC_ScrollBarSubLine, "12"},
+                  {QStyle::SC_ScrollBarSubLine, "12"},
+                  {QStyle::SC_ScrollBarAddLine, "11"},
+                  {QStyle::SC_ScrollBarAddLine, "10"}};
+    for (const auto& p : passos) {
+        QTest::mouseClick(barra, Qt::LeftButton, {}, seta(p.seta));
+        EXPECT_EQ(e->Text().trimmed(), QLatin1String(p.texto));
+        EXPECT_EQ(g.modelo()->celula(0, 3).toString().trimmed(), QLatin1String(p.texto));
+    }
+    EXPECT_EQ(g.EditActive(), 3);
 }
 
 } // namespace
