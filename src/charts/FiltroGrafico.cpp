@@ -5,6 +5,8 @@
 #include "Globais.h"
 #include "Periodos.h"
 #include "Textos.h"
+#include "TrataErro.h"
+#include "Dialogos.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace filtroGrafico {
@@ -90,6 +93,19 @@ void dispoe(QGridLayout* g, const Linhas& l)
     g->addWidget(l.horaFim, 1, 4);
     g->addWidget(l.coleta, 1, 3, 1, 2);
     g->addWidget(l.botaoAbaixo, 1, 5);
+}
+
+bool executaRelatando(QSqlQuery& q, const QString& local)
+{
+    for (;;) {
+        if (q.exec())
+            return true;
+        DefineErro(q.lastError().nativeErrorCode().toInt(), q.lastError().text(), QStringLiteral("Firebird"));
+        const int resposta = TrataErro(local);
+        LimpaErro();
+        if (resposta != Dialogos::Repetir)
+            return false;
+    }
 }
 
 }  // namespace filtroGrafico

@@ -52,4 +52,10 @@ struct Linhas {
 };
 void dispoe(QGridLayout* g, const Linhas& l);
 
+// A read of the screen's selection (q prepared and bound) under the central error report
+// with the place text local ("screen, procedure"): Retry runs it again. false when it did
+// not run; the procedure then goes on without its rows, whichever other answer was given,
+// so that the screen never stays half switched to another equipment.
+bool executaRelatando(QSqlQuery& q, const QString& local);
+
 }  // namespace filtroGrafico

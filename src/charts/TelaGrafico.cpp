@@ -469,7 +469,8 @@ void TelaGrafico::cbEquip_Click()
     q.addBindValue(codigo);
     QString versao;
     bool semSelecaoPropria = false;
-    if (q.exec() && q.next()) {
+    const QString local = p_.nome + QStringLiteral(", cbEquip_Click");
+    if (filtroGrafico::executaRelatando(q, local) && q.next()) {
         lbLocal->setText(q.value(0).toString());
         versao = q.value(1).toString().trimmed();
         semSelecaoPropria = q.value(3).toString().trimmed().isEmpty();
@@ -504,7 +505,7 @@ void TelaGrafico::cbEquip_Click()
         cbCliente->clear();
         cbCliente->addItem(TextoRes(2720));
         int lembrado = 0;
-        if (q.exec())
+        if (filtroGrafico::executaRelatando(q, local))
             while (q.next()) {
                 const QString c = q.value(0).toString();
                 cbCliente->addItem(c + QStringLiteral(" - ") + q.value(1).toString(), c);
@@ -520,7 +521,7 @@ void TelaGrafico::cbEquip_Click()
         q.prepare(QStringLiteral("SELECT DATA_MIN, DATA_MAX FROM REG_POS WHERE COD_EQUIP=?"));
         q.addBindValue(codigo);
         const QDateTime agora = QDateTime::currentDateTime();
-        if (q.exec() && q.next()) {
+        if (filtroGrafico::executaRelatando(q, local) && q.next()) {
             const QDateTime ini = q.value(0).isNull() ? agora : q.value(0).toDateTime();
             const QDateTime fim = q.value(1).isNull() ? ini : q.value(1).toDateTime();
             mostraPeriodo(ini, fim);
@@ -614,7 +615,7 @@ void TelaGrafico::LeColetas()
     QSignalBlocker b(cbColeta);
     cbColeta->clear();
     cbColeta->addItem(TextoRes(2765));
-    if (q.exec())
+    if (filtroGrafico::executaRelatando(q, p_.nome + QStringLiteral(", LeColetas")))
         while (q.next()) {
             const QString local = q.value(0).toString();
             const QDateTime d1 = q.value(1).toDateTime(), d2 = q.value(2).toDateTime();
@@ -715,6 +716,7 @@ bool TelaGrafico::AtQuery(const std::vector<int>& indices, bool bZoom)
     inicioConsulta_ = per.inicio;
     fimConsulta_ = per.fim;
     modGeral::vgDataMov = per.inicio.date();
+    modGeral::vgHoraMov = per.inicio.time();
     return montaGraficos(indices, bZoom);
 }
 

@@ -136,6 +136,8 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     connect(cbEquip, &QComboBox::currentIndexChanged, this, [this](int) { cbEquip_Click(); });
     connect(cbCliente, &QComboBox::currentIndexChanged, this, [this](int) { cbCliente_Click(); });
     connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
+    connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate&) { seguePeriodo(true); });
+    EdBox3->installEventFilter(this);
     AtualizaNavegador();
 }
 
@@ -181,15 +183,17 @@ void frmGrafCH2::cbEquip_Click()
     const QVariantMap m = cbEquip->currentData().toMap();
     modelo_ = m.value(QStringLiteral("ref")).toString();
     serie_ = m.value(QStringLiteral("serie")).toString();
+    // The code is the item's own: a row that cannot be read never leaves the screen on
+    // the equipment chosen before.
+    codEquip_ = m.value(QStringLiteral("codigo")).toInt();
+    modGeral::vgCodEquip = codEquip_;
+    const QString local = QStringLiteral("frmGrafCH2, cbEquip_Click");
     QSqlQuery q(modData::vgConexao());
-    q.prepare(QStringLiteral("SELECT LOCALIZACAO, PROTOCOLO, CODIGO FROM EQUIP WHERE REF=? AND SERIE=?"));
-    q.addBindValue(modelo_);
-    q.addBindValue(serie_);
-    if (q.exec() && q.next()) {
+    q.prepare(QStringLiteral("SELECT LOCALIZACAO, PROTOCOLO FROM EQUIP WHERE CODIGO=?"));
+    q.addBindValue(codEquip_);
+    if (filtroGrafico::executaRelatando(q, local) && q.next()) {
         lbLocal->setText(q.value(0).toString());
         modGeral::vgProtocolo = q.value(1).toString() == QLatin1String("S") ? 1 : 2;
-        codEquip_ = q.value(2).toInt();
-        modGeral::vgCodEquip = codEquip_;
     } else {
         lbLocal->clear();
     }
@@ -213,21 +217,32 @@ void frmGrafCH2::cbEquip_Click()
         q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
                                  "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
         q.addBindValue(codEquip_);
+        QSignalBlocker c(cbColeta);
+        cbColeta->clear();
         QSignalBlocker b(cbCliente);
         cbCliente->clear();
         cbCliente->addItem(TextoRes(2720));
-        if (q.exec())
-            while (q.next())
-                cbCliente->addItem(q.value(0).toString() + QStringLiteral(" - ") + q.value(1).toString(),
-                                   q.value(0).toString());
-        cbCliente->setCurrentIndex(0);
-        QSignalBlocker c(cbColeta);
-        cbColeta->clear();
+        // The client chosen last, on this screen or another, is chosen again when it has
+        // collections of this equipment.
+        int lembrado = 0;
+        if (filtroGrafico::executaRelatando(q, local))
+            while (q.next()) {
+                const QString codigo = q.value(0).toString();
+                cbCliente->addItem(codigo + QStringLiteral(" - ") + q.value(1).toString(), codigo);
+                if (modGeral::vgFaixa.size() > 7 && codigo == modGeral::vgFaixa.at(7))
+                    lembrado = cbCliente->count() - 1;
+            }
+        cbCliente->setCurrentIndex(lembrado);
+        b.unblock();
+        // its collections listed, the prompt selected: the query below is the empty period's
+        if (lembrado > 0)
+            LeColetas();
     } else {
         QSignalBlocker b0(DTPick[0]), b1(DTPick[1]);
         DTPick[0]->setDate(modGeral::vgDataMov.isValid() ? modGeral::vgDataMov : QDate::currentDate());
         DTPick[1]->setDate(DTPick[0]->date());
-        EdBox3->setText(QStringLiteral("00:00:00"));
+        // the start of the period queried last, at its time of day
+        EdBox3->setText((modGeral::vgHoraMov.isValid() ? modGeral::vgHoraMov : QTime(0, 0)).toString(kFormatoHora));
         EdBox4->setText(QStringLiteral("23:59:59"));
     }
     PreparaGrafico();
@@ -246,6 +261,9 @@ void frmGrafCH2::cbCliente_Click()
 void frmGrafCH2::LeColetas()
 {
     cliente_ = cbCliente->currentData().toString().left(3);
+    if (modGeral::vgFaixa.size() < 15)
+        modGeral::vgFaixa.resize(15);
+    modGeral::vgFaixa[7] = cliente_;
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT LOCAL, DATA, DATA2 FROM COLETAS WHERE COD_EQUIP=? AND CLIENTE=? "
                              "ORDER BY CLIENTE, DATA, DATA2"));
@@ -254,7 +272,7 @@ void frmGrafCH2::LeColetas()
     QSignalBlocker b(cbColeta);
     cbColeta->clear();
     cbColeta->addItem(TextoRes(2765));
-    if (q.exec())
+    if (filtroGrafico::executaRelatando(q, QStringLiteral("frmGrafCH2, LeColetas")))
         while (q.next()) {
             const QDateTime d1 = q.value(1).toDateTime(), d2 = q.value(2).toDateTime();
             cbColeta->addItem(AlinhaEsquerda(q.value(0).toString(), 14) + QLatin1Char(' ') +
@@ -300,6 +318,28 @@ void frmGrafCH2::ZeraDatas()
 
 void frmGrafCH2::botExecutar_Click() { AtQuery(); }
 
+// The start moved: the end follows it at the length of the period queried last. Leaving
+// the start time moves it only once a period of some length was queried.
+void frmGrafCH2::seguePeriodo(bool data)
+{
+    if (!data && duracao_ <= 0)
+        return;
+    const QDateTime ini = JuntaDataHora(DTPick[0]->date(), EdBox3->text());
+    if (!ini.isValid())
+        return;
+    const QDateTime fim = ini.addSecs(duracao_);
+    QSignalBlocker b(DTPick[1]);
+    DTPick[1]->setDate(fim.date());
+    EdBox4->setText(fim.time().toString(kFormatoHora));
+}
+
+bool frmGrafCH2::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == EdBox3 && e->type() == QEvent::FocusOut)
+        seguePeriodo(false);
+    return QWidget::eventFilter(o, e);
+}
+
 void frmGrafCH2::AtQuery()
 {
     const QDateTime ini = JuntaDataHora(DTPick[0]->date(), EdBox3->text());
@@ -307,6 +347,11 @@ void frmGrafCH2::AtQuery()
     if (fim < ini) {
         Dialogos::atual().pergunta(TextoRes(2755), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
         return;
+    }
+    duracao_ = ini.isValid() ? ini.secsTo(fim) : 0;
+    if (ini.isValid()) {
+        modGeral::vgDataMov = ini.date();
+        modGeral::vgHoraMov = ini.time();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!nav_.consulta(modData::vgConexao(), codEquip_, portatil_ ? cliente_ : QString(), ini, fim))

@@ -59,6 +59,8 @@ public:
     void Move(int onde);
     enum { Primeiro, Anterior, Proximo, Ultimo };
 
+    bool eventFilter(QObject* o, QEvent* e) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -71,6 +73,7 @@ private:
     void cbColeta_Click();
     void ZeraDatas();
     void AtQuery();
+    void seguePeriodo(bool data);
     void PreparaGrafico();
     void MontaGraf();
     void AtualizaNavegador();
@@ -79,6 +82,7 @@ private:
     qint32 codEquip_ = 0;
     QString serie_, modelo_, cliente_;
     bool portatil_ = false;
+    qint64 duracao_ = 0;  // seconds of the period queried last
     int fase_ = 3;
     harmonicosMomento::Modelo opcoesModelo_;
     std::vector<harmonicosMomento::Coluna> colunas_;

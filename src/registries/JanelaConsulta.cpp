@@ -507,6 +507,7 @@ bool JanelaConsulta::AtQuery()
         return false;
     duracao_ = p.inicio.secsTo(p.fim);
     modGeral::vgDataMov = p.inicio.date();
+    modGeral::vgHoraMov = p.inicio.time();
     vgPriVez = true;
     grade_->Religa();
     if (!rs_.Vazio()) {

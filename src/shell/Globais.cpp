@@ -45,6 +45,7 @@ QString vgEmpresa, vgCnpj, vgInscEst, vgEndereco, vgCep, vgCidade, vgUF, vgFone;
 
 QStringList vgFaixa = QStringList(15, QString());
 QDate vgDataMov;
+QTime vgHoraMov;
 QString vgTextoFaixa;
 
 double vgSetP = 0.95;

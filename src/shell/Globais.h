@@ -3,6 +3,7 @@
 // and the current selection. One definition for the whole program (Globais.cpp). The
 // receive buffers of the device link live in its engine (MotorModBus).
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -55,6 +56,8 @@ extern QString vgEmpresa, vgCnpj, vgInscEst, vgEndereco, vgCep, vgCidade, vgUF, 
 // Section "Faixa": query period and filters (cells 0..14; the report dialog owns the rest).
 extern QStringList vgFaixa;
 extern QDate vgDataMov;
+// The time of day of that start: kept for this session only (the settings keep the date).
+extern QTime vgHoraMov;
 extern QString vgTextoFaixa;
 
 // Section "CNF_REL".

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -61,6 +62,17 @@ QMap<QString, QString> ColunasArquivo(const QString& arquivo, const QString& tab
             m.insert(c[1], c[2]);
     }
     return m;
+}
+
+// The declared type of a column is the earlier one's, or a text column made wider: the
+// file keeps text of any length, and every value the earlier column held fits the new one.
+bool MesmoTipoOuTextoMaisLargo(const QString& antes, const QString& agora)
+{
+    if (antes == agora)
+        return true;
+    static const QRegularExpression texto(QStringLiteral("^VARCHAR\\((\\d+)\\)$"));
+    const QRegularExpressionMatch a = texto.match(antes), b = texto.match(agora);
+    return a.hasMatch() && b.hasMatch() && b.captured(1).toInt() >= a.captured(1).toInt();
 }
 
 // Every row of the table over the given columns: each value as its storage class and
@@ -273,7 +285,9 @@ TEST_F(FormatoArquivo, CopyHoldsWhatTheEarlierVersionWrote)
         const QMap<QString, QString> agora = ColunasArquivo(nova, t);
         ASSERT_FALSE(antes.isEmpty());
         for (auto i = antes.cbegin(); i != antes.cend(); ++i)
-            EXPECT_EQ(agora.value(i.key()), i.value()) << i.key().toStdString();
+            EXPECT_TRUE(MesmoTipoOuTextoMaisLargo(i.value(), agora.value(i.key())))
+                << i.key().toStdString() << ": " << i.value().toStdString() << " -> "
+                << agora.value(i.key()).toStdString();
         // columns the database gained since hold no value in these rows
         const QStringList colunas = antes.keys();
         EXPECT_EQ(ValoresArquivo(nova, t, colunas), ValoresArquivo(antiga, t, colunas));

@@ -1,6 +1,7 @@
 // Backup and restore through the services API: Debian's gbak reads our backups, a
 // damaged backup is refused with the live file untouched, and a restored file that is
 // newer or carries external code never replaces the live one.
+#include "Banco.h"
 #include "BancoTeste.h"
 #include "Cabine.h"
 #include "CopiaBanco.h"
@@ -100,7 +101,7 @@ TEST_P(ServicosNasVias, BackupIsRestoredByGbakAndByUs)
     } remove{novo};
     ASSERT_TRUE(s.Restaura(Em("b.fbk"), novo)) << s.erro().toStdString();
     QString erro;
-    EXPECT_TRUE(VerificaRestaurado(novo, "001.000.000", &erro, acesso)) << erro.toStdString();
+    EXPECT_TRUE(VerificaRestaurado(novo, modData::VersaoPrograma(), &erro, acesso)) << erro.toStdString();
     EXPECT_EQ(Valor(novo, "SELECT NOME FROM CLIENTES WHERE CODIGO='001'", servidor).toString(), QString::fromUtf8("Ana D'Ávila"));
     EXPECT_EQ(Valor(novo, "SELECT GEN_ID(GEN_EQUIP,0) FROM RDB$DATABASE", servidor).toLongLong(), 41);
     EXPECT_FALSE(Valor(novo, "SELECT VER_CON FROM O_T2_VERSAO", servidor).toString().isEmpty());
@@ -151,7 +152,7 @@ TEST_P(VerificacaoRestaurado, OnlyAPlainDatabaseOfOurVersionReplacesTheLiveOne)
     ASSERT_TRUE(s.Backup(banco->caminho(), Em("b.fbk"))) << s.erro().toStdString();
     ASSERT_TRUE(s.Restaura(Em("b.fbk"), Em("novo.fdb"))) << s.erro().toStdString();
     QString erro;
-    EXPECT_EQ(VerificaRestaurado(Em("novo.fdb"), "001.000.000", &erro), c.aceito) << erro.toStdString();
+    EXPECT_EQ(VerificaRestaurado(Em("novo.fdb"), modData::VersaoPrograma(), &erro), c.aceito) << erro.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,6 +18,7 @@
 #include <QBarSet>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 void RegistraJanelasGraficos();
@@ -76,6 +78,7 @@ protected:
         modGeral::vgRefSel = QStringLiteral("KM4300T");
         modGeral::vgSerieSel = QStringLiteral("H9");
         modGeral::vgDataMov = QDate(2024, 3, 1);
+        modGeral::vgHoraMov = QTime();
     }
     void TearDown() override
     {
@@ -216,10 +219,120 @@ TEST_F(TelaCH2, PeriodWithoutRowsAndReversedPeriod)
     EXPECT_FALSE(t->botUltimo->isEnabled());
     EXPECT_TRUE(t->isEnabled());
 
-    t->DTPick[0]->setDate(QDate(2024, 3, 3));
+    // a start moved carries the end with it: the end is put before the start
+    t->DTPick[1]->setDate(QDate(2024, 3, 1));
     t->botExecutar_Click();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_EQ(dialogos->mostradas().last().texto, QStringLiteral("Período Inválido"));
+}
+
+// The screen opens on the start of the period queried last, at its time of day; a query
+// keeps its start for the next screen. Moving the start date carries the end at the
+// length queried last; leaving the start time does as well.
+TEST_F(TelaCH2, TheStartOfTheLastQueryAndTheEndFollowingTheStart)
+{
+    modGeral::vgHoraMov = QTime(10, 15);
+    auto t = abre();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->EdBox3->text(), QStringLiteral("10:15:00"));
+    EXPECT_EQ(t->Adodc1->text(), QStringLiteral(" 01/03/2024 10:15:00  (1/2)"));
+
+    // the period queried: 10:15:00 to 23:59:59
+    struct Caso {
+        const char* nome;
+        std::function<void(frmGrafCH2&)> muda;
+        QDate fim;
+        QString horaFim;
+    };
+    const Caso casos[] = {
+        {"start date", [](frmGrafCH2& w) { w.DTPick[0]->setDate(QDate(2024, 3, 2)); }, QDate(2024, 3, 2),
+         QStringLiteral("23:59:59")},
+        {"start time left",
+         [](frmGrafCH2& w) {
+             w.EdBox3->setText(QStringLiteral("20:15:00"));
+             QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(w.EdBox3, &sai);
+         },
+         QDate(2024, 3, 3), QStringLiteral("09:59:59")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.muda(*t);
+        QApplication::processEvents();
+        EXPECT_EQ(t->DTPick[1]->date(), c.fim);
+        EXPECT_EQ(t->EdBox4->text(), c.horaFim);
+    }
+
+    t->DTPick[0]->setDate(QDate(2024, 3, 1));
+    t->EdBox3->setText(QStringLiteral("10:30:00"));
+    t->botExecutar_Click();
+    EXPECT_EQ(modGeral::vgDataMov, QDate(2024, 3, 1));
+    EXPECT_EQ(modGeral::vgHoraMov, QTime(10, 30));
+}
+
+// A portable meter: the client chosen last (here or on another screen) is chosen again
+// with its collections listed, the collection prompt selected; a client chosen here is the
+// one remembered.
+TEST_F(TelaCH2, APortableMeterOpensOnTheRememberedClient)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VFASES,PROTOCOLO) "
+                                              "VALUES (12,'KM8700R','P12','Y','1111','N')")));
+    for (const char* c : {"001", "002"}) {
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES (?,?)"),
+                               {QString::fromLatin1(c), QStringLiteral("Cliente ") + QLatin1String(c)}));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO COLETAS (COD_EQUIP,CLIENTE,LOCAL,DATA,DATA2,LIGACAO) "
+                                                  "VALUES (12,?,'Forno',?,?,'Y')"),
+                               {QString::fromLatin1(c), QDateTime(QDate(2024, 3, 1), QTime(6, 0)),
+                                QDateTime(QDate(2024, 3, 1), QTime(18, 0))}));
+    }
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHC_TR) VALUES (12,'001',?,3)"),
+                           {QDateTime(QDate(2024, 3, 1), QTime(12, 0))}));
+    modGeral::vgRefSel = QStringLiteral("KM8700R");
+    modGeral::vgSerieSel = QStringLiteral("P12");
+    struct Caso {
+        const char* lembrado;
+        int cliente;   // the item chosen
+        int coletas;   // items of the collection list
+    } casos[] = {{"002", 2, 2}, {"", 0, 0}, {"009", 0, 0}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lembrado);
+        modGeral::vgFaixa = QStringList(15, QString());
+        modGeral::vgFaixa[7] = QString::fromLatin1(c.lembrado);
+        auto t = abre();
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->cbCliente->isVisibleTo(t.get()));
+        EXPECT_EQ(t->cbCliente->currentIndex(), c.cliente);
+        EXPECT_EQ(t->cbColeta->count(), c.coletas);
+        EXPECT_EQ(t->cbColeta->currentIndex(), c.coletas ? 0 : -1);
+        EXPECT_EQ(t->Tag, QStringLiteral("SD"));
+        t->cbCliente->setCurrentIndex(1);
+        EXPECT_EQ(modGeral::vgFaixa.at(7), QStringLiteral("001"));
+        EXPECT_EQ(t->cbColeta->count(), 2);
+    }
+}
+
+// A read of the selection that fails is reported under the screen's name and the
+// procedure's; the screen goes on with the equipment chosen, without that read's rows.
+TEST_F(TelaCH2, ASelectionReadThatFailsIsReported)
+{
+    QSqlDatabase db = banco->db();
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO,REF,SERIE,LIGACAO,VFASES,PROTOCOLO) "
+                                              "VALUES (12,'KM8700R','P12','Y','1111','N')")));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO CH (COD_EQUIP,CLIENTE,DATA,CHC_TR) VALUES (12,'001',?,3)"),
+                           {QDateTime(QDate(2024, 3, 1), QTime(12, 0))}));
+    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DROP TABLE COLETAS")));
+    modGeral::vgRefSel = QStringLiteral("KM8700R");
+    modGeral::vgSerieSel = QStringLiteral("P12");
+    auto t = abre();
+    ASSERT_TRUE(t);
+    int relatos = 0;
+    for (const auto& m : dialogos->mostradas())
+        relatos += m.texto.contains(QStringLiteral("frmGrafCH2, cbEquip_Click")) ? 1 : 0;
+    EXPECT_EQ(relatos, 1);
+    EXPECT_EQ(modGeral::vgCodEquip, 12);
+    EXPECT_EQ(t->cbCliente->count(), 1);
+    EXPECT_EQ(t->Tag, QStringLiteral("SD"));
 }
 
 TEST_F(TelaCH2, ModelAndPhaseChoiceDecideTheBarSets)

@@ -709,6 +709,7 @@ TEST_F(MenuGraficos, MomentaryHarmonicsPrintThroughTheMainWindow)
                                                        "VALUES (7,'',?,5,4)"),
                            {QDateTime(QDate(2024, 3, 1), QTime(10, 0))}));
     modGeral::vgDataMov = QDate(2024, 3, 1);
+    modGeral::vgHoraMov = QTime();
     // Start-up leaves its menu item hidden.
     principal->AplicaEstadoInicial(false, false, false);
     EXPECT_FALSE(principal->acao(QStringLiteral("mnuGrafCH2"))->isVisible());

@@ -98,6 +98,61 @@ TEST_F(AberturaTeste, EstruturaCompletaEmBancoNovo)
     EXPECT_EQ(Versao(), modData::VersaoPrograma());
 }
 
+// The network id the active server gives is up to 32 characters: a new database stores
+// it whole, and a database made by the earlier structure (30 characters) is widened when
+// the program opens it, its ids kept.
+TEST_F(AberturaTeste, IdDeRedeInteiroEmBancoNovoEAntigo)
+{
+    DefineScriptEstrutura({});
+    dialogos.responde(Dialogos::Sim);
+    ASSERT_TRUE(AbreComoInicio());
+    const QString tamanho = QStringLiteral(
+        "SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F "
+        "ON F.RDB$FIELD_NAME=R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME='EQUIP' AND R.RDB$FIELD_NAME='GPRSID'");
+    const QString id30 = QStringLiteral("REDE-ATIVA-0123456789-ABCDEFGH");
+    const QString id32 = QStringLiteral("REDE-ATIVA-0123456789-ABCDEFGHIJ");
+    ASSERT_EQ(id30.size(), 30);
+    ASSERT_EQ(id32.size(), 32);
+    struct Caso {
+        const char* nome;
+        bool estruturaAnterior;
+    } casos[] = {{"new database", false}, {"database of the earlier structure", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QSqlDatabase db = modData::vgConexao();
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM EQUIP")));
+        if (c.estruturaAnterior) {
+            ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("ALTER TABLE EQUIP DROP GPRSID")));
+            ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("ALTER TABLE EQUIP ADD GPRSID VARCHAR(30)")));
+            ASSERT_EQ(Conta(tamanho), 30);
+            ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, GPRSID) "
+                                                      "VALUES (1, 'KM4300T', '1', ?)"),
+                                   {id30}));
+            ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='001.000.000'")));
+            db = QSqlDatabase();
+            FechaBanco();
+            dialogos.limpa();
+            ASSERT_TRUE(AbreBanco(false, true, true, true, 11, false, false, false))
+                << (dialogos.mostradas().isEmpty() ? std::string()
+                                                   : dialogos.mostradas().last().texto.toStdString());
+            EXPECT_TRUE(dialogos.mostradas().isEmpty());
+            EXPECT_EQ(Versao(), modData::VersaoPrograma());
+            db = modData::vgConexao();
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT GPRSID FROM EQUIP WHERE CODIGO=1")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), id30);
+        } else {
+            ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE) "
+                                                      "VALUES (1, 'KM4300T', '1')")));
+        }
+        EXPECT_EQ(Conta(tamanho), 32);
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("UPDATE EQUIP SET GPRSID=? WHERE CODIGO=1"), {id32}));
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT GPRSID FROM EQUIP WHERE CODIGO=1")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), id32);
+    }
+}
+
 // The embedded engine takes each statement of the structure run at once: no pause
 // between them (they made most of a first start's time).
 TEST_F(AberturaTeste, EmbutidoSemPausasEntreComandos)

@@ -12,10 +12,12 @@
 #include "DispositivoDireto.h"
 #include "Relogio.h"
 #include "RelogioFixo.h"
+#include "TrataErro.h"
 
 #include <QCoreApplication>
 #include "Filhos.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -426,28 +428,53 @@ TEST_F(ColetaModBusTeste, PedidosQueFalham)
 // position stays before it, the run fails with the reason; a later run stores it all.
 TEST_F(ColetaModBusTeste, InsercaoRecusada)
 {
-    Medidor m;
-    m.grava(30);
+    // The refusal goes to the error log in both modes; only a run by hand shows the report.
+    struct Caso {
+        const char* nome;
+        bool automatico;
+    } casos[] = {{"by hand", false}, {"automatic", true}};
     QSqlDatabase db = modData::vgConexao();
     const QDateTime recusada = kInicio.addSecs(900 * 12);
     ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE EXCEPTION E_RECUSA 'recusado'")));
-    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TRIGGER T_RECUSA FOR MEDIDAS BEFORE INSERT AS "
-                                              "BEGIN IF (NEW.DATA = '") + recusada.toString("yyyy-MM-dd hh:mm:ss")
-                                   + QStringLiteral("') THEN EXCEPTION E_RECUSA; END")));
-    DispositivoDireto d(m.dev);
-    OpcoesColeta o;
-    o.coletar = 1;
-    ResultadoColeta r = Corre(m, d, o);
-    EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
-    EXPECT_FALSE(r.motivo.isEmpty());
-    // Blocks of 7: 0 … 6 stored, 7 … 13 (with record 12) rolled back, nothing after.
-    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 7);
-    EXPECT_EQ(Conta(db, "SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=7"), 6);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM MEDIDAS")));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DELETE FROM REG_POS")));
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("CREATE TRIGGER T_RECUSA FOR MEDIDAS BEFORE INSERT AS "
+                                                  "BEGIN IF (NEW.DATA = '") + recusada.toString("yyyy-MM-dd hh:mm:ss")
+                                       + QStringLiteral("') THEN EXCEPTION E_RECUSA; END")));
+        QFile::remove(ArquivoErro());
+        dialogos->limpa();
+        Medidor m;
+        m.grava(30);
+        DispositivoDireto d(m.dev);
+        OpcoesColeta o;
+        o.coletar = 1;
+        o.automatico = c.automatico;
+        ResultadoColeta r = Corre(m, d, o);
+        EXPECT_EQ(r.estado, ResultadoColeta::Falhou);
+        EXPECT_FALSE(r.motivo.isEmpty());
+        // Blocks of 7: 0 … 6 stored, 7 … 13 (with record 12) rolled back, nothing after.
+        EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 7);
+        EXPECT_EQ(Conta(db, "SELECT GRAND_L FROM REG_POS WHERE COD_EQUIP=7"), 6);
+        QFile log(ArquivoErro());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString relato = QString::fromUtf8(log.readAll());
+        log.close();
+        EXPECT_EQ(relato.count(QStringLiteral("frmColeta, Coleta_ModBus")), 1) << relato.toStdString();
+        EXPECT_TRUE(relato.contains(QStringLiteral("recusado"))) << relato.toStdString();
+        int relatos = 0;
+        for (const auto& caixa : dialogos->mostradas())
+            relatos += caixa.texto.contains(QStringLiteral("frmColeta, Coleta_ModBus")) ? 1 : 0;
+        EXPECT_EQ(relatos, c.automatico ? 0 : 1);
 
-    ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DROP TRIGGER T_RECUSA")));
-    r = Corre(m, d, o);
-    ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
-    EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 30);
+        ASSERT_TRUE(ExecutaSQL(db, QStringLiteral("DROP TRIGGER T_RECUSA")));
+        QFile::remove(ArquivoErro());
+        r = Corre(m, d, o);
+        ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
+        EXPECT_EQ(Conta(db, "SELECT COUNT(*) FROM MEDIDAS"), 30);
+        EXPECT_FALSE(QFile::exists(ArquivoErro()));
+    }
 }
 
 // A harmonic instant of several records makes one row of this run; a row of that

@@ -364,6 +364,44 @@ TEST_F(Descarga, OrdenadaAcompanhadaEBaixada)
     EXPECT_EQ(servidor.remota.confirmados[0], 50);
 }
 
+// A model without a measurement memory behind the server: no remote collection is
+// ordered (the order belongs to the measurement stage); its other areas are read from the
+// device through the relay and the run ends as a collection by hand does.
+TEST_F(Descarga, SemMemoriaDeMedidasLidaPeloRele)
+{
+    MedidorRemoto m(servidor);
+    m.dev.defineRelogio(kAgoraRemota);
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE DET_EQUIP SET GRAND_QR=0 WHERE REF='KM8530R'")));
+    Modelos::Releia(modData::vgConexao());
+    for (int i = 0; i < 5; ++i) {
+        ValoresMedida v;
+        v.codigo = 30;
+        v.instante = kInicioRemota.addSecs(450 + 3600 * i);
+        v.tensao[0] = v.tensao[1] = v.tensao[2] = 127;
+        m.mem.grava(AreaMemoria::Ocorrencias, RegistroSimulado::Medida(v));
+    }
+    PortaLink link(link_, nullptr, [] { return false; });
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    EstadoColeta e(link, link, link, *relogio, *dialogos, [] { return modData::vgConexao(); });
+    e.selecionaEquip(QStringLiteral("KM8530R"), QStringLiteral("000123"));
+    ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+    ASSERT_TRUE(e.botColetarHabilitado()) << e.painelStat().toStdString();
+    e.iniciaColeta(0, false);
+    for (int i = 0; i < 5 && !e.ultimo(); ++i)
+        ASSERT_EQ(e.tick(), EstadoColeta::kIntervaloMs);
+    ASSERT_TRUE(e.ultimo().has_value()) << e.painelStat().toStdString();
+    EXPECT_EQ(e.ultimo()->estado, ResultadoColeta::Concluida) << e.ultimo()->motivo.toStdString();
+    EXPECT_FALSE(e.ultimo()->remotaIniciada);
+    EXPECT_TRUE(servidor.remota.parametrosT.isEmpty());
+    int ocorrencias = 0, medidas = 0;
+    for (const auto& l : m.mem.leituras) {
+        ocorrencias += l.first >= 300 && l.first < 330 ? 1 : 0;
+        medidas += l.first < 200 ? 1 : 0;
+    }
+    EXPECT_GT(ocorrencias, 0);
+    EXPECT_EQ(medidas, 0);
+}
+
 // A reading wanted instead of the memory (automatic mode with the setting "consumption
 // only") of a meter behind the active server: read through the relay, one reading stored,
 // and no remote collection ordered.

@@ -83,8 +83,11 @@ TEST_F(LinkEquipBanco, IdDeRedeComAspaGravadoComoValor)
 {
     insere(5, "KM4300T", "1", QVariant(QMetaType(QMetaType::QDate)), "18:00");
     ConsultaEquipBanco c;
-    EXPECT_TRUE(c.gravaGprsId(5, "X' WHERE 1=1 --"));
-    EXPECT_EQ(gprsDe(5), "X' WHERE 1=1 --");
+    // the whole id the server may give: a quote is a character, 32 characters are stored
+    for (const char* id : {"X' WHERE 1=1 --", "REDE-ATIVA-0123456789-ABCDEFGHIJ"}) {
+        EXPECT_TRUE(c.gravaGprsId(5, id)) << id;
+        EXPECT_EQ(gprsDe(5), id);
+    }
 }
 
 } // namespace

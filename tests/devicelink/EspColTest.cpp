@@ -355,19 +355,27 @@ TEST_F(EspCol, TeclasDaGrade)
 
 // The client button opens the registries' record-selection dialog by name, over this
 // window: a listed client is taken, Cancel takes none, and its new-record button creates
-// the client with this window's question and code rule.
+// the client with this window's question and code rule. The button is pressed with the
+// mouse at the right of the client cell, or by a double click on a cell, which opens no
+// editor.
 TEST_F(EspCol, SelecaoDoCadastro)
 {
+    enum class Como { Chamada, BotaoDaCelula, DuploClique };
     struct Caso {
         const char* nome;
         std::function<void(frmSelReg2&)> acao;
         QString cliente;  // the batch's client afterwards
         QString pergunta; // the first question asked (empty: none)
+        Como como = Como::Chamada;
     };
     const Caso casos[] = {
         {"listado", [](frmSelReg2& d) { d.botSelecionar->click(); }, "042", TextoRes(1371)},
         {"cancelado", [](frmSelReg2& d) { d.botCancelar->click(); }, "", ""},
         {"novo", [](frmSelReg2& d) { d.botNovoReg->click(); }, "043", TextoRes(3305)},
+        {"listado pelo botao da celula", [](frmSelReg2& d) { d.botSelecionar->click(); }, "042", TextoRes(1371),
+         Como::BotaoDaCelula},
+        {"listado por duplo clique", [](frmSelReg2& d) { d.botSelecionar->click(); }, "042", TextoRes(1371),
+         Como::DuploClique},
     };
     RegistraJanelasCadastro();
     for (const Caso& c : casos) {
@@ -398,8 +406,27 @@ TEST_F(EspCol, SelecaoDoCadastro)
                 QTimer::singleShot(2000, d, [d] { d->reject(); });
             });
             vigia.start();
-            w.grid_ButtonClick(0);
+            QTableWidget* g = w.grid();
+            const QRect celula = g->visualItemRect(g->item(0, 3));
+            switch (c.como) {
+            case Como::Chamada:
+                w.grid_ButtonClick(0);
+                break;
+            case Como::BotaoDaCelula:
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                                  QPoint(celula.right() - celula.height() / 2, celula.center().y()));
+                break;
+            case Como::DuploClique: {
+                // as the mouse gives it: a click, then the second press as a double click
+                const QPoint texto(celula.left() + 3, celula.center().y());
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, texto);
+                QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, texto);
+                QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, texto);
+                break;
+            }
+            }
             vigia.stop();
+            EXPECT_EQ(g->viewport()->findChild<QLineEdit*>(), nullptr);
             naGrade = w.grid()->item(0, 3)->text();
             // a client taken (with its place) lets OK through
             if (!c.cliente.isEmpty())

@@ -9,6 +9,7 @@
 #include "ModelosEquipamento.h"
 #include "TabelasFixas.h"
 #include "Textos.h"
+#include "TrataErro.h"
 #include "Vazao.h"
 
 #include <QSqlError>
@@ -227,6 +228,10 @@ QString ColetaModBus::TextoFalhaLeitura(int codigo)
 
 void ColetaModBus::falha(const QString& motivo, int codigo)
 {
+    // Without a device code the database refused a statement: the first such error goes
+    // to the error report once the run has ended.
+    if (codigo == 0)
+        anotaErroBanco(motivo);
     if (m_falhou || m_cancelado)
         return;
     if (m_dev.parar()) {
@@ -236,6 +241,24 @@ void ColetaModBus::falha(const QString& motivo, int codigo)
     m_falhou = true;
     m_res.motivo = motivo;
     m_res.codigoErro = codigo;
+}
+
+void ColetaModBus::anotaErroBanco(const QString& motivo)
+{
+    if (m_erroBanco.isEmpty())
+        m_erroBanco = motivo.isEmpty() ? QStringLiteral("?") : motivo;
+}
+
+// The database error that failed the run, in the error log and, by hand, in the report
+// box; the run has ended by then, so no transaction waits on the answer.
+void ColetaModBus::relataErroBanco()
+{
+    if (m_erroBanco.isEmpty())
+        return;
+    DefineErro(0, m_erroBanco, QStringLiteral("Firebird"));
+    TrataErro(QStringLiteral("frmColeta, Coleta_ModBus"), {}, m_op.automatico);
+    LimpaErro();
+    m_erroBanco.clear();
 }
 
 Dialogos& ColetaModBus::caixas() const
@@ -542,6 +565,7 @@ bool ColetaModBus::consumo()
         if (!m_db.commit()) {
             m_falhou = true;
             m_res.motivo = m_db.lastError().text();
+            anotaErroBanco(m_res.motivo);
             return false;
         }
         if (linhas > 0) {
@@ -587,11 +611,19 @@ void ColetaModBus::confereRelogio()
 
 ResultadoColeta ColetaModBus::executa()
 {
+    etapas();
+    relataErroBanco();
+    return m_res;
+}
+
+// The run proper; executa reports what the database refused once it has ended.
+void ColetaModBus::etapas()
+{
     inicia();
     if (m_dev.parar()) {
         m_res.estado = ResultadoColeta::Cancelada;
         mostra(TextoRes(20108));
-        return m_res;
+        return;
     }
     {
         // the positions' row and the cleaning commit together
@@ -600,7 +632,7 @@ ResultadoColeta ColetaModBus::executa()
             if (transacao)
                 m_db.rollback();
             m_res.estado = ResultadoColeta::Falhou;
-            return m_res;
+            return;
         }
         fim();  // rows a run of an older version left provisional
         fechaCurta(transacao);
@@ -614,10 +646,9 @@ ResultadoColeta ColetaModBus::executa()
                                           + SegundosParaHora(qint32((m_dev.monotonicoMs() - m_inicioMs) / 1000)),
                                       QStringLiteral("Ok"));
     } else if (!leMemorias()) {
-        return m_res;
+        return;
     }
     conclui();
-    return m_res;
 }
 
 // The state of a new run, and the memory layout of its model.
@@ -670,19 +701,18 @@ bool ColetaModBus::leMemorias()
     m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
 
-    if (m_op.remota) {
-        // The server collects the device on its own, with the geometry read here.
-        if (m_grandQR >= 1 && !fatosMedidas())
-            return true;
-        ordenaRemota();
-        return false;
-    }
     const auto parou = [this](AreaColeta a) {
         return area(a) != PercursoMemoria::Fim::Terminou && (m_falhou || m_cancelado);
     };
     if (m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1) && !m_eq.modo4) {
         if (!fatosMedidas())
             return true;
+        if (m_op.remota) {
+            // The server collects the device on its own, with the geometry read here; the
+            // other areas, chosen alone, are read from the device through the relay.
+            ordenaRemota();
+            return false;
+        }
         m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo,
                                                        m_fatos, m_det.eveStart);
         if (parou(AreaColeta::Medidas))

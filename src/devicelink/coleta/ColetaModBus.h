@@ -191,7 +191,10 @@ private:
     void fechaCurta(bool abriu);
     bool conexaoViva();
     static QString TextoFalhaLeitura(int codigo);
+    // codigo: the device's error code; 0 for a database failure.
     void falha(const QString& motivo, int codigo = 0);
+    void anotaErroBanco(const QString& motivo);
+    void relataErroBanco();
     void mostra(const QString& texto);
     void avanca(AreaColeta a, int lidos, int total);
     void mostraGravando(AreaColeta a, int linhas);
@@ -201,6 +204,7 @@ private:
     void datasInvalidasNoTeste();
     void confereRelogio();
     // The stages of executa: the run's state, the reading of the memories, the closing.
+    void etapas();
     void inicia();
     bool leMemorias();
     void conclui();
@@ -227,6 +231,7 @@ private:
     bool m_consumoGravou = false;
     bool m_cancelado = false;
     bool m_falhou = false;
+    QString m_erroBanco;  // the first database error of the run
     qint64 m_inicioSilencio = -1;
     int m_atrasadasSeguidas = 0;
     QChar m_ligacao = QLatin1Char(' ');

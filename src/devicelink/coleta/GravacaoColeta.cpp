@@ -230,6 +230,7 @@ bool ColetaModBus::fechaGrupo()
     if (!m_db.commit()) {
         m_falhou = true;
         m_res.motivo = m_db.lastError().text();
+        anotaErroBanco(m_res.motivo);
         m_db.rollback();
         m_sequenciaGrupo.clear();
         m_grupoLinhas = 0;

@@ -3,7 +3,9 @@
 #include "Cadeias.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "TrataErro.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -74,12 +76,21 @@ bool EspecificacaoColetas::ativa()
     return true;
 }
 
-std::optional<QString> EspecificacaoColetas::nomeCliente(const QString& codigo)
+std::optional<QString> EspecificacaoColetas::nomeCliente(const QString& codigo, const QString& local)
 {
     QSqlQuery q(m_s.db());
-    const bool preparado = q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
+    q.prepare(QStringLiteral("SELECT NOME FROM CLIENTES WHERE CODIGO=?"));
     q.addBindValue(codigo);
-    if (!preparado || !q.exec() || !q.next())
+    while (!q.exec()) {
+        if (local.isEmpty())
+            return std::nullopt;
+        DefineErro(q.lastError().nativeErrorCode().toInt(), q.lastError().text(), QStringLiteral("Firebird"));
+        const int resposta = TrataErro(local);
+        LimpaErro();
+        if (resposta != Dialogos::Repetir)
+            return std::nullopt;
+    }
+    if (!q.next())
         return std::nullopt;
     return q.value(0).toString();
 }
@@ -110,7 +121,7 @@ bool EspecificacaoColetas::escolheCliente(int lote)
         return true;
     }
     m_vgCol4[lote].clear();
-    const auto nome = nomeCliente(codigo);
+    const auto nome = nomeCliente(codigo, QStringLiteral("frmEspCol, grid_ButtonClick"));
     if (!nome)
         return true;
     Dialogos& d = Dialogos::atual();

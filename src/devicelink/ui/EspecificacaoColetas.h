@@ -68,7 +68,9 @@ public:
     static QPair<int, int> DepoisDoEnter(int linha, int coluna, int linhas);
 
 private:
-    std::optional<QString> nomeCliente(const QString& codigo);
+    // nullopt: no such client, or the read failed (reported under local when one is given,
+    // Retry reading again).
+    std::optional<QString> nomeCliente(const QString& codigo, const QString& local = {});
     Servicos m_s;
     QString m_ultimoLocal;
     QList<Lote> m_lotes;

@@ -9,6 +9,10 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QLabel>
 #include <QPushButton>
@@ -22,10 +26,14 @@
 namespace {
 constexpr int kColCliente = 3;
 
-// The cell editor passes its keys through the window first.
+// The cell editor passes its keys through the window first. The client column carries
+// the client button at the right of its cells.
 class DelegadoEspCol : public QStyledItemDelegate {
 public:
-    DelegadoEspCol(QObject* filtro, QObject* pai) : QStyledItemDelegate(pai), m_filtro(filtro) {}
+    DelegadoEspCol(QObject* filtro, std::function<void(int)> botao, QObject* pai)
+        : QStyledItemDelegate(pai), m_filtro(filtro), m_botao(std::move(botao))
+    {
+    }
     QWidget* createEditor(QWidget* pai, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
         QWidget* w = QStyledItemDelegate::createEditor(pai, o, i);
@@ -33,9 +41,52 @@ public:
             w->installEventFilter(m_filtro);
         return w;
     }
+    static QRect Botao(const QRect& celula)
+    {
+        const int largura = std::min(celula.height(), celula.width());
+        return QRect(celula.right() - largura + 1, celula.top(), largura, celula.height());
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        if (i.column() != kColCliente) {
+            QStyledItemDelegate::paint(p, o, i);
+            return;
+        }
+        const QRect botao = Botao(o.rect);
+        QStyleOptionViewItem texto(o);
+        texto.rect.setRight(botao.left() - 1);
+        QStyledItemDelegate::paint(p, texto, i);
+        QStyleOptionButton b;
+        b.rect = botao;
+        b.text = QStringLiteral("...");
+        b.state = QStyle::State_Raised | (o.state & QStyle::State_Enabled);
+        const QWidget* w = o.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, p, w);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(o, i);
+        if (i.column() == kColCliente)
+            s.rwidth() += s.height();
+        return s;
+    }
+    bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& i) override
+    {
+        if (i.column() == kColCliente
+            && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)) {
+            auto* r = static_cast<QMouseEvent*>(e);
+            if (r->button() == Qt::LeftButton && Botao(o.rect).contains(r->position().toPoint())) {
+                if (e->type() == QEvent::MouseButtonRelease)
+                    m_botao(i.row());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(e, m, o, i);
+    }
 
 private:
     QObject* m_filtro;
+    std::function<void(int)> m_botao;
 };
 }  // namespace
 
@@ -67,8 +118,11 @@ frmEspCol::frmEspCol(QWidget* pai)
     l->addLayout(botoes);
     resize(720, 360);
 
-    m_grid->setItemDelegate(new DelegadoEspCol(this, m_grid));
+    m_grid->setItemDelegate(new DelegadoEspCol(this, [this](int linha) { grid_ButtonClick(linha); }, m_grid));
     m_grid->installEventFilter(this);
+    // A double click is a click on the client button, in any column: it never opens the
+    // cell's editor, which typing does.
+    m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int linha, int) { grid_ButtonClick(linha); });
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int linha, int coluna) {
         if (m_mostrando || coluna != kColCliente)
