@@ -164,12 +164,14 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     const QString documentos = Caminhos::documentos();
     const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
     connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
-        const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
+        const QString nome = QFileDialog::getSaveFileName(
+            this, TextoRes(4137) + QLatin1Char(' ') + TextoRes(4139), documentos, filtro);
         if (!nome.isEmpty())
             salvaLeitura(NomeParaSalvar(nome));
     });
     connect(botCarregar_, &QPushButton::clicked, this, [this, documentos, filtro] {
-        const QString nome = QFileDialog::getOpenFileName(this, TextoRes(20761), documentos, filtro);
+        const QString nome = QFileDialog::getOpenFileName(
+            this, TextoRes(4138) + QLatin1Char(' ') + TextoRes(4139), documentos, filtro);
         if (!nome.isEmpty())
             carregaLeitura(nome);
     });
