@@ -126,6 +126,8 @@ void frmPainel::montaJanela()
 
     connect(cbInstalacao_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         arma(ciclo_->selecionaInstalacao(cbInstalacao_->itemData(i).toInt()));
+        if (escolhaFechaConfiguracao())
+            ExibeConfiguracao(false);
     });
     connect(botCnf_, &QPushButton::clicked, this, [this] { ExibeConfiguracao(true); });
     connect(botCancelar_, &QPushButton::clicked, this, [this] {
