@@ -41,6 +41,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -54,8 +55,9 @@ W* Nomeado(W* w, const char* nome)
     return w;
 }
 
-// The progress window as a run drives it (its second line, its gauge, whether its Cancel
-// can be pressed), while there is one; the cancel request is the program's.
+// The progress window as a run drives it (its two lines, its gauges, whether its Cancel
+// can be pressed), while there is one; the cancel request is the program's. A gauge or a
+// Cancel the run shows makes the window tall enough to show them.
 ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
 {
     ProgressoRelatorio g;
@@ -63,13 +65,35 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
         if (janela)
             janela->Label2->setText(t);
     };
-    g.gauge = [&janela](int v) {
+    g.legenda = [&janela](const QString& t) {
         if (janela)
+            janela->Label1->setText(t);
+    };
+    g.gauge = [&janela](int v) {
+        if (janela) {
+            janela->defineAltura(1800);
+            janela->SGauge->show();
             janela->SGauge->setValue(v);
+        }
+    };
+    g.equipamentos = [&janela](int v, int maximo) {
+        if (janela) {
+            janela->defineAltura(1800);
+            janela->gTabela->setRange(0, std::max(maximo, 1));
+            janela->gTabela->setValue(std::clamp(v, 0, std::max(maximo, 1)));
+            janela->gTabela->show();
+        }
     };
     g.cancelavel = [&janela](bool b) {
-        if (janela)
+        if (janela) {
+            if (b)
+                janela->defineAltura(1800);
             janela->Command1->setEnabled(b);
+        }
+    };
+    g.soMensagens = [&janela] {
+        if (janela)
+            janela->defineAltura(880);
     };
     g.cancelado = [] { return modGeral::vgCancelar; };
     return g;
@@ -979,9 +1003,15 @@ void frmRelatorio::botOK_Click()
             GuardaFaixa(estado, modGeral::vgFaixa);
             GravaSelecao();
             hide();
+            // the message lines only until a preparation shows its gauges and Cancel
             progresso = std::make_unique<frmAdapta>(parentWidget());
+            progresso->defineAltura(880);
             progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
             progresso->Label2->setText(TextoRes(554));
+            progresso->Label2->show();
+            progresso->SGauge->hide();
+            progresso->Command1->setEnabled(false);
+            progresso->botCancelar->hide();
             progresso->show();
         };
         x.preparada = [&progresso] { progresso.reset(); };
