@@ -818,12 +818,17 @@ void frmRelatorio::ConfiguraOpcoes()
         cbTamanho->addItems({QStringLiteral("8"), QStringLiteral("9")});
     }
     cbTamanho->setCurrentIndex(std::clamp(modGeral::vgTamFonte - 1, 0, 1));
-    Upd1_0->setEnabled(f.vgUsaSetPoint);
-    DTPick2->setEnabled(f.vgUsaPonta);
-    DTPick3->setEnabled(f.vgUsaPonta);
-    cbCH->setEnabled(f.vgUsaCH);
-    cbTamanho->setEnabled(!l.tamanhoFixo);
-    lsCampos->setEnabled(f.vgRelMed || f.vgRelDem);
+    // each option with its caption (and frame) greyed when the report does not use it
+    const auto habilita = [this](std::initializer_list<const char*> nomes, bool sim) {
+        for (const char* nome : nomes)
+            if (QWidget* w = Painel2->findChild<QWidget*>(QLatin1String(nome)))
+                w->setEnabled(sim);
+    };
+    habilita({"Label0", "EdBox0", "Upd1_0"}, f.vgUsaSetPoint);
+    habilita({"Frame0", "Label1", "Label2", "DTPick2", "DTPick3"}, f.vgUsaPonta);
+    habilita({"Label3", "cbCH"}, f.vgUsaCH);
+    habilita({"Label4", "cbTamanho"}, !l.tamanhoFixo);
+    habilita({"Label5", "lsCampos"}, f.vgRelMed || f.vgRelDem);
     trifasico_ = CarregaEquipamento();
     lsCampos->clear();
     itensLista_.clear();
@@ -841,12 +846,16 @@ void frmRelatorio::ConfiguraOpcoes()
         it->setCheckState(vgVSel.mid(i - 1, 1) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
     }
     ckX->setEnabled(!trifasico_);
+    if (QWidget* rotuloFases = Painel2->findChild<QWidget*>(QStringLiteral("Label7"))) {
+        rotuloFases->setEnabled(trifasico_ && !f.vgSemFases);
+        rotuloFases->setVisible(!f.vgSemFases && !estado.vgKM7600);
+    }
     for (int i = 0; i < 4; ++i) {
         ckFase[i]->setEnabled(trifasico_ && !f.vgSemFases && !estado.vgKM7600);
         ckFase[i]->setVisible(!f.vgSemFases && !estado.vgKM7600);
         ckFase[i]->setChecked(vgVFases.mid(i, 1) == QLatin1String("1"));
     }
-    Upd1_4->setEnabled(l.integracao);
+    habilita({"frameDem", "lbMon4", "EdBox4", "Upd1_4"}, l.integracao);
     if (vgIntegra == 0)
         vgIntegra = 15;
     Upd1_4->setValue(vgIntegra);
