@@ -7,6 +7,7 @@
 #include "Sistema.h"
 #include "Textos.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -170,7 +171,10 @@ void frmPainel::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!primeiraVez_)
         return;
+    // the hourglass while the installations are read
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     CarregaInstalacoes();
+    QApplication::restoreOverrideCursor();
     primeiraVez_ = false;
     arma(ciclo_->ativa());
 }
