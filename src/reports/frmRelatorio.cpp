@@ -1012,14 +1012,13 @@ void frmRelatorio::botOK_Click()
             GuardaFaixa(estado, modGeral::vgFaixa);
             GravaSelecao();
             hide();
-            // the message lines only until a preparation shows its gauges and Cancel
+            // Both message lines; the gauge and Cancel stay in sight and usable, since not
+            // every preparation offers them itself (the measurement and quality runs can be
+            // cancelled only so).
             progresso = std::make_unique<frmAdapta>(parentWidget());
-            progresso->defineAltura(880);
             progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
             progresso->Label2->setText(TextoRes(554));
             progresso->Label2->show();
-            progresso->SGauge->hide();
-            progresso->Command1->setEnabled(false);
             progresso->botCancelar->hide();
             progresso->show();
         };
