@@ -1,6 +1,7 @@
 #include "GravacaoPortatil.h"
 
 #include "Cadeias.h"
+#include "ClientesBanco.h"
 #include "Dialogos.h"
 #include "PortaDispositivo.h"
 #include "Textos.h"
@@ -20,6 +21,23 @@ QString CodigoClienteEscolhido(const QString& retorno)
     while (codigo.endsWith(QLatin1Char(' ')))
         codigo.chop(1);
     return codigo;
+}
+
+QString NovoCliente(QSqlDatabase db, EscolhasColeta& escolhas, Dialogos& dialogos)
+{
+    const Cadastro::PedeTexto pede = [&](const QString&, const QString&, const QString& padrao) {
+        QString nome = padrao;
+        for (;;) {
+            const std::optional<QString> r = escolhas.pedeTexto(TextoRes(3305), TextoRes(3310), nome);
+            if (!r)
+                return QString();
+            nome = r->trimmed();
+            if (nome.size() < 54)
+                return nome;
+            dialogos.erro(TextoRes(3315), TextoRes(3320));
+        }
+    };
+    return Cadastro::NovoCliente(db, pede, dialogos);
 }
 
 namespace {

@@ -33,6 +33,12 @@ struct DadosColeta {
 // the last one, blanks at the right removed; a plain code is taken whole.
 QString CodigoClienteEscolhido(const QString& retorno);
 
+// The new-client button of the client choice: the name is asked with the recording's own
+// texts (blanks at both ends removed; 54 characters or more refused and asked again), then
+// the client table's rules give the code and add the row. Returns the code followed by
+// ")", or the empty text when nothing was made.
+QString NovoCliente(QSqlDatabase db, EscolhasColeta& escolhas, Dialogos& dialogos);
+
 // The steps after "Salvar Leituras" is ticked for a portable device, one per tick: the
 // device's own recording, the client, the place. At the end the on-line cycle records
 // from now on (recording on, UltimoRegistro) when the batch's client and place are known, and

@@ -164,12 +164,14 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     const QString documentos = Caminhos::documentos();
     const QString filtro = TextoRes(20762) + QStringLiteral(" (*.lon)");
     connect(botSalvar_, &QPushButton::clicked, this, [this, documentos, filtro] {
-        const QString nome = QFileDialog::getSaveFileName(this, TextoRes(20760), documentos, filtro);
+        const QString nome = QFileDialog::getSaveFileName(
+            this, TextoRes(4137) + QLatin1Char(' ') + TextoRes(4139), documentos, filtro);
         if (!nome.isEmpty())
             salvaLeitura(NomeParaSalvar(nome));
     });
     connect(botCarregar_, &QPushButton::clicked, this, [this, documentos, filtro] {
-        const QString nome = QFileDialog::getOpenFileName(this, TextoRes(20761), documentos, filtro);
+        const QString nome = QFileDialog::getOpenFileName(
+            this, TextoRes(4138) + QLatin1Char(' ') + TextoRes(4139), documentos, filtro);
         if (!nome.isEmpty())
             carregaLeitura(nome);
     });
@@ -534,13 +536,15 @@ void frmOnLine::cbEquip_Click(int indice)
 namespace {
 
 // The client and place of a portable recording asked on screen: the registries' selection
-// dialog on the clients (with their new-client call-back) and an input box.
+// dialog on the clients (its new-client button asks the name with this recording's texts)
+// and an input box.
 class EscolhasJanela : public EscolhasColeta {
 public:
-    explicit EscolhasJanela(QWidget* janela) : janela_(janela) {}
+    EscolhasJanela(QWidget* janela, QSqlDatabase db) : janela_(janela), db_(std::move(db)) {}
     std::optional<QString> escolheCliente(const QString& atual) override
     {
-        return EscolheClientePorNome(janela_, atual, TextoRes(153));
+        const std::function<QString()> novo = [this] { return NovoCliente(db_, *this, Dialogos::atual()); };
+        return EscolheClientePorNome(janela_, atual, QVariant::fromValue(novo));
     }
     std::optional<QString> pedeTexto(const QString& prompt, const QString& titulo, const QString& padrao) override
     {
@@ -553,6 +557,7 @@ public:
 
 private:
     QWidget* janela_;
+    QSqlDatabase db_;
 };
 
 }  // namespace
@@ -587,7 +592,7 @@ void frmOnLine::preparaColeta()
     const bool armado = tmComm_.isActive();
     tmComm_.stop();
     emTick_ = true;
-    EscolhasJanela escolhas(this);
+    EscolhasJanela escolhas(this, db_);
     GravacaoPortatil coleta(porta_, Dialogos::atual(), c, db_, escolhas, coletaAnterior_);
     // Its steps run one after the other; a pause lets the window's events run.
     for (auto pausa = coleta.tick(); pausa; pausa = coleta.tick())

@@ -7,6 +7,7 @@
 #include "Sistema.h"
 #include "Textos.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -126,6 +127,8 @@ void frmPainel::montaJanela()
 
     connect(cbInstalacao_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         arma(ciclo_->selecionaInstalacao(cbInstalacao_->itemData(i).toInt()));
+        if (escolhaFechaConfiguracao())
+            ExibeConfiguracao(false);
     });
     connect(botCnf_, &QPushButton::clicked, this, [this] { ExibeConfiguracao(true); });
     connect(botCancelar_, &QPushButton::clicked, this, [this] {
@@ -168,7 +171,10 @@ void frmPainel::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!primeiraVez_)
         return;
+    // the hourglass while the installations are read
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     CarregaInstalacoes();
+    QApplication::restoreOverrideCursor();
     primeiraVez_ = false;
     arma(ciclo_->ativa());
 }

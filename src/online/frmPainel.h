@@ -61,6 +61,9 @@ protected:
     virtual void exibeDigital(ucPainelDigital* t, const ExibicaoEquip& ex) = 0;
     virtual void preparaDigital(ucPainelDigital* t, const EquipPainel& e) = 0;
     virtual int linhas() const = 0;
+    // Whether choosing an installation closes the settings page (the tiles of the chosen
+    // installation come back at once).
+    virtual bool escolhaFechaConfiguracao() const { return false; }
     void montaJanela();
 
     QSqlDatabase db_;
@@ -121,6 +124,7 @@ protected:
     void exibeDigital(ucPainelDigital* t, const ExibicaoEquip& ex) override;
     void preparaDigital(ucPainelDigital* t, const EquipPainel& e) override;
     int linhas() const override { return leitor().config().linhas; }
+    bool escolhaFechaConfiguracao() const override { return true; }
 
 private:
     LeitorMedida& leitor() const { return static_cast<LeitorMedida&>(*leitor_); }

@@ -30,57 +30,6 @@ QString TextoErro(const QSqlError& e)
 
 } // namespace
 
-QString ProximoCodigoCliente(QSqlDatabase db, QString* erro)
-{
-    QSqlQuery q(db);
-    if (!PreparaExecuta(q, QStringLiteral("SELECT CODIGO FROM CLIENTES"))) {
-        if (erro)
-            *erro = TextoErro(q.lastError());
-        return {};
-    }
-    int maior = 0;
-    while (q.next()) {
-        bool ok = false;
-        const int n = q.value(0).toString().trimmed().toInt(&ok);
-        if (ok && n > maior)
-            maior = n;
-    }
-    if (maior >= 999) {
-        // The code column holds three digits: past 999 there is nothing to propose.
-        if (erro)
-            *erro = TextoRes(3162);
-        return {};
-    }
-    return QStringLiteral("%1").arg(maior + 1, 3, 10, QLatin1Char('0'));
-}
-
-QString NovoCliente(QSqlDatabase db, const PedeTexto& pede, Dialogos& dialogos)
-{
-    QString nome;
-    for (;;) {
-        nome = pede(TextoRes(3168), TextoRes(3169), nome);
-        if (nome.trimmed().isEmpty())
-            return {};
-        const Validacao v = ValidaNomeCliente(nome);
-        if (v.ok())
-            break;
-        dialogos.avisa(v.mensagem, TextoRes(44));
-    }
-    QString erro;
-    const QString codigo = ProximoCodigoCliente(db, &erro);
-    if (codigo.isEmpty()) {
-        dialogos.erro(erro, TextoRes(44));
-        return {};
-    }
-    QSqlError falha;
-    if (!ExecutaSQL(db, QStringLiteral("INSERT INTO CLIENTES (CODIGO,NOME) VALUES (?,?)"), {codigo, nome}, false,
-                    &falha)) {
-        dialogos.erro(TextoRes(162) + QStringLiteral("\r\n") + falha.text(), TextoRes(44));
-        return {};
-    }
-    return codigo + QLatin1Char(')');
-}
-
 std::optional<bool> ClienteEmUso(QSqlDatabase db, const QString& codigo, QString* erro)
 {
     for (const char* tabela : {"COLETAS", "MEDIDAS", "CH", "MOV_ED", "MED_CONSUMO"}) {

@@ -1,8 +1,10 @@
 #pragma once
 // What the registry windows do on the database besides the framework's row writes:
-// client codes, the shared NovoCliente, equipment checks and links, the removal of an
+// client codes and NovoCliente (ClientesBanco.h), equipment checks and links, the removal of an
 // equipment's registers, the statements after an equipment save and the installations.
 // Every value is a bound parameter; table and column names come from fixed lists.
+#include "data/ClientesBanco.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,18 +14,6 @@
 class Dialogos;
 
 namespace Cadastro {
-
-// The next free client code, "001" to "999", after the highest numeric code (codes that
-// are not numbers are skipped). Empty when no code is left or the database failed; erro
-// then holds the message to show.
-QString ProximoCodigoCliente(QSqlDatabase db, QString* erro = nullptr);
-
-// Asks a text: prompt, title and the default answer; an empty answer means cancelled.
-using PedeTexto = std::function<QString(const QString& prompt, const QString& titulo, const QString& padrao)>;
-// Asks the new client's name until the client window's name rules accept it, adds the
-// client with the next code and returns that code followed by ")". Empty when the user
-// gave up or the client could not be added (the reason is shown).
-QString NovoCliente(QSqlDatabase db, const PedeTexto& pede, Dialogos& dialogos);
 
 // Whether a recording or register carries the client's code; nullopt (erro says why)
 // when the tables could not be read.

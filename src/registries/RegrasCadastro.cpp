@@ -1,5 +1,6 @@
 #include "RegrasCadastro.h"
 
+#include "data/ClientesBanco.h"
 #include "data/ModelosEquipamento.h"
 #include "platform/Cp1252.h"
 #include "shell/Cadeias.h"
@@ -63,14 +64,8 @@ Validacao ValidaEquip(const CamposEquip& c)
 
 Validacao ValidaNomeCliente(const QString& nome)
 {
-    if (nome.isEmpty() || nome.front().isSpace() || EmBranco(nome))
-        return Falha(86, 1);
-    if (TemAspas(nome))
-        return Falha(87, 1);
-    if (nome.size() > 53)
-        return Falha(86, 1);
-    if (!CabeEmWin1252(nome))
-        return Falha(87, 1);
+    if (const int texto = RecusaNomeCliente(nome))
+        return Falha(texto, 1);
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include "TrataErro.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <QSqlRecord>
 #include <cmath>
 
@@ -434,6 +435,7 @@ QString NomeEquip(const EquipamentoCusto& e) { return e.serie + QStringLiteral("
 
 bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
+    progresso.iniciaCalculo();
     try {
         if (!p.acumula)
             LimpaTmpConsumo();
@@ -472,6 +474,29 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRela
             dialogos.erro(TextoRes(8270), TextoRes(330));
             return false;
         }
+        // from here every way out leaves the gauge full and the title shown; Cancel stays
+        // enabled when more equipment follow
+        struct Saida {
+            const ProgressoRelatorio& g;
+            bool acumula;
+            ~Saida()
+            {
+                g.mostraGauge(100);
+                g.terminaPreparacao(acumula);
+            }
+        } saida{progresso, p.acumula};
+        // the gauge runs over the period's rows (plus one)
+        qint64 total = 1;
+        if (progresso.gauge) {
+            QSqlQuery c(modData::vgConexao());
+            c.prepare(p.consumo ? QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?")
+                                : QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
+            c.addBindValue(p.inicio);
+            c.addBindValue(p.fim);
+            c.addBindValue(p.equip.codigo);
+            if (c.exec() && c.next())
+                total += c.value(0).toLongLong();
+        }
         PostoTarifario posto{t.classif, p.pt};
         IntegradorCusto c(posto, t.ContratoFP, t.ContratoPT);
         const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.equip.codigo);
@@ -492,10 +517,12 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRela
                 c.medida(LeMedida(q), q.value(int(cCliente)).toString());
             }
             if (++n % 125 == 0) {
+                progresso.mostraGauge(int(std::min<qint64>(n * 100 / total, 100)));
                 if (progresso.cancelou()) {
                     dialogos.informa(TextoRes(790));
                     return false;
                 }
+                progresso.mostraLidos(n);
             }
         }
         if (n == 0)

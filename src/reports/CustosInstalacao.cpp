@@ -44,6 +44,7 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
 {
     try {
         LimpaTmpConsumo();
+        progresso.contaEquipamento(0, 1);
         RegistroTarifa registro;
         if (p.tarifa) {
             registro = *p.tarifa;
@@ -58,7 +59,12 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
         }
         const ValoresTarifa t = DeRegistro(registro);
         const QList<EquipamentoCusto> equips = EquipamentosDa(p.codInstala);
-        for (EquipamentoCusto e : equips) {
+        // the second bar counts the equipment
+        const int maximo = int(equips.size()) + 1;
+        progresso.contaEquipamento(1, maximo);
+        for (int i = 0; i < equips.size(); ++i) {
+            EquipamentoCusto e = equips.at(i);
+            progresso.contaEquipamento(i + 2, maximo);
             if (progresso.cancelou())
                 break;
             e.localizacao = QStringLiteral("Equip.:") + e.serie + u'-' + e.ref + u' ' + e.localizacao;
@@ -130,8 +136,18 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
     }
 }
 
-bool CriaRelCustoED(const PedidoDigital& p, bool acumula)
+bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelatorio& progresso)
 {
+    progresso.iniciaCalculo();
+    // every way out: the gauge full, the title shown, Cancel disabled
+    struct Saida {
+        const ProgressoRelatorio& g;
+        ~Saida()
+        {
+            g.mostraGauge(100);
+            g.terminaPreparacao();
+        }
+    } saida{progresso};
     try {
         if (!acumula)
             LimpaTmpConsumo();
@@ -195,11 +211,22 @@ bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTi
                        const std::array<double, 5>& tarifa, const std::array<bool, 5>& litros, Dialogos& dialogos,
                        const ProgressoRelatorio& progresso)
 {
+    // every way out: the title shown, Cancel disabled
+    struct Saida {
+        const ProgressoRelatorio& g;
+        ~Saida() { g.terminaPreparacao(); }
+    } saida{progresso};
     try {
+        progresso.contaEquipamento(0, 1);
         QList<std::array<QString, 5>> descricoes;
         const QList<EquipamentoCusto> equips = EquipamentosDa(codInstala, &descricoes);
+        // the second bar counts the equipment
+        const int maximo = int(equips.size()) + 1;
+        progresso.contaEquipamento(1, maximo);
+        progresso.deixaEventos();
         LimpaTmpConsumo();
         for (int i = 0; i < equips.size(); ++i) {
+            progresso.contaEquipamento(i + 2, maximo);
             if (progresso.cancelou()) {
                 dialogos.informa(TextoRes(790));
                 return false;
@@ -211,7 +238,7 @@ bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTi
             pd.fim = fim;
             pd.tarifa = tarifa;
             pd.litros = litros;
-            if (!CriaRelCustoED(pd, true))
+            if (!CriaRelCustoED(pd, true, progresso))
                 return false;
         }
         QSqlQuery q(modData::vgConexao());

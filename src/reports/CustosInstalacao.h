@@ -34,7 +34,7 @@ struct PedidoDigital {
 };
 // One TMP_REL_VOLUME row when the period has rows; unless acumula the work tables are
 // emptied first.
-bool CriaRelCustoED(const PedidoDigital& p, bool acumula);
+bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelatorio& progresso = {});
 // Every equipment of the installation, then a totalising row when any has rows. The
 // tariffs stay in memory: no stored tariff row changes.
 bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTime& fim,

@@ -5,6 +5,7 @@
 #include "Textos.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <QTime>
 #include <QVariant>
 
@@ -71,25 +72,51 @@ QList<QVariantList> LinhasDoRecordset(const QList<LinhaFalta>& linhas)
 bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* linhas,
                  const ProgressoRelatorio& progresso)
 {
+    progresso.mostraTexto(TextoRes(8290));
+    progresso.mostraGauge(0);
+    progresso.permiteCancelar(true);
+    const QString filtro = QStringLiteral(" FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND (CODIGO=? OR CODIGO=?) "
+                                          "AND COD_EQUIP=?");
+    auto prepara = [&p](QSqlQuery& q, const QString& sql) {
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        q.addBindValue(p.inicio);
+        q.addBindValue(p.fim);
+        q.addBindValue(p.eveFalta);
+        q.addBindValue(p.eveRetorno);
+        q.addBindValue(p.codEquip);
+        return q.exec();
+    };
     QSqlQuery q(modData::vgConexao());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT DATA,CODIGO FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND (CODIGO=? OR CODIGO=?) "
-                             "AND COD_EQUIP=? ORDER BY DATA"));
-    q.addBindValue(p.inicio);
-    q.addBindValue(p.fim);
-    q.addBindValue(p.eveFalta);
-    q.addBindValue(p.eveRetorno);
-    q.addBindValue(p.codEquip);
-    if (!q.exec()) {
+    if (!prepara(q, QStringLiteral("SELECT DATA,CODIGO") + filtro + QStringLiteral(" ORDER BY DATA"))) {
         dialogos.pergunta(TextoRes(8270), Dialogos::SoOk, Dialogos::Critico, TextoRes(330));
         return false;
+    }
+    // the exit steps, on every way out from here
+    struct Saida {
+        const ProgressoRelatorio& g;
+        ~Saida()
+        {
+            g.mostraGauge(100);
+            g.mostraTexto(TextoRes(8285) + g.titulo + QStringLiteral("..."));
+            g.permiteCancelar(false);
+        }
+    } saida{progresso};
+    // the gauge counts the outages and returns of the period (plus one)
+    qint64 total = 1;
+    if (progresso.gauge) {
+        QSqlQuery c(modData::vgConexao());
+        if (prepara(c, QStringLiteral("SELECT COUNT(*)") + filtro) && c.next())
+            total += c.value(0).toLongLong();
     }
     PareiaFaltas par;
     qint64 n = 0;
     while (q.next()) {
         par.ocorrencia(q.value(0).toDateTime(), q.value(1).toString() == p.eveFalta);
-        if (++n % 5 == 0)
+        if (++n % 5 == 0) {
+            progresso.mostraGauge(int(std::min<qint64>(n * 100 / total, 100)));
             progresso.deixaEventos();
+        }
         if (progresso.cancelamentoPedido()) {
             dialogos.informa(TextoRes(790));
             return false;

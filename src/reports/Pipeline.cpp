@@ -48,7 +48,9 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
         titulo += r.tensao ? QStringLiteral("(V)") : QStringLiteral("(C)");
     if (x.confirmada)
         x.confirmada(titulo);
-    const ProgressoRelatorio& progresso = x.progresso;
+    // the preparations end naming the dialog's title
+    ProgressoRelatorio progresso = x.progresso;
+    progresso.titulo = r.vgTitulo;
     auto etapa = [&](int n) {
         if (progresso.texto)
             progresso.texto(TextoRes(n));
@@ -105,6 +107,8 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
             return FimRelatorio::Falha;
         }
     }
+    if (progresso.soMensagens)
+        progresso.soMensagens();
     etapa(591);
     if (x.preparada)
         x.preparada();

@@ -91,7 +91,7 @@ bool PreparaCusto(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatori
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
     p.faturadas = &faturadas;
-    if (!Cria_RTarifas(p, Dialogos::atual(), SoCancelamento(progresso)))
+    if (!Cria_RTarifas(p, Dialogos::atual(), progresso))
         return false;
     DadosFaturados(r, m, faturadas);
     return true;
@@ -106,7 +106,7 @@ bool PreparaRateio(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelator
     p.fim = r.vgDataFim;
     p.pt = modGeral::vgPT;
     p.tarifa = r.vgTarifa;
-    if (!Cria_Rateio(p, Dialogos::atual(), SoCancelamento(progresso)))
+    if (!Cria_Rateio(p, Dialogos::atual(), progresso))
         return false;
     Define(m, QStringLiteral("RotRateio"), TextoRes(20903));
     // the main meter first, then the others by location
@@ -128,7 +128,7 @@ bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const Progres
     p.tarifa = r.vgTarifa;
     QList<QuantidadesFaturadas> faturadas;
     p.faturadas = &faturadas;
-    if (!CriaRelCustoEx(p, Dialogos::atual(), SoCancelamento(progresso)))
+    if (!CriaRelCustoEx(p, Dialogos::atual(), progresso))
         return false;
     // the installation's demand adds the equipment's maxima, which need not coincide
     Define(m, QStringLiteral("NotaDemanda"), TextoRes(20902));
@@ -136,7 +136,7 @@ bool PreparaCustoInstalacao(EstadoRelatorio& r, MotorRelatorio& m, const Progres
     return true;
 }
 
-bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio&)
+bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelatorio& progresso)
 {
     PedidoDigital p;
     p.equip = Selecionado(r);
@@ -150,7 +150,7 @@ bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoR
     Define(m, QStringLiteral("INSTALACAO"), r.vgTextoED);
     Define(m, QStringLiteral("SelED"), QString::number(std::max(r.vgEntradaED, 0)));
     Define(m, QStringLiteral("MED_LITROS"), r.vgUnidade == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!CriaRelCustoED(p, false))
+    if (!CriaRelCustoED(p, false, progresso))
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_VOLUME"), {}}};
     return true;
@@ -166,7 +166,7 @@ bool PreparaCustoEntradas(EstadoRelatorio& r, MotorRelatorio& m, const Progresso
     Colunas(m);
     Define(m, QStringLiteral("INSTALACAO"), r.vgDescInstala);
     if (!Cria_RCustoEDInst(r.vgCodInstala, r.vgDataIni, r.vgDataFim, r.vgTarifa.vgTarifaVolume, litros,
-                           Dialogos::atual(), SoCancelamento(progresso)))
+                           Dialogos::atual(), progresso))
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_VOLUME ORDER BY IIF(COD_EQUIP=0,1,0),LOCALIZACAO"), {}}};
     return true;

@@ -49,7 +49,7 @@ bool PreparaFaltas(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRelator
     p.eveFalta = modEquipamento::vgEveFalta;
     p.eveRetorno = modEquipamento::vgEveRetorno;
     QList<LinhaFalta> linhas;
-    if (!Cria_RFalta(p, Dialogos::atual(), &linhas, SoCancelamento(progresso)))
+    if (!Cria_RFalta(p, Dialogos::atual(), &linhas, progresso))
         return false;
     m.defineLinhas(CamposFalta(), LinhasDoRecordset(linhas));
     // the header's labels (the label formulas of the other reports leave this one out)

@@ -13,12 +13,53 @@ struct ProgressoRelatorio {
     std::function<void(int)> gauge;               // how much of it is done, in percent
     std::function<void(const QString&)> legenda;  // how much has been read
     std::function<void(bool)> cancelavel;         // whether a cancel can be asked now
+    // The second bar, counting the equipment of an installation: value of maximo.
+    std::function<void(int valor, int maximo)> equipamentos;
+    // Back to the message lines alone: the bars and the Cancel button out of sight.
+    std::function<void()> soMensagens;
+    // The run's title, named by the text a preparation leaves when it ends.
+    QString titulo;
     // Lets pending events run (the cancel button); empty: the application's event loop.
     std::function<void()> eventos;
     // The cancel request; empty: none is ever made.
     std::function<bool()> cancelado;
 
     void deixaEventos() const;
+
+    // Each of these does nothing when its member is empty.
+    void mostraTexto(const QString& t) const
+    {
+        if (texto)
+            texto(t);
+    }
+    void mostraGauge(int v) const
+    {
+        if (gauge)
+            gauge(v);
+    }
+    void mostraLegenda(const QString& t) const
+    {
+        if (legenda)
+            legenda(t);
+    }
+    void permiteCancelar(bool b) const
+    {
+        if (cancelavel)
+            cancelavel(b);
+    }
+    void contaEquipamento(int valor, int maximo) const
+    {
+        if (equipamentos)
+            equipamentos(valor, maximo);
+    }
+    // "n regs." in the first line: how many records were read so far.
+    void mostraLidos(qint64 n) const;
+    // A computation over the records starts: "Calculando Medidas..." in the second line,
+    // the gauge shown from 0 and Cancel enabled.
+    void iniciaCalculo() const;
+    // What every way out of a preparation leaves: "Preparando <titulo>..." in the first line
+    // and Cancel disabled, unless the caller goes on with more equipment.
+    void terminaPreparacao(bool manterCancelar = false) const;
     bool cancelamentoPedido() const { return cancelado && cancelado(); }
     // A checkpoint: the pending events run, then the cancel request is asked.
     bool cancelou() const

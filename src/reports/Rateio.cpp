@@ -114,7 +114,27 @@ void Acrescenta(qint32 cod, int porta, double consumo, double fatura)
 
 bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
+    // every way out shows the title and disables Cancel
+    struct Saida {
+        const ProgressoRelatorio& g;
+        ~Saida() { g.terminaPreparacao(); }
+    } saida{progresso};
     try {
+        // the other meters, in the order they are priced
+        QList<EquipamentoCusto> outros;
+        {
+            QSqlQuery q(modData::vgConexao());
+            q.prepare(QStringLiteral("SELECT CODIGO,SERIE,REF,LOCALIZACAO FROM EQUIP WHERE COD_INSTALA=? ORDER BY REF,SERIE"));
+            q.addBindValue(p.codInstala);
+            ExecutaOuLanca(q);
+            while (q.next())
+                if (q.value(0).toInt() != p.principal.codigo)
+                    outros << EquipamentoCusto{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
+                                               q.value(3).toString()};
+        }
+        // the second bar counts the meters, the main one first
+        const int quantos = int(outros.size()) + 1;
+        progresso.contaEquipamento(1, quantos);
         PedidoCusto principal;
         principal.equip = p.principal;
         principal.inicio = p.inicio;
@@ -141,18 +161,9 @@ bool Cria_Rateio(const PedidoRateio& p, Dialogos& dialogos, const ProgressoRelat
         RegistroTarifa sub;
         sub.vgClassif = 0;
         sub.vgTarifaC = p.tarifa.vgTarifaC;
-        QList<EquipamentoCusto> outros;
-        {
-            QSqlQuery q(modData::vgConexao());
-            q.prepare(QStringLiteral("SELECT CODIGO,SERIE,REF,LOCALIZACAO FROM EQUIP WHERE COD_INSTALA=? ORDER BY REF,SERIE"));
-            q.addBindValue(p.codInstala);
-            ExecutaOuLanca(q);
-            while (q.next())
-                if (q.value(0).toInt() != p.principal.codigo)
-                    outros << EquipamentoCusto{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
-                                               q.value(3).toString()};
-        }
-        for (const EquipamentoCusto& e : outros) {
+        for (int i = 0; i < outros.size(); ++i) {
+            const EquipamentoCusto& e = outros.at(i);
+            progresso.contaEquipamento(i + 2, quantos);
             if (progresso.cancelou())
                 break;
             PedidoCusto pc = principal;

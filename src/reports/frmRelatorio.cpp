@@ -41,6 +41,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -54,8 +55,9 @@ W* Nomeado(W* w, const char* nome)
     return w;
 }
 
-// The progress window as a run drives it (its second line, its gauge, whether its Cancel
-// can be pressed), while there is one; the cancel request is the program's.
+// The progress window as a run drives it (its two lines, its gauges, whether its Cancel
+// can be pressed), while there is one; the cancel request is the program's. A gauge or a
+// Cancel the run shows makes the window tall enough to show them.
 ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
 {
     ProgressoRelatorio g;
@@ -63,13 +65,35 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
         if (janela)
             janela->Label2->setText(t);
     };
-    g.gauge = [&janela](int v) {
+    g.legenda = [&janela](const QString& t) {
         if (janela)
+            janela->Label1->setText(t);
+    };
+    g.gauge = [&janela](int v) {
+        if (janela) {
+            janela->defineAltura(1800);
+            janela->SGauge->show();
             janela->SGauge->setValue(v);
+        }
+    };
+    g.equipamentos = [&janela](int v, int maximo) {
+        if (janela) {
+            janela->defineAltura(1800);
+            janela->gTabela->setRange(0, std::max(maximo, 1));
+            janela->gTabela->setValue(std::clamp(v, 0, std::max(maximo, 1)));
+            janela->gTabela->show();
+        }
     };
     g.cancelavel = [&janela](bool b) {
-        if (janela)
+        if (janela) {
+            if (b)
+                janela->defineAltura(1800);
             janela->Command1->setEnabled(b);
+        }
+    };
+    g.soMensagens = [&janela] {
+        if (janela)
+            janela->defineAltura(880);
     };
     g.cancelado = [] { return modGeral::vgCancelar; };
     return g;
@@ -794,12 +818,17 @@ void frmRelatorio::ConfiguraOpcoes()
         cbTamanho->addItems({QStringLiteral("8"), QStringLiteral("9")});
     }
     cbTamanho->setCurrentIndex(std::clamp(modGeral::vgTamFonte - 1, 0, 1));
-    Upd1_0->setEnabled(f.vgUsaSetPoint);
-    DTPick2->setEnabled(f.vgUsaPonta);
-    DTPick3->setEnabled(f.vgUsaPonta);
-    cbCH->setEnabled(f.vgUsaCH);
-    cbTamanho->setEnabled(!l.tamanhoFixo);
-    lsCampos->setEnabled(f.vgRelMed || f.vgRelDem);
+    // each option with its caption (and frame) greyed when the report does not use it
+    const auto habilita = [this](std::initializer_list<const char*> nomes, bool sim) {
+        for (const char* nome : nomes)
+            if (QWidget* w = Painel2->findChild<QWidget*>(QLatin1String(nome)))
+                w->setEnabled(sim);
+    };
+    habilita({"Label0", "EdBox0", "Upd1_0"}, f.vgUsaSetPoint);
+    habilita({"Frame0", "Label1", "Label2", "DTPick2", "DTPick3"}, f.vgUsaPonta);
+    habilita({"Label3", "cbCH"}, f.vgUsaCH);
+    habilita({"Label4", "cbTamanho"}, !l.tamanhoFixo);
+    habilita({"Label5", "lsCampos"}, f.vgRelMed || f.vgRelDem);
     trifasico_ = CarregaEquipamento();
     lsCampos->clear();
     itensLista_.clear();
@@ -817,12 +846,16 @@ void frmRelatorio::ConfiguraOpcoes()
         it->setCheckState(vgVSel.mid(i - 1, 1) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
     }
     ckX->setEnabled(!trifasico_);
+    if (QWidget* rotuloFases = Painel2->findChild<QWidget*>(QStringLiteral("Label7"))) {
+        rotuloFases->setEnabled(trifasico_ && !f.vgSemFases);
+        rotuloFases->setVisible(!f.vgSemFases && !estado.vgKM7600);
+    }
     for (int i = 0; i < 4; ++i) {
         ckFase[i]->setEnabled(trifasico_ && !f.vgSemFases && !estado.vgKM7600);
         ckFase[i]->setVisible(!f.vgSemFases && !estado.vgKM7600);
         ckFase[i]->setChecked(vgVFases.mid(i, 1) == QLatin1String("1"));
     }
-    Upd1_4->setEnabled(l.integracao);
+    habilita({"frameDem", "lbMon4", "EdBox4", "Upd1_4"}, l.integracao);
     if (vgIntegra == 0)
         vgIntegra = 15;
     Upd1_4->setValue(vgIntegra);
@@ -979,9 +1012,14 @@ void frmRelatorio::botOK_Click()
             GuardaFaixa(estado, modGeral::vgFaixa);
             GravaSelecao();
             hide();
+            // Both message lines; the gauge and Cancel stay in sight and usable, since not
+            // every preparation offers them itself (the measurement and quality runs can be
+            // cancelled only so).
             progresso = std::make_unique<frmAdapta>(parentWidget());
             progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
             progresso->Label2->setText(TextoRes(554));
+            progresso->Label2->show();
+            progresso->botCancelar->hide();
             progresso->show();
         };
         x.preparada = [&progresso] { progresso.reset(); };

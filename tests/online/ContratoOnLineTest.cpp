@@ -14,7 +14,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -322,6 +324,52 @@ TEST_F(ContratoOnLine, DiaDoMesEIntervalosGuardados)
         EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("EdBox(3)"))->text(), QStringLiteral("15"));
         EXPECT_EQ(f->findChild<QLineEdit*>(QStringLiteral("EdBox(0)"))->text(), QStringLiteral("900"));
     });
+}
+
+// The save and load dialogs of a snapshot name what they save or load, in the program's
+// language; leaving them with Cancel changes nothing.
+TEST_F(ContratoOnLine, DialogosDaLeituraNomeiamOArquivo)
+{
+    struct Caso {
+        int lingua;
+        const char* botao;
+        const char* titulo;
+    };
+    const Caso casos[] = {
+        {0, "botSalvar", "Salvar Leitura On-Line"},
+        {0, "botCarregar", "Carregar Leitura On-Line"},
+        {30000, "botSalvar", "Guardar Lectura On-Line"},
+        {30000, "botCarregar", "Cargar Lectura On-Line"},
+    };
+    for (const int lingua : {0, 30000}) {
+        modGeral::vgLingua = lingua;
+        dialogos->limpa();
+        naPaginaDoMonitor([&](frmOnLine* f) {
+            for (const Caso& c : casos) {
+                if (c.lingua != lingua)
+                    continue;
+                SCOPED_TRACE(c.botao);
+                auto* b = f->findChild<QPushButton*>(QLatin1String(c.botao));
+                ASSERT_NE(b, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([b] { return b->isEnabled(); }, 10000));
+                QString visto;
+                QTimer vigia;
+                vigia.setInterval(20);
+                QObject::connect(&vigia, &QTimer::timeout, [&] {
+                    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                        visto = d->windowTitle();
+                        d->reject();
+                    }
+                });
+                vigia.start();
+                b->click();
+                vigia.stop();
+                EXPECT_EQ(visto, QString::fromUtf8(c.titulo));
+                EXPECT_TRUE(f->isVisible());
+            }
+        });
+        EXPECT_TRUE(dialogos->mostradas().isEmpty()) << lingua;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Textos.h"
 #include "RelogioFixo.h"
 #include "DialogosRoteiro.h"
+#include "Globais.h"
 
 #include <QSqlQuery>
 
@@ -19,13 +20,15 @@ public:
     std::optional<QString> cliente;
     QList<std::optional<QString>> locais;
     QStringList clientesOferecidos, locaisOferecidos;
+    QList<std::pair<QString, QString>> prompts;
     std::optional<QString> escolheCliente(const QString& atual) override
     {
         clientesOferecidos.append(atual);
         return cliente;
     }
-    std::optional<QString> pedeTexto(const QString&, const QString&, const QString& padrao) override
+    std::optional<QString> pedeTexto(const QString& prompt, const QString& titulo, const QString& padrao) override
     {
+        prompts.append({prompt, titulo});
         locaisOferecidos.append(padrao);
         return locais.isEmpty() ? std::nullopt : locais.takeFirst();
     }
@@ -195,6 +198,93 @@ TEST(GravacaoPortatilParada, PedidoDeFecharNoMeioNaoPergunta)
     EXPECT_TRUE(dialogos.mostradas().isEmpty());
     EXPECT_TRUE(escolhas.clientesOferecidos.isEmpty());
     EXPECT_TRUE(ciclo.comunicacao());
+}
+
+// The new-client button of the client choice: the name asked with the recording's texts in
+// the user's language, the row added to the real client table with the next code.
+class NovoClienteDaGravacao : public TesteComBanco {};
+
+TEST_F(NovoClienteDaGravacao, NomeCodigoEMensagens)
+{
+    struct Caso {
+        const char* nome;
+        int lingua;
+        QStringList existentes;
+        QList<std::optional<QString>> respostas;
+        QList<int> mensagens;     // shown, in order (first text of each)
+        QString resultado;
+        QString gravado;          // the new row's name
+    };
+    const QString n53(53, QLatin1Char('N'));
+    const QString n54(54, QLatin1Char('N'));
+    const Caso casos[] = {
+        {"PrimeiroCliente", 0, {}, {QStringLiteral("Mercado")}, {}, QStringLiteral("001)"), QStringLiteral("Mercado")},
+        {"DepoisDe041", 0, {QStringLiteral("041"), QStringLiteral("007")}, {QStringLiteral("Padaria")}, {},
+         QStringLiteral("042)"), QStringLiteral("Padaria")},
+        {"EspacosNasPontas", 30000, {}, {QStringLiteral("  Sala Norte  ")}, {}, QStringLiteral("001)"),
+         QStringLiteral("Sala Norte")},
+        {"NomeDe53", 0, {}, {n53}, {}, QStringLiteral("001)"), n53},
+        {"NomeDe54PerguntaDeNovo", 0, {}, {n54, QStringLiteral("Curto")}, {3315}, QStringLiteral("001)"),
+         QStringLiteral("Curto")},
+        {"NomeDe54EmEspanhol", 30000, {}, {QStringLiteral(" ") + n54 + QStringLiteral(" "), QStringLiteral("Corto")}, {3315},
+         QStringLiteral("001)"), QStringLiteral("Corto")},
+        {"AspasRecusadas", 0, {}, {QStringLiteral("D'Avila"), QStringLiteral("Davila")}, {87}, QStringLiteral("001)"),
+         QStringLiteral("Davila")},
+        {"SoEspacos", 0, {}, {QStringLiteral("   ")}, {}, QString(), QString()},
+        {"Cancelado", 0, {QStringLiteral("041")}, {std::nullopt}, {}, QString(), QString()},
+    };
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgLingua = c.lingua;
+        QSqlQuery q(banco->db());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM CLIENTES")));
+        for (const QString& codigo : c.existentes) {
+            q.prepare(QStringLiteral("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (?, 'Outro')"));
+            q.addBindValue(codigo);
+            ASSERT_TRUE(q.exec());
+        }
+        dialogos->limpa();
+        dialogos->defineSemRoteiro(Dialogos::Ok);
+        EscolhasFalsas escolhas;
+        escolhas.locais = c.respostas;
+        EXPECT_EQ(OnLine::NovoCliente(banco->db(), escolhas, *dialogos), c.resultado);
+
+        // Every question with the recording's prompt and title; asked again, the box
+        // offers the answer refused.
+        ASSERT_EQ(escolhas.locaisOferecidos.size(), c.respostas.size());
+        for (qsizetype i = 1; i < c.respostas.size(); ++i)
+            EXPECT_EQ(escolhas.locaisOferecidos.at(i), c.respostas.at(i - 1)->trimmed());
+        ASSERT_EQ(escolhas.prompts.size(), c.respostas.size());
+        for (const auto& [prompt, titulo] : escolhas.prompts) {
+            EXPECT_EQ(prompt, c.lingua ? QStringLiteral("Digite el nombre del Cliente:")
+                                       : QStringLiteral("Digite o nome do Cliente:"));
+            EXPECT_EQ(titulo, c.lingua ? QStringLiteral("Nuevo Cliente:") : QStringLiteral("Novo Cliente:"));
+        }
+        QList<int> vistas;
+        for (const Dialogos::Mensagem& m : dialogos->mostradas()) {
+            for (int n : {3315, 87})
+                if (m.texto == TextoRes(n))
+                    vistas.append(n);
+            if (m.texto == TextoRes(3315)) {
+                EXPECT_EQ(m.titulo, c.lingua ? QStringLiteral("Nuevo Cliente") : QStringLiteral("Novo Cliente"));
+                EXPECT_EQ(m.icone, Dialogos::Critico);
+                EXPECT_EQ(m.texto, c.lingua ? QStringLiteral("Nombre muy grande.") : QStringLiteral("Nome muito grande."));
+            }
+        }
+        EXPECT_EQ(vistas, c.mensagens);
+        EXPECT_EQ(dialogos->mostradas().size(), c.mensagens.size());
+
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT CODIGO, NOME FROM CLIENTES WHERE NOME <> 'Outro'")));
+        if (c.resultado.isEmpty()) {
+            EXPECT_FALSE(q.next()) << "a client was added";
+        } else {
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), c.resultado.left(3));
+            EXPECT_EQ(q.value(1).toString(), c.gravado);
+            EXPECT_FALSE(q.next());
+        }
+    }
 }
 
 }  // namespace

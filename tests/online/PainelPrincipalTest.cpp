@@ -381,6 +381,16 @@ TEST_F(PainelPrincipal, PainelDeEntradasDigitais)
             << Mostrado(t, "lbConsumo(1)").toStdString() << " " << Mostrado(t, "lbDiaConsumo(1)").toStdString();
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_PRIMEIRA FROM EQUIP WHERE CODIGO=11")).toDouble(), 500);
         EXPECT_EQ(Valor(QStringLiteral("SELECT ED1_ULTIMA FROM EQUIP WHERE CODIGO=11")).toDouble(), 530);
+
+        // Choosing an installation while the settings page is open goes back to the tiles,
+        // which are read again.
+        Filho<QPushButton>(f, "botCnf")->click();
+        ASSERT_TRUE(Configurando(f));
+        escolhe(f, QStringLiteral("Fábrica"));
+        EXPECT_FALSE(Configurando(f));
+        Poe32(a->input, 57, 540);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Mostrado(f->painelDigital(0), "lbDiaConsumo(1)") == "40/D"; }, 10000))
+            << Mostrado(f->painelDigital(0), "lbDiaConsumo(1)").toStdString();
     });
 }
 

@@ -1,8 +1,11 @@
 // The cost preparations on a real database: cost rows, apportionment, installation
-// totals and digital-input costs, with the stored tariff rows left as they were.
+// totals and digital-input costs, with the stored tariff rows left as they were; and what
+// the progress window shows while they and the outage pairing run.
 #include "BancoTeste.h"
 #include "CustosInstalacao.h"
+#include "Faltas.h"
 #include "FormulasRelatorio.h"
+#include "ProgressoGravado.h"
 #include "Rateio.h"
 
 #include "data/Dialeto.h"
@@ -358,6 +361,148 @@ TEST_F(CustosTeste, EntradasDigitais)
     // no rows in the period: no row, no total
     ASSERT_TRUE(Cria_RCustoEDInst(1, ini.addYears(5), fim.addYears(5), {0, 5.5, 1, 0, 0}, {}, *dialogos));
     EXPECT_TRUE(linhas(QStringLiteral("SELECT * FROM TMP_REL_VOLUME")).isEmpty());
+}
+
+// The progress window while a preparation runs, in both languages: the phase in the second
+// line, the count of records read every 125 records and the title when it ends in the first,
+// the gauge over the records, the second bar over the installation's equipment, and Cancel
+// enabled while it can stop the run.
+TEST_F(CustosTeste, ProgressoDasPreparacoes)
+{
+    equip(7, "A", 1);
+    equip(8, "B", 1);
+    // 260 records of equipment 7 (the gauge moves at the 125th and the 250th), a few of 8
+    const QDateTime t0(QDate(2024, 6, 3), QTime(0, 0));
+    for (int i = 0; i < 260; ++i) {
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
+                           "VALUES (7,'000',?,'01',220,10,0.9,'Y')"),
+            {t0.addSecs(60 * i)});
+        contador(7, t0.addSecs(60 * i), 10.0 * i);
+    }
+    diaTrabalhado(8, QDate(2024, 6, 3));
+    contador(8, t0, 0);
+    contador(8, t0.addSecs(3600), 40);
+    for (int h = 0; h < 2; ++h)
+        for (qint32 cod : {7, 8})
+            sql(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4) "
+                               "VALUES (?,'000',?,?,0,0,0)"),
+                {cod, t0.addSecs(3600 * h), 100.0 * (h + 1)});
+    // twelve outages and returns (codes 32 and 33) of an equipment of another installation
+    equip(9, "C", 2);
+    for (int i = 0; i < 12; ++i)
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO) VALUES (9,'000',?,?)"),
+            {t0.addDays(1).addSecs(600 * i), i % 2 ? QStringLiteral("33") : QStringLiteral("32")});
+
+    const EquipamentoCusto a{7, QStringLiteral("A"), QStringLiteral("KM4100T"), QStringLiteral("Local 7")};
+    const EquipamentoCusto b{8, QStringLiteral("B"), QStringLiteral("KM4100T"), QStringLiteral("Local 8")};
+    RegistroTarifa grupoVerde;
+    grupoVerde.vgClassif = 2;
+    grupoVerde.vgTarifaCFP = 0.3;
+    using Corre = std::function<bool(Dialogos&, const ProgressoRelatorio&)>;
+    const Corre custo = [&](Dialogos& d, const ProgressoRelatorio& g) {
+        return Cria_RTarifas(PedidoCusto{a, ini, fim, pt, GrupoB(0.5)}, d, g);
+    };
+    const Corre rateio = [&](Dialogos& d, const ProgressoRelatorio& g) {
+        PedidoRateio p;
+        p.principal = a;
+        p.codInstala = 1;
+        p.inicio = ini;
+        p.fim = fim;
+        p.pt = pt;
+        p.tarifa = GrupoB(0.5);
+        return Cria_Rateio(p, d, g);
+    };
+    const Corre instalacao = [&](Dialogos& d, const ProgressoRelatorio& g) {
+        return CriaRelCustoEx(PedidoInstalacao{1, QStringLiteral("Fábrica"), ini, fim, pt, grupoVerde}, d, g);
+    };
+    const Corre entrada = [&](Dialogos&, const ProgressoRelatorio& g) {
+        PedidoDigital p;
+        p.equip = a;
+        p.inicio = ini;
+        p.fim = fim;
+        p.tarifa = {0, 2, 0, 0, 0};
+        return CriaRelCustoED(p, false, g);
+    };
+    const Corre entradas = [&](Dialogos& d, const ProgressoRelatorio& g) {
+        return Cria_RCustoEDInst(1, ini, fim, {0, 2, 0, 0, 0}, {}, d, g);
+    };
+    const Corre faltas = [&](Dialogos& d, const ProgressoRelatorio& g) {
+        return Cria_RFalta({9, ini, fim, QStringLiteral("32"), QStringLiteral("33")}, d, nullptr, g);
+    };
+
+    const QString calc = QStringLiteral("Calculando Medidas...");
+    const QStringList lidas{QStringLiteral("125 regs."), QStringLiteral("250 regs.")};
+    using Barras = QList<std::pair<int, int>>;
+    const Barras instalada{{0, 1}, {1, 3}, {2, 3}, {3, 3}};
+    struct Caso {
+        const char* nome;
+        int lingua;
+        Corre corre;
+        bool cancelar;
+        bool resultado;
+        QStringList linhas2;   // the second line's texts, in order
+        QStringList lidos;     // the counts the first line showed before the title
+        QList<int> gauges;
+        Barras barras;
+        bool cancelavelNoFim;
+        QList<int> mensagens;
+    };
+    const Caso casos[] = {
+        {"CustoDoEquipamento", 0, custo, false, true, {calc}, lidas, {0, 47, 95, 100}, {}, false, {}},
+        {"CustoAcumulado", 0, nullptr, false, true, {calc}, {}, {0, 100}, {}, true, {}},
+        {"Rateio", 0, rateio, false, true, {calc, calc}, lidas, {0, 47, 95, 100, 0, 100}, {{1, 2}, {2, 2}}, false, {}},
+        {"RateioCancelado", 0, rateio, true, false, {calc}, {}, {0, 47, 100}, {{1, 2}}, false, {790}},
+        {"Instalacao", 0, instalacao, false, true, {calc, calc}, lidas, {0, 47, 95, 100, 0, 100}, instalada, true, {}},
+        {"EntradaDigital", 0, entrada, false, true, {calc}, {}, {0, 100}, {}, false, {}},
+        {"EntradasDaInstalacao", 0, entradas, false, true, {calc, calc}, {}, {0, 100, 0, 100}, instalada, false, {}},
+        {"EntradasCanceladas", 0, entradas, true, false, {}, {}, {}, {{0, 1}, {1, 3}, {2, 3}}, false, {790}},
+        {"Faltas", 0, faltas, false, true, {QStringLiteral("Preparando Dados..."), QStringLiteral("Preparando Título...")},
+         {}, {0, 38, 76, 100}, {}, false, {}},
+        {"FaltasEmEspanhol", 30000, faltas, false, true,
+         {QStringLiteral("Preparando Datos..."), QStringLiteral("Preparando Título...")}, {}, {0, 38, 76, 100}, {},
+         false, {}},
+    };
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgLingua = c.lingua;
+        dialogos->limpa();
+        ProgressoGravado janela;
+        janela.cancelar = c.cancelar;
+        const ProgressoRelatorio g = janela.progresso(QStringLiteral("Título"));
+        bool ok = false;
+        if (c.corre) {
+            ok = c.corre(*dialogos, g);
+        } else {
+            // an equipment priced among others keeps Cancel for the next one
+            PedidoCusto p{b, ini, fim, pt, GrupoB(0.5)};
+            p.acumula = true;
+            ok = Cria_RTarifas(p, *dialogos, g);
+        }
+        EXPECT_EQ(ok, c.resultado);
+        EXPECT_EQ(janela.linhas2, c.linhas2);
+        QStringList lidos = janela.linhas1;
+        if (std::string(c.nome).rfind("Faltas", 0) != 0) {
+            // every way out names the run in the first line
+            ASSERT_FALSE(lidos.isEmpty());
+            EXPECT_EQ(janela.linha1, QStringLiteral("Preparando Título..."));
+            lidos.removeAll(QStringLiteral("Preparando Título..."));
+        }
+        EXPECT_EQ(lidos, c.lidos);
+        EXPECT_EQ(janela.gauges, c.gauges);
+        EXPECT_EQ(janela.barras, c.barras);
+        if (!c.gauges.isEmpty() || !c.linhas2.isEmpty()) {
+            // Cancel enabled while the records are read
+            ASSERT_FALSE(janela.cancelaveis.isEmpty());
+            EXPECT_TRUE(janela.cancelaveis.first());
+        }
+        EXPECT_EQ(janela.cancelavel, c.cancelavelNoFim);
+        QList<int> vistas;
+        for (const Dialogos::Mensagem& m : dialogos->mostradas())
+            if (m.texto == TextoRes(790))
+                vistas << 790;
+        EXPECT_EQ(vistas, c.mensagens);
+    }
 }
 
 }  // namespace

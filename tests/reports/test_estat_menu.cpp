@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -128,8 +129,10 @@ TEST_F(EstatMenuTeste, DoMenuAoPdf)
 }
 
 // While the statistics are prepared, the progress window the dialog opens names the report
-// and its gauge follows the reading; its Cancel stops the run: told, no preview, the progress
-// window gone and the dialog back with the user's choices. In both languages.
+// and shows the phase of the run in its second line, then its gauge follows the reading and
+// its first line counts the records read; its Cancel stops the run: told, no
+// preview, the progress window gone and the dialog back with the user's choices. In both
+// languages.
 TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
 {
     {
@@ -152,6 +155,13 @@ TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
         dialogos->limpa();
         QStringList titulos;
         QList<int> gauges;
+        // the window as first seen: its second line shows the phase of the run
+        struct Visto {
+            QString linha2;
+            bool linha2Visivel;
+        };
+        std::optional<Visto> primeiro;
+        bool gaugeVistoComContagem = false;
         bool cancelado = false;
         QTimer vigia;
         vigia.setInterval(0);
@@ -162,7 +172,12 @@ TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
                     continue;
                 titulos << p->Label1->text();
                 gauges << p->SGauge->value();
-                if (!cancelado && p->SGauge->value() > 0 && p->Command1->isEnabled()) {
+                if (!primeiro)
+                    primeiro = Visto{p->Label2->text(), p->Label2->isVisible()};
+                // the records read so far in the first line, the gauge in sight
+                if (p->Label1->text().endsWith(TextoRes(681)) && p->SGauge->isVisible())
+                    gaugeVistoComContagem = true;
+                if (!cancelado && gaugeVistoComContagem && p->SGauge->value() > 0 && p->Command1->isEnabled()) {
                     cancelado = true;
                     p->Command1->click();
                 }
@@ -195,6 +210,10 @@ TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
         ASSERT_FALSE(titulos.isEmpty()) << lingua;
         EXPECT_EQ(titulos.first(), TextoRes(553) + TextoRes(6805) + QStringLiteral("]...")) << lingua;
         EXPECT_GT(*std::max_element(gauges.cbegin(), gauges.cend()), 0) << lingua;
+        ASSERT_TRUE(primeiro.has_value()) << lingua;
+        EXPECT_TRUE(primeiro->linha2Visivel) << lingua;
+        EXPECT_EQ(primeiro->linha2, TextoRes(8255)) << lingua;
+        EXPECT_TRUE(gaugeVistoComContagem) << lingua;
         ASSERT_EQ(dialogos->mostradas().size(), 1) << lingua;
         EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790)) << lingua;
         EXPECT_TRUE(previews().isEmpty()) << lingua;

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTest>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -496,6 +498,55 @@ TEST_F(JanelaRelatorioTeste, HorarioDePontaPadraoNaoEVazio)
             EXPECT_EQ((f->*c.fim)->time(), QTime(21, 0)) << c.item;
             f->botCancelar->click();
         });
+}
+
+// The options panel greys each option the report does not use together with its caption
+// (and frame), and shows the phases' caption only where the phase boxes are shown.
+TEST_F(JanelaRelatorioTeste, OpcoesSemUsoApagadasComSuasLegendas)
+{
+    struct Caso {
+        const char* item;
+        bool equipamento;  // an equipment is picked (the installation's report has none)
+        bool setPoint, ponta, ch, tamanho, campos, integra, fases;
+    } casos[] = {
+        {"mnuRelMed", true, true, true, false, true, true, false, true},
+        {"mnuRelDemanda", true, false, true, false, true, true, true, true},
+        {"mnuRelEstat", true, true, true, true, true, false, true, true},
+        {"mnuRelInstCon", false, false, false, false, false, false, false, false},
+    };
+    for (const Caso& c : casos) {
+        Abre(c.item, [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr) << c.item;
+            if (c.equipamento) {
+                f->activateWindow();
+                QApplication::setActiveWindow(f);
+                EscolheComSetas(f->cbEquip, QStringLiteral("00123 - KM4300T"));
+            }
+            const std::pair<std::vector<const char*>, bool> grupos[] = {
+                {{"Label0", "EdBox0", "Upd1_0"}, c.setPoint},
+                {{"Frame0", "Label1", "Label2", "DTPick2", "DTPick3"}, c.ponta},
+                {{"Label3", "cbCH"}, c.ch},
+                {{"Label4", "cbTamanho"}, c.tamanho},
+                {{"Label5", "lsCampos"}, c.campos},
+                {{"frameDem", "lbMon4", "EdBox4", "Upd1_4"}, c.integra},
+            };
+            for (const auto& [nomes, habilitado] : grupos) {
+                for (const char* nome : nomes) {
+                    const QWidget* w = f->Painel2->findChild<QWidget*>(QLatin1String(nome));
+                    ASSERT_NE(w, nullptr) << nome;
+                    EXPECT_EQ(w->isEnabled(), habilitado) << c.item << " " << nome;
+                }
+            }
+            const QWidget* rotuloFases = f->Painel2->findChild<QWidget*>(QStringLiteral("Label7"));
+            ASSERT_NE(rotuloFases, nullptr);
+            EXPECT_EQ(!rotuloFases->isHidden(), c.fases) << c.item;
+            EXPECT_EQ(!f->ckFase[0]->isHidden(), c.fases) << c.item;
+            if (c.fases) {
+                EXPECT_EQ(rotuloFases->isEnabled(), f->ckFase[0]->isEnabled()) << c.item;
+            }
+            f->botCancelar->click();
+        });
+    }
 }
 
 }  // namespace
