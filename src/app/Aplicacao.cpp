@@ -16,6 +16,7 @@
 #include "platform/Caminhos.h"
 #include "archive/Cabine.h"
 #include "archive/CopiaBanco.h"
+#include "archive/PedidoExclusivo.h"
 #include "platform/Dialogos.h"
 #include "shell/Configuracao.h"
 #include "shell/Conversoes.h"
@@ -559,6 +560,11 @@ bool Aplicacao::abreBanco()
 {
     modData::avisos().status = [this](const QString& t) { statusSplash(t); };
     modData::avisos().encerra = [this] { encerra(); };
+    modData::avisos().pedeExclusivo = [](QSqlDatabase db, std::chrono::milliseconds espera, bool* sozinho) {
+        auto pedido = std::make_shared<modArquivo::PedidoExclusivo>(db, espera);
+        *sozinho = pedido->sozinho();
+        return std::shared_ptr<void>(pedido);
+    };
     if (!restauracaoExaminada())
         return false;
     const bool aberto = AbreBanco(false, false, true, true, 11, false, true, true);

@@ -120,7 +120,9 @@ using namespace modData;
 namespace {
 
 const QString kVersaoZero = QStringLiteral("000.000.000");
-
+// how long a collector service asked to let go of the database is waited for (it ends its
+// workers as at a stop, what they read stored)
+constexpr std::chrono::milliseconds kEsperaSoltar{30000};
 
 // Texts of the opening's messages.
 constexpr int kTxtAtencao = 44;
@@ -275,8 +277,14 @@ Adaptacao AdaptaEstrutura(QSqlDatabase& db, const QString& D, const QString& P, 
                           EscritaForcadaAoFim& religa, QSqlError* erro)
 {
     Dialogos& dlg = Dialogos::atual();
-    // the adaptation changes the structure under every attachment: it runs alone
-    if (OutrasConexoes(db) > 0) {
+    // The adaptation changes the structure under every attachment: it runs alone. A
+    // collector service on the database lets go of it when asked, and takes it again once
+    // the request goes with the end of this step, whatever that end.
+    std::shared_ptr<void> pedido;
+    bool sozinho = OutrasConexoes(db) == 0;
+    if (!sozinho && avisos().pedeExclusivo)
+        pedido = avisos().pedeExclusivo(db, kEsperaSoltar, &sozinho);
+    if (!sozinho) {
         dlg.pergunta(TextoRes(9093), Dialogos::SoOk, Dialogos::Exclamacao, Titulo());
         db.close();
         return Adaptacao::Encerrada;

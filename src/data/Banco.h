@@ -5,7 +5,9 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -55,6 +57,12 @@ struct Avisos {
     std::function<void(int ms)> pausa;
     // Shows the progress window during an adaptation (false in unattended runs).
     bool janelaProgresso = true;
+    // Before an adaptation: asks the programs that let go of the database on request (the
+    // collector service) to do so and waits for them up to the time given (sozinho: no
+    // other attachment was left); the request lasts while what it returns does. Unset:
+    // nothing is asked.
+    std::function<std::shared_ptr<void>(QSqlDatabase db, std::chrono::milliseconds espera, bool* sozinho)>
+        pedeExclusivo;
 };
 Avisos& avisos();
 void Pausa(int ms);

@@ -10,6 +10,8 @@
 //  - A workstation asks for the database alone (the restore wizard does): the service lets
 //    go of it, a restore over it works while the service runs, and the service takes the
 //    restored database again.
+//  - The structure adapted while the service runs (at the start, after a newer program came;
+//    Otimizar from the menu): the service lets go of the database for it and takes it again.
 #include "ArranqueTeste.h"
 #include "Banco.h"
 #include "BancoTeste.h"
@@ -267,7 +269,9 @@ struct ResultadoInicio {
     QString nome;
 };
 
-ResultadoInicio IniciaPrograma(const AcessoServico& acesso, const QString& site, Dialogos::Resposta resposta)
+// naJanela: what the operator does once the main window is shown, before it closes.
+ResultadoInicio IniciaPrograma(const AcessoServico& acesso, const QString& site, Dialogos::Resposta resposta,
+                               const std::function<void(Aplicacao&)>& naJanela = {})
 {
     GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_USER"), acesso.usuario);
     GravaConfig(QStringLiteral("Geral"), QStringLiteral("AC_PASS"), CifraSenha(acesso.senha));
@@ -280,6 +284,9 @@ ResultadoInicio IniciaPrograma(const AcessoServico& acesso, const QString& site,
     {
         Aplicacao a;
         r.mostrado = a.inicia();
+        if (r.mostrado && naJanela)
+            naJanela(a);
+        r.mostrado = r.mostrado && modData::vgConexao().isOpen();
         for (const auto& m : dialogos.mostradas())
             r.ditos << m.texto;
         if (r.mostrado)
@@ -360,6 +367,55 @@ TEST_F(SiteNoServidor, ServicoSoltaOBancoParaORestauroEOTomaDepois)
     Fecha(QStringLiteral("depois"));
     // the restored database asks nothing: the service takes it again
     EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000)) << servico.saida().toStdString();
+    EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
+    EXPECT_TRUE(servico.rodando());
+    EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
+}
+
+TEST_F(SiteNoServidor, AdaptacaoEOtimizarComOServicoRodando)
+{
+    struct Caso {
+        const char* nome;
+        bool peloMenu;  // Otimizar from the main window; otherwise the start finds an older structure
+    } casos[] = {{"start", false}, {"Otimizar", true}};
+    ServicoEmTeste servico(site, usuario->nome, usuario->senha);
+    ASSERT_TRUE(servico.espera(QStringLiteral(" aberto."), 30000)) << servico.saida().toStdString();
+    // the script's pauses between its statements, which only pace a server
+    struct Pausas {
+        std::function<void(int)> antes = modData::avisos().pausa;
+        ~Pausas() { modData::avisos().pausa = antes; }
+    } pausas;
+    modData::avisos().pausa = [](int) {};
+    int vez = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++vez;
+        ASSERT_TRUE(Ate([&] { return Outras() > 0; }, 40000)) << servico.saida().toStdString();
+        if (!c.peloMenu) {
+            ASSERT_TRUE(Abre(QStringLiteral("versao")));
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("versao")));
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE O_T2_VERSAO SET VER_CON='000.000.000'")));
+            q.finish();
+            Fecha(QStringLiteral("versao"));
+        }
+        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Sim, [&](Aplicacao& a) {
+            if (c.peloMenu)
+                a.principal()->acao(QStringLiteral("mnuForcaAdap"))->trigger();
+        });
+        EXPECT_TRUE(i.mostrado) << i.ditos.join('\n').toStdString() << servico.saida().toStdString();
+        EXPECT_FALSE(i.ditos.contains(TextoRes(9093))) << i.ditos.join('\n').toStdString();
+        EXPECT_EQ(servico.saida().count(QStringLiteral("pediu o uso exclusivo")), vez) << servico.saida().toStdString();
+        ASSERT_TRUE(Abre(QStringLiteral("versao")));
+        {
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("versao")));
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT VER_CON FROM O_T2_VERSAO")) && q.next());
+            EXPECT_EQ(q.value(0).toString().trimmed().toStdString(), modData::VersaoPrograma().toStdString());
+        }
+        Fecha(QStringLiteral("versao"));
+        // the request went with the change: the service takes the database again
+        EXPECT_FALSE(LeMarcaRestauracao(acesso, site).pedido());
+        EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000, vez)) << servico.saida().toStdString();
+    }
     EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
     EXPECT_TRUE(servico.rodando());
     EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
