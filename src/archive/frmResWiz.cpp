@@ -52,7 +52,12 @@ QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmResWiz"), 5730, 5900, parent)
 {
     auto* p1 = PaginaAssistente(TextoRes(5805), TextoRes(5810));
-    criaOpcoesTipo(p1);
+    criaOpcoesTipo(p1, 5785);
+    // how Next, Back and Cancel work
+    auto* botoes = new QLabel(TextoRes(255));
+    botoes->setObjectName(QStringLiteral("lbBotoes"));
+    botoes->setWordWrap(true);
+    p1->layout()->addWidget(botoes);
     setPage(PgTipo, p1);
 
     auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
