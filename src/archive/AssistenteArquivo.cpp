@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,16 +40,20 @@ TipoArquivo AssistenteArquivo::tipo() const
     return TipoArquivo(opTipo_->checkedId());
 }
 
-void AssistenteArquivo::criaOpcoesTipo(QWizardPage* p)
+void AssistenteArquivo::criaOpcoesTipo(QWizardPage* p, int moldura)
 {
     opTipo_ = new QButtonGroup(p);
+    auto* quadro = new QGroupBox(TextoRes(moldura));
+    quadro->setObjectName(QStringLiteral("Frame1"));
+    auto* l = new QVBoxLayout(quadro);
     const QList<QPair<int, QString>> tipos{{0, QStringLiteral("&Backup")}, {1, TextoRes(5795)}, {2, TextoRes(230)}};
     for (const auto& t : tipos) {
         auto* r = new QRadioButton(t.second);
         r->setObjectName(QStringLiteral("opTipo%1").arg(t.first));
         opTipo_->addButton(r, t.first);
-        p->layout()->addWidget(r);
+        l->addWidget(r);
     }
+    p->layout()->addWidget(quadro);
     opTipo_->button(0)->setChecked(true);
 }
 
@@ -154,8 +159,11 @@ void AssistenteArquivo::reject()
         return;
     }
     // on the first page nothing was chosen yet: Cancel closes at once
-    if (currentId() != startId()
-        && Dialogos::atual().perguntaSimNao(TextoRes(abandono_), TextoRes(330), Dialogos::Sim, Dialogos::Sim) != Dialogos::Sim)
-        return;
+    if (currentId() != startId()) {
+        if (Dialogos::atual().perguntaSimNao(TextoRes(abandono_), TextoRes(330), Dialogos::Sim, Dialogos::Sim) != Dialogos::Sim)
+            return;
+        // abandoned: the closing keeps nothing of what was chosen
+        cancelar_ = true;
+    }
     QWizard::reject();
 }

@@ -60,7 +60,8 @@ protected:
     AssistenteArquivo(const QString& nome, int titulo, int abandono, QWidget* parent);
 
     // The kinds as the radio buttons "opTipo0".."opTipo2" on the page, the backup chosen.
-    void criaOpcoesTipo(QWizardPage* p);
+    // The kinds, in a frame titled with text `moldura`.
+    void criaOpcoesTipo(QWizardPage* p, int moldura);
     // The title with the chosen kind, on every page after the first.
     void initializePage(int id) override;
     // Whether the run must stop (events handled first, so that Cancel reaches it).

@@ -142,6 +142,11 @@ void Restauracao::status(const QString& t) const
         amb_.status(t);
 }
 
+void Restauracao::statusTabela(int passo) const
+{
+    status(QStringLiteral("(%1-%2) ").arg(ultimoRef_, ultimaSerie_) + TextoRes(22950).arg(passo));
+}
+
 void Restauracao::recusa(const QString& tabela, const QString& equipamento, qint64 posicao, const QString& chave,
                          MotivoRecusa motivo)
 {
@@ -299,6 +304,8 @@ bool Restauracao::equipamento(ArquivoSQLite& copia, const ComandoSQLite& equip, 
     const QString ref = equip.valor(equip.indice(QStringLiteral("REF"))).toString();
     const QString serie = equip.valor(equip.indice(QStringLiteral("SERIE"))).toString();
     const QString equipamento = ref + QLatin1Char('-') + serie;
+    ultimoRef_ = ref;
+    ultimaSerie_ = serie;
     ContagemTabela& cont = resultado_[QStringLiteral("EQUIP")];
     auto recusaEquip = [&](MotivoRecusa motivo) {
         ++cont.recusadas;
@@ -346,9 +353,8 @@ bool Restauracao::equipamento(ArquivoSQLite& copia, const ComandoSQLite& equip, 
     for (const QString& t : tabelasEquip) {
         if (!ok || cancelado())
             break;
-        // the tariffs go first, without a status of their own
-        if (t != QLatin1String("TAB_TARIFA"))
-            status(QStringLiteral("(%1-%2) %3").arg(ref, serie, t));
+        // the tariffs are the merge's third step of ten, the registers the next ones
+        statusTabela(3 + int(TabelasDoEquipamento().indexOf(t)));
         ok = copiaLinhas(copia, t, equipamento, filtroEquip, valorFiltro, fixos, t != QLatin1String("TAB_TARIFA"));
     }
     return ok && !cancelado();
@@ -445,9 +451,11 @@ bool Restauracao::semEquipamento(ArquivoSQLite& copia, const QStringList& tabela
         }
         ok = copiaLinhas(copia, t, {}, filtro, {}, {}, false, MotivoRecusa::SemEquipamento);
     }
+    int passo = 8;
     for (const QString& t : {QStringLiteral("CMD_EQUIP"), QStringLiteral("TABOCORRE"), QStringLiteral("DET_EQUIP")}) {
         if (!ok || cancelado())
             break;
+        statusTabela(passo++);
         ok = copiaLinhas(copia, t, {}, {}, {}, {}, false);
     }
     return ok;

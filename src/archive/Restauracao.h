@@ -117,6 +117,8 @@ public:
 private:
     bool cancelado() const;
     void status(const QString& t) const;
+    // "(REF-SERIE) " and the step of ten the merge is at, for the equipment in hand
+    void statusTabela(int passo) const;
     // Inserts the rows of a copy table; fixos replaces columns by value (COD_EQUIP,
     // CLIENTE via mapaCliente). equipamento names the equipment the rows are of. With
     // recusaTodas every row read is refused for that reason and nothing is written.
@@ -164,6 +166,7 @@ private:
     QSet<QString> clientesRecusados_;
     QMap<QString, ContagemTabela> resultado_;
     QStringList equipRecusados_;
+    QString ultimoRef_, ultimaSerie_;  // the equipment the merge is at, or was at last
     QList<LinhaRecusada> linhasRecusadas_;
     QMap<QString, int> nomeadas_;  // named rows per table
     QHash<QString, TabelaBanco> tabelasBanco_;

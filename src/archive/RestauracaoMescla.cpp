@@ -3,6 +3,7 @@
 #include "ModelosEquipamento.h"
 #include "Periodos.h"
 #include "TabelasFixas.h"
+#include "Textos.h"
 #include "TrataErro.h"
 
 #include <QDir>
@@ -409,6 +410,10 @@ bool Restauracao::Descompacta()
         erro_ = e.descricao;
         ok = false;
     }
+    ultimoRef_.clear();
+    ultimaSerie_.clear();
+    if (ok)
+        status(TextoRes(578));
     ok = ok && clientes(copia) && !cancelado();
     QSet<qint32> tocados;
     // The copy's equipment codes whose rows were read (restored, or refused with their
@@ -426,8 +431,10 @@ bool Restauracao::Descompacta()
             tabelasEquip << t;
         }
     }
-    if (ok)
+    if (ok) {
+        status(TextoRes(596));
         ok = equipamentos(copia, tabelasEquip, &codigosLidos, &tocados);
+    }
     ok = ok && semEquipamento(copia, tabelasEquip, codigosLidos);
     lote_.reset();
     // the copy may have brought model rows the database lacked

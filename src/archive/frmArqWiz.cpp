@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,10 +24,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace modArquivo;
@@ -60,7 +65,7 @@ QString Secao(TipoArquivo t)
 frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArqWiz"), 110, 480, parent)
 {
     auto* p1 = NovaPagina(TextoRes(245), {TextoRes(250), TextoRes(255)});
-    criaOpcoesTipo(p1);
+    criaOpcoesTipo(p1, 220);
     // a backup may run again with the folder it used last time, without further questions
     ckConfig_ = new QCheckBox(TextoRes(20604));
     ckConfig_->setObjectName(QStringLiteral("ckConfig"));
@@ -92,19 +97,33 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (QWidget* w : {static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(lsColetas_), static_cast<QWidget*>(lbCabecalho)})
         w->setFont(fixa);
-    for (QWidget* w : {static_cast<QWidget*>(lbEquip), static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(ckTdEquip_),
-                       static_cast<QWidget*>(lbColetas), static_cast<QWidget*>(lbCabecalho), static_cast<QWidget*>(lsColetas_)})
+    // every collection of the list selected at one click
+    auto* bSelTodos = new QToolButton;
+    bSelTodos->setObjectName(QStringLiteral("bSelTodos"));
+    bSelTodos->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    bSelTodos->setToolTip(TextoRes(22952));
+    connect(bSelTodos, &QToolButton::clicked, lsColetas_, &QListWidget::selectAll);
+    auto* linhaColetas = new QHBoxLayout;
+    linhaColetas->addWidget(lbColetas);
+    linhaColetas->addStretch();
+    linhaColetas->addWidget(bSelTodos);
+    for (QWidget* w : {static_cast<QWidget*>(lbEquip), static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(ckTdEquip_)})
         p2->layout()->addWidget(w);
-    // the collection labels follow the list
-    auto seguemLista = [this, lbColetas, lbCabecalho] {
+    static_cast<QVBoxLayout*>(p2->layout())->addLayout(linhaColetas);
+    for (QWidget* w : {static_cast<QWidget*>(lbCabecalho), static_cast<QWidget*>(lsColetas_)})
+        p2->layout()->addWidget(w);
+    // the collection labels and the select-all button follow the list
+    auto seguemLista = [this, lbColetas, lbCabecalho, bSelTodos] {
         lbColetas->setEnabled(lsColetas_->isEnabled());
         lbCabecalho->setEnabled(lsColetas_->isEnabled());
+        bSelTodos->setEnabled(lsColetas_->isEnabled());
     };
     lbColetas->setEnabled(false);
     lbCabecalho->setEnabled(false);
+    bSelTodos->setEnabled(false);
     lsColetas_->setEnabled(false);
     seguemLista_ = seguemLista;
-    connect(cbEquip_, &QComboBox::currentIndexChanged, this, [this] { listaColetas(); });
+    connect(cbEquip_, &QComboBox::currentIndexChanged, this, [this] { escolheEquip(); });
     connect(ckTdEquip_, &QCheckBox::toggled, this, [this](bool b) {
         cbEquip_->setEnabled(!b);
         lsColetas_->setEnabled(!b && portatil());
@@ -129,7 +148,37 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
         periodo_->addRow(rotulo, d);
     }
     static_cast<QVBoxLayout*>(p3->layout())->addLayout(periodo_);
+    edPeriodo_ = new QLineEdit;
+    edPeriodo_->setObjectName(QStringLiteral("EdBox1"));
+    edPeriodo_->setReadOnly(true);
+    edPeriodo_->setAlignment(Qt::AlignCenter);
+    QFont negrito = edPeriodo_->font();
+    negrito.setBold(true);
+    edPeriodo_->setFont(negrito);
+    p3->layout()->addWidget(edPeriodo_);
+    for (QDateEdit* d : {dtInicio_, dtFim_})
+        connect(d, &QDateEdit::dateChanged, this, [this] { mostraResumo(); });
     setPage(PgPeriodo, p3);
+
+    // the summary of the choices, beside the pages
+    auto* lado = new QWidget;
+    auto* ll = new QVBoxLayout(lado);
+    lbEquip_ = new QLabel;
+    lbEquip_->setObjectName(QStringLiteral("lbEquip"));
+    lbData_ = new QLabel;
+    lbData_->setObjectName(QStringLiteral("lbData"));
+    // wide enough for the longest summary, so that the wizard keeps its width as it fills
+    int largura = 0;
+    const QString data = QStringLiteral("00/00/0000");
+    for (const QString& t : {TextoRes(22953).arg(data, data), TextoRes(22954).arg(data), TextoRes(500), TextoRes(505),
+                             TextoRes(520), QStringLiteral("WWWWWWWWW-000000000")})
+        largura = std::max(largura, lbData_->fontMetrics().horizontalAdvance(t));
+    for (QLabel* l : {lbEquip_, lbData_}) {
+        l->setMinimumWidth(largura + 4);
+        ll->addWidget(l);
+    }
+    ll->addStretch();
+    setSideWidget(lado);
 
     auto* p4 = NovaPagina(TextoRes(175), TextoRes(170));
     pasta_.cria(p4, QStringLiteral("edPasta"), 44);
@@ -178,9 +227,18 @@ void frmArqWiz::done(int r)
 {
     // Finish runs the last page's step (the deletion) from here
     QWizard::done(r);
+    if (isVisible())
+        return;
     // the private copy of an unfinished run goes with the wizard
-    if (!isVisible())
-        run_.reset();
+    run_.reset();
+    // The choices are kept as the wizard closes, unless it was cancelled; the folder under
+    // a key name that is the same in every language.
+    if (cancelar_)
+        return;
+    if (!pastaAceita_.isEmpty())
+        GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), pastaAceita_);
+    if (tipo() == TipoArquivo::Backup)
+        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 frmArqWiz::~frmArqWiz() = default;
@@ -195,6 +253,8 @@ bool frmArqWiz::portatil() const
 
 void frmArqWiz::listaEquip()
 {
+    // filled quietly: only the entry that ends up shown is chosen
+    const QSignalBlocker quieto(cbEquip_);
     cbEquip_->clear();
     QSqlQuery q(modData::vgConexao());
     if (q.exec(QStringLiteral("SELECT E.CODIGO,E.REF,E.SERIE FROM EQUIP E JOIN DET_EQUIP D ON D.REF=E.REF ORDER BY E.REF,E.SERIE")))
@@ -215,6 +275,54 @@ void frmArqWiz::listaEquip()
     ckTdEquip_->setVisible(tipo() == TipoArquivo::Morto);
     if (tipo() != TipoArquivo::Morto)
         ckTdEquip_->setChecked(false);
+    escolheEquip();
+}
+
+void frmArqWiz::mostraResumo()
+{
+    // a date set before the choices are made says nothing yet
+    if (!lbData_ || currentId() <= PgTipo)
+        return;
+    if (tipo() == TipoArquivo::Backup) {
+        lbData_->setText(TextoRes(520));
+        return;
+    }
+    if (portatil() && !ckTdEquip_->isChecked()) {
+        edPeriodo_->setText(TextoRes(505));
+        lbData_->setText(TextoRes(405) + QLatin1Char('\n') + TextoRes(510));
+        return;
+    }
+    // the long form names the day of the week, in the program's language
+    const QLocale lingua(modGeral::vgLingua == 30000 ? QLocale::Spanish : QLocale::Portuguese,
+                         modGeral::vgLingua == 30000 ? QLocale::Spain : QLocale::Brazil);
+    const auto longa = [&lingua](const QDate& d) {
+        return d.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral("  ( ") + lingua.toString(d, QStringLiteral("ddd"))
+               + QStringLiteral(" )");
+    };
+    const auto curta = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    const QDate ini = dtInicio_->date(), fim = dtFim_->date();
+    if (tipo() == TipoArquivo::Transporte) {
+        edPeriodo_->setText(TextoRes(22953).arg(longa(ini), longa(fim)));
+        lbData_->setText(TextoRes(470) + QLatin1Char('\n') + TextoRes(22953).arg(curta(ini), curta(fim)));
+    } else {
+        edPeriodo_->setText(TextoRes(22954).arg(longa(fim)));
+        lbData_->setText(TextoRes(470) + QLatin1Char('\n') + TextoRes(22954).arg(curta(fim)));
+    }
+}
+
+void frmArqWiz::escolheEquip()
+{
+    const int i = cbEquip_->currentIndex();
+    if (i >= 0) {
+        QSqlQuery q(modData::vgConexao());
+        q.prepare(QStringLiteral("SELECT REF,SERIE FROM EQUIP WHERE CODIGO=?"));
+        q.addBindValue(cbEquip_->itemData(i));
+        if (q.exec() && q.next()) {
+            modGeral::vgCodEquip = cbEquip_->itemData(i).toInt();
+            modGeral::vgRefSel = q.value(0).toString().trimmed();
+            modGeral::vgSerieSel = q.value(1).toString().trimmed();
+        }
+    }
     listaColetas();
 }
 
@@ -259,6 +367,14 @@ void frmArqWiz::initializePage(int id)
         listaEquip();
     if (id == PgPeriodo)
         periodo_->setRowVisible(dtInicio_, tipo() == TipoArquivo::Transporte);
+    if (id == PgSelecao)
+        lbData_->clear();
+    if (id == PgPeriodo || id == PgDestino) {
+        // a backup takes every equipment
+        lbEquip_->setText(ckTdEquip_->isChecked() || tipo() == TipoArquivo::Backup ? TextoRes(500)
+                                                  : QStringLiteral("%1-%2").arg(modGeral::vgRefSel, modGeral::vgSerieSel));
+        mostraResumo();
+    }
     if (id == PgDestino && pasta_.caminho().isEmpty())
         pasta_.mostra(LeConfig(Secao(tipo()), QStringLiteral("Pasta"), Caminhos::dados()));
     if (id == PgDestino && automatico())
@@ -299,8 +415,6 @@ bool frmArqWiz::validateCurrentPage()
         Dialogos::atual().erro(TextoRes(560), TextoRes(330));
         return false;
     }
-    if (currentId() == PgTipo && tipo() == TipoArquivo::Backup && ckConfig_->isEnabled())
-        GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), ckConfig_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     if (currentId() == PgDestino) {
         if (pasta_.caminho().trimmed().isEmpty() || !QDir().mkpath(pasta_.caminho())) {
             Dialogos::atual().erro(TextoRes(575) + QLatin1Char('\n') + TextoRes(580), TextoRes(330));
@@ -313,8 +427,7 @@ bool frmArqWiz::validateCurrentPage()
             Dialogos::atual().erro(TextoRes(585), TextoRes(330));
             return false;
         }
-        // kept as chosen, under a key name that is the same in every language
-        GravaConfig(Secao(tipo()), QStringLiteral("Pasta"), pasta_.caminho());
+        pastaAceita_ = pasta_.caminho();
         // The run, shown on this page while it lasts (the next page is only shown once
         // the wizard has switched to it); its outcome is the next page's. Busy before
         // other events run, so that a cancel pressed now reaches the run.
@@ -449,6 +562,8 @@ bool frmArqWiz::criaArquivo(bool* semDadosAchados)
         // a database without equipment holds nothing worth a backup: said as a dead archive
         // of every equipment says it
     } else {
+        lbProgresso_->setText(TextoRes(625));
+        QApplication::processEvents();
         run_ = std::make_unique<Arquivamento>(modData::vgConexao(), escolha(), amb);
         const auto r = run_->CriaArquivo(pasta_.caminho(), agora);
         ok = r == Arquivamento::Resultado::Ok;

@@ -32,6 +32,12 @@ public:
 private:
     void listaEquip();
     void listaColetas();
+    // The entry shown in cbEquip becomes the program's selected equipment; its
+    // collections are listed.
+    void escolheEquip();
+    // The summary beside the pages (the equipment, the period) and the period's line on
+    // the period page.
+    void mostraResumo();
     modArquivo::EscolhaArquivo escolha() const;
     // semDados: the choice matched no row (the wizard then starts over).
     bool criaArquivo(bool* semDados);
@@ -48,7 +54,11 @@ private:
     QFormLayout* periodo_ = nullptr;
     QDateEdit* dtInicio_ = nullptr;
     QDateEdit* dtFim_ = nullptr;
+    QLineEdit* edPeriodo_ = nullptr;
+    QLabel* lbEquip_ = nullptr;
+    QLabel* lbData_ = nullptr;
     LinhaCaminho pasta_;  // the destination folder
+    QString pastaAceita_;  // the destination as it passed its checks, kept at the closing
     QLabel* lbDesfecho_ = nullptr;  // the last page's explanation: how the run ended
     QLabel* lbStatus_ = nullptr;
     QProgressBar* pbCopia_ = nullptr;  // the copy's progress, on the destination page

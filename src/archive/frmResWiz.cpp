@@ -52,7 +52,12 @@ QWizardPage* PaginaAssistente(const QString& titulo, const QString& texto)
 frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmResWiz"), 5730, 5900, parent)
 {
     auto* p1 = PaginaAssistente(TextoRes(5805), TextoRes(5810));
-    criaOpcoesTipo(p1);
+    criaOpcoesTipo(p1, 5785);
+    // how Next, Back and Cancel work
+    auto* botoes = new QLabel(TextoRes(255));
+    botoes->setObjectName(QStringLiteral("lbBotoes"));
+    botoes->setWordWrap(true);
+    p1->layout()->addWidget(botoes);
     setPage(PgTipo, p1);
 
     auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
@@ -183,6 +188,11 @@ bool frmResWiz::validateCurrentPage()
         // looked at between tables and after each committed batch: Cancel and an ending
         // program stop the merge there, with what was committed whole
         amb.cancelado = [this] { return paraPedido(); };
+        // the merge's step, on the summary page while it runs
+        amb.status = [this](const QString& t) {
+            lbProgresso_->setText(t);
+            lbProgresso_->show();
+        };
         res_ = std::make_unique<Restauracao>(modData::vgConexao(), amb);
         // the copy unpacks here, several times the archive's size
         Restauracao::EspacoCopia espaco;
@@ -206,12 +216,15 @@ bool frmResWiz::validateCurrentPage()
         ocupado_ = true;
         cancelar_ = false;
         bool ok = false;
+        lbProgresso_->setText(TextoRes(1025));
+        lbProgresso_->show();
         if (!espacoAceito_ && !espacoConfirmado()) {
             cancelar_ = true;
         } else if (tipo() == TipoArquivo::Backup) {
             motivoBackup_.clear();
             ok = restauraBackup();
         } else if (res_) {
+            mesclou_ = true;
             ok = res_->Descompacta();
             QString t;
             for (auto it = res_->resultado().begin(); it != res_->resultado().end(); ++it)
@@ -226,6 +239,7 @@ bool frmResWiz::validateCurrentPage()
             if (!ok)
                 t += res_->erro();
             lbResultado_->setText(t);
+            lbProgresso_->hide();
         }
         ocupado_ = false;
         if (!ok && (cancelar_ || Dialogos::encerramentoPedido())) {
@@ -391,15 +405,29 @@ void frmResWiz::done(int r)
             modData::avisos().encerra();
         return;
     }
-    // The derived data follow what came in, whatever the path out: a merge marks the
-    // equipment it touched (Restauracao), a backup put in the database's place marks them
-    // all; what is marked is recalculated here.
-    try {
-        if (bancoSubstituido_ && !bancoPerdido_)
-            MarcaRecalculo(0);
-        if (!bancoPerdido_)
-            RecalcPeriodos();
-    } catch (const ErroQuelmar&) {
+    // What came in is made whole, whatever the path out: a backup may be of an older
+    // program, whose catalogue and registers lack the repairs and whose fixed tables lack
+    // this program's rows, and a merge may bring rows of such a program. A database left
+    // as it was (nothing restored into it) is not written. A merge marks the equipment it
+    // touched (Restauracao), a backup put in the database's place marks them all; what is
+    // marked is recalculated here. A failing step is reported; Ignore goes on.
+    if (!bancoPerdido_) {
+        const bool mudou = bancoSubstituido_ || mesclou_;
+        const bool todos = bancoSubstituido_;
+        ExecutaPassos(QStringLiteral("frmResWiz, Descompacta"),
+                      {[mudou] {
+                           if (mudou)
+                               CorrigeBanco(modData::vgConexao(), modData::vgVersaoBanco);
+                       },
+                       [mudou] {
+                           if (mudou)
+                               AtualizaTabelas();
+                       },
+                       [todos] {
+                           if (todos)
+                               MarcaRecalculo(0);
+                       },
+                       [] { RecalcPeriodos(); }});
     }
     QWizard::done(r);
 }

@@ -42,6 +42,7 @@ private:
     bool espacoAceito_ = false;  // asked about the room for the copy, and answered Yes
     qint64 copiaBackup_ = 0;     // a backup's copy as it unpacks
     bool bancoSubstituido_ = false;  // a backup took the database's place
+    bool mesclou_ = false;           // a merge ran (what it committed stays)
     bool bancoPerdido_ = false;
     // The database asked for alone (through a server), the request renewed while it lasts.
     bool pedeExclusivo();

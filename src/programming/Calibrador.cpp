@@ -503,6 +503,10 @@ void CicloCalibrador::executaComando()
                               const QList<quint16>& valores) {
         const bool ok = r.estado == RespostaModBus::Dados || r.estado == RespostaModBus::Ok;
         RegistraOperacao(QLatin1String(ok ? info : erro), fn, end, ok ? r.texto() : QByteArray(), valores);
+        falhaComando = ok ? QString()
+                          : TextoRes(208)
+                                + (r.codigoErro != 0 ? QString::number(r.codigoErro) + QLatin1Char('-') + r.textoErro
+                                                     : QString());
         return ok;
     };
     switch (iComando_) {

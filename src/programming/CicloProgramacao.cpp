@@ -92,6 +92,7 @@ void CicloProgramacao::esquece()
 
 bool CicloProgramacao::identifica()
 {
+    porta_.status(TextoRes(1515));
     // The family's identification; the failure was shown by the link.
     const PortaDispositivo::Identificacao id = porta_.identifica();
     if (!id.ok) {
@@ -111,7 +112,6 @@ bool CicloProgramacao::identifica()
         esquece();
         return false;
     }
-    porta_.status(TextoRes(1510));
     const QString versao = id.versao;
     if (!VersaoProgramavel(tipoEquip_, versao)) {
         dlg_.pergunta(TextoRes(kTxtVersaoMinima).arg(versao.left(4), versao.mid(4, 2)),
@@ -166,6 +166,8 @@ bool CicloProgramacao::identifica()
         if (porta_.parar())
             return false;
     }
+    // done only once the model's own identification and its counts are in
+    porta_.status(TextoRes(1510));
     return true;
 }
 

@@ -8,13 +8,14 @@ QByteArray FrameIU(int segundos, bool minuto, quint32 kwh, quint32 kvarh, const 
 {
     const int s = std::max(0, segundos);
     const int p = o.posto == 0 ? 2 : o.posto == 1 ? 1 : 0;
-    // Quadrant bits 4-5: 0, 32, 48 and 16; each field stays in its own bits.
-    static const int kQuadrante[] = {0, 32, 48, 16};
+    // Quadrant: 0, 32, 48 and 15. Byte 3 is a plain sum, so quadrant "4" carries into the
+    // post's bits: the devices are tested with that frame, byte for byte.
+    static const int kQuadrante[] = {0, 32, 48, 15};
     const int q = kQuadrante[std::clamp(o.quadrante, 1, 4) - 1];
     QByteArray f;
     f.append(char(s & 0xFF));
     f.append(char(((s >> 8) & 0x0F) | (o.rd ? 16 : 0) | (minuto ? 32 : 0) | (o.c ? 64 : 0) | (o.l ? 128 : 0)));
-    f.append(char(((2 + p) & 0x0F) | q | (o.tr ? 128 : 0)));
+    f.append(char((2 + p + q + (o.tr ? 128 : 0)) & 0xFF));
     f.append(char(kwh & 0xFF)).append(char((kwh >> 8) & 0xFF));
     f.append(char(kvarh & 0xFF)).append(char((kvarh >> 8) & 0xFF));
     if (o.estendido) {

@@ -57,17 +57,27 @@ public:
     // A stop, or a failure that ends the reading, came.
     bool terminou() const { return res.parada || res.registroFalho >= 0; }
 
-    // Writes one register; true on its OK.
-    bool escreve(long reg, long valor, int tentativas, bool sensivel = false)
+    // Writes one register; true on its OK. With passaRecusa a refusal (an exception
+    // answer) is shown and noted in recusados, and the transfer goes on: true as well.
+    bool escreve(long reg, long valor, int tentativas, bool sensivel = false, bool passaRecusa = false)
     {
         RespostaModBus r;
         if (tenta(tentativas, [&] { return r = TrocaPrograma(porta_, 6, reg, 1, {long(quint16(valor))}, sensivel); }))
             return false;
         if (r.estado == RespostaModBus::Ok)
             return true;
+        if (passaRecusa && r.estado == RespostaModBus::Excecao) {
+            if (!recusados.contains(int(reg)))
+                recusados << int(reg);
+            porta_.mostraFalha();
+            return true;
+        }
         falhou(reg, r.estado == RespostaModBus::Dados ? RespostaModBus::Falha : r.estado);
         return false;
     }
+
+    // The registers of the runs that the device refused, each once, in the order written.
+    QList<int> recusados;
 
     // The single-register step: then a short pause.
     bool escreveUnico(long reg, long valor)
@@ -79,13 +89,15 @@ public:
         return true;
     }
 
-    // A run of registers, one by one, in ascending order.
+    // A run of registers, one by one, in ascending order. A register the device refuses
+    // keeps the device's value and the run goes on with the next: only one that does not
+    // answer ends the transfer.
     bool escreveSerie(long inicio, const QList<long>& valores, int tentativas = 0)
     {
         if (tentativas <= 0)
             tentativas = t.registro;
         for (int i = 0; i < valores.size(); ++i)
-            if (!escreve(inicio + i, valores.at(i), tentativas))
+            if (!escreve(inicio + i, valores.at(i), tentativas, false, true))
                 return false;
         return true;
     }
@@ -564,8 +576,12 @@ ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& c, PerguntasEndereco
             }
             if (!q.confirmaNovoEndereco(int(valor)))
                 continue;
+            const qsizetype recusadosAntes = p.recusados.size();
             if (!p.escreveSerie(reg, {valor}, p.t.tag))
                 return p.res;
+            // refused: the device keeps answering at its address
+            if (p.recusados.size() > recusadosAntes)
+                continue;
             enderecoAtual = int(valor);
             c.defineEndereco(enderecoAtual);
             q.enderecoMudou(enderecoAtual);
@@ -573,6 +589,17 @@ ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& c, PerguntasEndereco
         }
         if (!p.escreveSerie(reg, {valor}, p.t.tag))
             return p.res;
+    }
+    if (!p.recusados.isEmpty()) {
+        // everything else went in: the status names what the device kept as it was, and
+        // the send is not taken for a complete one
+        QStringList l;
+        for (int r : p.recusados)
+            l << QString::number(r);
+        c.status(TextoRes(22951).arg(l.join(QStringLiteral(", "))));
+        p.res.registroFalho = p.recusados.first();
+        p.res.estadoFalha = RespostaModBus::Excecao;
+        return p.res;
     }
     c.status(TextoRes(5225));
     p.res.concluida = true;

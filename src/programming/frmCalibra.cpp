@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Dialogos.h"
+#include "Familias.h"
 #include "RegistroJanelas.h"
 #include "Relogio.h"
 #include "ServicosPrincipal.h"
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
@@ -164,6 +166,14 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     montaAcionamentos(abas);
     botFechar = new QPushButton(TextoRes(21255), this);
     raiz->addWidget(botFechar, 0, Qt::AlignRight);
+    sBar = new QStatusBar(this);
+    sBar->setSizeGripEnabled(false);
+    for (const char* chave : {"stat", "prot", "dhc"}) {
+        auto* l = new QLabel(sBar);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(chave)));
+        sBar->addWidget(l, qstrcmp(chave, "stat") == 0 ? 2 : 1);
+    }
+    raiz->addWidget(sBar);
     ligaSinais();
 
     Timer1 = new QTimer(this);
@@ -528,11 +538,21 @@ void frmCalibra::tick()
     }
     for (int i = 0; i < 2; ++i)
         lbIdentifica[i]->setText(ciclo_->lbIdentifica[i]);
+    // the device's clock as last read, and why the last manual command failed
+    if (!ciclo_->relogioEquipamento.isEmpty())
+        mostraPainel("dhc", TextoPainelRelogio(DataHoraDoEquipamento(ciclo_->relogioEquipamento)));
+    mostraPainel("stat", ciclo_->falhaComando);
     mostraLampada();
     if (ciclo_->contadoresLigados && !TimerTX->isActive())
         TimerTX->start();
     mostraMedicoes();
     Timer1->start(proximo);
+}
+
+void frmCalibra::mostraPainel(const char* chave, const QString& texto)
+{
+    if (auto* l = sBar->findChild<QLabel*>(QStringLiteral("sBar_%1").arg(QLatin1String(chave))))
+        l->setText(texto);
 }
 
 void frmCalibra::mostraMedicoes()

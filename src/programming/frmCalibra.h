@@ -17,6 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -87,6 +88,8 @@ public:
     QPushButton* botFechar = nullptr;
     gGrid* gGrid1[3]{};
     gGrid* gGrid2[3]{};
+    // The status bar: "stat", "prot" and "dhc", each a label named sBar_<key>.
+    QStatusBar* sBar = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
 
@@ -108,6 +111,7 @@ private:
     void detecta(int i);
     void mostraLampada();
     void mostraContadores();
+    void mostraPainel(const char* chave, const QString& texto);
 
     PortaLink link_;
     std::unique_ptr<Programacao::CicloCalibrador> ciclo_;

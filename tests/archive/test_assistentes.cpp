@@ -260,6 +260,10 @@ TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
             } else {
                 auto* cb = Filho<QComboBox>(w, "cbEquip");
                 cb->setCurrentIndex(cb->findData(c.equip));
+                // the equipment chosen here is the program's selected equipment
+                EXPECT_EQ(modGeral::vgCodEquip, c.equip);
+                EXPECT_EQ(modGeral::vgSerieSel, cb->currentText().left(9).trimmed());
+                EXPECT_EQ(modGeral::vgRefSel, cb->currentText().right(9).trimmed());
             }
             auto* ls = Filho<QListWidget>(w, "lsColetas");
             if (ls->isEnabled()) {
@@ -292,6 +296,14 @@ TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
     EXPECT_EQ(paginas, c.paginas);
     EXPECT_EQ(Arquivos(destino), QStringList{QString::fromLatin1(c.arquivo)});
     EXPECT_EQ(Medidas().size(), c.medidasRestantes < 0 ? antes : c.medidasRestantes);
+    // the folder chosen is kept for the next run of its kind, and a backup's "last
+    // settings" choice as it was left
+    const QString secao = c.tipo == TipoArquivo::Backup ? QStringLiteral("BACKUP") : QStringLiteral("ArqWiz");
+    EXPECT_EQ(LeConfig(secao, QStringLiteral("Pasta")), destino);
+    if (c.tipo == TipoArquivo::Backup) {
+        EXPECT_EQ(LeConfig(QStringLiteral("BACKUP"), QStringLiteral("Config")),
+                  c.ultimasConfig ? QStringLiteral("1") : QStringLiteral("0"));
+    }
 }
 
 using P = frmArqWiz::Pagina;
@@ -362,7 +374,8 @@ TEST_F(Assistentes, CopyProgressShownWhileItRuns)
         EXPECT_FALSE(a.proximo || a.voltar || a.concluir) << a.texto.toStdString();
         EXPECT_TRUE(a.barra);
         const auto m = forma.match(a.texto);
-        if (a.texto.isEmpty())
+        // the files are looked at before the counts and the copy
+        if (a.texto.isEmpty() || a.texto == TextoRes(625))
             continue;
         ASSERT_TRUE(m.hasMatch()) << a.texto.toStdString();
         const int tabela = m.captured(1).toInt();
@@ -1174,6 +1187,8 @@ struct CasoPeriodo {
     TipoArquivo tipo;
     int lingua;
     QStringList datas;  // the date boxes shown, in order
+    QString periodo;    // the period's line on the page
+    QString resumo;     // the period beside the pages
 };
 void PrintTo(const CasoPeriodo& c, std::ostream* os) { *os << c.nome; }
 
@@ -1211,6 +1226,10 @@ TEST_P(PaginaDoPeriodo, CadaDataComSeuNomeEInteira)
                 << nome->text().toStdString();
         }
         EXPECT_EQ(datas, c.datas);
+        // the choices so far, summed up: on the page and beside it
+        EXPECT_EQ(Filho<QLineEdit>(w, "EdBox1")->text(), c.periodo);
+        EXPECT_EQ(Filho<QLabel>(w, "lbData")->text(), c.resumo);
+        EXPECT_EQ(Filho<QLabel>(w, "lbEquip")->text(), QStringLiteral("KM4100T-000123"));
         const QStringList cortados = MedidasJanela::TextosCortados(w);
         EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QLatin1Char('\n')).toStdString();
         const QStringList sobrepostos = MedidasJanela::ControlesSobrepostos(w);
@@ -1221,10 +1240,18 @@ TEST_P(PaginaDoPeriodo, CadaDataComSeuNomeEInteira)
 
 INSTANTIATE_TEST_SUITE_P(
     ArqWiz, PaginaDoPeriodo,
-    ::testing::Values(CasoPeriodo{"Transporte", TipoArquivo::Transporte, 0, {"dtInicio", "dtFim"}},
-                      CasoPeriodo{"TransporteEspanhol", TipoArquivo::Transporte, 30000, {"dtInicio", "dtFim"}},
-                      CasoPeriodo{"Morto", TipoArquivo::Morto, 0, {"dtFim"}},
-                      CasoPeriodo{"MortoEspanhol", TipoArquivo::Morto, 30000, {"dtFim"}}),
+    ::testing::Values(CasoPeriodo{"Transporte", TipoArquivo::Transporte, 0, {"dtInicio", "dtFim"},
+                                  QString::fromUtf8("01/10/2026  ( qui. ) até 10/12/2026  ( qui. )"),
+                                  QString::fromUtf8("Período:\n01/10/2026 até 10/12/2026")},
+                      CasoPeriodo{"TransporteEspanhol", TipoArquivo::Transporte, 30000, {"dtInicio", "dtFim"},
+                                  QString::fromUtf8("01/10/2026  ( jue ) hasta 10/12/2026  ( jue )"),
+                                  QString::fromUtf8("Período:\n01/10/2026 hasta 10/12/2026")},
+                      CasoPeriodo{"Morto", TipoArquivo::Morto, 0, {"dtFim"},
+                                  QString::fromUtf8("1º Registro até 10/12/2026  ( qui. )"),
+                                  QString::fromUtf8("Período:\n1º Registro até 10/12/2026")},
+                      CasoPeriodo{"MortoEspanhol", TipoArquivo::Morto, 30000, {"dtFim"},
+                                  QString::fromUtf8("1º Registro hasta 10/12/2026  ( jue )"),
+                                  QString::fromUtf8("Período:\n1º Registro hasta 10/12/2026")}),
     [](const ::testing::TestParamInfo<CasoPeriodo>& i) { return std::string(i.param.nome); });
 
 // The program must end (a signal) while the wizard copies, deletes or restores: the
@@ -1434,6 +1461,46 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRecusa{"AbandonaRestauracaoSimEspanhol", "mnuRestaura", 30000, CancelaNaSegunda, [] { return Texto(5900); }, -1,
                    Dialogos::Sim}),
     [](const ::testing::TestParamInfo<CasoRecusa>& i) { return std::string(i.param.nome); });
+
+// The backup's choices are kept as the wizard closes, also by Cancel on the first page;
+// a wizard abandoned later keeps none of them.
+struct CasoConfigAoFechar {
+    const char* nome;
+    bool avancaAoDestino;  // Cancel on the destination page (answered Yes), else on the first
+    const char* config;    // "BACKUP"/"Config" afterwards
+};
+void PrintTo(const CasoConfigAoFechar& c, std::ostream* os) { *os << c.nome; }
+
+class ConfigAoFechar : public Assistentes, public ::testing::WithParamInterface<CasoConfigAoFechar> {};
+
+TEST_P(ConfigAoFechar, SoUmAssistenteNaoAbandonadoGuarda)
+{
+    const CasoConfigAoFechar& c = GetParam();
+    const QString antes = dir.filePath(QStringLiteral("antes"));
+    QDir().mkpath(antes);
+    GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta"), antes);
+    GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Config"), QStringLiteral("1"));
+    dialogos->defineSemRoteiro(Dialogos::Sim);
+    int pagina = -2;
+    Abre("mnuArqTransp", [&](QWizard* w) {
+        Filho<QCheckBox>(w, "ckConfig")->setChecked(false);
+        if (c.avancaAoDestino) {
+            w->next();
+            pagina = w->currentId();
+            Filho<QLineEdit>(w, "edPasta")->setText(destino);
+        }
+        w->button(QWizard::CancelButton)->click();
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(pagina, c.avancaAoDestino ? int(frmArqWiz::PgDestino) : -2);
+    EXPECT_EQ(LeConfig(QStringLiteral("BACKUP"), QStringLiteral("Config")), QString::fromLatin1(c.config));
+    EXPECT_EQ(LeConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta")), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Assistentes, ConfigAoFechar,
+                         ::testing::Values(CasoConfigAoFechar{"CanceladoNaPrimeiraGuarda", false, "0"},
+                                           CasoConfigAoFechar{"AbandonadoNoDestinoNaoGuarda", true, "1"}),
+                         [](const ::testing::TestParamInfo<CasoConfigAoFechar>& i) { return std::string(i.param.nome); });
 
 // A file's size as the restore's summary gives it: bytes below 1200, kilobytes with one
 // decimal from there.

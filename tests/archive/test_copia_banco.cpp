@@ -470,6 +470,10 @@ TEST_P(CopiaDoBanco, BackupRestauradoDevolveAsMesmasLinhas)
     ASSERT_NO_FATAL_FAILURE(Preenche(20000));
     const Retrato antes = Tira(db());
     AbrePrincipal();
+    // a backup of a database that lacks a fixed row and has a catalogue gap, as one made
+    // by an older program may
+    Exec(QStringLiteral("DELETE FROM TABOCORRE WHERE CODIGO='01'"));
+    Exec(QStringLiteral("UPDATE DET_EQUIP SET ALARMESP=NULL WHERE REF='KM4100T'"));
     const QString status = FazBackup();
     EXPECT_TRUE(status.startsWith(TextoRes(525))) << status.toStdString();
     const QString cabine = Cabine();
@@ -483,6 +487,16 @@ TEST_P(CopiaDoBanco, BackupRestauradoDevolveAsMesmasLinhas)
     ASSERT_TRUE(db().isOpen());
     const Retrato depois = Tira(db());
     EXPECT_EQ(depois, antes) << Descreve(depois) << "\n" << Descreve(antes);
+    // the restored database is made whole as the wizard closes: the fixed row is back and
+    // the catalogue gap filled
+    {
+        QSqlQuery q(db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT DESCRICAO FROM TABOCORRE WHERE CODIGO='01'")));
+        EXPECT_EQ(q.next() ? q.value(0).toString() : QString(), TextoRes(22301));
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT ALARMESP FROM DET_EQUIP WHERE REF='KM4100T'")));
+        ASSERT_TRUE(q.next());
+        EXPECT_FALSE(q.value(0).isNull());
+    }
     if (servidor()) {
         // the database is still the site user's, and its former contents are kept beside it
         QSqlQuery q(db());

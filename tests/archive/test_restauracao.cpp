@@ -185,11 +185,20 @@ TEST_P(Mescla, ClientsAndEquipmentReKeyed)
     for (const char* sql : c.preparo)
         Exec(sql, {});
 
-    Restauracao r(banco->db());
+    AmbienteArquivo amb;
+    QStringList passos;
+    amb.status = [&passos](const QString& t) { passos << t; };
+    Restauracao r(banco->db(), amb);
     ASSERT_TRUE(r.ExtraiCab(cab, TipoArquivo::Transporte)) << r.erro().toStdString();
     ASSERT_TRUE(r.Descompacta()) << r.erro().toStdString();
     EXPECT_EQ(Medidas(), esperado);
     EXPECT_EQ(r.resultado().value("MEDIDAS"), (ContagemTabela{5, 0, 0}));
+    // the merge's steps as the user sees them go by: clients, equipment, then the
+    // equipment's tables and the shared ones, named after the last equipment
+    QStringList vistos{TextoRes(578), TextoRes(596)};
+    for (int k : {3, 4, 5, 6, 7, 8, 8, 9, 10})
+        vistos << QStringLiteral("(KM4100T-000123) ") + TextoRes(22950).arg(k);
+    EXPECT_EQ(passos, vistos);
     // the clients present before keep their rows unchanged
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM CLIENTES WHERE NOME='Outro'"));
@@ -899,7 +908,8 @@ TEST_F(ArquivoAlterado, EndingProgramStopsTheRestore)
         const QString cab = ArquivoMortoDeTudo();
         AmbienteArquivo amb;
         amb.status = [](const QString& t) {
-            if (t.endsWith("MEDIDAS"))
+            // MEDIDAS is the sixth step of ten
+            if (t.endsWith(TextoRes(22950).arg(6)))
                 Dialogos::pedeEncerramento();
         };
         Restauracao r(banco->db(), amb);
@@ -1322,7 +1332,7 @@ TEST_P(OutraEstacaoNaRestauracao, RowEndsInTheDatabaseOrAmongTheRefused)
     }
     AmbienteArquivo amb;
     amb.status = [&](const QString& t) {
-        if (c.quando != Quando::Antes && t == QLatin1String("(KM4100T-000123) MEDIDAS")) {
+        if (c.quando != Quando::Antes && t == QStringLiteral("(KM4100T-000123) ") + TextoRes(22950).arg(6)) {
             outra = std::make_unique<OutraEstacao>(banco->caminho(), QStringList{insere}, c.confirma,
                                                    c.quando == Quando::NaEspera ? 1500 : -1);
             EXPECT_TRUE(outra->ok());

@@ -82,8 +82,9 @@ TEST_F(Ciclo, IdentificacaoLeVersaoEModos)
     EXPECT_EQ(ciclo.dados().versao, "4.10");
     EXPECT_EQ(ciclo.dados().qtdModos, 2);
     EXPECT_EQ(ciclo.dados().qtdModosMed, 3);
-    // The link's identification shows that it is done, before the model's own.
-    EXPECT_EQ(porta.estados, QStringList{TextoRes(1510)});
+    // The identification says it is reading, and that it is done once the model's own
+    // identification and its counts are in.
+    EXPECT_EQ(porta.estados, (QStringList{TextoRes(1515), TextoRes(1510)}));
     for (int i = 0; i < 19; ++i)
         ciclo.tick();
     EXPECT_EQ(porta.identificacoes, 1);

@@ -98,14 +98,15 @@ TEST_F(CicloEquipamento, LerGuardaEnviarRecusadoNaoGuarda)
     const QString guardado = LeProgramaGravado(banco.db(), 1).value_or(QString());
     EXPECT_TRUE(guardado.startsWith("FMT=2|VERSAO=2.10|")) << "the first complete read is kept";
 
-    // A register the device refuses: the send stops and the stored programme stays.
+    // A register the device refuses: the rest is written, but the send is not a complete
+    // one and the stored programme stays.
     prog.falhas[2101] = ProgramaSimulado::Falha::ExcecaoPadrao;
     ciclo.alteraValores([](ValoresForma& v) { v.upd1[29] = 33; });  // bank 1, register 2110, visited after 2101
     ciclo.pedeEnviar();
     ciclo.tick();
     EXPECT_EQ(LeProgramaGravado(banco.db(), 1).value_or(QString()), guardado);
     EXPECT_FALSE(prog.diario.isEmpty());
-    EXPECT_NE(prog.valor(2110), 33) << "nothing after the refused register is written";
+    EXPECT_EQ(prog.valor(2110), 33) << "the registers after the refused one are written";
 
     prog.falhas.clear();
     ciclo.pedeEnviar();

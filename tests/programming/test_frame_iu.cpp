@@ -25,8 +25,8 @@ TEST(FrameIU, ExemplosEQuadrantes)
         int quadrante, posto;
         bool tr;
         int byte3;
-    } casos[] = {{1, 0, false, 0x04}, {2, 0, false, 0x24}, {3, 0, false, 0x34}, {4, 0, false, 0x14},
-                 {4, 1, false, 0x13}, {4, 2, true, 0x92}, {3, 2, false, 0x32}};
+    } casos[] = {{1, 0, false, 0x04}, {2, 0, false, 0x24}, {3, 0, false, 0x34}, {4, 0, false, 0x13},
+                 {4, 1, false, 0x12}, {4, 2, true, 0x91}, {3, 2, false, 0x32}};
     for (const auto& c : casos) {
         o.quadrante = c.quadrante;
         o.posto = c.posto;

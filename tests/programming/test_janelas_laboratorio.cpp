@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSerialPort>
@@ -415,20 +416,34 @@ TEST_F(JanelasLaboratorio, CalibradorPeloMenuComandosDigitados)
     QString log, pergunta;
     bool marcado = false;
     NaJanelaModal<frmCalibra>([&](frmCalibra* j) {
+        const auto painel = [j](const char* chave) {
+            return j->sBar->findChild<QLabel*>(QStringLiteral("sBar_%1").arg(QLatin1String(chave)))->text();
+        };
         j->cbSerial[0]->setFocus();
         QTest::keyClick(j->cbSerial[0], Qt::Key_Home);
         EsperaAte([&] { return Identificado(j); }, 5000);
         ASSERT_TRUE(Identificado(j)) << j->lbIdentifica[0]->text().toStdString();
+        // the device's clock, read as it identified, in the status bar
+        EsperaAte([&] { return !painel("dhc").isEmpty(); }, 5000);
+        EXPECT_EQ(painel("dhc").left(10), dev.relogio().toString(QStringLiteral("dd/MM/yyyy")));
         const auto digita = [](QSpinBox* campo, const char* texto) {
             campo->setFocus();
             campo->selectAll();
             QTest::keyClicks(campo, QLatin1String(texto));
         };
+        // a read of more registers than the device gives: refused, and the status bar says so
+        digita(j->Upd1[1], "200");
+        j->botLeitura[1]->click();
+        EsperaAte([&] { return j->txtLog[0]->toPlainText().contains(QStringLiteral("LER - ERROR")); }, 5000);
+        EXPECT_TRUE(painel("stat").startsWith(TextoRes(208) + QStringLiteral("3-"))) << painel("stat").toStdString();
         digita(j->Upd1[2], "120");
         digita(j->Upd1[3], "77");
         j->botEscrita[0]->click();
         EsperaAte([&] { return dev.holding.value(120) == 77; }, 5000);
         EXPECT_EQ(dev.holding.value(120), 77);
+        // a command that went well clears it
+        EsperaAte([&] { return painel("stat").isEmpty(); }, 5000);
+        EXPECT_EQ(painel("stat"), QString());
 
         // The write's entry in the log: its tick is over, a new command can be given.
         EsperaAte([&] { return j->txtLog[0]->toPlainText().contains(QStringLiteral("ESC - INFO  F6 Ender:120 ")); },

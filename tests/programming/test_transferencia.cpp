@@ -152,6 +152,8 @@ struct CasoFalha {
     // When the failure is shown and the reading goes on to its end: the register read
     // next (-1: none, the reading was at its end); 0: the reading ends at the failure.
     int conclui = 0;
+    // A send: the register keeps the device's value and every other register is written.
+    bool passaNoEnvio = false;
 };
 
 class FalhasLeitura : public ::testing::TestWithParam<CasoFalha> {};
@@ -245,9 +247,10 @@ TEST(Leitura, ListasDaPagina0QueOEquipamentoNaoTemSeguemAdiante)
 
 class FalhasEnvio : public ::testing::TestWithParam<CasoFalha> {};
 
-// A register that is not written ends the send at once: nothing after it is written and
-// the send does not report itself done.
-TEST_P(FalhasEnvio, ParaNoRegistroRecusado)
+// A register that does not answer ends the send at once: nothing after it is written.
+// One the device refuses keeps its value, and the send writes every other register and
+// names it. Neither send reports itself done.
+TEST_P(FalhasEnvio, ParaNoRegistroSemRespostaPassaORecusado)
 {
     RegionalVirgula regional;
     const CasoFalha& cf = GetParam();
@@ -262,22 +265,39 @@ TEST_P(FalhasEnvio, ParaNoRegistroRecusado)
     t.registro = 3;
     ValoresForma v = ValoresForma::Vazia();
     ASSERT_TRUE(LeProgramaEquip(c, d, f, v, QDate(2026, 1, 1)).concluida);
+    // the whole send, as a device without the fault takes it
+    ASSERT_TRUE(EnviaProgramaEquip(c, q, d, f, v, 1, t).concluida);
+    const auto inteiro = prog.diario;
+    prog.diario.clear();
     prog.falhas[cf.registro] = cf.falha;
     const auto r = EnviaProgramaEquip(c, q, d, f, v, 1, t);
     EXPECT_FALSE(r.concluida);
     EXPECT_EQ(r.registroFalho, cf.registro);
+    EXPECT_EQ(r.estadoFalha, cf.estado);
     EXPECT_NE(UltimoEstado(c), TextoRes(5225));
     ASSERT_FALSE(prog.diario.isEmpty());
-    EXPECT_EQ(prog.diario.last().registro, 2100) << "the run stopped right before the refused register";
     for (const auto& e : prog.diario)
         EXPECT_NE(e.registro, cf.registro);
+    if (cf.passaNoEnvio) {
+        auto semORecusado = inteiro;
+        semORecusado.removeIf([&cf](const ProgramaSimulado::Escrita& e) { return e.registro == cf.registro; });
+        EXPECT_EQ(prog.diario, semORecusado);
+        EXPECT_EQ(UltimoEstado(c), TextoRes(22951).arg(cf.registro));
+    } else {
+        EXPECT_EQ(prog.diario.last().registro, cf.registro - 1) << "the run stopped right before the register";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, FalhasEnvio,
     ::testing::Values(CasoFalha{ProgramaSimulado::Falha::SemResposta, 2101, RespostaModBus::Falha},
-                      CasoFalha{ProgramaSimulado::Falha::ExcecaoPadrao, 2101, RespostaModBus::Excecao},
-                      CasoFalha{ProgramaSimulado::Falha::ExcecaoFabricante, 2101, RespostaModBus::Excecao}));
+                      CasoFalha{ProgramaSimulado::Falha::ExcecaoPadrao, 2101, RespostaModBus::Excecao, {}, -1, 0, true},
+                      CasoFalha{ProgramaSimulado::Falha::ExcecaoFabricante, 2101, RespostaModBus::Excecao, {}, -1, 0,
+                                true},
+                      // a refused register in the middle of the loads' run: the run goes on
+                      CasoFalha{ProgramaSimulado::Falha::ExcecaoPadrao, 2252, RespostaModBus::Excecao, {}, -1, 0,
+                                true},
+                      CasoFalha{ProgramaSimulado::Falha::SemResposta, 2252, RespostaModBus::Falha}));
 
 TEST(Envio, ValorRecusadoPeloEquipamento)
 {
