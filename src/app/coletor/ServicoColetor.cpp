@@ -231,8 +231,8 @@ void ServicoColetor::espera(std::chrono::milliseconds duracao)
 }
 
 // The main connection through the server; while the server does not answer, tried again
-// with a wait that doubles up to its longest. A refusal or a database the server does not
-// have ends the service: no try mends them.
+// with a wait that doubles up to its longest; while the server has no such database, looked
+// for again at every exam. A refusal ends the service: no try mends it.
 ServicoColetor::Abertura ServicoColetor::abreBanco()
 {
     QSqlDatabase db = QSqlDatabase::contains(modData::NomeConexao())
@@ -266,14 +266,17 @@ ServicoColetor::Abertura ServicoColetor::abreBanco()
                                          .arg(m_config.servidor, m_config.usuario));
             return Abertura::Recusada;
         case modData::FalhaAbertura::Ausente:
-            // gone for a moment while a restore or a put-back the service waits for replaces it
-            if (!m_impedimento.isEmpty()) {
+            // Gone for a moment while a restore or a put-back the service waits for replaces
+            // it, or not there yet (the package installed before the site's database was
+            // created or restored): waited for as a restore's mark is, looked at again at
+            // every exam, never an end that systemd would leave down.
+            if (const QString ausente = QStringLiteral("O banco de dados %1 não existe no servidor.").arg(local);
+                m_impedimento.isEmpty() || m_impedimento == ausente)
+                anotaImpedimento(ausente);
+            else
                 anotaImpedimento(QStringLiteral("O banco de dados está sendo substituído."));
-                this->espera(m_opcoes.reexame);
-                continue;
-            }
-            Diario(Prioridade::Erro, QStringLiteral("O banco de dados %1 não existe no servidor.").arg(local));
-            return Abertura::Configuracao;
+            this->espera(m_opcoes.reexame);
+            continue;
         default:
             break;
         }
@@ -392,8 +395,6 @@ std::optional<int> ServicoColetor::abreComoServico(QTimer& cao)
         break;
     case Abertura::Recusada:
         return kSaidaSenhaRecusada;
-    case Abertura::Configuracao:
-        return kSaidaConfiguracao;
     case Abertura::Parada:
         return kSaidaOk;
     }
@@ -631,7 +632,6 @@ void ServicoColetor::aposTick(int proximo)
         QCoreApplication::exit(m_saida);
         return;
     case Abertura::Recusada:
-    case Abertura::Configuracao:
         m_saida = kSaidaConfiguracao;
         encerraColeta();
         QCoreApplication::exit(m_saida);

@@ -64,7 +64,7 @@ struct OpcoesServico {
     // edit it) and the connection is looked at.
     std::chrono::milliseconds releitura{60000};
     // How often a database that may not be opened (a restore's mark, a request for it
-    // alone) is examined again, and how often the main process looks, on its connection,
+    // alone, one the server does not have yet) is examined again, and how often the main process looks, on its connection,
     // whether the database is asked of it.
     std::chrono::milliseconds reexame{10000};
     std::chrono::milliseconds vigiaBanco{5000};
@@ -107,7 +107,7 @@ private:
     void vigiaTrabalhadores();
     void ultimaDoPlano();
 
-    enum class Abertura { Aberta, Recusada, Configuracao, Parada };
+    enum class Abertura { Aberta, Recusada, Parada };
     Abertura abreBanco();
     // The exam before the database is opened: what keeps the service away (empty: nothing).
     QString impedimento();
