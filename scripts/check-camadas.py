@@ -41,7 +41,13 @@ A target belongs to the folder of the CMakeLists that defines it. The tree is co
     one folder (the link's internal state, ContextoLinkInterno.h) is included by the files
     of that folder only;
  4. inside a folder, some files stand below the rest of it (the list below): in
-    src/devicelink, the carriers and the ModBus engine include nothing of the link;
+    src/devicelink, the carriers and the ModBus engine include nothing of the link, nor
+    call it: on a built folder each file of a lower group is compiled on its own with its
+    compilation's options (a unity batch holds the calls between its files inside one
+    object), and a symbol it uses (nm) that its target's objects define and no file of
+    its own group or of one below it does is refused, so that a call through a
+    declaration of the file's own is seen as well (before the build this part waits for
+    the run after it);
  5. a source of src/ is compiled into one library only;
  6. each header of src/ has a file name of its own (letter case aside), so that an include
     names one file whichever include paths its compilation has.
@@ -67,6 +73,7 @@ Usage: scripts/check-camadas.py [--build DIR] [ROOT] [-- CMAKE-ARGUMENTS...]
 Each fault is printed as file:line: what; the exit status is 1 when there is one, 2 when
 the tree cannot be configured.
 """
+import concurrent.futures
 import functools
 import glob
 import json
@@ -605,7 +612,9 @@ class Build:
             if not m or m.group(1) not in self.alvos:
                 continue
             arquivo = os.path.realpath(os.path.join(e['directory'], e['file']))
-            compilacoes.setdefault(m.group(1), []).append(le_opcoes(args, e['directory'], arquivo))
+            c = le_opcoes(args, e['directory'], arquivo)
+            c.comando, c.diretorio = args, e['directory']
+            compilacoes.setdefault(m.group(1), []).append(c)
         return compilacoes
 
 
@@ -653,6 +662,8 @@ class Compilacao:
 
     def __init__(self, arquivo, pastas, forcados, junto=True):
         self.arquivo, self.pastas, self.forcados, self.junto = arquivo, pastas, forcados, junto
+        # the command as the compile database gives it, and the folder it runs in
+        self.comando, self.diretorio = [], '.'
 
     def busca(self):
         """The search chains of the compilation (see ordem_busca)."""
@@ -941,6 +952,7 @@ def verifica(b):
     for nome in sorted(b.alvos):
         verifica_includes(b, nome, falhas, vistos)
         verifica_caminhos(b, nome, falhas)
+    verifica_chamadas(b, falhas)
     return sorted(falhas)
 
 
@@ -1161,6 +1173,160 @@ def anda_includes(b, fonte, busca, falhas, vistos):
                           or recusa_dentro(de, para) or recusa_privado(pasta(de), para))
             if motivo:
                 falha(falhas, onde, f'{motivo} (src/{para}{atraves})')
+
+
+# --- Rule 4 by symbol ------------------------------------------------------------------
+
+FONTES = ('.c', '.cc', '.cpp', '.cxx', '.c++', '.C')
+# Options of a compile command that name its output or its dependency file: the check
+# writes its own object and no dependency file.
+SAIDAS = {'-o': 2, '-MF': 2, '-MT': 2, '-MQ': 2, '-c': 1, '-MD': 1, '-MMD': 1}
+# nm's kinds of a symbol a file defines for the others (a weak or common one, an inline
+# function or a template a header gives every file that uses it, is nobody's own).
+DEFINIDOS = set('TDBRGS')
+
+
+def comando_sozinho(c, fonte, objeto):
+    """The compile command of c for fonte alone (one source of a unity batch, or its own),
+    writing objeto; warnings off (what the build says of them is the build's), neither
+    optimised nor with debugging information (quicker; a call optimised away is still
+    read)."""
+    args, saida, i = c.comando, [], 1
+    origem = os.path.realpath(c.arquivo)
+    while i < len(args):
+        a = args[i]
+        if a in SAIDAS:
+            i += SAIDAS[a]
+            continue
+        if not a.startswith('-') and os.path.realpath(os.path.join(c.diretorio, a)) == origem:
+            i += 1
+            continue
+        saida.append(a)
+        i += 1
+    return [args[0]] + saida + ['-w', '-O0', '-g0', '-c', fonte, '-o', objeto]
+
+
+def simbolos(objeto):
+    """(what the object defines for others, what it uses from others), by nm."""
+    r = subprocess.run(['nm', '-P', objeto], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    definidos, usados = set(), set()
+    for linha in r.stdout.splitlines():
+        partes = linha.split()
+        if len(partes) < 2:
+            continue
+        if partes[1] == 'U':
+            usados.add(partes[0])
+        elif partes[1] in DEFINIDOS:
+            definidos.add(partes[0])
+    return definidos, usados
+
+
+def legivel(simbolo):
+    r = subprocess.run(['c++filt', simbolo], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return r.stdout.strip() or simbolo
+
+
+def linha_que_nomeia(caminho, nome):
+    """The first line of the file that names the function (its name without scope or
+    arguments); 1 when none does."""
+    base = re.sub(r'\(.*$', '', nome).split('::')[-1].strip()
+    if base:
+        try:
+            with open(caminho, encoding='utf-8', errors='replace') as f:
+                for n, linha in enumerate(f, 1):
+                    if re.search(r'(?<![A-Za-z0-9_])' + re.escape(base) + r'(?![A-Za-z0-9_])', linha):
+                        return n
+        except OSError:
+            pass
+    return 1
+
+
+def objetos(c):
+    """The objects the compile command of c writes (its -o)."""
+    args = c.comando
+    return [os.path.join(c.diretorio, args[i + 1]) for i, a in enumerate(args[:-1]) if a == '-o']
+
+
+def verifica_chamadas(b, falhas):
+    """4, by symbol, on a built folder. A target that compiles a file of a lower group of a
+    folder with an order has that file compiled on its own (in a unity batch the calls
+    between its files stay inside one object); a symbol it uses that the target's built
+    objects define, and that no file of its own group or of a group below it defines, is a
+    call the order forbids, whether or not the file includes the header that declares it.
+    Before the build (the target's objects not written yet) nothing is read: CI runs the
+    check again once built."""
+    trabalhos = {}
+    for nome in sorted(b.alvos):
+        arquivos, objs = {}, []
+        for c in b.compilacoes.get(nome, []):
+            # What compiles sources of src/ (on their own or in a unity batch) defines the
+            # target's own functions; the code the build writes beside them (the Qt
+            # meta-objects of the classes, their signals, the resources) is the class's
+            # and is not read.
+            fontes = [(fonte, b.sob_src(fonte)) for fonte, _ in fontes_compiladas(b, [c.arquivo], c.busca())]
+            fontes = [(fonte, p) for fonte, p in fontes if p is not None and p.endswith(FONTES)]
+            if fontes:
+                objs += objetos(c)
+            for fonte, p in fontes:
+                f, g = grupo_dentro(p)
+                if f is not None and g < len(DENTRO[f]):
+                    arquivos.setdefault(p, (c, fonte))
+        if arquivos and objs and all(os.path.isfile(o) for o in objs):
+            trabalhos[nome] = (arquivos, objs)
+    if not trabalhos:
+        return
+    pasta_objetos = tempfile.mkdtemp(prefix='check-camadas-objetos.')
+    try:
+        lista = [(nome, p, c, fonte) for nome, (arquivos, _) in sorted(trabalhos.items())
+                 for p, (c, fonte) in sorted(arquivos.items())]
+
+        def compila(n_item):
+            n, (nome, p, c, fonte) = n_item
+            objeto = os.path.join(pasta_objetos, f'{n}.o')
+            r = subprocess.run(comando_sozinho(c, fonte, objeto), cwd=c.diretorio, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+            if r.returncode != 0:
+                erro = next((l for l in r.stdout.splitlines() if 'error' in l), r.stdout.strip()[:200])
+                return nome, p, None, erro
+            return nome, p, simbolos(objeto), None
+
+        trabalhadores = max(1, min(3, len(os.sched_getaffinity(0))))
+        with concurrent.futures.ThreadPoolExecutor(trabalhadores) as pool:
+            resultados = list(pool.map(compila, enumerate(lista)))
+    finally:
+        shutil.rmtree(pasta_objetos, ignore_errors=True)
+    lidos = {}
+    for nome, p, sim, erro in resultados:
+        if sim is None:
+            falha(falhas, f'src/{p}:1', f'compiled on its own (to read the calls it makes), it does not compile: {erro}')
+        else:
+            lidos.setdefault(nome, {})[p] = sim
+    for nome, arquivos in sorted(lidos.items()):
+        do_alvo = set()
+        for o in trabalhos[nome][1]:
+            do_alvo |= simbolos(o)[0]
+        for p, (_, usados) in sorted(arquivos.items()):
+            f, gi = grupo_dentro(p)
+            grupos = DENTRO[f]
+            nome_grupo = lambda g: grupos[g][0] if g < len(grupos) else TOPO_DENTRO
+            # what its own group and the groups below it define, and which file of a group
+            # above it (of the lower ones compiled here) defines the rest
+            baixo, acima = set(), {}
+            for outro, (definidos, _) in arquivos.items():
+                fo, go = grupo_dentro(outro)
+                if fo == f and go <= gi:
+                    baixo |= definidos
+                else:
+                    for d in definidos:
+                        acima.setdefault(d, (outro, go))
+            for sim in sorted((usados & do_alvo) - baixo):
+                texto = legivel(sim)
+                if sim in acima:
+                    de = f'{os.path.basename(acima[sim][0])} of {nome_grupo(acima[sim][1])}'
+                else:
+                    de = TOPO_DENTRO
+                falha(falhas, f'src/{p}:{linha_que_nomeia(os.path.join(b.src, p), texto)}',
+                      f'{nome_grupo(gi)} of src/{f} call {texto} of {de} (they stand below it: see {ESTE})')
 
 
 def fontes_compiladas(b, arquivos, busca):

@@ -238,6 +238,20 @@ CASOS = [
      'src/devicelink/Quadros.cpp:2:'),
     ('a carrier includes the engine', 1,
      {'src/devicelink/Espera.cpp': '#include "Espera.h"\n#include "MotorModBus.h"\n'}, 'src/devicelink/Espera.cpp:2:'),
+    # A call into the link through a declaration of the engine's own: no include shows it;
+    # on the built tree the symbols of the engine's file compiled on its own do, in a unity
+    # batch as well.
+    ('the engine calls the link through its own declaration', 1,
+     {'src/devicelink/MotorModBus.cpp': '#include "MotorModBus.h"\n#include "Transporte.h"\n'
+                                        'void Conectar(int porta);\nvoid Pede() { Conectar(1); }\n',
+      'src/devicelink/Conexao.cpp': '#include "modComm.h"\n#include "ContextoLinkInterno.h"\nvoid Conectar(int) {}\n'},
+     'src/devicelink/MotorModBus.cpp:3: the ModBus engine of src/devicelink call Conectar(int) of the link', True),
+    ('a carrier in a unity batch calls the collection through its own declaration', 1,
+     {'src/devicelink/CMakeLists.txt': lista_cmake('devicelink')
+      + 'set_target_properties(quelmar_devicelink PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)\n',
+      'src/devicelink/Quadros.cpp': '#include "Quadros.h"\nint Registros();\nint Quadro() { return Registros(); }\n',
+      'src/devicelink/coleta/Registros.cpp': '#include "Registros.h"\nint Registros() { return 0; }\n'},
+     'src/devicelink/Quadros.cpp:2: the carriers of src/devicelink call Registros() of the link', True),
     # Links, as CMake resolves them.
     ('the report links the chart windows', 1,
      {'src/reports/CMakeLists.txt': 'add_library(quelmar_reports STATIC QualidadeEnergia.cpp)\n'
@@ -585,13 +599,25 @@ def main():
     for i in range(trabalhadores):
         pastas.put(os.path.join(tmp, str(i)))
 
-    def caso(nome, esperado, arquivos, mostra):
+    def caso(nome, esperado, arquivos, mostra, construida=False):
         # Each worker keeps its build folder from case to case: the tree is written anew at
         # the same place and configured again, so only its first case detects the compiler.
+        # A case of the built tree is checked once configured, its link built, and again.
         p = pastas.get()
         try:
-            escreve(os.path.join(p, 't'), {**ARVORE, **arquivos})
-            status, saida = roda(script, '--build', os.path.join(p, 'b'), os.path.join(p, 't'))
+            arvore, build = os.path.join(p, 't'), os.path.join(p, 'b')
+            escreve(arvore, {**ARVORE, **arquivos})
+            if construida:
+                shutil.rmtree(build, ignore_errors=True)
+            status, saida = roda(script, '--build', build, arvore)
+            if construida:
+                r = subprocess.run(['cmake', '--build', build, '--target', 'quelmar_devicelink', '-j', '2'],
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                if r.returncode != 0:
+                    return julga(nome, 0, r.returncode, r.stdout)
+                status, saida = roda(script, '--build', build, arvore)
+            if construida:
+                shutil.rmtree(build, ignore_errors=True)
         finally:
             pastas.put(p)
         return julga(nome, esperado, status, saida, mostra)

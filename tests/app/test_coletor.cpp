@@ -487,8 +487,6 @@ TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
     const Caso casos[] = {
         {"refused password", QStringLiteral("localhost"), banco_->caminho(), usuario_, QStringLiteral("errada"),
          kSaidaSenhaRecusada, "recusou"},
-        {"no such database", QStringLiteral("localhost"), ServidorFirebird::PastaDados() + QStringLiteral("/nenhum-h82.fdb"),
-         usuario_, senha_, kSaidaConfiguracao, "não existe"},
         {"embedded database", QString(), banco_->caminho(), usuario_, senha_, kSaidaConfiguracao, "Servidor"},
         {"server port out of range", QStringLiteral("localhost/99999"), banco_->caminho(), usuario_, senha_,
          kSaidaConfiguracao, "65535"},
@@ -508,6 +506,49 @@ TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitCode(), kSaidaConfiguracao);
     EXPECT_TRUE(QString::fromUtf8(p.readAll()).contains(QStringLiteral("não existe")));
+}
+
+// A site that installed the package before its database was on the server: the service
+// says it waits for it (journal and status, once, not a restart loop), looks again at a
+// bounded interval and collects once the database is there (the test's own database moved
+// to the path its settings name).
+TEST_F(Coletor, BancoAindaAusenteEsperadoAteExistir)
+{
+    Medidor(1, 24);
+    const QString ausente = QFileInfo(banco_->caminho()).absolutePath() + QStringLiteral("/ainda-nao-") +
+                            QFileInfo(banco_->caminho()).fileName();
+    ASSERT_FALSE(QFileInfo::exists(ausente));
+    // the database back where its fixture drops it, whatever the test's end
+    struct Devolve {
+        QString de, para;
+        ~Devolve()
+        {
+            if (QFileInfo::exists(de))
+                QFile::rename(de, para);
+        }
+    } devolve{ausente, banco_->caminho()};
+    Servico s(QStringLiteral("localhost"), ausente, usuario_, senha_);
+    Notificacoes systemd;
+    ASSERT_TRUE(systemd.ok());
+    s.ambiente(QStringLiteral("NOTIFY_SOCKET"), systemd.caminho());
+    s.inicia();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && !s.saida().contains(QStringLiteral("não existe no servidor")) && s.rodando())
+        QThread::msleep(200);
+    // a second exam (10 s apart) finds it missing still: the service waits on, saying so once
+    QThread::msleep(12000);
+    const QString antes = s.saida();
+    EXPECT_EQ(antes.count(QStringLiteral("não existe no servidor")), 1) << antes.toStdString();
+    ASSERT_TRUE(s.rodando()) << antes.toStdString();
+    EXPECT_TRUE(systemd.pronto()) << systemd.estados().join(u'\n').toStdString();
+    EXPECT_TRUE(!systemd.estados().isEmpty() && systemd.estados().back().contains(QStringLiteral("não existe no servidor")))
+        << systemd.estados().join(u'\n').toStdString();
+    // the database comes: the service takes it and collects
+    ASSERT_TRUE(QFile::rename(banco_->caminho(), ausente));
+    EXPECT_TRUE(Espera(120, [&] { return Linhas(1) >= 24; })) << s.saida().toStdString();
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
 }
 
 // The server out of reach at the start (a relay of the test's own that is not there yet):

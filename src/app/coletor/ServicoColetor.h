@@ -6,35 +6,27 @@
 // is open (READY), what runs (STATUS) and that the service lives (WATCHDOG).
 //
 // Each communication line of the plan (the serial line, a TCP address or gateway) is
-// collected on its own, side by side with the others: the service's main process works
-// out the lines from the plan and runs one worker process a line (the same program,
-// told its line), whose plan holds the meters of that line alone, collected one after
-// another. Two lines cannot share a process: the database connection of the collection
-// is one named connection opened from settings in modGeral, the message-box hook,
-// the signal pipe and the Firebird client's signal handling are one a process (see
-// docs/architecture.md). The main process alone talks to systemd; it starts and stops
-// the workers as the plan changes, tells each its line's meters, starts again one that
-// died (after a wait that grows) or that gave no sign of life for the watchdog's interval,
-// and hands a SIGTERM on to them. A worker tells it, on a pipe, that it lives and which
-// meter it collects.
+// collected on its own, side by side with the others: the service's main process
+// (SupervisorColetor) works out the lines from the plan and runs one worker process a line
+// (TrabalhadorColetor: the same program, told its line), whose plan holds the meters of
+// that line alone, collected one after another. Two lines cannot share a process: the
+// database connection of the collection is one named connection opened from settings in
+// modGeral, the message-box hook, the signal pipe and the Firebird client's signal
+// handling are one a process (see docs/architecture.md). The main process alone talks to
+// systemd; it starts and stops the workers as the plan changes, tells each its line's
+// meters, starts again one that died (after a wait that grows) or that gave no sign of
+// life for the watchdog's interval, and hands a SIGTERM on to them. A worker tells it, on
+// a pipe, that it lives and which meter it collects.
+//
+// This file holds what both kinds of process use: the journal, systemd's notices, the
+// boxes, the signals and the opening of the database.
 #include "ConfigColetor.h"
-#include "ContextoLink.h"
 #include "Dialogos.h"
-#include "TentativaInterrompida.h"
 
-#include <QSqlDatabase>
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
-
-class QTimer;
-
-namespace Coleta {
-class CicloColeta;
-}
 
 namespace Coletor {
 
@@ -64,8 +56,8 @@ struct OpcoesServico {
     // edit it) and the connection is looked at.
     std::chrono::milliseconds releitura{60000};
     // How often a database that may not be opened (a restore's mark, a request for it
-    // alone) is examined again, and how often the main process looks, on its connection,
-    // whether the database is asked of it.
+    // alone, one the server does not have yet) is examined again, and how often the main
+    // process looks, on its connection, whether the database is asked of it.
     std::chrono::milliseconds reexame{10000};
     std::chrono::milliseconds vigiaBanco{5000};
     // A worker: the communication line whose meters it collects (Coleta::LinhaComunicacao).
@@ -81,72 +73,62 @@ struct OpcoesServico {
     std::chrono::milliseconds vigia{120000};
 };
 
-class ServicoColetor : public JanelaLink {
+// SIGTERM and SIGINT end the run: installed once, before the run.
+void InstalaSinais();
+// Put back after the Firebird client took them (it does at an attachment).
+void RetomaSinais();
+// A signal asked the end.
+bool PedidoDeParada();
+// The end of the pipe the signal handler writes to (-1: none), and its bytes read away.
+int AvisoDeSinal();
+void EsvaziaAvisoDeSinal();
+
+// A line as the journal names it.
+QString NomeLinha(const QString& linha);
+// A duration in whole seconds, for the journal.
+QString Segundos(std::chrono::milliseconds d);
+// The monotonic clock, in ms.
+qint64 Monotonico();
+
+// The result a plan row gets for an attempt the service's end cut: "O processo foi
+// interrompido."
+constexpr int kTxtInterrompido = 20605;
+
+// The database of the service's settings, through the server, as either kind of process
+// opens it: examined first (one a restore left unfinished, that a workstation asked for
+// alone, or that the server does not have yet is not used: the service waits and looks
+// again), then opened, tried again while the server does not answer.
+class BancoServico {
 public:
-    ServicoColetor(ConfigColetor config, OpcoesServico opcoes);
-    ~ServicoColetor() override;
+    enum class Abertura { Aberta, Recusada, Parada };
+    // vivo: a sign of life given in every wait (a worker's to the main process; none for
+    // the main process); notifica: what systemd is told (the main process alone).
+    BancoServico(const ConfigColetor& config, const OpcoesServico& opcoes, std::function<void()> vivo,
+                 std::function<void(const QString&)> notifica);
 
-    // Runs until SIGTERM or SIGINT (or a fault no retry mends); the program's exit status.
-    int executa();
-
-    // SIGTERM and SIGINT end the run: installed once, before executa().
-    static void instalaSinais();
-
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
-
-private:
-    struct Trabalhador;
-    int supervisiona();
-    void atualizaLinhas();
-    void iniciaTrabalhador(Trabalhador& t);
-    void trabalhadorTerminou(const QString& linha, int status, bool normal);
-    void encerraLinhas();
-    void notificaLinhas();
-    void recebeDoTrabalhador(Trabalhador& t);
-    void vigiaTrabalhadores();
-    void ultimaDoPlano();
-
-    enum class Abertura { Aberta, Recusada, Configuracao, Parada };
-    Abertura abreBanco();
+    // The database's settings given to the program (nothing of a user's) and the database
+    // opened: the program's exit status when it could not be.
+    std::optional<int> abreNoInicio();
+    // Opened (again); waits meanwhile, a signal ends the wait.
+    Abertura abre();
     // The exam before the database is opened: what keeps the service away (empty: nothing).
     QString impedimento();
+    // Said once as it begins and once as it ends, in the journal and the status.
     void anotaImpedimento(const QString& texto);
-    void vigiaBanco();
-    std::optional<int> abreComoServico(QTimer& cao);
-    bool bancoVivo();
-    void defineSerial(ComunicacaoLink& c);
-    void aposTick(int proximo);
-    void anotaTentativa();
-    void sinalDeVida();
-    bool leDoPrincipal();
-    void soltaPortaOciosa();
-    void encerraColeta();
+    // The open connection answers.
+    bool vivo();
+    // A pause that a signal ends at once, with signs of life meanwhile.
     void espera(std::chrono::milliseconds duracao);
+    // When the last exam was made (monotonic ms).
+    qint64 ultimoExame() const { return m_ultimoExame; }
 
-    ConfigColetor m_config;
-    OpcoesServico m_opcoes;
-    DialogosDiario m_dialogos;
-    std::shared_ptr<ContextoLink> m_link;
-    std::unique_ptr<Coleta::CicloColeta> m_ciclo;
-    QString m_paineis[3];
-    qint32 m_codAtual = 0;
-    QString m_equipAtual;  // REF/SÉRIE of the attempt running
-    qint64 m_ultimaReleitura = 0;
-    int m_saida = kSaidaOk;
-    std::map<QString, std::unique_ptr<Trabalhador>> m_trabalhadores;
-    bool m_parando = false;
-    bool m_planoPerdido = false;
-    // A worker: when it last told the main process it lives, its note of the attempt
-    // under way and when that note was last written, what the main process sent unread.
-    qint64 m_ultimoSinal = 0;
-    std::optional<NotaTentativa> m_nota;
-    qint64 m_notaGravada = 0;
-    QByteArray m_entrada;
-    // The main process: the last attempt a worker ended, as its journal line said it.
-    QString m_ultimaColeta;
-    // The database let go (the main process): its workers ended, its connection closed.
-    bool m_largado = false;
+private:
+    void notifica(const QString& texto);
+
+    const ConfigColetor& m_config;
+    const OpcoesServico& m_opcoes;
+    std::function<void()> m_vivo;
+    std::function<void(const QString&)> m_notifica;
     qint64 m_ultimoExame = 0;
     QString m_impedimento;  // the last one the journal was told
 };

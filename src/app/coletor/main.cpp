@@ -3,6 +3,8 @@
 // Its settings: /etc/quelmar/coletor.conf by default (quelmar-coletor(8)).
 #include "ConfigColetor.h"
 #include "ServicoColetor.h"
+#include "SupervisorColetor.h"
+#include "TrabalhadorColetor.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
             return kSaidaConfiguracao;
         }
     }
-    ServicoColetor::instalaSinais();
+    InstalaSinais();
     const LeituraConfig leitura = LeConfigColetor(arquivo, CredencialSenha());
     if (!leitura.ok()) {
         for (const QString& e : leitura.erros)
@@ -78,6 +80,10 @@ int main(int argc, char** argv)
     // each reads for itself, never on their command line).
     opcoes.programa = QStringLiteral("/proc/self/exe");
     opcoes.arquivoConfig = QFileInfo(arquivo).absoluteFilePath();
-    ServicoColetor servico(leitura.config, opcoes);
-    return servico.executa();
+    if (linha.isEmpty()) {
+        SupervisorColetor supervisor(leitura.config, opcoes);
+        return supervisor.executa();
+    }
+    TrabalhadorColetor trabalhador(leitura.config, opcoes);
+    return trabalhador.executa();
 }

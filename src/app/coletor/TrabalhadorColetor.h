@@ -1,0 +1,61 @@
+#pragma once
+// The collector service's worker of one communication line (see ServicoColetor.h): the
+// plan's meters of its line collected one after another by the collection driver, each
+// attempt's start and end in the journal and told to the main process, on its standard
+// output, with its signs of life; the main process's word (its line's meters) read on its
+// standard input. It shows nothing: the link's status texts (what a window's panels show)
+// go nowhere; what an attempt did is read from the driver's result and the plan's row.
+#include "ConfigColetor.h"
+#include "ContextoLink.h"
+#include "ServicoColetor.h"
+#include "TentativaInterrompida.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Coleta {
+class CicloColeta;
+}
+
+namespace Coletor {
+
+class TrabalhadorColetor {
+public:
+    TrabalhadorColetor(ConfigColetor config, OpcoesServico opcoes);
+    ~TrabalhadorColetor();
+    TrabalhadorColetor(const TrabalhadorColetor&) = delete;
+    TrabalhadorColetor& operator=(const TrabalhadorColetor&) = delete;
+
+    // Runs until SIGTERM or SIGINT (or a fault no retry mends); the program's exit status.
+    int executa();
+
+private:
+    void defineSerial(ComunicacaoLink& c);
+    void aposTick(int proximo);
+    void anotaTentativa();
+    void sinalDeVida();
+    bool leDoPrincipal();
+    void soltaPortaOciosa();
+    void encerraColeta();
+
+    ConfigColetor m_config;
+    OpcoesServico m_opcoes;
+    DialogosDiario m_dialogos;
+    BancoServico m_banco;
+    std::shared_ptr<ContextoLink> m_link;
+    std::unique_ptr<Coleta::CicloColeta> m_ciclo;
+    qint32 m_codAtual = 0;
+    QString m_equipAtual;  // REF/SÉRIE of the attempt running
+    qint64 m_ultimaReleitura = 0;
+    int m_saida = kSaidaOk;
+    // When it last told the main process it lives, its note of the attempt under way and
+    // when that note was last written, what the main process sent unread.
+    qint64 m_ultimoSinal = 0;
+    std::optional<NotaTentativa> m_nota;
+    qint64 m_notaGravada = 0;
+    QByteArray m_entrada;
+};
+
+}  // namespace Coletor
