@@ -20,6 +20,8 @@
 
 #include "platform/Caminhos.h"
 #include <QAbstractItemView>
+#include <algorithm>
+#include <cmath>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -195,6 +198,77 @@ void Principal::montaMenus()
     }
 }
 
+namespace {
+
+// The open children tiled over the whole work area, the front one first. Horizontally they
+// lie one above the other, full width; vertically side by side, full height. From four on
+// they go in groups (as many as the square root of their number: columns of stacked
+// windows when horizontal, rows of windows side by side when vertical), the later groups
+// one window longer when the number does not divide evenly. A minimised child stays an
+// icon.
+void LadoALado(QMdiArea* mdi, bool horizontal)
+{
+    QList<QMdiSubWindow*> janelas;
+    const QList<QMdiSubWindow*> pilha = mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto s = pilha.crbegin(); s != pilha.crend(); ++s)
+        if ((*s)->isVisible() && !(*s)->isMinimized())
+            janelas.append(*s);
+    const int n = int(janelas.size());
+    if (n == 0)
+        return;
+    const QRect area = mdi->viewport()->rect();
+    const int grupos = std::max(1, int(std::sqrt(double(n))));
+    const int largura = horizontal ? area.width() : area.height();   // across the groups
+    const int altura = horizontal ? area.height() : area.width();    // along a group
+    int k = 0;
+    for (int g = 0; g < grupos; ++g) {
+        const int nesta = n / grupos + (g >= grupos - n % grupos ? 1 : 0);
+        const int a0 = largura * g / grupos, a1 = largura * (g + 1) / grupos;
+        for (int i = 0; i < nesta; ++i, ++k) {
+            const int b0 = altura * i / nesta, b1 = altura * (i + 1) / nesta;
+            QMdiSubWindow* s = janelas.at(k);
+            if (s->isMaximized())
+                s->showNormal();
+            s->setGeometry(horizontal ? QRect(a0, b0, a1 - a0, b1 - b0) : QRect(b0, a0, b1 - b0, a1 - a0));
+        }
+    }
+}
+
+// Esc on a toolbar button: the active MDI child takes the focus back; nothing to do
+// without one.
+class EscDevolveFoco : public QObject
+{
+public:
+    EscDevolveFoco(QMdiArea* area, QObject* pai) : QObject(pai), area_(area) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_Escape || (k->modifiers() & ~Qt::KeypadModifier))
+            return QObject::eventFilter(o, e);
+        QMdiSubWindow* s = area_ ? area_->currentSubWindow() : nullptr;
+        if (!s || !s->widget())
+            return true;
+        QWidget* w = s->widget();
+        const auto recebe = [w](QWidget* c) {
+            return c && w->isAncestorOf(c) && c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus);
+        };
+        // The field it was in; else its first control that takes the focus.
+        QWidget* campo = w->focusWidget();
+        for (QWidget* c = w->nextInFocusChain(); !recebe(campo) && c && c != w; c = c->nextInFocusChain())
+            if (recebe(c))
+                campo = c;
+        (recebe(campo) ? campo : w)->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<QMdiArea> area_;
+};
+
+}  // namespace
+
 void Principal::montaBarra()
 {
     painel_ = new QToolBar(this);
@@ -234,6 +308,11 @@ void Principal::montaBarra()
                     j->vgSituacao = -99;
         });
     }
+    // Esc on New or Save (where a data window's Enter leaves the focus) gives the focus
+    // back to the active window, to the field it was in.
+    for (const char* nome : {"botIncluir", "botGravar"})
+        if (QWidget* b = painel_->widgetForAction(botao(QLatin1String(nome))))
+            b->installEventFilter(new EscDevolveFoco(mdi_, b));
 }
 
 QAction* Principal::acao(const QString& nome) const { return acoes_.value(nome); }
@@ -588,8 +667,8 @@ void Principal::executa(const ItemComando& item)
         }
         break;
     case Acao::Cascata: mdi_->cascadeSubWindows(); break;
-    case Acao::LadoALadoHorizontal:
-    case Acao::LadoALadoVertical: mdi_->tileSubWindows(); break;
+    case Acao::LadoALadoHorizontal: LadoALado(mdi_, true); break;
+    case Acao::LadoALadoVertical: LadoALado(mdi_, false); break;
     case Acao::OrganizaIcones: break;  // minimised children are kept in a row by the MDI area itself
     case Acao::Manual: abreArquivoDoPrograma(QStringLiteral("quelmar.chm")); break;
     case Acao::Modificacoes: abreArquivoDoPrograma(QStringLiteral("MKMP.TXT")); break;

@@ -8,7 +8,10 @@
 #include "shell/Textos.h"
 #include "shell/TrataErro.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QValidator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -55,6 +58,30 @@ void LarguraDaLinhaMaisLonga(QComboBox* c)
     c->setMinimumWidth(texto + 2 + o.rect.width() - campo.width());
 }
 
+// The delay box takes up to four digits as typed; leaving it, the number read is limited
+// to 1..6000 (a typed 0 becomes 1, 9000 becomes 6000) instead of going back to the value
+// it had.
+class CaixaAtraso : public QSpinBox {
+public:
+    explicit CaixaAtraso(QWidget* pai) : QSpinBox(pai)
+    {
+        setRange(1, 6000);
+        lineEdit()->setMaxLength(4);
+    }
+
+protected:
+    QValidator::State validate(QString& texto, int&) const override
+    {
+        if (texto.isEmpty())
+            return QValidator::Intermediate;
+        if (texto.size() > 4 || !std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.isDigit(); }))
+            return QValidator::Invalid;
+        const int v = texto.toInt();
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString& texto) const override { texto = QString::number(ConfigLogica::LimitaAtraso(texto)); }
+};
+
 } // namespace
 
 frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
@@ -73,6 +100,8 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     botoes->addWidget(botCancelar);
     botoes->addStretch();
     raiz->addLayout(botoes);
+    // A fixed dialog: its size follows its contents, the user does not resize it.
+    raiz->setSizeConstraint(QLayout::SetFixedSize);
 
     // Tab 0: company and language.
     auto* geral = new QWidget;
@@ -112,6 +141,18 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     fa->addRow(TextoRes(33), cbTpBanco);
     botPadrao = new QPushButton(TextoRes(30), FrameArquivo);
     fa->addRow(botPadrao);
+    // The operators' log limit: shown, never enabled.
+    ckLimite = new QCheckBox(TextoRes(31), FrameArquivo);
+    auto* limite = new QHBoxLayout;
+    limite->addWidget(ckLimite);
+    limite->addWidget(Caixa(FrameArquivo, 9, 2, EdBox));
+    EdBox[9]->setText(QStringLiteral("03"));
+    EdBox[9]->setMaximumWidth(EdBox[9]->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+    limite->addWidget(new QLabel(TextoRes(32), FrameArquivo));
+    limite->addStretch();
+    ckLimite->setEnabled(false);
+    EdBox[9]->setEnabled(false);
+    fa->addRow(limite);
     bl->addWidget(FrameArquivo);
     SSTab1->addTab(banco, TextoRes(13));
 
@@ -129,9 +170,8 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
     linhaSerial->addWidget(cbSerial);
     linhaSerial->addWidget(botDetecta);
     f3->addRow(TextoRes(27), linhaSerial);
-    Upd1 = new QSpinBox(Frame3);
+    Upd1 = new CaixaAtraso(Frame3);
     Upd1->setObjectName(QStringLiteral("Upd1"));
-    Upd1->setRange(1, 6000);
     Upd1->setAlignment(Qt::AlignRight);
     f3->addRow(TextoRes(28), Upd1);
     ckFluxo = new QCheckBox(TextoRes(25), Frame3);

@@ -41,6 +41,7 @@ public:
     QComboBox* cbTpBanco;
     QCheckBox* ckFluxo;
     QCheckBox* ckTcpDireto;
+    QCheckBox* ckLimite;
     QSpinBox* Upd1;
     QGroupBox* Frame2;
     QGroupBox* Frame3;

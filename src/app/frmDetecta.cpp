@@ -67,6 +67,8 @@ frmDetecta::frmDetecta(const QList<PortaSistema>& maquina, QWidget* parent)
     l->addWidget(lsPort);
     l->addWidget(botCancelar);
     l->addWidget(botOk);
+    // A fixed dialog: the user does not resize it.
+    l->setSizeConstraint(QLayout::SetFixedSize);
     connect(botCancelar, &QPushButton::clicked, this, [this] {
         if (busca_)
             busca_->cancela();
@@ -78,6 +80,15 @@ frmDetecta::frmDetecta(const QList<PortaSistema>& maquina, QWidget* parent)
         if (n != testando_)
             dPorta = n;
     });
+}
+
+void frmDetecta::reject()
+{
+    if (busca_) {
+        busca_->cancela();
+        return;
+    }
+    QDialog::reject();
 }
 
 int frmDetecta::numeroDe(const QString& identidade) const

@@ -59,6 +59,10 @@ public:
     QPushButton* botCancelar;
     QPushButton* botOk;
 
+    // Esc while the search runs stops the search, as Cancelar does; the window stays until
+    // the search has ended, never hidden with the search still going on behind it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

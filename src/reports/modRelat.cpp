@@ -5,6 +5,8 @@
 #include "Textos.h"
 #include "frmRelatorio.h"
 
+#include <QApplication>
+
 namespace modRelat {
 
 bool vgRelEmAndamento = false;
@@ -16,6 +18,12 @@ QWidget* AbreRelatorio(const LinhaRelatorio& linha, QWidget* principal)
         return nullptr;
     }
     vgRelEmAndamento = true;
+    // The busy pointer while the dialog gets ready (the window system takes it at once, no
+    // events are run meanwhile); back to the arrow before it shows.
+    struct Ocupado {
+        Ocupado() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+        ~Ocupado() { QApplication::restoreOverrideCursor(); }
+    } ocupado;
     auto* f = new frmRelatorio(principal);
     QObject::connect(f, &QObject::destroyed, [] { vgRelEmAndamento = false; });
     f->setAttribute(Qt::WA_DeleteOnClose);

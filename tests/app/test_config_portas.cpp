@@ -193,6 +193,31 @@ TEST(ConfiguracaoPortas, DialogoDaJanelaPrincipalMostraAsPortasDaMaquina)
 // and the USB adapter (a pty here), without and with its /dev/serial/by-id link.
 enum class Porta { S0, ACM0, Adaptador, AdaptadorComId };
 
+// Esc while the detection searches stops the search, as its Cancelar does: the window
+// stays up until the search has ended, never hidden with the search going on behind it
+// (whose port would then reach a settings dialog that went on without it).
+TEST(ConfiguracaoPortas, EscDuranteABuscaParaABuscaSemEsconderAJanela)
+{
+    PtyAberta adaptador;
+    ASSERT_FALSE(adaptador.caminho().isEmpty());
+    frmDetecta d({{QStringLiteral("ttyUSB0"), adaptador.caminho(), QStringLiteral("FT232R USB UART"), {}}});
+    bool visivelAposEsc = false, testou = false;
+    QTimer::singleShot(0, &d, [&] {
+        // the search under way: its row shows the port being tried
+        Quando([&] { return !d.botOk->isVisible() && d.lsPort->currentRow() >= 0; }, [&] {
+            testou = true;
+            QTest::keyClick(&d, Qt::Key_Escape);
+            visivelAposEsc = d.isVisible();
+        });
+    });
+    QElapsedTimer t;
+    t.start();
+    d.exec();
+    EXPECT_TRUE(testou);
+    EXPECT_TRUE(visivelAposEsc);
+    EXPECT_LT(t.elapsed(), 20000);
+}
+
 // A port's row in the dialog and the detection: its COM number, the port, and (in the
 // detection's list) whether it opened.
 struct Linha {

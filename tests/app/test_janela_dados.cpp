@@ -173,10 +173,23 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     EXPECT_EQ(QApplication::focusWidget(), j->campo(1));
     // Enter in the last field goes to Save.
     tecla(j->campo(1), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), painel()->widgetForAction(principal->botao(QStringLiteral("botGravar"))));
+    QWidget* gravar = painel()->widgetForAction(principal->botao(QStringLiteral("botGravar")));
+    EXPECT_EQ(QApplication::focusWidget(), gravar);
+    // Esc on Save gives the focus back to the window's field; the new record stays open.
+    tecla(gravar, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), j->campo(1));
+    EXPECT_EQ(j->vgSituacao, Situacao::Incluindo);
     // Esc with Cancel on cancels the new record.
     j->campo(1)->setFocus();
     tecla(j->campo(1), Qt::Key_Escape);
+    EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
+    // Esc on New gives the focus back to the window.
+    QWidget* incluir = painel()->widgetForAction(principal->botao(QStringLiteral("botIncluir")));
+    incluir->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), incluir);
+    tecla(incluir, Qt::Key_Escape);
+    EXPECT_TRUE(QApplication::focusWidget() && j->isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     EXPECT_EQ(j->vgSituacao, Situacao::Navegando);
     // With the toolbar hidden Enter in the last field moves on like Tab.
     principal->acao(QStringLiteral("mnuModificar"))->trigger();
@@ -194,6 +207,32 @@ TEST_F(JanelaDadosTeste, EnterEEsc)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(viva.isNull());
+}
+
+// "Dividir Horizontal" lays the open windows one above the other, each as wide as the
+// work area; "Dividir Vertical" side by side, each as tall; the front window first.
+TEST_F(JanelaDadosTeste, DividirHorizontalEVertical)
+{
+    JanelaDados* atras = abre();
+    JanelaDados* frente = abre();
+    QMdiArea* area = principal->areaMdi();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(frente->parentWidget()));
+    const QRect util = area->viewport()->rect();
+    const struct {
+        const char* menu;
+        QRect frente, atras;
+    } casos[] = {
+        {"mnuWindowTileHorizontal", QRect(0, 0, util.width(), util.height() / 2),
+         QRect(0, util.height() / 2, util.width(), util.height() - util.height() / 2)},
+        {"mnuWindowTileVertical", QRect(0, 0, util.width() / 2, util.height()),
+         QRect(util.width() / 2, 0, util.width() - util.width() / 2, util.height())},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.menu);
+        principal->acao(QLatin1String(c.menu))->trigger();
+        EXPECT_EQ(frente->parentWidget()->geometry(), c.frente);
+        EXPECT_EQ(atras->parentWidget()->geometry(), c.atras);
+    }
 }
 
 TEST_F(JanelaDadosTeste, LayoutGuardadoERestaurado)

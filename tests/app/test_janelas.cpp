@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,6 +178,33 @@ TEST_F(JanelasTeste, ConfiguracaoMascarasDosDadosDaEmpresa)
     EXPECT_EQ(d.uf, QStringLiteral("SP"));
     EXPECT_EQ(d.inscEst, QStringLiteral("ISENTO 12"));
     EXPECT_EQ(d.cep, QStringLiteral("12345678"));
+}
+
+// The delay typed in its box (four digits at most), then the box left: the number is
+// limited to 1..6000, never put back to the value the box had.
+TEST_F(JanelasTeste, ConfiguracaoAtrasoLimitadoAoSairDaCaixa)
+{
+    modGeral::vgEmpresa = QStringLiteral("ACME");
+    frmConfig dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.SSTab1->setCurrentIndex(2);
+    const struct {
+        const char* digitado;
+        int valor;
+    } casos[] = {{"9000", 6000}, {"0", 1}, {"250", 250}, {"6000", 6000}, {"12345", 1234}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitado);
+        dlg.Upd1->setValue(300);
+        dlg.Upd1->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Upd1->hasFocus(); }, 2000));
+        dlg.Upd1->selectAll();
+        QTest::keyClicks(dlg.Upd1, QLatin1String(c.digitado));
+        QTest::keyClick(dlg.Upd1, Qt::Key_Tab);
+        EXPECT_EQ(dlg.Upd1->value(), c.valor);
+        EXPECT_EQ(dlg.dados().atrasoRs485, c.valor);
+    }
 }
 
 TEST_F(JanelasTeste, ManualAusenteDizOCaminhoProcurado)

@@ -854,6 +854,74 @@ INSTANTIATE_TEST_SUITE_P(Janelas, PortaDoServico,
                                            CasoServico{"Automatica", true, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
 
+// The plan cannot be read (a column the reading names is gone): the window reports it
+// through the error report with its place, never shows an empty plan as a real one.
+// Retry reads it again (here after the column came back); given up, nothing is programmed.
+class DialogosQueConsertamOPlano : public DialogosRoteiro {
+public:
+    DialogosQueConsertamOPlano() : DialogosRoteiro(true) {}
+    Resposta mostra(const Mensagem& m) override
+    {
+        if (conserta && mostradas().isEmpty()) {
+            EXPECT_TRUE(ExecutaSQL(modData::vgConexao(),
+                                   QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN COLETA_INTER_FORA TO COLETA_INTER")));
+        }
+        return DialogosRoteiro::mostra(m);
+    }
+    bool conserta = false;
+};
+
+TEST_F(AutomaticaPrincipal, PlanoIlegivelRelatado)
+{
+    link().servicos.texto = [](int n) { return TextoRes(n); };
+    RegistraJanelasColeta(link_);
+    const struct {
+        const char* nome;
+        std::initializer_list<Dialogos::Resposta> respostas;
+        bool conserta;
+        int perguntas;
+        int programados;
+    } casos[] = {
+        {"abortar", {Dialogos::Abortar}, false, 1, 0},
+        {"ignorar", {Dialogos::Ignorar}, false, 1, 0},
+        {"repetir ainda falha e abortar", {Dialogos::Repetir, Dialogos::Abortar}, false, 2, 0},
+        {"repetir depois de consertado", {Dialogos::Repetir}, true, 1, 1},
+    };
+    Planeja(81, QStringLiteral("000081"), 15, QDateTime::currentDateTime());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                               QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN COLETA_INTER TO COLETA_INTER_FORA")));
+        auto d = std::make_unique<DialogosQueConsertamOPlano>();
+        d->conserta = c.conserta;
+        d->responde(c.respostas);
+        dialogos = std::move(d);
+        {
+            Principal p;
+            p.servicos.configuracoes = [] {};
+            p.HabilitaMenus();
+            p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            ASSERT_FALSE(f.isNull());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+            ASSERT_EQ(dialogos->mostradas().size(), c.perguntas);
+            for (const auto& m : dialogos->mostradas()) {
+                EXPECT_EQ(m.botoes, Dialogos::AbortarRepetirIgnorar);
+                EXPECT_TRUE(m.texto.contains(QStringLiteral("modMain, CarregaPrograma"))) << m.texto.toStdString();
+            }
+            EXPECT_EQ(f->automatica()->nProgramados(), c.programados);
+            EXPECT_EQ(f->botColetar()->isEnabled(), c.programados > 0);
+            dialogos->responde(Dialogos::Sim);
+            f->botFechar()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+        }
+        if (!c.conserta) {
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                                   QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN COLETA_INTER_FORA TO COLETA_INTER")));
+        }
+    }
+}
+
 // Nothing programmed: no collection stops with the window, so it closes without asking,
 // by its button or by the title bar's (Esc), in either language.
 TEST_F(AutomaticaPrincipal, SemProgramadosFechaSemPerguntar)

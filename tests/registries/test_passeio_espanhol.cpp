@@ -43,6 +43,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ namespace {
 
 // Windows that end by themselves when their work is done: read, never closed by the walk.
 const QSet<QString> kFechamSozinhas{QStringLiteral("frmAdapta"), QStringLiteral("frmGauge"), QStringLiteral("frmSplash")};
+// Windows whose work pumps the events the walk runs in (the port detection's search): asked
+// to close, they stop the work and end once it has stopped. A wait for that here would hold
+// the work up below it, so the walk asks, goes on, and watches them end (bounded).
+const QSet<QString> kParamAoFechar{QStringLiteral("frmDetecta")};
 
 
 // Registered windows that no command of the main window opens: how a user reaches each.
@@ -155,6 +160,10 @@ public:
             return;
         const auto fechada = [&] { return !guarda || !guarda->isVisible(); };
         guarda->close();
+        if (kParamAoFechar.contains(nome)) {
+            vigiaFechamento(guarda, caminho + QStringLiteral(" > ") + nome);
+            return;
+        }
         // A window without a close button in its frame closes with its own "Fechar".
         if (!QTest::qWaitFor(fechada, 2000))
             for (QAbstractButton* b : guarda->findChildren<QAbstractButton*>())
@@ -171,6 +180,30 @@ public:
             else if (guarda)
                 guarda->hide();
         }
+    }
+
+    // A window asked to close that ends once its work has stopped: it must be gone within
+    // 30 s; past that it counts as not closed and is closed for the walk to go on.
+    void vigiaFechamento(QPointer<QWidget> janela, const QString& onde)
+    {
+        auto* vigia = new QTimer(this);
+        vigia->setInterval(100);
+        QElapsedTimer desde;
+        desde.start();
+        connect(vigia, &QTimer::timeout, this, [this, vigia, janela, onde, desde] {
+            if (janela && janela->isVisible() && !desde.hasExpired(30000))
+                return;
+            vigia->stop();
+            vigia->deleteLater();
+            if (!janela || !janela->isVisible())
+                return;
+            naoFechou << onde;
+            if (auto* d = qobject_cast<QDialog*>(janela.data()))
+                d->done(QDialog::Rejected);
+            else
+                janela->hide();
+        });
+        vigia->start();
     }
 
     QString caminho;

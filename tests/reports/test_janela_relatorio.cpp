@@ -87,6 +87,8 @@ TEST_F(JanelaRelatorioTeste, CadaItemAbreSeuDialogo)
         dialogos->limpa();
         Abre(c.item, [&](frmRelatorio* f) {
             ASSERT_NE(f, nullptr) << c.item;
+            // the busy pointer of its opening is gone once it shows
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.item;
             const QString titulo = c.titulo ? TextoRes(c.titulo) : QString::fromUtf8(c.fixo);
             EXPECT_EQ(f->windowTitle(), titulo) << c.item;
             EXPECT_EQ(f->Painel3->isVisible(), c.custo) << c.item;

@@ -120,8 +120,9 @@ void Incluir()
     try {
         r.AddNew();
     } catch (const ErroRegistro& e) {
+        // The title is a fixed text, in either language.
         p->mensagem(p->texto(6830) + QString::number(e.numero) + QLatin1Char('(') + e.descricao + QLatin1Char(')'),
-                    p->texto(44), Icone::Critico);
+                    QStringLiteral("Atenção"), Icone::Critico);
         try {
             r.CancelBatch();
         } catch (const ErroRegistro&) {
@@ -233,7 +234,7 @@ bool Gravar(bool atualiza)
             else if (e.numero == ErrosRegistro::ExcluidoPorOutro)
                 p->mensagem(p->texto(6860), p->texto(44), Icone::Critico);
             else
-                p->mensagem(p->texto(166) + QStringLiteral("\r\n\r\n") + p->texto(21629) + QString::number(e.numero)
+                p->mensagem(p->texto(166) + QStringLiteral("\r\n\r\nERRO ") + QString::number(e.numero)
                                 + QStringLiteral(" - ") + e.descricao,
                             p->texto(44), Icone::Critico);
             DesfazTentativa(r);

@@ -131,6 +131,7 @@ ColetaAutomatica::ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatab
 bool ColetaAutomatica::CarregaPrograma()
 {
     m_programa.clear();
+    m_erroLeitura = QSqlError();
     const QSqlDatabase db = m_db();
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -156,8 +157,13 @@ bool ColetaAutomatica::CarregaPrograma()
             continue;
         m_programa.append(l);
     }
+    if (!ok || q.lastError().isValid()) {
+        // Half a plan is no plan: an equipment left out would silently never be collected.
+        m_erroLeitura = q.lastError();
+        m_programa.clear();
+    }
     m_estado.defineProgramados(nProgramados());
-    return ok;
+    return !m_erroLeitura.isValid() && ok;
 }
 
 const LinhaPrograma* ColetaAutomatica::linha(qint32 codEquip) const

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -67,8 +68,10 @@ public:
 
     ColetaAutomatica(EstadoColeta& estado, std::function<QSqlDatabase()> db, bool modoTeste, Pausa pausa = {});
 
-    // (Re)reads the plan; false when the database could not be read.
+    // (Re)reads the plan; false when the database could not be read (erroLeitura says why;
+    // the plan is then empty).
     bool CarregaPrograma();
+    const QSqlError& erroLeitura() const { return m_erroLeitura; }
     // Only the equipment of one communication line (LinhaComunicacao) from the next
     // CarregaPrograma on; empty: all of them.
     void defineLinha(const QString& linha) { m_linha = linha; }
@@ -120,6 +123,7 @@ private:
     qint32 m_codAtual = 0;
     QString m_linha;
     std::optional<QList<qint32>> m_codigos;
+    QSqlError m_erroLeitura;
 };
 
 }  // namespace Coleta

@@ -14,6 +14,7 @@
 #include "Relogio.h"
 #include "Sistema.h"
 #include "Textos.h"
+#include "TrataErro.h"
 #include "frmEspCol.h"
 #include "data/edicao/RegistroJanelas.h"
 
@@ -31,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QStyle>
@@ -296,7 +298,7 @@ void frmColeta::showEvent(QShowEvent* e)
         w->setVisible(!bAuto);
     m_cbEquip->setEnabled(!bAuto);
     if (bAuto) {
-        m_auto->CarregaPrograma();
+        LePrograma();
         m_estado->mostraProgramados();
         m_lbStatus->setText(m_estado->status());
         AtualizaBotoesAuto();
@@ -481,6 +483,20 @@ void frmColeta::AtualizaBotoesAuto()
     m_botSelEq->setEnabled(!coletando);
 }
 
+// The plan that cannot be read is reported, never shown as a plan with nothing in it:
+// Retry reads it again; given up, nothing is programmed.
+void frmColeta::LePrograma()
+{
+    while (!m_auto->CarregaPrograma()) {
+        const QSqlError& e = m_auto->erroLeitura();
+        DefineErro(e.nativeErrorCode().toInt(), e.text(), QStringLiteral("Banco de dados"));
+        const int resposta = TrataErro(QStringLiteral("modMain, CarregaPrograma"));
+        LimpaErro();
+        if (resposta != Dialogos::Repetir)
+            break;
+    }
+}
+
 void frmColeta::botSelEq_Click()
 {
     m_ciclo->para();
@@ -489,7 +505,7 @@ void frmColeta::botSelEq_Click()
     std::unique_ptr<QWidget> janela(RegistroJanelas::cria(QStringLiteral("frmSelEquip"), this));
     auto* plano = qobject_cast<QDialog*>(janela.get());
     if (plano && plano->exec() == QDialog::Accepted) {
-        m_auto->CarregaPrograma();
+        LePrograma();
         AtualizaBotoesAuto();
     }
     m_botColetar->setEnabled(m_auto->nProgramados() > 0);

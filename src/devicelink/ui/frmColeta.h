@@ -59,6 +59,7 @@ private:
     void mostraAndamento();
     void descarrega();
     void botSelEq_Click();
+    void LePrograma();
     void AtualizaBotoesAuto();
     void AtualizaBandeja();
     static QIcon IconeBandeja(const QIcon& base, int quadro);

@@ -84,7 +84,7 @@ TEST_F(AcoesBanco, PassoDependenteQueFalhaNaoDeixaLinha)
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM CLI WHERE CODIGO = '004'"), 0);
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM DEP"), 0);
     ASSERT_EQ(principal.mensagens.size(), 1);
-    EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nres21629999 - ")));
+    EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nERRO 999 - ")));
     EXPECT_EQ(janela->vgSituacao, Situacao::Navegando);
     EXPECT_EQ(tabela->RecordCount(), 3);
     EXPECT_FALSE(tabela->emTransacao());
@@ -143,7 +143,7 @@ TEST_F(AcoesBanco, InteiroDigitadoArredondadoComoNoRestauro)
             EXPECT_FALSE(gravou);
             EXPECT_FALSE(q.next());
             ASSERT_EQ(principal.mensagens.size(), 1);
-            EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nres21629")))
+            EXPECT_TRUE(principal.mensagens[0].texto.startsWith(QStringLiteral("res166\r\n\r\nERRO ")))
                 << principal.mensagens[0].texto.toStdString();
             // kept in edit with what was typed, for the user to correct
             EXPECT_EQ(j.vgSituacao, Situacao::Incluindo);
@@ -306,7 +306,7 @@ TEST_F(AcoesBanco, ChaveDuplicadaPeloCodigoNaoPeloTexto)
         QString esperado;
     } casos[] = {
         {"", "003", QStringLiteral("res164|res162")},
-        {"999 - PRIMARY UNIQUE DUPLICADA", "010", QStringLiteral("res44|res166\r\n\r\nres21629999 - 999 - PRIMARY UNIQUE DUPLICADA")},
+        {"999 - PRIMARY UNIQUE DUPLICADA", "010", QStringLiteral("res44|res166\r\n\r\nERRO 999 - 999 - PRIMARY UNIQUE DUPLICADA")},
     };
     principal.barra = false;
     for (const auto& c : casos) {

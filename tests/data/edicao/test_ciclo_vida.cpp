@@ -93,7 +93,7 @@ TEST(Acoes, IncluirQueFalhaAvisaEVoltaANavegar)
     Incluir();
     ASSERT_EQ(p.mensagens.size(), 1);
     EXPECT_EQ(p.mensagens[0].texto, QStringLiteral("res68303251(somente leitura)"));
-    EXPECT_EQ(p.mensagens[0].titulo, QStringLiteral("res44"));
+    EXPECT_EQ(p.mensagens[0].titulo, QStringLiteral("Atenção"));
     EXPECT_EQ(j.vgSituacao, Situacao::Navegando);
     EXPECT_FALSE(j.vgPriVez);
     EXPECT_EQ(f.cancelamentos, 1);
