@@ -197,9 +197,12 @@ bool RegraResposta::outroQuadro(const Quadro& v) const
 
 void RegraResposta::anotaVisto(const QByteArray& q, qint64 em, const QByteArray& dono)
 {
-    // The late answer of a request that got its own tells how late the device can be.
+    // The late answer of a request that got its own tells how late the device can be; not
+    // the same bytes during a later request of that frame, which may be that request's own.
+    const bool mesmoQuadroEmCurso = emPedido_ && inicioPedido_ >= 0;
     for (const Pedido& p : passados_)
-        if (p.devendo() && !p.resposta.isEmpty() && p.resposta == q)
+        if (p.devendo() && !p.resposta.isEmpty() && p.resposta == q
+            && !(mesmoQuadroEmCurso && p.quadro == atual_.quadro))
             atrasoMaior_ = std::max(atrasoMaior_, std::min(em - p.envios.front(), horizonte()));
     vistos_recentes_.push_back({q, em, dono, emTentativa_ ? atual_.quadro : QByteArray(), ordem_++});
     if (vistos_recentes_.size() > kMaisVistos)

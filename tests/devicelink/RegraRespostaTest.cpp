@@ -191,6 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
              {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
               {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Fim(Causa::Duvida), Quieta(900), Envia(900),
                Chega(905, Zeros(), Decisao::Toma)}}},
+        // The same frame read again later answers the same bytes: its own answer, which says
+        // nothing of how late the lost read's device is (the short window stays a wait).
+        Caso{"perdida_e_a_mesma_leitura_depois",
+             {PerdidaERespondida(0), {Pede(0), Envia(400), Chega(405, Resposta(0), Decisao::Toma), Termina()},
+              {Pede(2), Quieta(112)}}},
         Caso{"perdida_alem_do_horizonte", {PerdidaERespondida(0), {Pede(2), Envia(901), Chega(905, Resposta(0), Decisao::Toma)}}},
         Caso{"perdida_antes_da_janela",
              {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
