@@ -2,7 +2,7 @@
 // device over a pty that answers in 5 ms, with the serial link's wait (2 s), tries (3)
 // and pauses (10 ms before a try, 50 ms after sending), three ways:
 //  - no loss;
-//  - 1 % lost: every hundredth request goes unanswered;
+//  - 1 % lost: every hundredth request goes unanswered; 5 % lost: every twentieth;
 //  - 1 % late: every hundredth request is answered 2.7 waits late.
 // For each, the time of the ring through the link's engine and through the reference (a
 // plain master written here: the input emptied before each send, 3 tries of the wait,
@@ -27,14 +27,14 @@ constexpr int kDispositivoMs = 5;
 constexpr int kRegistrosBloco = 7 * 16;
 constexpr int kBlocosDistintos = 60;
 
-enum class Perda { Nenhuma, Perdida, Atrasada };
+enum class Perda { Nenhuma, Perdida, Perdida5, Atrasada };
 
 PeerAgendado::Plano Plano(Perda p)
 {
     return [p](int n, const QByteArray&, const QByteArray& resposta) {
         QList<PeerAgendado::Envio> e;
         const bool afetada = n % 100 == 50;
-        if (p == Perda::Perdida && afetada)
+        if ((p == Perda::Perdida && afetada) || (p == Perda::Perdida5 && n % 20 == 10))
             return e;
         e.append({p == Perda::Atrasada && afetada ? kEsperaMs * 27 / 10 : kDispositivoMs, resposta});
         return e;
@@ -190,11 +190,14 @@ int main(int argc, char** argv)
     std::printf("%-10s %-10s %9s %8s %7s %7s\n", "line", "master", "seconds", "vs none", "wrong", "failed");
     for (bool referencia : {false, true}) {
         double base = 0;
-        for (Perda p : {Perda::Nenhuma, Perda::Perdida, Perda::Atrasada}) {
+        for (Perda p : {Perda::Nenhuma, Perda::Perdida, Perda::Perdida5, Perda::Atrasada}) {
             const Figura f = Roda(blocos, p, referencia);
             if (p == Perda::Nenhuma)
                 base = f.segundos;
-            const char* linha = p == Perda::Nenhuma ? "no loss" : p == Perda::Perdida ? "1% lost" : "1% late";
+            const char* linha = p == Perda::Nenhuma    ? "no loss"
+                                : p == Perda::Perdida  ? "1% lost"
+                                : p == Perda::Perdida5 ? "5% lost"
+                                                       : "1% late";
             std::printf("%-10s %-10s %9.2f %+7.0f%% %7d %7d\n", linha, referencia ? "reference" : "link",
                         f.segundos, base > 0 ? 100.0 * (f.segundos / base - 1.0) : 0.0, f.erradas, f.falhas);
             std::fflush(stdout);

@@ -209,6 +209,19 @@ void RegraResposta::anotaVisto(const QByteArray& q, qint64 em, const QByteArray&
         vistos_recentes_.pop_front();
 }
 
+void RegraResposta::contaCopia(const QByteArray& q)
+{
+    // On a line that replays, a copy may be a replay and the earlier try's own answer
+    // still to come.
+    if (repete_ || excecao(q))
+        return;
+    for (Pedido& p : passados_)
+        if (p.devendo() && !p.resposta.isEmpty() && p.resposta == q && p.quadro != atual_.quadro) {
+            ++p.copias;
+            return;
+        }
+}
+
 void RegraResposta::esqueceVencidos(qint64 agora)
 {
     std::erase_if(passados_, [&](const Pedido& p) { return p.envios.back() + horizonte() < agora; });
@@ -293,6 +306,7 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
                 repete_ = true;
             vistos_.append({Visto::Alheio, q});
             anotaVisto(q, em, {});
+            contaCopia(q);
             i += n;
             fim = i;
         }
@@ -359,6 +373,7 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
                 explicadas_.append(q);
             vistos_.append({Visto::Duvidoso, q});
             anotaVisto(q, em, dono);
+            contaCopia(q);
             continue;
         }
         if (o == Origem::Igual) {

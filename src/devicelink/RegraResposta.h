@@ -14,7 +14,8 @@
 //    and may still come (up to kHorizonteEsperas waits after its last try);
 //  - an earlier request of another frame that got its answer but still owes tries may send
 //    those same bytes again, or an exception, until then: such an answer is dropped as its
-//    late one and the try goes on; and anything of the shape during a short window after
+//    late one and the try goes on (and counts as the answer of one of its earlier tries,
+//    unless the line replays); and anything of the shape during a short window after
 //    its first try (the longer of a wait and the latest answer seen, and an eighth of a
 //    wait), when its values may have changed between tries;
 //  - it is the only answer of the request's shape the try brought (two that differ, read
@@ -106,7 +107,9 @@ private:
         int conta = -1;
         QList<qint64> envios;
         QByteArray resposta;  // the answer taken (empty: none)
-        bool devendo() const { return envios.size() > (resposta.isEmpty() ? 0 : 1); }
+        // Late copies of that answer seen since: the answers of its earlier tries.
+        int copias = 0;
+        bool devendo() const { return envios.size() > (resposta.isEmpty() ? 0 : 1 + copias); }
     };
     struct Quadro {
         QByteArray bytes;
@@ -135,6 +138,9 @@ private:
     bool copiaDeTomada(const QByteArray& q) const;
     Decisao toma(const QList<QByteArray>& proprias, qint64 em, bool retida);
     void anotaVisto(const QByteArray& q, qint64 em, const QByteArray& dono);
+    // A late copy of an owing request's answer, seen where it cannot be the request under
+    // way's own: that request's earlier try answered.
+    void contaCopia(const QByteArray& q);
     void esqueceVencidos(qint64 agora);
     qint64 horizonte() const { return kHorizonteEsperas * esperaMs_; }
     qint64 repeticao() const { return kRepeticaoQuartosDeEspera * esperaMs_ / 4; }

@@ -174,23 +174,38 @@ INSTANTIATE_TEST_SUITE_P(
         // the lost try, then takes any other answer; the same bytes again are the late one.
         Caso{"perdida_e_outra_leitura",
              {PerdidaERespondida(0), {Pede(2), Quieta(kEspera + kEspera / 8), Envia(112), Chega(117, Resposta(2), Decisao::Toma)}}},
+        // Its lost try's late answer comes: the lost read owes nothing more, and an answer of
+        // another read of the shape is that read's own, with it or after it; on a line that
+        // replays, the copy may be a replay and the lost try's answer still to come.
         Caso{"perdida_e_a_tardia_chega",
-             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0)), Chega(255, Resposta(2), Decisao::PerguntaDeNovo),
-                                      Quieta(262), Envia(262), Chega(267, Resposta(2), Decisao::Toma)}}},
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0)), Chega(255, Resposta(2), Decisao::Toma)}}},
         Caso{"perdida_tardia_e_propria_de_uma_vez",
-             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0) + Resposta(2), Decisao::PerguntaDeNovo)}}},
+             {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0) + Resposta(2), Decisao::Toma)}}},
+        Caso{"perdida_tardia_entre_pedidos",
+             {PerdidaERespondida(0), {Pede(2), Chega(108, Resposta(0)), Quieta(0), Envia(108), Chega(113, Resposta(2), Decisao::Toma)}}},
+        Caso{"perdida_e_a_tardia_numa_linha_que_repete",
+             {Respondida(4, Resposta(4)), {Pede(6), Chega(8, Resposta(4)), Envia(10), Chega(15, Resposta(6), Decisao::Toma), Termina()},
+              {Pede(0), Envia(20), Fim(Causa::SemResposta), Envia(120), Chega(125, Resposta(0), Decisao::Toma), Termina()},
+              {Pede(2), Envia(132), Chega(270, Resposta(0)), Chega(275, Resposta(2), Decisao::PerguntaDeNovo)}}},
         Caso{"perdida_e_so_a_tardia",
              {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(250, Resposta(0)), Fim(Causa::Duvida)}}},
         Caso{"perdida_e_excecao_tardia",
              {PerdidaERespondida(0), {Pede(2), Envia(112), Chega(150, Excecao(4)), Fim(Causa::Duvida), Quieta(112),
                                       Envia(200), Chega(205, Resposta(2), Decisao::Toma)}}},
-        // Equal values: the lost read's late answer and the next read's own come alike, and
-        // both are dropped as the late one; the next try waits until the lost read can
-        // send them no more (eight waits after its last try), then takes them.
+        // Equal values: a read answered on its third try, one of its late answers and the
+        // next read's own come alike; the one counted as its late answer still leaves it a
+        // try owed, so the other is dropped too, and the next try waits until the first read
+        // can send those bytes no more (eight waits after its last try), then takes them.
         Caso{"perdida_e_iguais_so_a_tardia",
+             {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Fim(Causa::SemResposta), Envia(200),
+               Chega(205, Zeros(), Decisao::Toma), Termina()},
+              {Pede(2), Envia(212), Chega(220, Zeros()), Fim(Causa::Duvida), Quieta(1000), Envia(1000),
+               Chega(1005, Zeros(), Decisao::Toma)}}},
+        // With one try lost, its late answer counted: the next read's equal answer is held and
+        // taken.
+        Caso{"perdida_e_iguais_tardia_e_propria",
              {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
-              {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Fim(Causa::Duvida), Quieta(900), Envia(900),
-               Chega(905, Zeros(), Decisao::Toma)}}},
+              {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Chega(154, {}), TomaRetida(155, Zeros())}}},
         // The same frame read again later answers the same bytes: its own answer, which says
         // nothing of how late the lost read's device is (the short window stays a wait).
         Caso{"perdida_e_a_mesma_leitura_depois",

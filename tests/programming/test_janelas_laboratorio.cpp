@@ -764,12 +764,13 @@ TEST_F(JanelasLaboratorio, SimuladorIUPeloMenuOpcoesDoTeclado)
     });
     p.acao(QStringLiteral("mnuTestIU"))->trigger();
     ASSERT_GE(recebido.size(), 16);
-    // 900 and 899 seconds, off-peak (2 + 2), quadrant 4 (16) and TR (128), the inverted XOR.
+    // 900 and 899 seconds, off-peak (2 + 2), quadrant 4 (15, a plain sum) and TR (128), the
+    // inverted XOR.
     for (int i = 0; i < 2; ++i) {
         const QByteArray q = recebido.mid(8 * i, 8);
         EXPECT_EQ(quint8(q.at(0)), i == 0 ? 0x84 : 0x83) << i;
         EXPECT_EQ(quint8(q.at(1)), 0x03) << i;
-        EXPECT_EQ(quint8(q.at(2)), 0x94) << i;
+        EXPECT_EQ(quint8(q.at(2)), 0x93) << i;
         EXPECT_EQ(q.right(1), CalculaXor(q.left(7))) << i;
     }
 }

@@ -75,11 +75,12 @@ TEST_F(SimuladorIULink, QuadroSaiA110Bps8N1)
     opcoes.quadrante = 4;
     ciclo.defineOpcoes(opcoes);
     ciclo.tick();
-    // 899 seconds, quadrant 4 in its own bits (0x10 + 2 + 2), the inverted XOR.
+    // 899 seconds, quadrant 4 as a plain sum (15 + 2 + 2: it carries into the post's bits),
+    // the inverted XOR.
     const QByteArray q = Recebe(outro[0], 8);
     ASSERT_EQ(q.size(), 8);
     EXPECT_EQ(quint8(q.at(0)), 0x83);
-    EXPECT_EQ(quint8(q.at(2)), 0x14);
+    EXPECT_EQ(quint8(q.at(2)), 0x13);
     EXPECT_EQ(q.right(1), CalculaXor(q.left(7)));
     // The day's log holds each frame sent.
     QFile f(ArquivoMLog(link(), QDate::currentDate(), false));
