@@ -95,6 +95,24 @@ void dispoe(QGridLayout* g, const Linhas& l)
     g->addWidget(l.botaoAbaixo, 1, 5);
 }
 
+int listaClientes(QComboBox* cb, QSqlQuery& q, qint32 codEquip, const QString& local)
+{
+    q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
+                             "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
+    q.addBindValue(codEquip);
+    cb->clear();
+    cb->addItem(TextoRes(2720));
+    int lembrado = 0;
+    if (executaRelatando(q, local))
+        while (q.next()) {
+            const QString codigo = q.value(0).toString();
+            cb->addItem(codigo + QStringLiteral(" - ") + q.value(1).toString(), codigo);
+            if (modGeral::vgFaixa.size() > 7 && codigo == modGeral::vgFaixa.at(7))
+                lembrado = cb->count() - 1;
+        }
+    return lembrado;
+}
+
 bool executaRelatando(QSqlQuery& q, const QString& local)
 {
     for (;;) {

@@ -58,4 +58,9 @@ void dispoe(QGridLayout* g, const Linhas& l);
 // so that the screen never stays half switched to another equipment.
 bool executaRelatando(QSqlQuery& q, const QString& local);
 
+// The clients with collections of a portable equipment, after the prompt (2720), into cb
+// (its signals blocked by the caller), read with q under the error report as above: the
+// row of the client chosen last (vgFaixa(7)), 0 (the prompt) when it is not among them.
+int listaClientes(QComboBox* cb, QSqlQuery& q, qint32 codEquip, const QString& local);
+
 }  // namespace filtroGrafico

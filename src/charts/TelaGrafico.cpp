@@ -498,20 +498,8 @@ void TelaGrafico::cbEquip_Click()
 
     if (portatil_) {
         ZeraDatas();
-        q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
-                                 "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
-        q.addBindValue(codigo);
         QSignalBlocker b(cbCliente);
-        cbCliente->clear();
-        cbCliente->addItem(TextoRes(2720));
-        int lembrado = 0;
-        if (filtroGrafico::executaRelatando(q, local))
-            while (q.next()) {
-                const QString c = q.value(0).toString();
-                cbCliente->addItem(c + QStringLiteral(" - ") + q.value(1).toString(), c);
-                if (modGeral::vgFaixa.size() > 7 && c == modGeral::vgFaixa.at(7))
-                    lembrado = cbCliente->count() - 1;
-            }
+        const int lembrado = filtroGrafico::listaClientes(cbCliente, q, codigo, local);
         b.unblock();
         if (cbCliente->count() > 1) {
             cbCliente->setCurrentIndex(-1);

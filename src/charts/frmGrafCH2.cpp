@@ -214,24 +214,12 @@ void frmGrafCH2::cbEquip_Click()
     CarregaEquipamento();
     if (portatil_) {
         ZeraDatas();
-        q.prepare(QStringLiteral("SELECT CLI.CODIGO, CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN "
-                                 "(SELECT DISTINCT COL.CLIENTE FROM COLETAS COL WHERE COL.COD_EQUIP=?) ORDER BY CLI.NOME"));
-        q.addBindValue(codEquip_);
         QSignalBlocker c(cbColeta);
         cbColeta->clear();
         QSignalBlocker b(cbCliente);
-        cbCliente->clear();
-        cbCliente->addItem(TextoRes(2720));
         // The client chosen last, on this screen or another, is chosen again when it has
         // collections of this equipment.
-        int lembrado = 0;
-        if (filtroGrafico::executaRelatando(q, local))
-            while (q.next()) {
-                const QString codigo = q.value(0).toString();
-                cbCliente->addItem(codigo + QStringLiteral(" - ") + q.value(1).toString(), codigo);
-                if (modGeral::vgFaixa.size() > 7 && codigo == modGeral::vgFaixa.at(7))
-                    lembrado = cbCliente->count() - 1;
-            }
+        const int lembrado = filtroGrafico::listaClientes(cbCliente, q, codEquip_, local);
         cbCliente->setCurrentIndex(lembrado);
         b.unblock();
         // its collections listed, the prompt selected: the query below is the empty period's

@@ -1,6 +1,7 @@
 // gMask on a real window: typing, values, focus moves, the button and the pop-ups.
 #include "CaixaVisivel.h"
 #include "PopupAberto.h"
+#include "SetaDaBarra.h"
 #include "Layout.h"
 #include "ModFennick.h"
 #include "RegionalFixo.h"
@@ -363,17 +364,7 @@ TEST_F(FennickGMaskGui, SpinnerSetasVaoParaAsPontasDaBarra)
         j.m->setValue(5);
         auto* barra = j.m->findChild<QScrollBar*>(c.orientacao == 1 ? QStringLiteral("scrH") : QStringLiteral("scrV"));
         ASSERT_TRUE(barra && barra->isVisible());
-        QStyleOptionSlider opt;
-        opt.initFrom(barra);
-        opt.orientation = barra->orientation();
-        opt.minimum = barra->minimum();
-        opt.maximum = barra->maximum();
-        opt.sliderPosition = opt.sliderValue = barra->value();
-        opt.singleStep = barra->singleStep();
-        opt.pageStep = barra->pageStep();
-        opt.upsideDown = barra->invertedAppearance();
-        const QPoint ponto = barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, c.seta, barra).center();
-        QTest::mouseClick(barra, Qt::LeftButton, {}, ponto);
+        QTest::mouseClick(barra, Qt::LeftButton, {}, SetaDaBarra(barra, c.seta));
         EXPECT_EQ(j.m->Text(), QString::number(c.depois));
         EXPECT_EQ(j.m->Value().toInt(), c.depois);
     }
@@ -863,17 +854,7 @@ TEST_F(FennickGMaskGui, PessoaUsaOsPopupsComOMouseNumDialogoModal)
     // spinning: the bar's arrows step the value and show it in the box
     auto* barra = spin->findChild<QScrollBar*>(QStringLiteral("scrV"));
     ASSERT_TRUE(barra && barra->isVisible());
-    QStyleOptionSlider opt;
-    opt.initFrom(barra);
-    opt.orientation = barra->orientation();
-    opt.minimum = barra->minimum();
-    opt.maximum = barra->maximum();
-    opt.sliderPosition = opt.sliderValue = barra->value();
-    opt.singleStep = barra->singleStep();
-    opt.pageStep = barra->pageStep();
-    auto seta = [&](QStyle::SubControl sc) {
-        return barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, barra).center();
-    };
+    const auto seta = [barra](QStyle::SubControl sc) { return SetaDaBarra(barra, sc); };
     const QPoint mais = seta(QStyle::SC_ScrollBarAddLine), menos = seta(QStyle::SC_ScrollBarSubLine);
     QTest::mouseClick(barra, Qt::LeftButton, {}, mais);
     const QString depoisMais = spin->Text();

@@ -6,6 +6,7 @@
 #include "FonteContada.h"
 #include "FonteLinhasRecordset.h"
 #include "../edit/PopupAberto.h"
+#include "../edit/SetaDaBarra.h"
 #include "FonteLista.h"
 #include "Globais.h"
 #include "Recordset.h"
@@ -750,18 +751,7 @@ TEST_F(GradeBanco, SpinnerDaColunaSobeParaOMaxEParaNasPontas)
     EXPECT_EQ(e->Max(), 1);
     auto* barra = e->findChild<QScrollBar*>(QStringLiteral("scrV"));
     ASSERT_TRUE(barra && barra->isVisible());
-    auto seta = [&](QStyle::SubControl sc) {
-        QStyleOptionSlider opt;
-        opt.initFrom(barra);
-        opt.orientation = barra->orientation();
-        opt.minimum = barra->minimum();
-        opt.maximum = barra->maximum();
-        opt.sliderPosition = opt.sliderValue = barra->value();
-        opt.singleStep = barra->singleStep();
-        opt.pageStep = barra->pageStep();
-        opt.upsideDown = barra->invertedAppearance();
-        return barra->style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, barra).center();
-    };
+    const auto seta = [barra](QStyle::SubControl sc) { return SetaDaBarra(barra, sc); };
     const struct {
         QStyle::SubControl seta;
         const char* texto;
