@@ -293,9 +293,13 @@ FimEspera MotorModBus::aquieta(Transporte* t)
 
 RegraResposta::Decisao MotorModBus::le(Transporte* t, QByteArray* recebidoNoFim)
 {
+    // Nothing came before the read began: a thread that runs late after finding the port
+    // empty has not seen what came meanwhile, so the instant taken after it would say the
+    // line was quiet for longer than anyone knows.
+    const qint64 antes = agoraMs();
     const QByteArray novo = t->leDisponivel(ajustes.leitura);
     if (novo.isEmpty())
-        return regra_.chegou({}, agoraMs());  // nothing new seen
+        return regra_.chegou({}, antes);
     if (recebidoNoFim)
         *recebidoNoFim += novo;
     return regra_.chegou(novo, agoraMs());
@@ -423,7 +427,10 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             break;
         }
         // An answer held as perhaps another read's replay: taken, or asked again on a line
-        // that replays.
+        // that replays; what came since the last look is read first (the wait may have
+        // ended long after it).
+        if (d == Decisao::Aguarda)
+            olha();
         if (d == Decisao::Aguarda) {
             d = regra_.soltaRetida();
             anotaVistos();

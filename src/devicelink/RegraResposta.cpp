@@ -107,7 +107,9 @@ qint64 RegraResposta::bloqueio(const Pedido& p, const QByteArray& q) const
     const bool exc = excecao(q);
     if (!exc && p.conta >= 0 && ContaDe(q) != p.conta)
         return 0;
-    if (p.resposta.isEmpty() || exc || q == p.resposta)
+    // A frame that took an exception (a busy device) may still send the data of another of
+    // its tries, as late as an answer never came.
+    if (p.resposta.isEmpty() || excecao(p.resposta) || exc || q == p.resposta)
         return p.envios.back() + horizonte();
     return p.envios.front() + janelaCurta();
 }
@@ -118,7 +120,8 @@ qint64 RegraResposta::bloqueioTotal(const Pedido& p) const
         return 0;
     if (p.conta >= 0 && atual_.conta >= 0 && p.conta != atual_.conta)
         return 0;
-    return p.resposta.isEmpty() ? p.envios.back() + horizonte() : p.envios.front() + janelaCurta();
+    return p.resposta.isEmpty() || excecao(p.resposta) ? p.envios.back() + horizonte()
+                                                        : p.envios.front() + janelaCurta();
 }
 
 // Another frame that got its answer sends the same bytes again, or an exception, late.
@@ -244,6 +247,7 @@ void RegraResposta::comeca(const QByteArray& quadro, int conta)
     ordemInicio_ = std::numeric_limits<long>::max();
     tomada_.clear();
     retida_.clear();
+    aConfirmar_.clear();
     duvidosos_.clear();
     duvidas_ = 0;
     atrasadas_ = 0;
@@ -364,6 +368,13 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         iguais.append(retida_);
     bool duvida = false;
     for (const QByteArray& q : candidatas) {
+        // The bytes held in an earlier try and asked again, come again: a replay comes once,
+        // so they are the read's own.
+        if (!aConfirmar_.isEmpty() && q == aConfirmar_ && !repete_) {
+            if (!proprias.contains(q))
+                proprias.append(q);
+            continue;
+        }
         QByteArray dono;
         const Origem o = origem(q, envio, &dono);
         if (o == Origem::Explicada) {
@@ -421,6 +432,8 @@ RegraResposta::Decisao RegraResposta::toma(const QList<QByteArray>& proprias, qi
 {
     tomada_ = proprias.first();
     atual_.resposta = tomada_;
+    if (!aConfirmar_.isEmpty() && tomada_ != aConfirmar_)
+        repete_ = true;
     // How long the device takes, from the last answers taken as they came (a reading that
     // ran late once ages out).
     if (!retida && !atual_.envios.isEmpty()) {
@@ -468,9 +481,18 @@ RegraResposta::Decisao RegraResposta::solta()
         return Decisao::Aguarda;
     const QByteArray q = retida_;
     retida_.clear();
-    // The head of an answer of the request's shape still coming: the held one is not taken.
-    if (!repete_ && !cabecaPropriaPendente())
-        return toma({q}, retidaEm_, true);
+    // Nothing else came while the read's own answer could: the held bytes are another
+    // read's replay or this read's own with the same values; which, no instant can tell (a
+    // device or a line may be late once). The read is asked again at once: the same bytes
+    // alone again are its own, another answer of its shape shows they were a replay.
+    if (!repete_ && !cabecaPropriaPendente()) {
+        if (q == aConfirmar_)
+            return toma({q}, retidaEm_, true);
+        aConfirmar_ = q;
+        vistos_.append({Visto::Duvidoso, q});
+        emTentativa_ = false;
+        return Decisao::PerguntaDeNovo;
+    }
     ++duvidas_;
     vistos_.append({Visto::Duvidoso, q});
     anotaVisto(q, retidaEm_, {});

@@ -30,7 +30,9 @@
 //    beyond it, at most the wait, and until the line has been quiet 30 ms with no head
 //    of an answer of the request's shape in): a
 //    different answer of the request's shape that comes meanwhile is the request's own and
-//    shows the held one was a replay; when none comes, the held one is taken;
+//    shows the held one was a replay; when none comes, the request is asked again at once,
+//    and the same bytes alone again are its own (a replay comes once; the read's own
+//    answer, late, would come as another);
 //  - once the line has shown one (a copy seen between tries or in another shape's try, or
 //    beside the request's own answer), it is in doubt: the request is asked again when the
 //    replays of the other read's answer are past.
@@ -76,8 +78,8 @@ public:
     // Bytes read at `em`: between tries (kept as seen, never taken) or during one.
     Decisao chegou(const QByteArray& bytes, qint64 em);
     // The try's wait ended with nothing taken: an answer held as perhaps another read's
-    // replay is taken (Toma) or, on a line that replays, asked again (PerguntaDeNovo);
-    // Aguarda when none was held (fimDaEspera then says why).
+    // replay is taken (Toma: the same bytes held in an earlier try) or asked again
+    // (PerguntaDeNovo); Aguarda when none was held (fimDaEspera then says why).
     Decisao soltaRetida();
     // The try's wait ended with nothing taken: why.
     Causa fimDaEspera();
@@ -192,5 +194,8 @@ private:
     qint64 retidaEm_ = 0;
     qint64 retidaAte_ = 0;
     qint64 ultimaChegada_ = 0;  // the last bytes read during the try
+    // Bytes held until the hold ended and asked again: coming alone again, they are the
+    // read's own.
+    QByteArray aConfirmar_;
     bool repete_ = false;
 };

@@ -15,6 +15,8 @@
 #include "MotorModBus.h"
 #include "PeerAgendado.h"
 #include "Simuladores.h"
+
+#include <QThread>
 #include "Transporte.h"
 
 #include <QElapsedTimer>
@@ -43,6 +45,9 @@ struct Agenda {
     // The master's reading runs this long late after every fourth request it sends: what
     // came meanwhile is read at once, with one instant.
     int leituraAtrasadaMs = 0;
+    // The master's thread is held this long right after a read of the port that found
+    // nothing, once per try that has read something: what comes meanwhile waits in the port.
+    int preempcaoMs = 0;
 };
 
 int Atraso(double vezes) { return int(vezes * kEspera); }
@@ -132,6 +137,7 @@ class LeituraAtrasada : public Transporte {
 public:
     explicit LeituraAtrasada(Transporte& t) : t_(t) {}
     int atrasoMs = 0;  // after every fourth request sent
+    int preempcaoMs = 0;  // after an empty read, once per try that has read something
     bool aberto() const override { return t_.aberto(); }
     void descartaEntrada() override
     {
@@ -142,11 +148,20 @@ public:
     {
         if (atrasoMs > 0 && ++enviados_ % 4 == 0)
             ate_ = MonotonicoMs() + atrasoMs;
+        leuNaTentativa_ = preemptou_ = false;
         return t_.envia(bytes);
     }
     QByteArray leDisponivel(std::chrono::milliseconds espera) override
     {
-        retidos_ += t_.leDisponivel(espera);
+        const QByteArray novo = t_.leDisponivel(espera);
+        if (!novo.isEmpty()) {
+            leuNaTentativa_ = true;
+        } else if (preempcaoMs > 0 && leuNaTentativa_ && !preemptou_) {
+            // The port was found empty; the thread then runs late before it goes on.
+            preemptou_ = true;
+            QThread::msleep(preempcaoMs);
+        }
+        retidos_ += novo;
         if (MonotonicoMs() < ate_)
             return {};
         return std::exchange(retidos_, QByteArray());
@@ -160,15 +175,22 @@ private:
     QByteArray retidos_;
     qint64 ate_ = 0;
     int enviados_ = 0;
+    bool leuNaTentativa_ = false;
+    bool preemptou_ = false;
 };
 
 // The master's end: the engine over the pty, with the test's wait.
 class LinhaAgendada {
 public:
-    explicit LinhaAgendada(DispositivoSimulado* d, int leituraAtrasadaMs = 0) : peer(d), leitura(serial)
+    explicit LinhaAgendada(DispositivoSimulado* d, int leituraAtrasadaMs = 0, int preempcaoMs = 0)
+        : peer(d), leitura(serial)
     {
-        pronto = par.pronto() && peer.abre(par.lado(1)) && serial.abre(par.lado(0));
+        // A master's thread that runs late leaves the device answering: the peer then has a
+        // thread of its own.
+        pronto = par.pronto() && (preempcaoMs > 0 ? peer.abreNoSeuFio(par.lado(1)) : peer.abre(par.lado(1)))
+                 && serial.abre(par.lado(0));
         leitura.atrasoMs = leituraAtrasadaMs;
+        leitura.preempcaoMs = preempcaoMs;
         motor.defineTransporte(&leitura);
         motor.defineEnquadramento(&QuadroRtu());
         motor.ajustes.espera = std::chrono::milliseconds(kEspera);
@@ -204,7 +226,7 @@ TEST_P(LinkAgendado, NenhumaLeituraTomaARespostaDeOutra)
     DispositivoSimulado dev{3, 1};
     for (int r = 0; r < 64; ++r)
         dev.input[r] = a.iguais && (r / 2) % 3 != 1 ? 0 : quint16(0x4000 + r);
-    LinhaAgendada l(&dev, a.leituraAtrasadaMs);
+    LinhaAgendada l(&dev, a.leituraAtrasadaMs, a.preempcaoMs);
     ASSERT_TRUE(l.pronto);
     l.peer.plano = PlanoDe(a);
     if (a.tipo == Agenda::Ruido)
@@ -312,7 +334,16 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLinha{"leitura_700_todas_1_5", {.tipo = Agenda::Todas, .vezes = 1.5, .leituraAtrasadaMs = 700}},
         CasoLinha{"leitura_200_excecao_2_7", {.tipo = Agenda::Excecao, .vezes = 2.7, .leituraAtrasadaMs = 200}},
         CasoLinha{"leitura_50_eco_antes_de_resposta_lenta",
-                  {.tipo = Agenda::EcoAntes, .dispositivoMs = 40, .repeticaoMs = 30, .leituraAtrasadaMs = 50}}),
+                  {.tipo = Agenda::EcoAntes, .dispositivoMs = 40, .repeticaoMs = 30, .leituraAtrasadaMs = 50}},
+        // The master's thread held after it found the port empty, once the try had read
+        // a replay: the read's own answer comes meanwhile.
+        CasoLinha{"preempcao_200_repete_2_esperas_lenta",
+                  {.tipo = Agenda::Repete,
+                   .dispositivoMs = kDispositivoLento,
+                   .repeticaoMs = 2 * kEspera,
+                   .preempcaoMs = 200}},
+        CasoLinha{"preempcao_200_repete_1_espera",
+                  {.tipo = Agenda::Repete, .repeticaoMs = kEspera, .preempcaoMs = 200}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 // Reads of different registers that hold the same values (a block of zeros) answer with

@@ -52,8 +52,6 @@ struct Passo {
 Passo Pede(int reg, int quantidade = 2) { return {Passo::Pede, 0, reg, quantidade}; }
 Passo Envia(qint64 em) { return {Passo::Envia, em}; }
 Passo Chega(qint64 em, const QByteArray& b, Decisao d = Decisao::Aguarda) { return {Passo::Chega, em, 0, 2, b, d}; }
-// Nothing new read at `em`, and the answer held so far taken.
-Passo TomaRetida(qint64 em, const QByteArray& tomada) { return {Passo::Chega, em, 0, 2, {}, Decisao::Toma, Causa::Nenhuma, tomada}; }
 Passo Fim(Causa c) { return {Passo::Fim, 0, 0, 2, {}, Decisao::Aguarda, c}; }
 Passo Termina() { return {Passo::Termina}; }
 Passo Quieta(qint64 ate) { return {Passo::Quieta, ate}; }
@@ -201,30 +199,49 @@ INSTANTIATE_TEST_SUITE_P(
                Chega(205, Zeros(), Decisao::Toma), Termina()},
               {Pede(2), Envia(212), Chega(220, Zeros()), Fim(Causa::Duvida), Quieta(1000), Envia(1000),
                Chega(1005, Zeros(), Decisao::Toma)}}},
-        // With one try lost, its late answer counted: the next read's equal answer is held and
-        // taken.
+        // With one try lost, its late answer counted: the next read's equal answer is held,
+        // asked again, and taken when it comes alone again.
         Caso{"perdida_e_iguais_tardia_e_propria",
              {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
-              {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Chega(154, {}), TomaRetida(155, Zeros())}}},
+              {Pede(2), Envia(112), Chega(120, Zeros()), Chega(125, Zeros()), Chega(154, {}),
+               Chega(155, {}, Decisao::PerguntaDeNovo), Envia(160), Chega(165, Zeros(), Decisao::Toma)}}},
         // The same frame read again later answers the same bytes: its own answer, which says
         // nothing of how late the lost read's device is (the short window stays a wait).
         Caso{"perdida_e_a_mesma_leitura_depois",
              {PerdidaERespondida(0), {Pede(0), Envia(400), Chega(405, Resposta(0), Decisao::Toma), Termina()},
               {Pede(2), Quieta(112)}}},
+        // A read took an exception (a busy device) with a try still owed: that try's data may
+        // come as late as an answer never given, and is nobody's to take.
+        Caso{"excecao_tomada_e_os_dados_da_outra_tentativa",
+             {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Chega(150, Excecao(6), Decisao::Toma), Termina()},
+              {Pede(2), Envia(160), Chega(165, Resposta(0), Decisao::PerguntaDeNovo), Quieta(900)}}},
         Caso{"perdida_alem_do_horizonte", {PerdidaERespondida(0), {Pede(2), Envia(901), Chega(905, Resposta(0), Decisao::Toma)}}},
         Caso{"perdida_antes_da_janela",
              {PerdidaERespondida(0), {Pede(2), Envia(106), Chega(111, Resposta(2), Decisao::PerguntaDeNovo)}}},
-        // Equal answers of different reads (zeros, a memory whose records repeat) are each
-        // read's own on a line that never replayed: held while the request's own could
-        // still come (twice the device's 5 ms, at least 20 ms more: 25 ms from the try,
-        // and 30 ms of a quiet line), then taken, however soon after the other they came.
+        // Equal answers of different reads (zeros, a memory whose records repeat) on a line
+        // that never replayed: held while the request's own could still come (twice the
+        // device's 5 ms, at least 20 ms more: 25 ms from the try, and 30 ms of a quiet line),
+        // then asked again at once; the same bytes alone again are the read's own, however
+        // soon after the other they came.
         Caso{"zeros_logo_depois",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(44, {}), TomaRetida(45, Zeros())}}},
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(44, {}),
+                                       Chega(45, {}, Decisao::PerguntaDeNovo), Envia(50), Chega(55, Zeros(), Decisao::Toma)}}},
         Caso{"zeros_no_mesmo_instante",
-             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(34, {}), TomaRetida(35, Zeros())}}},
+             {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(34, {}),
+                                       Chega(35, {}, Decisao::PerguntaDeNovo), Envia(40), Chega(45, Zeros(), Decisao::Toma)}}},
         Caso{"igual_a_anterior_no_mesmo_instante",
-             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0)), TomaRetida(35, Resposta(0))}}},
-        Caso{"igual_lida_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(60, Zeros()), TomaRetida(90, Zeros())}}},
+             {Respondida(0, Resposta(0)), {Pede(2), Envia(5), Chega(5, Resposta(0)), Chega(35, {}, Decisao::PerguntaDeNovo),
+                                           Envia(40), Chega(45, Resposta(0), Decisao::Toma)}}},
+        Caso{"igual_lida_tarde", {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(60, Zeros()), Chega(90, {}, Decisao::PerguntaDeNovo),
+                                                           Envia(95), Chega(100, Zeros(), Decisao::Toma)}}},
+        // The replay came first and the read's own answer later than the hold (a device late
+        // once, a line that delivers late): asked again, the read takes its own answer when
+        // it comes, and the line is known to replay from then on.
+        Caso{"replay_e_a_propria_alem_da_retencao",
+             {Respondida(0, Resposta(0)),
+              {Pede(2), Envia(10), Chega(12, Resposta(0)), Chega(42, {}, Decisao::PerguntaDeNovo), Envia(50),
+               Chega(120, Resposta(2), Decisao::Toma), Termina()},
+              {Pede(4), Envia(130), Chega(135, Resposta(0), Decisao::PerguntaDeNovo)}}},
         // The replay read first, the read's own answer behind it in a burst (a late thread):
         // its head holds the replay until the rest comes.
         Caso{"replay_e_a_propria_numa_rajada",
@@ -252,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"duas_copias_diferentes",
              {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)),
               {Pede(4), Envia(10), Chega(12, Resposta(0)), Chega(14, Resposta(2), Decisao::PerguntaDeNovo)}}},
-        // Held, and the wait ended with nothing else: taken by the end of the wait.
+        // Held, and the wait ended with nothing else: asked again, then taken.
         Caso{"retida_ate_o_fim_da_espera",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::Toma)}}},
+             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::PerguntaDeNovo),
+                                       Envia(110), Chega(115, Zeros(), Decisao::Toma)}}},
         Caso{"nada_retido_no_fim_da_espera", {{Pede(0), Envia(0), Solta(Decisao::Aguarda), Fim(Causa::SemResposta)}}},
         Caso{"diferente_logo_depois", {Respondida(0, Resposta(0)), {Pede(2), Envia(10), Chega(15, Resposta(2), Decisao::Toma)}}},
         // A copy that nobody took, seen between the requests, is a late or repeated one.

@@ -2,7 +2,9 @@
 
 #include "Quadros.h"
 
+#include <QMutexLocker>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 
 PeerAgendado::PeerAgendado(DispositivoSimulado* d, QObject* pai)
@@ -13,12 +15,44 @@ PeerAgendado::PeerAgendado(DispositivoSimulado* d, QObject* pai)
     connect(ruido_, &QTimer::timeout, this, [this] { envia(ruido_->property("byte").toByteArray(), "ruido"); });
 }
 
-PeerAgendado::~PeerAgendado() { fecha(); }
+PeerAgendado::~PeerAgendado()
+{
+    if (fio_) {
+        // Closed on its thread, and handed back to be destroyed here.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fecha();
+                moveToThread(origem_);
+            },
+            Qt::BlockingQueuedConnection);
+        fio_->quit();
+        fio_->wait();
+    }
+    fecha();
+}
 
 bool PeerAgendado::abre(const QString& caminho)
 {
     porta_->setPortName(caminho);
     return porta_->open(QIODevice::ReadWrite);
+}
+
+bool PeerAgendado::abreNoSeuFio(const QString& caminho)
+{
+    origem_ = thread();
+    fio_ = std::make_unique<QThread>();
+    fio_->start();
+    moveToThread(fio_.get());
+    bool ok = false;
+    QMetaObject::invokeMethod(this, [&] { ok = abre(caminho); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+QStringList PeerAgendado::registro() const
+{
+    QMutexLocker trava(&mutex_);
+    return registro_;
 }
 
 void PeerAgendado::fecha()
@@ -30,6 +64,10 @@ void PeerAgendado::fecha()
 
 void PeerAgendado::ruido(int cadaMs, char byte)
 {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [=, this] { ruido(cadaMs, byte); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     ruido_->setProperty("byte", QByteArray(1, byte));
     if (cadaMs > 0)
         ruido_->start(cadaMs);
@@ -39,6 +77,7 @@ void PeerAgendado::ruido(int cadaMs, char byte)
 
 void PeerAgendado::anota(const QString& linha)
 {
+    QMutexLocker trava(&mutex_);
     registro_.append(QStringLiteral("%1 ").arg(relogio_.elapsed(), 6) + linha);
 }
 

@@ -7,11 +7,15 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QSerialPort;
+class QThread;
 class QTimer;
 
 class PeerAgendado : public QObject {
@@ -29,6 +33,9 @@ public:
     explicit PeerAgendado(DispositivoSimulado* d, QObject* pai = nullptr);
     ~PeerAgendado() override;
     bool abre(const QString& caminho);
+    // The same, the peer then running on a thread of its own, as a device goes on answering
+    // whatever the master's thread does (the plan is set before).
+    bool abreNoSeuFio(const QString& caminho);
     void fecha();
 
     Plano plano;
@@ -36,7 +43,7 @@ public:
     void ruido(int cadaMs, char byte = char(0x55));
 
     int pedidos() const { return pedidos_; }
-    const QStringList& registro() const { return registro_; }
+    QStringList registro() const;
     // The same as the master saw it: a line for the master's side, with the instant.
     void anota(const QString& linha);
 
@@ -49,6 +56,9 @@ private:
     QTimer* ruido_;
     QByteArray buffer_;
     QElapsedTimer relogio_;
-    int pedidos_ = 0;
+    std::atomic<int> pedidos_ = 0;
+    mutable QMutex mutex_;
     QStringList registro_;
+    std::unique_ptr<QThread> fio_;
+    QThread* origem_ = nullptr;
 };
