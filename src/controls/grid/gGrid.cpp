@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -47,6 +49,11 @@ double valorNumerico(const QVariant& v)
 gGrid::gGrid(QWidget* parent) : QWidget(parent)
 {
     grd = new QTableView(this);
+    m_legenda = new QLabel(this);
+    m_legenda->setAlignment(Qt::AlignCenter);
+    m_legenda->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_legenda->setAutoFillBackground(true);
+    m_legenda->hide();
     m_modelo = new ModeloGrade(this);
     grd->setModel(m_modelo);
     grd->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells are edited by the gMask only
@@ -148,6 +155,11 @@ void gGrid::InitProperties()
 QVariantMap gGrid::WriteProperties() const
 {
     QVariantMap m = m_cfg.WriteProperties();
+    // the control's own enabled state, whoever set it
+    if (testAttribute(Qt::WA_ForceDisabled))
+        m.insert(QStringLiteral("Enabled"), false);
+    else
+        m.remove(QStringLiteral("Enabled"));
     return m;
 }
 
@@ -178,7 +190,180 @@ void gGrid::ReadProperties(const QVariantMap& p, bool modoUsuario)
     setEnabled(m_cfg.Enabled);
     grd->horizontalHeader()->setVisible(m_cfg.ColumnHeaders);
     m_modelo->linhaNova = m_cfg.AllowAddNew;
+    ajustaLegenda();
     aplicaColunas();
+}
+
+// The caption, when there is one, is a bar across the top; the table fills the rest.
+void gGrid::ajustaLegenda()
+{
+    m_legenda->setText(m_cfg.Caption);
+    m_legenda->setVisible(!m_cfg.Caption.isEmpty());
+    int topo = 0;
+    if (!m_cfg.Caption.isEmpty()) {
+        topo = std::min(height(), m_legenda->sizeHint().height() + 2);
+        m_legenda->setGeometry(0, 0, width(), topo);
+    }
+    grd->setGeometry(0, topo, width(), std::max(0, height() - topo));
+}
+
+void gGrid::setCaption(const QString& v)
+{
+    m_cfg.Caption = v;
+    ajustaLegenda();
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+}
+
+void gGrid::setBackColor(const QColor& v)
+{
+    m_cfg.BackColor = v;
+    QPalette pal = grd->palette();
+    pal.setColor(QPalette::Base, v);
+    grd->setPalette(pal);
+    msk(0)->setBackColor(v);
+}
+
+void gGrid::setForeColor(const QColor& v)
+{
+    m_cfg.ForeColor = v;
+    QPalette pal = grd->palette();
+    pal.setColor(QPalette::Text, v);
+    grd->setPalette(pal);
+}
+
+QFont gGrid::Font() const { return grd->font(); }
+
+void gGrid::setFonte(const QFont& f)
+{
+    m_cfg.Font = f.toString();
+    grd->setFont(f);
+    m_legenda->setFont(f);
+    msk(0)->setFonte(f);
+    for (int c = 0; c < Cols(); ++c)
+        if (const int n = m_cfg.coluna(c).EditorIndex; n > 0 && msk(n))
+            msk(n)->setFonte(f);
+    ajustaLegenda();
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+}
+
+void gGrid::setColumnHeaders(bool v)
+{
+    m_cfg.ColumnHeaders = v;
+    grd->horizontalHeader()->setVisible(v);
+}
+
+int gGrid::RowHeight() const { return grd->verticalHeader()->defaultSectionSize(); }
+
+void gGrid::setRowHeight(int v)
+{
+    if (v <= 0)
+        return;
+    QHeaderView* h = grd->verticalHeader();
+    h->setDefaultSectionSize(v);
+    // every row, also one the user sized on its selector
+    for (int r = 0; r < h->count(); ++r)
+        if (h->sectionSize(r) != v)
+            h->resizeSection(r, v);
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+}
+
+QString gGrid::Text() const
+{
+    const int r = Row(), c = Col();
+    if (r < 0 || c < 0 || c >= Cols())
+        return {};
+    return m_modelo->celula(r, c).toString();
+}
+
+void gGrid::setText(const QString& v)
+{
+    const int r = Row(), c = Col();
+    if (r < 0 || c < 0 || c >= Cols())
+        return;
+    m_modelo->defineCelula(r, c, v);
+    if (editorAtual() && m_editorCol == c) {
+        Guarda q(m_quiet);
+        if (m_cfg.coluna(c).DataType == 5)
+            editorAtual()->setValue(!v.trimmed().isEmpty());
+        else
+            editorAtual()->setText(v);
+    }
+}
+
+int gGrid::SelStartCol() const
+{
+    const QModelIndexList c = grd->selectionModel()->selectedColumns();
+    if (c.isEmpty())
+        return -1;
+    return std::min_element(c.begin(), c.end(), [](const QModelIndex& a, const QModelIndex& b) {
+               return a.column() < b.column();
+           })->column();
+}
+
+int gGrid::SelEndCol() const
+{
+    const QModelIndexList c = grd->selectionModel()->selectedColumns();
+    if (c.isEmpty())
+        return -1;
+    return std::max_element(c.begin(), c.end(), [](const QModelIndex& a, const QModelIndex& b) {
+               return a.column() < b.column();
+           })->column();
+}
+
+void gGrid::setSelStartCol(int c)
+{
+    m_selIniCol = c;
+    if (c < 0 || c >= Cols()) {
+        // the columns selected go; a cell or row selection stays
+        QItemSelectionModel* sel = grd->selectionModel();
+        for (const QModelIndex& i : sel->selectedColumns())
+            sel->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Columns);
+        m_selIniCol = -1;
+    }
+}
+
+void gGrid::setSelEndCol(int c)
+{
+    if (c < 0 || c >= Cols() || m_selIniCol < 0) {
+        setSelStartCol(-1);
+        return;
+    }
+    if (m_modelo->rowCount() == 0)
+        return;
+    const int a = std::min(m_selIniCol, c), b = std::max(m_selIniCol, c);
+    const QItemSelection faixa(m_modelo->index(0, a), m_modelo->index(m_modelo->rowCount() - 1, b));
+    grd->selectionModel()->select(faixa, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+}
+
+bool gGrid::CurrentCellVisible() const
+{
+    const QModelIndex i = grd->currentIndex();
+    return i.isValid() && grd->viewport()->rect().intersects(grd->visualRect(i));
+}
+
+int gGrid::AddNewMode() const
+{
+    const int r = Row();
+    if (r < 0 || !m_modelo->ehLinhaNova(r))
+        return 0;
+    return m_editActive == 2 ? 2 : 1;
+}
+
+void gGrid::setDataChanged(bool v)
+{
+    if (!v && m_modelo->editada()) {
+        m_modelo->descartaEdicao();
+        terminaEdicao();
+        const QModelIndex i = grd->currentIndex();
+        if (i.isValid() && editorAtual() && m_editorCol == i.column()) {
+            Guarda q(m_quiet);
+            editorAtual()->setText(m_modelo->celula(i.row(), i.column()).toString());
+        }
+    }
+    m_writeGuard = v;
 }
 
 void gGrid::aplicaColunas()
@@ -399,6 +584,12 @@ void gGrid::setListFields(int Index, const QString& v)
     m_cfg.ArrangeEditors();
 }
 
+std::shared_ptr<FonteLista> gGrid::RecordSource(int Index) const
+{
+    const gMask* m = msk(m_cfg.EditorDe(m_cfg.resolve(Index)));
+    return m ? m->RecordSource() : nullptr;
+}
+
 void gGrid::setRecordSource(int Index, std::shared_ptr<FonteLista> fonte)
 {
     const int c = m_cfg.resolve(Index);
@@ -469,9 +660,13 @@ void gGrid::ligaEditor(gMask* m, int n)
     connect(m, &gMask::Click, this, [this] { m_hasFocus = true; });
     // The editor's button (a locked editor has none that works): the host hears of it twice,
     // with the row's values the second time, and may cancel in either.
-    connect(m, &gMask::ButtonClick, this, [this](bool& cancel) {
+    connect(m, &gMask::ButtonClick, this, [this, n](bool& cancel) {
         const int c = Col();
         CollectRow(Row());
+        // the field behind the button's column shows its current entry first
+        if (const int dono = colunaDoEditor(n); dono >= 0)
+            if (const auto& o = m_cfg.coluna(dono).FieldObject)
+                o->PosicionaLst(true);
         emit ButtonClick(c, cancel);
         emit ActionButtonClick(m_columnValue, c, cancel);
     });
@@ -479,7 +674,18 @@ void gGrid::ligaEditor(gMask* m, int n)
         CollectRow(Row());
         emit SetFilter(m_columnValue, Col(), Cols());
     });
-    connect(m, &gMask::OpenRecordSet, this, [this](QVariant& rs, QString& sql) { emit OpenRecordset(rs, sql, Col()); });
+    // The list's rows come from the column's field description when it opens them, else
+    // from the host.
+    connect(m, &gMask::OpenRecordSet, this, [this, n](QVariant& rs, QString& sql) {
+        const int c = colunaDoEditor(n);
+        if (c >= 0)
+            if (const auto& o = m_cfg.coluna(c).FieldObject)
+                if (std::optional<QVariant> aberto = o->OpenRecordset(sql)) {
+                    rs = *aberto;
+                    return;
+                }
+        emit OpenRecordset(rs, sql, c);
+    });
     auto rato = [this, m](int which, int b, int s, double x, double y) {
         // the editor's position is pixels in the viewport, as the grid's own events
         const double gx = m->x() + x, gy = m->y() + y;
@@ -491,6 +697,16 @@ void gGrid::ligaEditor(gMask* m, int n)
     connect(m, &gMask::MouseDown, this, [rato](int b, int s, double x, double y) { rato(0, b, s, x, y); });
     connect(m, &gMask::MouseMove, this, [rato](int b, int s, double x, double y) { rato(1, b, s, x, y); });
     connect(m, &gMask::MouseUp, this, [rato](int b, int s, double x, double y) { rato(2, b, s, x, y); });
+}
+
+// An own editor serves its lookup column; the shared one the column it stands on.
+int gGrid::colunaDoEditor(int n) const
+{
+    if (n > 0)
+        for (int c = 0; c < Cols(); ++c)
+            if (std::abs(m_cfg.coluna(c).EditorIndex) == n)
+                return c;
+    return Col();
 }
 
 void gGrid::carregaEditor(int n, int c)
@@ -560,7 +776,15 @@ void gGrid::SetupEditor(int c)
     // text is the host's alone (typed keys are dropped in teclaEditor and caractereEditor;
     // the box, read-only, takes no paste).
     m->setTextoFixo(k.DataType == TipoAcao);
-    m->setLocked(k.Locked || m_helpId == -1 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row())));
+    bool travado = k.Locked || m_helpId == -1 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row()));
+    if (k.FieldObject && (!k.FieldObject->Visible().value_or(true) || !k.FieldObject->Enabled().value_or(true)))
+        travado = true; // the host's field is hidden or disabled
+    m->setLocked(travado);
+    // the editor takes the grid's colours
+    if (m->BackColor() != m_cfg.BackColor)
+        m->setBackColor(m_cfg.BackColor);
+    if (m->ForeColor() != m_cfg.ForeColor)
+        m->setForeColor(m_cfg.ForeColor);
 }
 
 void gGrid::SizeEditor()
@@ -715,7 +939,45 @@ void gGrid::editorMudou(int n)
     // a lookup column's choice may change what the locked columns show
     if (n > 0)
         mudancaLinha(QStringLiteral("*"), m_editorCol, false);
+    espelhaNoDescritor(m_editorCol);
     emit Change();
+}
+
+// The value typed into a column goes on to the host's field description of it.
+void gGrid::espelhaNoDescritor(int c)
+{
+    if (c < 0 || c >= Cols())
+        return;
+    const ColunaConfig& k = m_cfg.coluna(c);
+    gMask* m = msk(m_cfg.EditorDe(c));
+    if (!k.FieldObject || k.DataType == TipoAcao || !m)
+        return;
+    DescritorCampo& o = *k.FieldObject;
+    const int tipo = o.DataType().value_or(-1);
+    if (tipo == 5) {
+        o.setValue(m->Value());
+    } else if (tipo == 6) {
+        // the option of the chosen entry is checked
+        const QWidget* ct = o.CtPri();
+        if (!ct || !ct->parentWidget())
+            return;
+        // the position of the chosen caption among the options
+        const int escolha = ::FieldValue(m->Text(), TipoDeCampo(1), QString(), k.ListFields).toInt();
+        for (QWidget* w : ct->parentWidget()->findChildren<QWidget*>()) {
+            bool ok = false;
+            if (w->objectName().compare(ct->objectName(), Qt::CaseInsensitive) != 0
+                || w->property("Index").toInt(&ok) != escolha || !ok)
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                b->setChecked(true);
+            else
+                w->setProperty("Value", true);
+        }
+    } else {
+        if (m->ComLstExt())
+            o.setvgValueAtual(m->Value());
+        o.setText(m->Text());
+    }
 }
 
 // ---------------------------------------------------------------- binding
@@ -1810,7 +2072,7 @@ void gGrid::resizeEvent(QResizeEvent* e)
     std::optional<FonteLinhas::Marca> antes;
     if (m_cfg.RunMode && m_bound && m_fonte && m_fonte->NoRegistro())
         antes = m_fonte->bookmark();
-    grd->setGeometry(rect());
+    ajustaLegenda();
     if (visivel)
         SizeEditor();
     if (antes && m_fonte->NoRegistro() && m_fonte->bookmark() != *antes)

@@ -20,6 +20,7 @@
 #include <optional>
 #include <memory>
 
+class QLabel;
 class QTableView;
 #include "gMask.h"
 class FonteLista;
@@ -69,6 +70,16 @@ public:
     void setBoundColumn(int Index, const QString& v);
     QString ListFields(int Index = -1) const { return m_cfg.coluna(Index).ListFields; }
     void setListFields(int Index, const QString& v);
+    int LargeChange(int Index = -1) const { return m_cfg.coluna(Index).LargeChange; }
+    void setLargeChange(int Index, int v) { m_cfg.coluna(Index).LargeChange = v; }
+    int SmallChange(int Index = -1) const { return m_cfg.coluna(Index).SmallChange; }
+    void setSmallChange(int Index, int v) { m_cfg.coluna(Index).SmallChange = v; }
+    bool MultiLine(int Index = -1) const { return m_cfg.coluna(Index).MultiLine; }
+    void setMultiLine(int Index, bool v) { m_cfg.coluna(Index).MultiLine = v; }
+    QString ColumnTag(int Index = -1) const { return m_cfg.coluna(Index).ColumnTag; }
+    void setColumnTag(int Index, const QString& v) { m_cfg.coluna(Index).ColumnTag = v; }
+    QString StuffChar(int Index = -1) const { return m_cfg.coluna(Index).StuffChar; }
+    void setStuffChar(int Index, const QString& v) { m_cfg.coluna(Index).StuffChar = v; }
     // The cell alignment the view shows (0 left, 1 right, 2 centre).
     int Alinhamento(int Index = -1) const { return m_modelo->alinhamentos.value(m_cfg.resolve(Index)); }
     // The column's field description; set copies the column's settings from it (each member
@@ -78,6 +89,7 @@ public:
     void settxtCampo(int Index, std::shared_ptr<Tarrow::DescritorCampo> objeto);
     int EditorIndex(int Index = -1) const { return m_cfg.coluna(Index).EditorIndex; }
     // The list source of the column's editor (the shared editor for a column without one).
+    std::shared_ptr<FonteLista> RecordSource(int Index = -1) const;
     void setRecordSource(int Index, std::shared_ptr<FonteLista> fonte);
     gMask* msk(int i) const { return m_msk.value(i); }
     int CurrentEditor() const { return m_editorAtual; }
@@ -92,6 +104,34 @@ public:
     int VisibleCols() const;
     QVariantList SelBookmarks() const; // bookmarks of the selected rows, in row order
     Tarrow::ModeloGrade* modelo() const { return m_modelo; }
+    // the first and last selected column (-1: no column selected); a let of -1 clears the
+    // column selection, and both ends set select the columns between them
+    int SelStartCol() const;
+    void setSelStartCol(int c);
+    int SelEndCol() const;
+    void setSelEndCol(int c);
+    bool CurrentCellVisible() const; // the current cell lies in the view
+    // 0 the current row is a stored row, 1 the current cell is on the add-new row, 2 the
+    // add-new row has been typed into and is not stored yet
+    int AddNewMode() const;
+
+    // --- the view's own looks (saved with the design, but for RowHeight)
+    QString Caption() const { return m_cfg.Caption; } // a title bar over the headers; "" none
+    void setCaption(const QString& v);
+    QColor BackColor() const { return m_cfg.BackColor; }
+    void setBackColor(const QColor& v); // also the shared editor's; own editors keep theirs
+    QColor ForeColor() const { return m_cfg.ForeColor; }
+    void setForeColor(const QColor& v);
+    QFont Font() const;
+    void setFonte(const QFont& f); // also every editor's that serves a column now
+    bool ColumnHeaders() const { return m_cfg.ColumnHeaders; }
+    void setColumnHeaders(bool v);
+    int RowHeight() const; // pixels
+    void setRowHeight(int v);
+    // the current cell's text; the let changes what the cell shows, as Value does
+    QString Text() const;
+    void setText(const QString& v);
+    WId hwnd() const { return winId(); }
 
     bool AllowAddNew() const { return m_cfg.AllowAddNew; }
     void setAllowAddNew(bool v);
@@ -113,6 +153,9 @@ public:
     int DataSourceType() const { return 2; }
     int EditActive() const { return m_editActive; }
     bool DataChanged() const { return m_modelo->editada(); }
+    // False drops the current row's changes. Either way the value guards the row writes:
+    // while it is True, Update, ReBind and Refresh return at once.
+    void setDataChanged(bool v);
     int EstabStatus() const { return m_estabStatus; }
     void setEstabStatus(int v);
     int WhatsThisHelpID() const { return m_helpId; }
@@ -247,9 +290,14 @@ private:
     void InitNewRow(int linha); // completes the new row typed into the row linha
     void ShowLockedDefaults();
     void aplicaFiltro();
+    void ajustaLegenda();
+    int colunaDoEditor(int n) const; // the column an editor's event concerns
+    void espelhaNoDescritor(int c);
 
     Tarrow::ColunasGrade m_cfg;
     QTableView* grd = nullptr;
+    QLabel* m_legenda = nullptr;
+    int m_selIniCol = -1;
     Tarrow::ModeloGrade* m_modelo = nullptr;
     QMap<int, QPointer<gMask>> m_msk;
     QTimer timScroll;
