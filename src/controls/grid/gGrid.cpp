@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QAbstractButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Tarrow;
 
@@ -44,6 +46,25 @@ double valorNumerico(const QVariant& v)
     return v.typeId() == QMetaType::QString ? modFennick::LeNumero(v.toString()) : v.toDouble();
 }
 
+// Cells are drawn on one line but in Memo columns, whose text wraps in a taller row.
+class DelegadoCelula : public QStyledItemDelegate {
+public:
+    DelegadoCelula(std::function<bool(int)> quebra, QObject* pai) : QStyledItemDelegate(pai), m_quebra(std::move(quebra)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, i);
+        if (m_quebra(i.column()))
+            o->features |= QStyleOptionViewItem::WrapText;
+        else
+            o->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    std::function<bool(int)> m_quebra;
+};
+
 } // namespace
 
 gGrid::gGrid(QWidget* parent) : QWidget(parent)
@@ -56,6 +77,8 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
     m_legenda->hide();
     m_modelo = new ModeloGrade(this);
     grd->setModel(m_modelo);
+    grd->setItemDelegate(new DelegadoCelula(
+        [this](int c) { return c >= 0 && c < Cols() && m_cfg.coluna(c).DataType == 4; }, grd));
     grd->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells are edited by the gMask only
     grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grd->setSelectionBehavior(QAbstractItemView::SelectItems);

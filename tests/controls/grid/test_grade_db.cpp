@@ -1042,4 +1042,43 @@ TEST_F(GradeBanco, DescricaoDoCampoNaGradeQueCorre)
     }
 }
 
+// Text wraps in a Memo column's taller row; in any other column it stays on one line.
+TEST_F(GradeBanco, SoAColunaMemoQuebraOTexto)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    g.resize(600, 300);
+    g.setRowHeight(48);
+    for (int c : {1, 6})
+        g.setColumnWidth(c, 34);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.Grid()->clearSelection();
+    g.Grid()->setCurrentIndex(g.modelo()->index(0, 0));
+    QApplication::processEvents();
+    const QImage tela = g.Grid()->viewport()->grab().toImage();
+    // the bands of lines with ink in the cell, apart from its borders
+    auto linhasDeTexto = [&](int linha, int coluna) {
+        const QRect r = g.Grid()->visualRect(g.modelo()->index(linha, coluna)).adjusted(2, 2, -2, -2);
+        int faixas = 0;
+        bool antes = false;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            bool tinta = false;
+            for (int x = r.left(); x <= r.right() && !tinta; ++x)
+                tinta = qGray(tela.pixel(x, y)) < 140;
+            if (tinta && !antes)
+                ++faixas;
+            antes = tinta;
+        }
+        return faixas;
+    };
+    struct Caso { const char* nome; int coluna; int faixas; };
+    const QList<Caso> casos = {{"Character: one line", 1, 1}, {"Memo: wrapped", 6, 2}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(linhasDeTexto(1, c.coluna), c.faixas);
+    }
+}
+
 } // namespace
