@@ -91,9 +91,20 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
     connect(grd->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int linha, int, int altura) { linhaRedimensionada(linha, altura); });
     m_modelo->leitor.montaLinha = [this] { return montaLinha(); };
+    // Rows read, the source is back on its record: the lists' filters are the ones the host
+    // gives for that record again, not those of the last row read.
     m_modelo->leitor.aposRestaurar = [this] {
         m_filterValue = QVariantList(Cols());
         emit ColumnsFilters(m_filterValue, Cols());
+        for (int c = 0; c < Cols(); ++c) {
+            ColunaConfig& k = m_cfg.coluna(c);
+            k.FilterValue = m_filterValue.value(c);
+            if (k.EditorIndex > 0)
+                if (gMask* m = msk(k.EditorIndex)) {
+                    Guarda q(m_quiet);
+                    m->setSelectFilter(k.FilterValue.toString());
+                }
+        }
     };
     connect(grd->selectionModel(), &QItemSelectionModel::currentChanged, this, &gGrid::linhaMudou);
     // whole rows or columns selected (record selectors, headers): the editor steps aside
@@ -1600,7 +1611,12 @@ void gGrid::ShowLockedDefaults()
         m_modelo->defineCelula(r, c, texto);
         if (c == Col() && editorAtual()) {
             Guarda q(m_quiet);
-            editorAtual()->setText(texto.toString());
+            gMask* m = editorAtual();
+            m->setText(texto.toString());
+            if (m_cfg.SelectOnFocus) {
+                m->setSelStart(0);
+                m->setSelLength(int(m->Text().size()));
+            }
         }
     }
 }

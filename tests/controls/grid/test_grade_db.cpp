@@ -1081,4 +1081,47 @@ TEST_F(GradeBanco, SoAColunaMemoQuebraOTexto)
     }
 }
 
+// After rows are read below, the lookup list of the current row is filtered for that row
+// again, not for the last row read.
+TEST_F(GradeBanco, FiltroDaListaVoltaAoRegistroAtualAposLerLinhas)
+{
+    enche(300);
+    ASSERT_TRUE(executa(db, "CREATE TABLE TIPOS (COD SMALLINT NOT NULL PRIMARY KEY, NOME VARCHAR(20))"));
+    for (const auto& [cod, nome] : {std::pair{0, "zero"}, std::pair{1, "um"}, std::pair{2, "dois"}})
+        ASSERT_TRUE(executa(db, "INSERT INTO TIPOS (COD, NOME) VALUES (?, ?)", {cod, QString::fromLatin1(nome)}));
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, TIPO FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset fonte(rs);
+    gGrid g;
+    g.ReadProperties({{"Cols", 2}, {"FillType", 1}, {"AllowUpdate", true},
+                      {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1},
+                      {"DataField1", "TIPO"}, {"DataType1", 1}, {"FieldColumn1", "TIPO"},
+                      {"BoundColumn1", "COD"}, {"ListFields1", "NOME"}},
+                     true);
+    g.setDataSource(&fonte);
+    g.setRecordSource(1, std::make_shared<FonteListaSql>(db, "SELECT COD, NOME FROM TIPOS", QVariantList{}, "COD"));
+    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) {
+        v[1] = QString("COD < %1").arg(rs.Valor("ID").toInt());
+    });
+    g.ReBind();
+    mostra(g, 1, 1);
+    ASSERT_EQ(g.editorAtual()->SelectFilter(), "COD < 2");
+    // down to the last rows and back, by the scroll bar
+    QScrollBar* barra = g.Grid()->verticalScrollBar();
+    for (int i = 0; i < 10 && g.modelo()->celula(299, 0).toString() != "300"; ++i) {
+        barra->setValue(barra->maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(g.modelo()->celula(299, 0).toString(), "300");
+    barra->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(g.colunas().coluna(1).FilterValue.toString(), "COD < 2");
+    const QRect celula = g.Grid()->visualRect(g.modelo()->index(1, 1));
+    QTest::mouseClick(g.Grid()->viewport(), Qt::LeftButton, {}, celula.center());
+    QApplication::processEvents();
+    ASSERT_TRUE(g.editorAtual()->isVisible());
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.editorAtual()->SelectFilter(), "COD < 2");
+}
+
 } // namespace
