@@ -247,6 +247,7 @@ void gGrid::setCaption(const QString& v)
     ajustaLegenda();
     if (editorAtual() && editorAtual()->isVisible())
         SizeEditor();
+    marca("Caption");
 }
 
 void gGrid::setBackColor(const QColor& v)
@@ -256,6 +257,7 @@ void gGrid::setBackColor(const QColor& v)
     pal.setColor(QPalette::Base, v);
     grd->setPalette(pal);
     msk(0)->setBackColor(v);
+    marca("BackColor");
 }
 
 void gGrid::setForeColor(const QColor& v)
@@ -264,6 +266,7 @@ void gGrid::setForeColor(const QColor& v)
     QPalette pal = grd->palette();
     pal.setColor(QPalette::Text, v);
     grd->setPalette(pal);
+    marca("ForeColor");
 }
 
 QFont gGrid::Font() const { return grd->font(); }
@@ -280,12 +283,14 @@ void gGrid::setFonte(const QFont& f)
     ajustaLegenda();
     if (editorAtual() && editorAtual()->isVisible())
         SizeEditor();
+    marca("Font");
 }
 
 void gGrid::setColumnHeaders(bool v)
 {
     m_cfg.ColumnHeaders = v;
     grd->horizontalHeader()->setVisible(v);
+    marca("ColumnHeaders");
 }
 
 int gGrid::RowHeight() const { return grd->verticalHeader()->defaultSectionSize(); }
@@ -302,6 +307,7 @@ void gGrid::setRowHeight(int v)
             h->resizeSection(r, v);
     if (editorAtual() && editorAtual()->isVisible())
         SizeEditor();
+    marca("RowHeight");
 }
 
 QString gGrid::Text() const
@@ -426,11 +432,14 @@ QPixmap gGrid::MouseIcon() const
 void gGrid::setMouseIcon(const QPixmap& v)
 {
     m_cfg.MouseIcon.clear();
-    if (v.isNull())
+    if (v.isNull()) {
+        marca("MouseIcon");
         return;
+    }
     QBuffer b(&m_cfg.MouseIcon);
     b.open(QIODevice::WriteOnly);
     v.save(&b, "PNG");
+    marca("MouseIcon");
 }
 
 // ---------------------------------------------------------------- column model
@@ -459,6 +468,7 @@ void gGrid::setCols(int n)
         m_modelo->travadas[c] = true;
     if (ficam > 0)
         emit m_modelo->headerDataChanged(Qt::Horizontal, 0, ficam - 1);
+    marca("Cols");
 }
 
 void gGrid::AlignColumn(int c)
@@ -532,7 +542,8 @@ void gGrid::settxtCampo(int Index, std::shared_ptr<DescritorCampo> objeto)
                 k.BrowseVisible = 1;
         }
     }
-    setColumnWidth(c, largura);
+    k.Largura = largura;
+    grd->setColumnWidth(c, largura);
     AlignColumn(c);
     m_cfg.ArrangeEditors();
 }
@@ -551,6 +562,7 @@ void gGrid::setCol(int c)
     const int r = std::max(0, grd->currentIndex().row());
     if (r < m_modelo->rowCount())
         grd->setCurrentIndex(m_modelo->index(r, c));
+    marca("Col");
 }
 
 int gGrid::Row() const { return grd->currentIndex().isValid() ? grd->currentIndex().row() : -1; }
@@ -567,6 +579,7 @@ void gGrid::setColumnCaption(int Index, const QString& v)
     m_cfg.coluna(c).ColumnCaption = v;
     m_modelo->titulos[c] = v;
     emit m_modelo->headerDataChanged(Qt::Horizontal, c, c);
+    marca("ColumnCaption");
 }
 
 int gGrid::ColumnWidth(int Index) const { return grd->columnWidth(m_cfg.resolve(Index)); }
@@ -576,6 +589,7 @@ void gGrid::setColumnWidth(int Index, int v)
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).Largura = v;
     grd->setColumnWidth(c, v);
+    marca("ColumnWidth");
 }
 
 void gGrid::setDataType(int Index, int v)
@@ -584,6 +598,7 @@ void gGrid::setDataType(int Index, int v)
     m_cfg.coluna(c).DataType = v;
     AlignColumn(c);
     m_modelo->travadas[c] = true;
+    marca("DataType");
 }
 
 void gGrid::setLocked(int Index, bool v)
@@ -592,6 +607,7 @@ void gGrid::setLocked(int Index, bool v)
     m_cfg.coluna(c).Locked = v;
     if (c == Col() && editorAtual())
         editorAtual()->setLocked(v);
+    marca("Locked");
 }
 
 void gGrid::setFieldColumn(int Index, const QString& v)
@@ -600,6 +616,7 @@ void gGrid::setFieldColumn(int Index, const QString& v)
     m_cfg.coluna(c).FieldColumn = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("FieldColumn");
 }
 
 void gGrid::setBoundColumn(int Index, const QString& v)
@@ -608,6 +625,7 @@ void gGrid::setBoundColumn(int Index, const QString& v)
     m_cfg.coluna(c).BoundColumn = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("BoundColumn");
 }
 
 void gGrid::setListFields(int Index, const QString& v)
@@ -616,6 +634,7 @@ void gGrid::setListFields(int Index, const QString& v)
     m_cfg.coluna(c).ListFields = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("ListFields");
 }
 
 std::shared_ptr<FonteLista> gGrid::RecordSource(int Index) const
@@ -639,12 +658,14 @@ void gGrid::setAllowAddNew(bool v)
     m_modelo->Releitura();
     if (!v && naNova)
         escondeEditor();
+    marca("AllowAddNew");
 }
 
 void gGrid::setAllowUpdate(bool v)
 {
     m_cfg.AllowUpdate = v;
     ShowEditor(m_cfg.SelectOnFocus);
+    marca("AllowUpdate");
 }
 
 void gGrid::setEstabStatus(int v)
@@ -2082,6 +2103,10 @@ void gGrid::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         escondeEditor();
+    if (e->type() == QEvent::EnabledChange && testAttribute(Qt::WA_ForceDisabled) == m_habilitado) {
+        m_habilitado = !m_habilitado;
+        marca("Enabled");
+    }
 }
 
 void gGrid::rolou()

@@ -45,7 +45,7 @@ public:
     int Row() const; // current row among all rows, -1 none
     void setRow(int r);
     QString DataField(int Index = -1) const { return m_cfg.coluna(Index).DataField; }
-    void setDataField(int Index, const QString& v) { m_cfg.coluna(Index).DataField = v; }
+    void setDataField(int Index, const QString& v) { m_cfg.coluna(Index).DataField = v; marca("DataField"); }
     QString ColumnCaption(int Index = -1) const { return m_cfg.coluna(Index).ColumnCaption; }
     void setColumnCaption(int Index, const QString& v);
     int ColumnWidth(int Index = -1) const; // pixels
@@ -53,17 +53,17 @@ public:
     int DataType(int Index = -1) const { return m_cfg.coluna(Index).DataType; }
     void setDataType(int Index, int v);
     QString Mask(int Index = -1) const { return m_cfg.coluna(Index).Mask; }
-    void setMask(int Index, const QString& v) { m_cfg.coluna(Index).Mask = v; }
+    void setMask(int Index, const QString& v) { m_cfg.coluna(Index).Mask = v; marca("Mask"); }
     bool Locked(int Index = -1) const { return m_cfg.coluna(Index).Locked; }
     void setLocked(int Index, bool v);
     int Max(int Index = -1) const { return m_cfg.coluna(Index).Max; }
-    void setMax(int Index, int v) { m_cfg.coluna(Index).Max = v; }
+    void setMax(int Index, int v) { m_cfg.coluna(Index).Max = v; marca("Max"); }
     int Min(int Index = -1) const { return m_cfg.coluna(Index).Min; }
-    void setMin(int Index, int v) { m_cfg.coluna(Index).Min = v; }
+    void setMin(int Index, int v) { m_cfg.coluna(Index).Min = v; marca("Min"); }
     int MaxLength(int Index = -1) const { return m_cfg.coluna(Index).MaxLength; }
-    void setMaxLength(int Index, int v) { m_cfg.coluna(Index).MaxLength = v; }
+    void setMaxLength(int Index, int v) { m_cfg.coluna(Index).MaxLength = v; marca("MaxLength"); }
     int BrowseVisible(int Index = -1) const { return m_cfg.coluna(Index).BrowseVisible; }
-    void setBrowseVisible(int Index, int v) { m_cfg.coluna(Index).BrowseVisible = v; }
+    void setBrowseVisible(int Index, int v) { m_cfg.coluna(Index).BrowseVisible = v; marca("BrowseVisible"); }
     QString FieldColumn(int Index = -1) const { return m_cfg.coluna(Index).FieldColumn; }
     void setFieldColumn(int Index, const QString& v);
     QString BoundColumn(int Index = -1) const { return m_cfg.coluna(Index).BoundColumn; }
@@ -71,15 +71,15 @@ public:
     QString ListFields(int Index = -1) const { return m_cfg.coluna(Index).ListFields; }
     void setListFields(int Index, const QString& v);
     int LargeChange(int Index = -1) const { return m_cfg.coluna(Index).LargeChange; }
-    void setLargeChange(int Index, int v) { m_cfg.coluna(Index).LargeChange = v; }
+    void setLargeChange(int Index, int v) { m_cfg.coluna(Index).LargeChange = v; marca("LargeChange"); }
     int SmallChange(int Index = -1) const { return m_cfg.coluna(Index).SmallChange; }
-    void setSmallChange(int Index, int v) { m_cfg.coluna(Index).SmallChange = v; }
+    void setSmallChange(int Index, int v) { m_cfg.coluna(Index).SmallChange = v; marca("SmallChange"); }
     bool MultiLine(int Index = -1) const { return m_cfg.coluna(Index).MultiLine; }
-    void setMultiLine(int Index, bool v) { m_cfg.coluna(Index).MultiLine = v; }
+    void setMultiLine(int Index, bool v) { m_cfg.coluna(Index).MultiLine = v; marca("MultiLine"); }
     QString ColumnTag(int Index = -1) const { return m_cfg.coluna(Index).ColumnTag; }
-    void setColumnTag(int Index, const QString& v) { m_cfg.coluna(Index).ColumnTag = v; }
+    void setColumnTag(int Index, const QString& v) { m_cfg.coluna(Index).ColumnTag = v; marca("ColumnTag"); }
     QString StuffChar(int Index = -1) const { return m_cfg.coluna(Index).StuffChar; }
-    void setStuffChar(int Index, const QString& v) { m_cfg.coluna(Index).StuffChar = v; }
+    void setStuffChar(int Index, const QString& v) { m_cfg.coluna(Index).StuffChar = v; marca("StuffChar"); }
     // The cell alignment the view shows (0 left, 1 right, 2 centre).
     int Alinhamento(int Index = -1) const { return m_modelo->alinhamentos.value(m_cfg.resolve(Index)); }
     // The column's field description; set copies the column's settings from it (each member
@@ -136,16 +136,16 @@ public:
     bool AllowAddNew() const { return m_cfg.AllowAddNew; }
     void setAllowAddNew(bool v);
     bool AllowDelete() const { return m_cfg.AllowDelete; } // no side effect
-    void setAllowDelete(bool v) { m_cfg.AllowDelete = v; }
+    void setAllowDelete(bool v) { m_cfg.AllowDelete = v; marca("AllowDelete"); }
     bool AllowUpdate() const { return m_cfg.AllowUpdate; }
     void setAllowUpdate(bool v);
     bool SelectOnFocus() const { return m_cfg.SelectOnFocus; }
-    void setSelectOnFocus(bool v) { m_cfg.SelectOnFocus = v; }
+    void setSelectOnFocus(bool v) { m_cfg.SelectOnFocus = v; marca("SelectOnFocus"); }
     Tarrow::TipoEnchimento FillType() const { return Tarrow::TipoEnchimento(m_cfg.FillType); }
-    void setFillType(Tarrow::TipoEnchimento v) { m_cfg.FillType = int(v); }
+    void setFillType(Tarrow::TipoEnchimento v) { m_cfg.FillType = int(v); marca("FillType"); }
     // Kept and saved with the design; the grid applies them to nothing.
     int MousePointer() const { return m_cfg.MousePointer; }
-    void setMousePointer(int v) { m_cfg.MousePointer = v; }
+    void setMousePointer(int v) { m_cfg.MousePointer = v; marca("MousePointer"); }
     QPixmap MouseIcon() const;
     void setMouseIcon(const QPixmap& v);
     QString IndexFields() const { return m_indexFields; }
@@ -235,6 +235,9 @@ signals:
     void OpenRecordset(QVariant& vgRecordSet, QString& vgSQL, int Col);
     void Scroll(int& Cancel);
     void AfterScroll(int RealScroll);
+    // A design setting was changed through its member (not by reading the design), under
+    // the member's name: what a form designer saves.
+    void propriedadeAlterada(const QString& nome);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -243,6 +246,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void marca(const char* nome) { emit propriedadeAlterada(QString::fromLatin1(nome)); }
     // columns and editors
     void aplicaColunas();
     void AlignColumn(int c);
@@ -297,6 +301,7 @@ private:
     Tarrow::ColunasGrade m_cfg;
     QTableView* grd = nullptr;
     QLabel* m_legenda = nullptr;
+    bool m_habilitado = true; // the control's own enabled state, as last heard
     int m_selIniCol = -1;
     Tarrow::ModeloGrade* m_modelo = nullptr;
     QMap<int, QPointer<gMask>> m_msk;
