@@ -6,13 +6,13 @@
 #include "TeclasVirtuais.h"
 #include "ModFennick.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -221,6 +221,7 @@ void gGrid::ReadProperties(const QVariantMap& p, bool modoUsuario)
     pal.setColor(QPalette::Text, m_cfg.ForeColor);
     grd->setPalette(pal);
     msk(0)->setBackColor(m_cfg.BackColor);
+    m_habilitado = m_cfg.Enabled; // read, not changed
     setEnabled(m_cfg.Enabled);
     grd->horizontalHeader()->setVisible(m_cfg.ColumnHeaders);
     m_modelo->linhaNova = m_cfg.AllowAddNew;
