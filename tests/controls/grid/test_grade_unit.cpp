@@ -1064,6 +1064,8 @@ TEST(gGridUnit, AjustesDoProjetoAvisamPeloNome)
          {"Caption", "BackColor", "RowHeight", "ColumnHeaders"}},
         {"disabled, then disabled again", [](gGrid& g) { g.setEnabled(false); g.setEnabled(false); }, {"Enabled"}},
         {"only the parent disabled", [](gGrid& g) { g.parentWidget()->setEnabled(false); }, {}},
+        {"a design read, disabled and with a caption",
+         [](gGrid& g) { g.ReadProperties({{"Cols", 3}, {"Enabled", false}, {"Caption", "T"}, {"Col", 2}}); }, {}},
         {"not design settings",
          [](gGrid& g) {
              g.setEstabStatus(2);
