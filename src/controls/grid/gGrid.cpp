@@ -300,6 +300,9 @@ void gGrid::setRowHeight(int v)
 {
     if (v <= 0)
         return;
+    // never lower than the editor over a cell (as a row sized on its selector)
+    if (gMask* m = msk(0))
+        v = std::max(v, std::max(13, m->minimumHeight()) + 2);
     QHeaderView* h = grd->verticalHeader();
     h->setDefaultSectionSize(v);
     // every row, also one the user sized on its selector
