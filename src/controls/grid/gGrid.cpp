@@ -6,15 +6,19 @@
 #include "TeclasVirtuais.h"
 #include "ModFennick.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Tarrow;
 
@@ -42,13 +46,39 @@ double valorNumerico(const QVariant& v)
     return v.typeId() == QMetaType::QString ? modFennick::LeNumero(v.toString()) : v.toDouble();
 }
 
+// Cells are drawn on one line but in Memo columns, whose text wraps in a taller row.
+class DelegadoCelula : public QStyledItemDelegate {
+public:
+    DelegadoCelula(std::function<bool(int)> quebra, QObject* pai) : QStyledItemDelegate(pai), m_quebra(std::move(quebra)) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, i);
+        if (m_quebra(i.column()))
+            o->features |= QStyleOptionViewItem::WrapText;
+        else
+            o->features &= ~QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    std::function<bool(int)> m_quebra;
+};
+
 } // namespace
 
 gGrid::gGrid(QWidget* parent) : QWidget(parent)
 {
     grd = new QTableView(this);
+    m_legenda = new QLabel(this);
+    m_legenda->setAlignment(Qt::AlignCenter);
+    m_legenda->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_legenda->setAutoFillBackground(true);
+    m_legenda->hide();
     m_modelo = new ModeloGrade(this);
     grd->setModel(m_modelo);
+    grd->setItemDelegate(new DelegadoCelula(
+        [this](int c) { return c >= 0 && c < Cols() && m_cfg.coluna(c).DataType == 4; }, grd));
     grd->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells are edited by the gMask only
     grd->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grd->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -61,9 +91,20 @@ gGrid::gGrid(QWidget* parent) : QWidget(parent)
     connect(grd->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int linha, int, int altura) { linhaRedimensionada(linha, altura); });
     m_modelo->leitor.montaLinha = [this] { return montaLinha(); };
+    // Rows read, the source is back on its record: the lists' filters are the ones the host
+    // gives for that record again, not those of the last row read.
     m_modelo->leitor.aposRestaurar = [this] {
         m_filterValue = QVariantList(Cols());
         emit ColumnsFilters(m_filterValue, Cols());
+        for (int c = 0; c < Cols(); ++c) {
+            ColunaConfig& k = m_cfg.coluna(c);
+            k.FilterValue = m_filterValue.value(c);
+            if (k.EditorIndex > 0)
+                if (gMask* m = msk(k.EditorIndex)) {
+                    Guarda q(m_quiet);
+                    m->setSelectFilter(k.FilterValue.toString());
+                }
+        }
     };
     connect(grd->selectionModel(), &QItemSelectionModel::currentChanged, this, &gGrid::linhaMudou);
     // whole rows or columns selected (record selectors, headers): the editor steps aside
@@ -148,6 +189,11 @@ void gGrid::InitProperties()
 QVariantMap gGrid::WriteProperties() const
 {
     QVariantMap m = m_cfg.WriteProperties();
+    // the control's own enabled state, whoever set it
+    if (testAttribute(Qt::WA_ForceDisabled))
+        m.insert(QStringLiteral("Enabled"), false);
+    else
+        m.remove(QStringLiteral("Enabled"));
     return m;
 }
 
@@ -175,10 +221,193 @@ void gGrid::ReadProperties(const QVariantMap& p, bool modoUsuario)
     pal.setColor(QPalette::Text, m_cfg.ForeColor);
     grd->setPalette(pal);
     msk(0)->setBackColor(m_cfg.BackColor);
+    m_habilitado = m_cfg.Enabled; // read, not changed
     setEnabled(m_cfg.Enabled);
     grd->horizontalHeader()->setVisible(m_cfg.ColumnHeaders);
     m_modelo->linhaNova = m_cfg.AllowAddNew;
+    ajustaLegenda();
     aplicaColunas();
+}
+
+// The caption, when there is one, is a bar across the top; the table fills the rest.
+void gGrid::ajustaLegenda()
+{
+    m_legenda->setText(m_cfg.Caption);
+    m_legenda->setVisible(!m_cfg.Caption.isEmpty());
+    int topo = 0;
+    if (!m_cfg.Caption.isEmpty()) {
+        topo = std::min(height(), m_legenda->sizeHint().height() + 2);
+        m_legenda->setGeometry(0, 0, width(), topo);
+    }
+    grd->setGeometry(0, topo, width(), std::max(0, height() - topo));
+}
+
+void gGrid::setCaption(const QString& v)
+{
+    m_cfg.Caption = v;
+    ajustaLegenda();
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+    marca("Caption");
+}
+
+void gGrid::setBackColor(const QColor& v)
+{
+    m_cfg.BackColor = v;
+    QPalette pal = grd->palette();
+    pal.setColor(QPalette::Base, v);
+    grd->setPalette(pal);
+    msk(0)->setBackColor(v);
+    marca("BackColor");
+}
+
+void gGrid::setForeColor(const QColor& v)
+{
+    m_cfg.ForeColor = v;
+    QPalette pal = grd->palette();
+    pal.setColor(QPalette::Text, v);
+    grd->setPalette(pal);
+    marca("ForeColor");
+}
+
+QFont gGrid::Font() const { return grd->font(); }
+
+void gGrid::setFonte(const QFont& f)
+{
+    m_cfg.Font = f.toString();
+    grd->setFont(f);
+    m_legenda->setFont(f);
+    msk(0)->setFonte(f);
+    for (int c = 0; c < Cols(); ++c)
+        if (const int n = m_cfg.coluna(c).EditorIndex; n > 0 && msk(n))
+            msk(n)->setFonte(f);
+    ajustaLegenda();
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+    marca("Font");
+}
+
+void gGrid::setColumnHeaders(bool v)
+{
+    m_cfg.ColumnHeaders = v;
+    grd->horizontalHeader()->setVisible(v);
+    marca("ColumnHeaders");
+}
+
+int gGrid::RowHeight() const { return grd->verticalHeader()->defaultSectionSize(); }
+
+void gGrid::setRowHeight(int v)
+{
+    if (v <= 0)
+        return;
+    // never lower than the editor over a cell (as a row sized on its selector)
+    if (gMask* m = msk(0))
+        v = std::max(v, std::max(13, m->minimumHeight()) + 2);
+    QHeaderView* h = grd->verticalHeader();
+    h->setDefaultSectionSize(v);
+    // every row, also one the user sized on its selector
+    for (int r = 0; r < h->count(); ++r)
+        if (h->sectionSize(r) != v)
+            h->resizeSection(r, v);
+    if (editorAtual() && editorAtual()->isVisible())
+        SizeEditor();
+    marca("RowHeight");
+}
+
+QString gGrid::Text() const
+{
+    const int r = Row(), c = Col();
+    if (r < 0 || c < 0 || c >= Cols())
+        return {};
+    return m_modelo->celula(r, c).toString();
+}
+
+void gGrid::setText(const QString& v)
+{
+    const int r = Row(), c = Col();
+    if (r < 0 || c < 0 || c >= Cols())
+        return;
+    m_modelo->defineCelula(r, c, v);
+    if (editorAtual() && m_editorCol == c) {
+        Guarda q(m_quiet);
+        if (m_cfg.coluna(c).DataType == 5)
+            editorAtual()->setValue(!v.trimmed().isEmpty());
+        else
+            editorAtual()->setText(v);
+    }
+}
+
+int gGrid::SelStartCol() const
+{
+    const QModelIndexList c = grd->selectionModel()->selectedColumns();
+    if (c.isEmpty())
+        return -1;
+    return std::min_element(c.begin(), c.end(), [](const QModelIndex& a, const QModelIndex& b) {
+               return a.column() < b.column();
+           })->column();
+}
+
+int gGrid::SelEndCol() const
+{
+    const QModelIndexList c = grd->selectionModel()->selectedColumns();
+    if (c.isEmpty())
+        return -1;
+    return std::max_element(c.begin(), c.end(), [](const QModelIndex& a, const QModelIndex& b) {
+               return a.column() < b.column();
+           })->column();
+}
+
+void gGrid::setSelStartCol(int c)
+{
+    m_selIniCol = c;
+    if (c < 0 || c >= Cols()) {
+        // the columns selected go; a cell or row selection stays
+        QItemSelectionModel* sel = grd->selectionModel();
+        for (const QModelIndex& i : sel->selectedColumns())
+            sel->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Columns);
+        m_selIniCol = -1;
+    }
+}
+
+void gGrid::setSelEndCol(int c)
+{
+    if (c < 0 || c >= Cols() || m_selIniCol < 0) {
+        setSelStartCol(-1);
+        return;
+    }
+    if (m_modelo->rowCount() == 0)
+        return;
+    const int a = std::min(m_selIniCol, c), b = std::max(m_selIniCol, c);
+    const QItemSelection faixa(m_modelo->index(0, a), m_modelo->index(m_modelo->rowCount() - 1, b));
+    grd->selectionModel()->select(faixa, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Columns);
+}
+
+bool gGrid::CurrentCellVisible() const
+{
+    const QModelIndex i = grd->currentIndex();
+    return i.isValid() && grd->viewport()->rect().intersects(grd->visualRect(i));
+}
+
+int gGrid::AddNewMode() const
+{
+    const int r = Row();
+    if (r < 0 || !m_modelo->ehLinhaNova(r))
+        return 0;
+    return m_editActive == 2 ? 2 : 1;
+}
+
+void gGrid::setDataChanged(bool v)
+{
+    if (!v && m_modelo->editada()) {
+        m_modelo->descartaEdicao();
+        terminaEdicao();
+        const QModelIndex i = grd->currentIndex();
+        if (i.isValid() && editorAtual() && m_editorCol == i.column()) {
+            Guarda q(m_quiet);
+            editorAtual()->setText(m_modelo->celula(i.row(), i.column()).toString());
+        }
+    }
+    m_writeGuard = v;
 }
 
 void gGrid::aplicaColunas()
@@ -207,11 +436,14 @@ QPixmap gGrid::MouseIcon() const
 void gGrid::setMouseIcon(const QPixmap& v)
 {
     m_cfg.MouseIcon.clear();
-    if (v.isNull())
+    if (v.isNull()) {
+        marca("MouseIcon");
         return;
+    }
     QBuffer b(&m_cfg.MouseIcon);
     b.open(QIODevice::WriteOnly);
     v.save(&b, "PNG");
+    marca("MouseIcon");
 }
 
 // ---------------------------------------------------------------- column model
@@ -240,6 +472,7 @@ void gGrid::setCols(int n)
         m_modelo->travadas[c] = true;
     if (ficam > 0)
         emit m_modelo->headerDataChanged(Qt::Horizontal, 0, ficam - 1);
+    marca("Cols");
 }
 
 void gGrid::AlignColumn(int c)
@@ -313,7 +546,8 @@ void gGrid::settxtCampo(int Index, std::shared_ptr<DescritorCampo> objeto)
                 k.BrowseVisible = 1;
         }
     }
-    setColumnWidth(c, largura);
+    k.Largura = largura;
+    grd->setColumnWidth(c, largura);
     AlignColumn(c);
     m_cfg.ArrangeEditors();
 }
@@ -332,6 +566,7 @@ void gGrid::setCol(int c)
     const int r = std::max(0, grd->currentIndex().row());
     if (r < m_modelo->rowCount())
         grd->setCurrentIndex(m_modelo->index(r, c));
+    marca("Col");
 }
 
 int gGrid::Row() const { return grd->currentIndex().isValid() ? grd->currentIndex().row() : -1; }
@@ -348,6 +583,7 @@ void gGrid::setColumnCaption(int Index, const QString& v)
     m_cfg.coluna(c).ColumnCaption = v;
     m_modelo->titulos[c] = v;
     emit m_modelo->headerDataChanged(Qt::Horizontal, c, c);
+    marca("ColumnCaption");
 }
 
 int gGrid::ColumnWidth(int Index) const { return grd->columnWidth(m_cfg.resolve(Index)); }
@@ -357,6 +593,7 @@ void gGrid::setColumnWidth(int Index, int v)
     const int c = m_cfg.resolve(Index);
     m_cfg.coluna(c).Largura = v;
     grd->setColumnWidth(c, v);
+    marca("ColumnWidth");
 }
 
 void gGrid::setDataType(int Index, int v)
@@ -365,6 +602,7 @@ void gGrid::setDataType(int Index, int v)
     m_cfg.coluna(c).DataType = v;
     AlignColumn(c);
     m_modelo->travadas[c] = true;
+    marca("DataType");
 }
 
 void gGrid::setLocked(int Index, bool v)
@@ -373,6 +611,7 @@ void gGrid::setLocked(int Index, bool v)
     m_cfg.coluna(c).Locked = v;
     if (c == Col() && editorAtual())
         editorAtual()->setLocked(v);
+    marca("Locked");
 }
 
 void gGrid::setFieldColumn(int Index, const QString& v)
@@ -381,6 +620,7 @@ void gGrid::setFieldColumn(int Index, const QString& v)
     m_cfg.coluna(c).FieldColumn = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("FieldColumn");
 }
 
 void gGrid::setBoundColumn(int Index, const QString& v)
@@ -389,6 +629,7 @@ void gGrid::setBoundColumn(int Index, const QString& v)
     m_cfg.coluna(c).BoundColumn = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("BoundColumn");
 }
 
 void gGrid::setListFields(int Index, const QString& v)
@@ -397,6 +638,13 @@ void gGrid::setListFields(int Index, const QString& v)
     m_cfg.coluna(c).ListFields = v;
     AlignColumn(c);
     m_cfg.ArrangeEditors();
+    marca("ListFields");
+}
+
+std::shared_ptr<FonteLista> gGrid::RecordSource(int Index) const
+{
+    const gMask* m = msk(m_cfg.EditorDe(m_cfg.resolve(Index)));
+    return m ? m->RecordSource() : nullptr;
 }
 
 void gGrid::setRecordSource(int Index, std::shared_ptr<FonteLista> fonte)
@@ -414,12 +662,14 @@ void gGrid::setAllowAddNew(bool v)
     m_modelo->Releitura();
     if (!v && naNova)
         escondeEditor();
+    marca("AllowAddNew");
 }
 
 void gGrid::setAllowUpdate(bool v)
 {
     m_cfg.AllowUpdate = v;
     ShowEditor(m_cfg.SelectOnFocus);
+    marca("AllowUpdate");
 }
 
 void gGrid::setEstabStatus(int v)
@@ -469,9 +719,13 @@ void gGrid::ligaEditor(gMask* m, int n)
     connect(m, &gMask::Click, this, [this] { m_hasFocus = true; });
     // The editor's button (a locked editor has none that works): the host hears of it twice,
     // with the row's values the second time, and may cancel in either.
-    connect(m, &gMask::ButtonClick, this, [this](bool& cancel) {
+    connect(m, &gMask::ButtonClick, this, [this, n](bool& cancel) {
         const int c = Col();
         CollectRow(Row());
+        // the field behind the button's column shows its current entry first
+        if (const int dono = colunaDoEditor(n); dono >= 0)
+            if (const auto& o = m_cfg.coluna(dono).FieldObject)
+                o->PosicionaLst(true);
         emit ButtonClick(c, cancel);
         emit ActionButtonClick(m_columnValue, c, cancel);
     });
@@ -479,7 +733,18 @@ void gGrid::ligaEditor(gMask* m, int n)
         CollectRow(Row());
         emit SetFilter(m_columnValue, Col(), Cols());
     });
-    connect(m, &gMask::OpenRecordSet, this, [this](QVariant& rs, QString& sql) { emit OpenRecordset(rs, sql, Col()); });
+    // The list's rows come from the column's field description when it opens them, else
+    // from the host.
+    connect(m, &gMask::OpenRecordSet, this, [this, n](QVariant& rs, QString& sql) {
+        const int c = colunaDoEditor(n);
+        if (c >= 0)
+            if (const auto& o = m_cfg.coluna(c).FieldObject)
+                if (std::optional<QVariant> aberto = o->OpenRecordset(sql)) {
+                    rs = *aberto;
+                    return;
+                }
+        emit OpenRecordset(rs, sql, c);
+    });
     auto rato = [this, m](int which, int b, int s, double x, double y) {
         // the editor's position is pixels in the viewport, as the grid's own events
         const double gx = m->x() + x, gy = m->y() + y;
@@ -491,6 +756,16 @@ void gGrid::ligaEditor(gMask* m, int n)
     connect(m, &gMask::MouseDown, this, [rato](int b, int s, double x, double y) { rato(0, b, s, x, y); });
     connect(m, &gMask::MouseMove, this, [rato](int b, int s, double x, double y) { rato(1, b, s, x, y); });
     connect(m, &gMask::MouseUp, this, [rato](int b, int s, double x, double y) { rato(2, b, s, x, y); });
+}
+
+// An own editor serves its lookup column; the shared one the column it stands on.
+int gGrid::colunaDoEditor(int n) const
+{
+    if (n > 0)
+        for (int c = 0; c < Cols(); ++c)
+            if (std::abs(m_cfg.coluna(c).EditorIndex) == n)
+                return c;
+    return Col();
 }
 
 void gGrid::carregaEditor(int n, int c)
@@ -560,7 +835,15 @@ void gGrid::SetupEditor(int c)
     // text is the host's alone (typed keys are dropped in teclaEditor and caractereEditor;
     // the box, read-only, takes no paste).
     m->setTextoFixo(k.DataType == TipoAcao);
-    m->setLocked(k.Locked || m_helpId == -1 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row())));
+    bool travado = k.Locked || m_helpId == -1 || (!m_cfg.AllowUpdate && !m_modelo->ehLinhaNova(Row()));
+    if (k.FieldObject && (!k.FieldObject->Visible().value_or(true) || !k.FieldObject->Enabled().value_or(true)))
+        travado = true; // the host's field is hidden or disabled
+    m->setLocked(travado);
+    // the editor takes the grid's colours
+    if (m->BackColor() != m_cfg.BackColor)
+        m->setBackColor(m_cfg.BackColor);
+    if (m->ForeColor() != m_cfg.ForeColor)
+        m->setForeColor(m_cfg.ForeColor);
 }
 
 void gGrid::SizeEditor()
@@ -715,7 +998,45 @@ void gGrid::editorMudou(int n)
     // a lookup column's choice may change what the locked columns show
     if (n > 0)
         mudancaLinha(QStringLiteral("*"), m_editorCol, false);
+    espelhaNoDescritor(m_editorCol);
     emit Change();
+}
+
+// The value typed into a column goes on to the host's field description of it.
+void gGrid::espelhaNoDescritor(int c)
+{
+    if (c < 0 || c >= Cols())
+        return;
+    const ColunaConfig& k = m_cfg.coluna(c);
+    gMask* m = msk(m_cfg.EditorDe(c));
+    if (!k.FieldObject || k.DataType == TipoAcao || !m)
+        return;
+    DescritorCampo& o = *k.FieldObject;
+    const int tipo = o.DataType().value_or(-1);
+    if (tipo == 5) {
+        o.setValue(m->Value());
+    } else if (tipo == 6) {
+        // the option of the chosen entry is checked
+        const QWidget* ct = o.CtPri();
+        if (!ct || !ct->parentWidget())
+            return;
+        // the position of the chosen caption among the options
+        const int escolha = ::FieldValue(m->Text(), TipoDeCampo(1), QString(), k.ListFields).toInt();
+        for (QWidget* w : ct->parentWidget()->findChildren<QWidget*>()) {
+            bool ok = false;
+            if (w->objectName().compare(ct->objectName(), Qt::CaseInsensitive) != 0
+                || w->property("Index").toInt(&ok) != escolha || !ok)
+                continue;
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                b->setChecked(true);
+            else
+                w->setProperty("Value", true);
+        }
+    } else {
+        if (m->ComLstExt())
+            o.setvgValueAtual(m->Value());
+        o.setText(m->Text());
+    }
 }
 
 // ---------------------------------------------------------------- binding
@@ -1315,7 +1636,12 @@ void gGrid::ShowLockedDefaults()
         m_modelo->defineCelula(r, c, texto);
         if (c == Col() && editorAtual()) {
             Guarda q(m_quiet);
-            editorAtual()->setText(texto.toString());
+            gMask* m = editorAtual();
+            m->setText(texto.toString());
+            if (m_cfg.SelectOnFocus) {
+                m->setSelStart(0);
+                m->setSelLength(int(m->Text().size()));
+            }
         }
     }
 }
@@ -1781,6 +2107,10 @@ void gGrid::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
     if (e->type() == QEvent::EnabledChange && !isEnabled())
         escondeEditor();
+    if (e->type() == QEvent::EnabledChange && testAttribute(Qt::WA_ForceDisabled) == m_habilitado) {
+        m_habilitado = !m_habilitado;
+        marca("Enabled");
+    }
 }
 
 void gGrid::rolou()
@@ -1810,7 +2140,7 @@ void gGrid::resizeEvent(QResizeEvent* e)
     std::optional<FonteLinhas::Marca> antes;
     if (m_cfg.RunMode && m_bound && m_fonte && m_fonte->NoRegistro())
         antes = m_fonte->bookmark();
-    grd->setGeometry(rect());
+    ajustaLegenda();
     if (visivel)
         SizeEditor();
     if (antes && m_fonte->NoRegistro() && m_fonte->bookmark() != *antes)

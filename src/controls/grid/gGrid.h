@@ -20,6 +20,7 @@
 #include <optional>
 #include <memory>
 
+class QLabel;
 class QTableView;
 #include "gMask.h"
 class FonteLista;
@@ -44,7 +45,7 @@ public:
     int Row() const; // current row among all rows, -1 none
     void setRow(int r);
     QString DataField(int Index = -1) const { return m_cfg.coluna(Index).DataField; }
-    void setDataField(int Index, const QString& v) { m_cfg.coluna(Index).DataField = v; }
+    void setDataField(int Index, const QString& v) { m_cfg.coluna(Index).DataField = v; marca("DataField"); }
     QString ColumnCaption(int Index = -1) const { return m_cfg.coluna(Index).ColumnCaption; }
     void setColumnCaption(int Index, const QString& v);
     int ColumnWidth(int Index = -1) const; // pixels
@@ -52,23 +53,33 @@ public:
     int DataType(int Index = -1) const { return m_cfg.coluna(Index).DataType; }
     void setDataType(int Index, int v);
     QString Mask(int Index = -1) const { return m_cfg.coluna(Index).Mask; }
-    void setMask(int Index, const QString& v) { m_cfg.coluna(Index).Mask = v; }
+    void setMask(int Index, const QString& v) { m_cfg.coluna(Index).Mask = v; marca("Mask"); }
     bool Locked(int Index = -1) const { return m_cfg.coluna(Index).Locked; }
     void setLocked(int Index, bool v);
     int Max(int Index = -1) const { return m_cfg.coluna(Index).Max; }
-    void setMax(int Index, int v) { m_cfg.coluna(Index).Max = v; }
+    void setMax(int Index, int v) { m_cfg.coluna(Index).Max = v; marca("Max"); }
     int Min(int Index = -1) const { return m_cfg.coluna(Index).Min; }
-    void setMin(int Index, int v) { m_cfg.coluna(Index).Min = v; }
+    void setMin(int Index, int v) { m_cfg.coluna(Index).Min = v; marca("Min"); }
     int MaxLength(int Index = -1) const { return m_cfg.coluna(Index).MaxLength; }
-    void setMaxLength(int Index, int v) { m_cfg.coluna(Index).MaxLength = v; }
+    void setMaxLength(int Index, int v) { m_cfg.coluna(Index).MaxLength = v; marca("MaxLength"); }
     int BrowseVisible(int Index = -1) const { return m_cfg.coluna(Index).BrowseVisible; }
-    void setBrowseVisible(int Index, int v) { m_cfg.coluna(Index).BrowseVisible = v; }
+    void setBrowseVisible(int Index, int v) { m_cfg.coluna(Index).BrowseVisible = v; marca("BrowseVisible"); }
     QString FieldColumn(int Index = -1) const { return m_cfg.coluna(Index).FieldColumn; }
     void setFieldColumn(int Index, const QString& v);
     QString BoundColumn(int Index = -1) const { return m_cfg.coluna(Index).BoundColumn; }
     void setBoundColumn(int Index, const QString& v);
     QString ListFields(int Index = -1) const { return m_cfg.coluna(Index).ListFields; }
     void setListFields(int Index, const QString& v);
+    int LargeChange(int Index = -1) const { return m_cfg.coluna(Index).LargeChange; }
+    void setLargeChange(int Index, int v) { m_cfg.coluna(Index).LargeChange = v; marca("LargeChange"); }
+    int SmallChange(int Index = -1) const { return m_cfg.coluna(Index).SmallChange; }
+    void setSmallChange(int Index, int v) { m_cfg.coluna(Index).SmallChange = v; marca("SmallChange"); }
+    bool MultiLine(int Index = -1) const { return m_cfg.coluna(Index).MultiLine; }
+    void setMultiLine(int Index, bool v) { m_cfg.coluna(Index).MultiLine = v; marca("MultiLine"); }
+    QString ColumnTag(int Index = -1) const { return m_cfg.coluna(Index).ColumnTag; }
+    void setColumnTag(int Index, const QString& v) { m_cfg.coluna(Index).ColumnTag = v; marca("ColumnTag"); }
+    QString StuffChar(int Index = -1) const { return m_cfg.coluna(Index).StuffChar; }
+    void setStuffChar(int Index, const QString& v) { m_cfg.coluna(Index).StuffChar = v; marca("StuffChar"); }
     // The cell alignment the view shows (0 left, 1 right, 2 centre).
     int Alinhamento(int Index = -1) const { return m_modelo->alinhamentos.value(m_cfg.resolve(Index)); }
     // The column's field description; set copies the column's settings from it (each member
@@ -78,6 +89,7 @@ public:
     void settxtCampo(int Index, std::shared_ptr<Tarrow::DescritorCampo> objeto);
     int EditorIndex(int Index = -1) const { return m_cfg.coluna(Index).EditorIndex; }
     // The list source of the column's editor (the shared editor for a column without one).
+    std::shared_ptr<FonteLista> RecordSource(int Index = -1) const;
     void setRecordSource(int Index, std::shared_ptr<FonteLista> fonte);
     gMask* msk(int i) const { return m_msk.value(i); }
     int CurrentEditor() const { return m_editorAtual; }
@@ -92,20 +104,48 @@ public:
     int VisibleCols() const;
     QVariantList SelBookmarks() const; // bookmarks of the selected rows, in row order
     Tarrow::ModeloGrade* modelo() const { return m_modelo; }
+    // the first and last selected column (-1: no column selected); a let of -1 clears the
+    // column selection, and both ends set select the columns between them
+    int SelStartCol() const;
+    void setSelStartCol(int c);
+    int SelEndCol() const;
+    void setSelEndCol(int c);
+    bool CurrentCellVisible() const; // the current cell lies in the view
+    // 0 the current row is a stored row, 1 the current cell is on the add-new row, 2 the
+    // add-new row has been typed into and is not stored yet
+    int AddNewMode() const;
+
+    // --- the view's own looks (saved with the design, but for RowHeight)
+    QString Caption() const { return m_cfg.Caption; } // a title bar over the headers; "" none
+    void setCaption(const QString& v);
+    QColor BackColor() const { return m_cfg.BackColor; }
+    void setBackColor(const QColor& v); // also the shared editor's; own editors keep theirs
+    QColor ForeColor() const { return m_cfg.ForeColor; }
+    void setForeColor(const QColor& v);
+    QFont Font() const;
+    void setFonte(const QFont& f); // also every editor's that serves a column now
+    bool ColumnHeaders() const { return m_cfg.ColumnHeaders; }
+    void setColumnHeaders(bool v);
+    int RowHeight() const; // pixels
+    void setRowHeight(int v);
+    // the current cell's text; the let changes what the cell shows, as Value does
+    QString Text() const;
+    void setText(const QString& v);
+    WId hwnd() const { return winId(); }
 
     bool AllowAddNew() const { return m_cfg.AllowAddNew; }
     void setAllowAddNew(bool v);
     bool AllowDelete() const { return m_cfg.AllowDelete; } // no side effect
-    void setAllowDelete(bool v) { m_cfg.AllowDelete = v; }
+    void setAllowDelete(bool v) { m_cfg.AllowDelete = v; marca("AllowDelete"); }
     bool AllowUpdate() const { return m_cfg.AllowUpdate; }
     void setAllowUpdate(bool v);
     bool SelectOnFocus() const { return m_cfg.SelectOnFocus; }
-    void setSelectOnFocus(bool v) { m_cfg.SelectOnFocus = v; }
+    void setSelectOnFocus(bool v) { m_cfg.SelectOnFocus = v; marca("SelectOnFocus"); }
     Tarrow::TipoEnchimento FillType() const { return Tarrow::TipoEnchimento(m_cfg.FillType); }
-    void setFillType(Tarrow::TipoEnchimento v) { m_cfg.FillType = int(v); }
+    void setFillType(Tarrow::TipoEnchimento v) { m_cfg.FillType = int(v); marca("FillType"); }
     // Kept and saved with the design; the grid applies them to nothing.
     int MousePointer() const { return m_cfg.MousePointer; }
-    void setMousePointer(int v) { m_cfg.MousePointer = v; }
+    void setMousePointer(int v) { m_cfg.MousePointer = v; marca("MousePointer"); }
     QPixmap MouseIcon() const;
     void setMouseIcon(const QPixmap& v);
     QString IndexFields() const { return m_indexFields; }
@@ -113,6 +153,9 @@ public:
     int DataSourceType() const { return 2; }
     int EditActive() const { return m_editActive; }
     bool DataChanged() const { return m_modelo->editada(); }
+    // False drops the current row's changes. Either way the value guards the row writes:
+    // while it is True, Update, ReBind and Refresh return at once.
+    void setDataChanged(bool v);
     int EstabStatus() const { return m_estabStatus; }
     void setEstabStatus(int v);
     int WhatsThisHelpID() const { return m_helpId; }
@@ -192,6 +235,9 @@ signals:
     void OpenRecordset(QVariant& vgRecordSet, QString& vgSQL, int Col);
     void Scroll(int& Cancel);
     void AfterScroll(int RealScroll);
+    // A design setting was changed through its member (not by reading the design), under
+    // the member's name: what a form designer saves.
+    void propriedadeAlterada(const QString& nome);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -200,6 +246,7 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void marca(const char* nome) { emit propriedadeAlterada(QString::fromLatin1(nome)); }
     // columns and editors
     void aplicaColunas();
     void AlignColumn(int c);
@@ -247,9 +294,15 @@ private:
     void InitNewRow(int linha); // completes the new row typed into the row linha
     void ShowLockedDefaults();
     void aplicaFiltro();
+    void ajustaLegenda();
+    int colunaDoEditor(int n) const; // the column an editor's event concerns
+    void espelhaNoDescritor(int c);
 
     Tarrow::ColunasGrade m_cfg;
     QTableView* grd = nullptr;
+    QLabel* m_legenda = nullptr;
+    bool m_habilitado = true; // the control's own enabled state, as last heard
+    int m_selIniCol = -1;
     Tarrow::ModeloGrade* m_modelo = nullptr;
     QMap<int, QPointer<gMask>> m_msk;
     QTimer timScroll;

@@ -15,6 +15,8 @@
 #include "gMask.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QRadioButton>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -766,6 +768,360 @@ TEST_F(GradeBanco, SpinnerDaColunaSobeParaOMaxEParaNasPontas)
         EXPECT_EQ(g.modelo()->celula(0, 3).toString().trimmed(), QLatin1String(p.texto));
     }
     EXPECT_EQ(g.EditActive(), 3);
+}
+
+// The view's looks a host sets at run time: what the grid then shows, and what a design
+// saved afterwards keeps (RowHeight is never kept: a grid read back has the designed one).
+TEST_F(GradeBanco, AparenciaDaVistaEOProjetoGuardado)
+{
+    enche(3);
+    QFont fonte(QStringLiteral("DejaVu Sans"), 13);
+    struct Caso {
+        const char* nome;
+        std::function<void(gGrid&)> faz;
+        std::function<void(gGrid&)> confere; // on the grid set, and on one read from its design
+        QStringList chaves;                  // grid-wide keys the design keeps
+    };
+    const QList<Caso> casos = {
+        {"nothing changed", [](gGrid&) {},
+         [](gGrid& g) {
+             EXPECT_FALSE(g.findChild<QLabel*>()->isVisible());
+             EXPECT_EQ(g.Grid()->y(), 0);
+         },
+         {}},
+        {"a caption: a bar over the headers", [](gGrid& g) { g.setCaption(QStringLiteral("Medidores")); },
+         [](gGrid& g) {
+             auto* l = g.findChild<QLabel*>();
+             EXPECT_TRUE(l->isVisible());
+             EXPECT_EQ(l->text(), "Medidores");
+             EXPECT_EQ(g.Grid()->y(), l->height());
+             EXPECT_EQ(g.Grid()->height(), g.height() - l->height());
+         },
+         {"Caption"}},
+        {"background: the table's and the editors'", [](gGrid& g) { g.setBackColor(QColor(255, 255, 0)); },
+         [](gGrid& g) {
+             EXPECT_EQ(g.Grid()->palette().color(QPalette::Base), QColor(255, 255, 0));
+             EXPECT_EQ(g.msk(0)->BackColor(), QColor(255, 255, 0));
+         },
+         {"BackColor"}},
+        {"text colour", [](gGrid& g) { g.setForeColor(QColor(0, 0, 128)); },
+         [](gGrid& g) { EXPECT_EQ(g.Grid()->palette().color(QPalette::Text), QColor(0, 0, 128)); }, {"ForeColor"}},
+        {"font: the table's and the editor's", [&](gGrid& g) { g.setFonte(fonte); },
+         [&](gGrid& g) {
+             EXPECT_EQ(g.Font().pointSize(), 13);
+             EXPECT_EQ(g.msk(0)->Font().pointSize(), 13);
+         },
+         {"Font"}},
+        {"no column headers", [](gGrid& g) { g.setColumnHeaders(false); },
+         [](gGrid& g) {
+             EXPECT_FALSE(g.ColumnHeaders());
+             EXPECT_TRUE(g.Grid()->horizontalHeader()->isHidden());
+         },
+         {"ColumnHeaders"}},
+        {"disabled", [](gGrid& g) { g.setEnabled(false); }, [](gGrid& g) { EXPECT_FALSE(g.isEnabled()); },
+         {"Enabled"}},
+    };
+    const QStringList olhadas = {"Caption", "BackColor", "ForeColor", "Font", "ColumnHeaders", "Enabled", "RowHeight"};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        gGrid g;
+        Hospede h(g, db);
+        g.resize(500, 200);
+        g.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+        c.faz(g);
+        {
+            SCOPED_TRACE("as set");
+            c.confere(g);
+        }
+        const QVariantMap projeto = g.WriteProperties();
+        QStringList guardadas;
+        for (const QString& k : olhadas)
+            if (projeto.contains(k))
+                guardadas << k;
+        EXPECT_EQ(guardadas, c.chaves);
+        gGrid lida;
+        lida.ReadProperties(projeto, true);
+        lida.resize(500, 200);
+        lida.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&lida));
+        SCOPED_TRACE("read back");
+        c.confere(lida);
+    }
+
+    // a row height set at run time holds for every row and is not kept with the design
+    gGrid g;
+    Hospede h(g, db);
+    const int desenhada = g.RowHeight();
+    g.setRowHeight(40);
+    EXPECT_EQ(g.RowHeight(), 40);
+    EXPECT_EQ(g.Grid()->rowHeight(2), 40);
+    gGrid lida;
+    lida.ReadProperties(g.WriteProperties(), true);
+    EXPECT_EQ(lida.RowHeight(), desenhada);
+}
+
+// AddNewMode follows the current row (stored, the add-new row, the add-new row typed
+// into); DataChanged False drops what was typed, and True holds back the row's write.
+TEST_F(GradeBanco, AddNewModeEDataChanged)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    mostra(g, 0, 1);
+    EXPECT_EQ(g.AddNewMode(), 0);
+    EXPECT_EQ(g.Text(), "nome 1");
+
+    struct Passo {
+        const char* nome;
+        std::function<void()> faz;
+        int addNewMode;
+        bool dataChanged;
+        QString celula;  // the current cell's text
+        QString nome1;   // NOME of ID 1 in the table
+        qlonglong linhas;
+    };
+    const QList<Passo> passos = {
+        {"typed into a stored row", [&] { tecla(Qt::Key_End); digita(g, "x"); }, 0, true, "nome 1x", "nome 1", 3},
+        {"DataChanged False: the typing is dropped", [&] { g.setDataChanged(false); }, 0, false, "nome 1", "nome 1", 3},
+        {"nothing to write after the drop", [&] { g.Update(); }, 0, false, "nome 1", "nome 1", 3},
+        {"DataChanged True holds the write back",
+         [&] { g.setDataChanged(true); tecla(Qt::Key_End); digita(g, "y"); g.Update(); },
+         0, true, "nome 1y", "nome 1", 3},
+        {"DataChanged False lets it go again, without the typing",
+         [&] { g.setDataChanged(false); tecla(Qt::Key_End); digita(g, "z"); g.Update(); }, 0, false, "nome 1z", "nome 1z", 3},
+        {"on the add-new row", [&] { mostra(g, 3, 1); }, 1, false, "", "nome 1z", 3},
+        {"the add-new row typed into", [&] { digita(g, "novo"); }, 2, true, "novo", "nome 1z", 3},
+        {"the new row stored", [&] { g.Update(); }, 0, false, "novo", "nome 1z", 4},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        p.faz();
+        QApplication::processEvents();
+        EXPECT_EQ(g.AddNewMode(), p.addNewMode);
+        EXPECT_EQ(g.DataChanged(), p.dataChanged);
+        EXPECT_EQ(g.Text(), p.celula);
+        EXPECT_EQ(um(db, "SELECT NOME FROM GRADE_TESTE WHERE ID = 1").toString(), p.nome1);
+        EXPECT_EQ(um(db, "SELECT COUNT(*) FROM GRADE_TESTE").toLongLong(), p.linhas);
+    }
+}
+
+// A column's field description while the grid runs: a hidden or disabled field is not
+// edited, what is typed goes back to the field, its button positions the field's list,
+// and the field opens the rows of the list when it can.
+TEST_F(GradeBanco, DescricaoDoCampoNaGradeQueCorre)
+{
+    enche(3);
+    struct Campo : DescritorCampo {
+        std::optional<int> tipo;
+        QString campo;
+        std::optional<bool> visivel, habilitado;
+        std::optional<QVariant> abre;
+        QWidget* ct = nullptr;
+        QVariant valor, chave;
+        QString texto;
+        int posiciona = 0;
+        QStringList sqls;
+        std::optional<int> DataType() const override { return tipo; }
+        std::optional<QString> DataField() const override { return campo; }
+        std::optional<int> BrowseVisible() const override { return 2; }
+        std::optional<bool> Visible() const override { return visivel; }
+        std::optional<bool> Enabled() const override { return habilitado; }
+        QWidget* CtPri() const override { return ct; }
+        void setValue(const QVariant& v) override { valor = v; }
+        void setText(const QString& t) override { texto = t; }
+        void setvgValueAtual(const QVariant& v) override { chave = v; }
+        void PosicionaLst(bool b) override { posiciona += b ? 1 : 100; }
+        std::optional<QVariant> OpenRecordset(const QString& sql) override
+        {
+            sqls << sql;
+            return abre;
+        }
+    };
+
+    struct Trava { const char* nome; std::optional<bool> visivel, habilitado; bool travado; };
+    const QList<Trava> travas = {
+        {"a field that says nothing", std::nullopt, std::nullopt, false},
+        {"visible and enabled", true, true, false},
+        {"hidden", false, true, true},
+        {"disabled", true, false, true},
+    };
+    for (const Trava& t : travas) {
+        SCOPED_TRACE(t.nome);
+        gGrid g;
+        Hospede h(g, db);
+        auto o = std::make_shared<Campo>();
+        o->tipo = 0;
+        o->campo = "NOME";
+        o->visivel = t.visivel;
+        o->habilitado = t.habilitado;
+        g.settxtCampo(1, o);
+        mostra(g, 0, 1);
+        ASSERT_TRUE(g.editorAtual()->isVisible());
+        EXPECT_EQ(g.editorAtual()->Locked(), t.travado);
+        tecla(Qt::Key_End);
+        digita(g, "x");
+        EXPECT_EQ(g.Text(), t.travado ? "nome 1" : "nome 1x");
+        EXPECT_EQ(o->texto, t.travado ? "" : "nome 1x") << "what is typed goes back to the field";
+    }
+
+    gGrid g;
+    Hospede h(g, db);
+    // a Boolean field gets the value, an Option field its option checked
+    QWidget formulario;
+    QList<QRadioButton*> opcoes;
+    for (const char* legenda : {"zero", "um", "dois"}) {
+        auto* b = new QRadioButton(QString::fromLatin1(legenda), &formulario);
+        b->setObjectName(QStringLiteral("opTipo"));
+        b->setProperty("Index", int(opcoes.size()));
+        opcoes << b;
+    }
+    auto ativo = std::make_shared<Campo>();
+    ativo->tipo = 5;
+    ativo->campo = "ATIVO";
+    g.settxtCampo(4, ativo);
+    auto tipo = std::make_shared<Campo>();
+    tipo->tipo = 6;
+    tipo->campo = "TIPO";
+    tipo->ct = opcoes[0];
+    g.settxtCampo(5, tipo);
+    ASSERT_EQ(g.ListFields(5), "zero|um|dois");
+    mostra(g, 0, 4); // ATIVO 1: checked
+    digita(g, " ");
+    EXPECT_EQ(ativo->valor, QVariant(false));
+    EXPECT_EQ(g.Text(), " ");
+    mostra(g, 1, 5); // TIPO 2, "dois"
+    ASSERT_TRUE(g.editorAtual()->isVisible());
+    digita(g, "u");
+    QApplication::processEvents();
+    ASSERT_EQ(g.Text(), "um");
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_TRUE(opcoes[1]->isChecked());
+    EXPECT_FALSE(opcoes[2]->isChecked());
+
+    // the button positions the field's list, then the host hears of it
+    auto nome = std::make_shared<Campo>();
+    nome->tipo = 0;
+    nome->campo = "NOME";
+    g.settxtCampo(1, nome);
+    int botoes = 0;
+    QObject::connect(&g, &gGrid::ButtonClick, [&](int col, bool& cancel) {
+        EXPECT_EQ(nome->posiciona, 1) << "the list is positioned before the host hears of the button";
+        EXPECT_EQ(col, 1);
+        ++botoes;
+        cancel = true;
+    });
+    mostra(g, 0, 1);
+    ASSERT_TRUE(g.editorAtual()->botao()->isVisible());
+    QTest::mouseClick(g.editorAtual()->botao(), Qt::LeftButton);
+    EXPECT_EQ(nome->posiciona, 1);
+    EXPECT_EQ(botoes, 1);
+
+    // the list's rows: from the field when it opens them, else from the host
+    QStringList doHospede;
+    QObject::connect(&g, &gGrid::OpenRecordset, [&](QVariant& rs, QString& sql, int col) {
+        doHospede << QString("%1 %2").arg(col).arg(sql);
+        rs = QStringLiteral("do hospede");
+    });
+    struct Abre { const char* nome; std::optional<QVariant> doCampo; QVariant esperado; QStringList hospede; };
+    const QList<Abre> aberturas = {
+        {"the field opens them", QVariant(QStringLiteral("do campo")), QStringLiteral("do campo"), {}},
+        {"the field does not", std::nullopt, QStringLiteral("do hospede"), {"1 SELECT 1"}},
+    };
+    for (const Abre& a : aberturas) {
+        SCOPED_TRACE(a.nome);
+        doHospede.clear();
+        nome->sqls.clear();
+        nome->abre = a.doCampo;
+        QVariant rs;
+        QString sql = QStringLiteral("SELECT 1");
+        emit g.editorAtual()->OpenRecordSet(rs, sql);
+        EXPECT_EQ(rs, a.esperado);
+        EXPECT_EQ(nome->sqls, QStringList{"SELECT 1"});
+        EXPECT_EQ(doHospede, a.hospede);
+    }
+}
+
+// Text wraps in a Memo column's taller row; in any other column it stays on one line.
+TEST_F(GradeBanco, SoAColunaMemoQuebraOTexto)
+{
+    enche(3);
+    gGrid g;
+    Hospede h(g, db);
+    g.resize(600, 300);
+    g.setRowHeight(48);
+    for (int c : {1, 6})
+        g.setColumnWidth(c, 34);
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    g.Grid()->clearSelection();
+    g.Grid()->setCurrentIndex(g.modelo()->index(0, 0));
+    QApplication::processEvents();
+    const QImage tela = g.Grid()->viewport()->grab().toImage();
+    // the bands of lines with ink in the cell, apart from its borders
+    auto linhasDeTexto = [&](int linha, int coluna) {
+        const QRect r = g.Grid()->visualRect(g.modelo()->index(linha, coluna)).adjusted(2, 2, -2, -2);
+        int faixas = 0;
+        bool antes = false;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            bool tinta = false;
+            for (int x = r.left(); x <= r.right() && !tinta; ++x)
+                tinta = qGray(tela.pixel(x, y)) < 140;
+            if (tinta && !antes)
+                ++faixas;
+            antes = tinta;
+        }
+        return faixas;
+    };
+    struct Caso { const char* nome; int coluna; int faixas; };
+    const QList<Caso> casos = {{"Character: one line", 1, 1}, {"Memo: wrapped", 6, 2}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(linhasDeTexto(1, c.coluna), c.faixas);
+    }
+}
+
+// After rows are read below, the lookup list of the current row is filtered for that row
+// again, not for the last row read.
+TEST_F(GradeBanco, FiltroDaListaVoltaAoRegistroAtualAposLerLinhas)
+{
+    enche(300);
+    ASSERT_TRUE(executa(db, "CREATE TABLE TIPOS (COD SMALLINT NOT NULL PRIMARY KEY, NOME VARCHAR(20))"));
+    for (const auto& [cod, nome] : {std::pair{0, "zero"}, std::pair{1, "um"}, std::pair{2, "dois"}})
+        ASSERT_TRUE(executa(db, "INSERT INTO TIPOS (COD, NOME) VALUES (?, ?)", {cod, QString::fromLatin1(nome)}));
+    Recordset rs;
+    ASSERT_TRUE(rs.Open(db, "SELECT ID, TIPO FROM GRADE_TESTE ORDER BY ID"));
+    FonteLinhasRecordset fonte(rs);
+    gGrid g;
+    g.ReadProperties({{"Cols", 2}, {"FillType", 1}, {"AllowUpdate", true},
+                      {"DataField0", "ID"}, {"Locked0", true}, {"DataType0", 1},
+                      {"DataField1", "TIPO"}, {"DataType1", 1}, {"FieldColumn1", "TIPO"},
+                      {"BoundColumn1", "COD"}, {"ListFields1", "NOME"}},
+                     true);
+    g.setDataSource(&fonte);
+    g.setRecordSource(1, std::make_shared<FonteListaSql>(db, "SELECT COD, NOME FROM TIPOS", QVariantList{}, "COD"));
+    QObject::connect(&g, &gGrid::ColumnsFilters, [&](QVariantList& v, int) {
+        v[1] = QString("COD < %1").arg(rs.Valor("ID").toInt());
+    });
+    g.ReBind();
+    mostra(g, 1, 1);
+    ASSERT_EQ(g.editorAtual()->SelectFilter(), "COD < 2");
+    // down to the last rows and back, by the scroll bar
+    QScrollBar* barra = g.Grid()->verticalScrollBar();
+    for (int i = 0; i < 10 && g.modelo()->celula(299, 0).toString() != "300"; ++i) {
+        barra->setValue(barra->maximum());
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(g.modelo()->celula(299, 0).toString(), "300");
+    barra->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(g.colunas().coluna(1).FilterValue.toString(), "COD < 2");
+    const QRect celula = g.Grid()->visualRect(g.modelo()->index(1, 1));
+    QTest::mouseClick(g.Grid()->viewport(), Qt::LeftButton, {}, celula.center());
+    QApplication::processEvents();
+    ASSERT_TRUE(g.editorAtual()->isVisible());
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.editorAtual()->SelectFilter(), "COD < 2");
 }
 
 } // namespace

@@ -1045,3 +1045,47 @@ TEST(gGridUnit, PonteiroEIconeDoMouseGuardadosNoProjeto)
         EXPECT_EQ(lido.cursor().shape(), Qt::ArrowCursor); // applied to nothing
     }
 }
+
+// A design setting changed through its member is announced under the member's name; run
+// state, values ignored and a field description are not.
+TEST(gGridUnit, AjustesDoProjetoAvisamPeloNome)
+{
+    struct Caso { const char* nome; std::function<void(gGrid&)> faz; QStringList avisos; };
+    const QList<Caso> casos = {
+        {"a column's mask and tag", [](gGrid& g) { g.setMask(1, "99"); g.setColumnTag(-1, "t"); }, {"Mask", "ColumnTag"}},
+        {"a column's width and caption", [](gGrid& g) { g.setColumnWidth(0, 80); g.setColumnCaption(0, "Id"); },
+         {"ColumnWidth", "ColumnCaption"}},
+        {"the lookup settings", [](gGrid& g) { g.setFieldColumn(1, "A"); g.setBoundColumn(1, "B"); g.setListFields(1, "C"); },
+         {"FieldColumn", "BoundColumn", "ListFields"}},
+        {"Cols 3, then 0 and -3 ignored", [](gGrid& g) { g.setCols(3); g.setCols(0); g.setCols(-3); }, {"Cols"}},
+        {"Col 1, then Col = Cols ignored", [](gGrid& g) { g.setCol(1); g.setCol(g.Cols()); }, {"Col"}},
+        {"the view's looks",
+         [](gGrid& g) { g.setCaption("T"); g.setBackColor(Qt::yellow); g.setRowHeight(30); g.setColumnHeaders(false); },
+         {"Caption", "BackColor", "RowHeight", "ColumnHeaders"}},
+        {"disabled, then disabled again", [](gGrid& g) { g.setEnabled(false); g.setEnabled(false); }, {"Enabled"}},
+        {"only the parent disabled", [](gGrid& g) { g.parentWidget()->setEnabled(false); }, {}},
+        {"a design read, disabled and with a caption",
+         [](gGrid& g) { g.ReadProperties({{"Cols", 3}, {"Enabled", false}, {"Caption", "T"}, {"Col", 2}}); }, {}},
+        {"not design settings",
+         [](gGrid& g) {
+             g.setEstabStatus(2);
+             g.setIndexFields("ID");
+             g.setLeftCol(1);
+             g.setSelStartCol(-1);
+             g.setText("x");
+             g.setDataChanged(false);
+             g.settxtCampo(0, std::make_shared<DescritorCampo>());
+         },
+         {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget pai;
+        auto* g = new gGrid(&pai);
+        g->ReadProperties({{"Cols", 2}});
+        QStringList avisos;
+        QObject::connect(g, &gGrid::propriedadeAlterada, [&](const QString& n) { avisos << n; });
+        c.faz(*g);
+        EXPECT_EQ(avisos, c.avisos);
+    }
+}
