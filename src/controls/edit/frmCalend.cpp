@@ -186,9 +186,15 @@ void frmCalend::IniciaCale(int OqMostrar)
 
 void frmCalend::medeCelulas()
 {
+    // A row as high as a line of text and a column as wide as an "M", or more where the
+    // window is larger: the page fills the size the control gave it (and then keeps its own).
     const QFontMetrics fm(font());
-    m_H = fm.height() + 2;
-    m_W = fm.horizontalAdvance(QStringLiteral("MM")) + 4;
+    m_H = fm.height();
+    if (8 * m_H < height())
+        m_H = height() / 8;
+    m_W = fm.horizontalAdvance(QLatin1Char('M'));
+    if (7 * m_W < width())
+        m_W = width() / 7;
 }
 
 void frmCalend::PintaCalendario(int qMes, int qAno)
@@ -231,11 +237,11 @@ void frmCalend::paintEvent(QPaintEvent*)
     p.setFont(negrito);
     const QDate primeiro(m_mes.ano(), m_mes.mes(), 1);
     p.drawText(QRect(W, 0, 5 * W, H), Qt::AlignCenter, FormataData(QDateTime(primeiro, QTime()), QStringLiteral("mmm/yyyy")));
-    const QLocale loc;
-    for (int i = 0; i < 7; ++i) {
-        const int dia = i == 0 ? 7 : i; // Sunday first
-        p.drawText(celula(1, i), Qt::AlignCenter, loc.dayName(dia, QLocale::ShortFormat).left(1).toUpper());
-    }
+    // the first letter of the locale's abbreviated weekday names, Sunday first (31/12/1899 was a Sunday)
+    const QDate domingo(1899, 12, 31);
+    for (int i = 0; i < 7; ++i)
+        p.drawText(celula(1, i), Qt::AlignCenter,
+                   FormataData(QDateTime(domingo.addDays(i), QTime()), QStringLiteral("ddd")).left(1));
     p.setFont(font());
     p.setPen(Qt::blue);
     for (int l = 2; l <= 7; ++l)

@@ -446,7 +446,13 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
 
     QTest::keyClick(j.caixa(), Qt::Key_F4);
     ASSERT_TRUE(cal->isVisible());
+    // The page's seven columns fill the width the control opens it with (1720 twips, 114
+    // pixels), to a column's rounding, and another month keeps the page's size.
+    const QSize pagina = cal->size();
+    EXPECT_GT(pagina.width(), 114 - 7);
+    EXPECT_LE(pagina.width(), 114 + 1);
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
+    EXPECT_EQ(cal->size(), pagina);
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(1, 3).center()); // weekday row: nothing
     EXPECT_TRUE(cal->isVisible());
     QTest::keyClick(cal, Qt::Key_Escape);
