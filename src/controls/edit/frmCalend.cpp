@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -137,6 +138,13 @@ frmCalend::frmCalend(gMask* dono) : QWidget(nullptr, Qt::Popup | Qt::FramelessWi
     m_labMouse->setFixedWidth(4);
     m_labMouse->installEventFilter(this);
     m_labMouse->hide();
+    // scrolling the list by hand ends the typed search
+    for (QScrollBar* b : {m_grade->verticalScrollBar(), m_grade->horizontalScrollBar()})
+        connect(b, &QAbstractSlider::actionTriggered, this, [this] {
+            if (m_dono)
+                m_dono->ListBoxSearch.clear();
+            EscondeBusca();
+        });
     connect(m_grade, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) {
             m_grade->selectRow(i.row());
@@ -465,10 +473,45 @@ void frmCalend::MostraBusca(const QString& busca)
     m_txtSele->show();
 }
 
+// The visible column whose right border lies within 7 pixels left of x (the border taken
+// at most at the grid's width, less the vertical bar's room when it has one); -1: none.
+int frmCalend::colunaNaBorda(int x) const
+{
+    const int limite = m_grade->width() - (grdCount >= 9 ? 15 : 0);
+    for (int i = 0; i < m_modelo->columnCount(); ++i) {
+        if (m_grade->isColumnHidden(i))
+            continue;
+        const int borda = std::min(m_grade->columnViewportPosition(i) + m_grade->columnWidth(i), limite);
+        if (x >= borda - 7 && x <= borda)
+            return i;
+    }
+    return -1;
+}
+
 bool frmCalend::eventFilter(QObject* o, QEvent* e)
 {
     const bool doMouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
                          || e->type() == QEvent::MouseButtonRelease;
+    // A press on a column's border drags the border instead of choosing the row.
+    if (o == m_grade->viewport() && m_modo != 0 && doMouse) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const int x = int(m->position().x());
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            m_colArrasto = colunaNaBorda(x);
+            if (m_colArrasto >= 0) {
+                m_xCol = x;
+                m_larguraCol = m_grade->columnWidth(m_colArrasto);
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseMove && m_colArrasto >= 0) {
+            m_grade->setColumnWidth(m_colArrasto, std::max(m_larguraCol + x - m_xCol, 4));
+            return true;
+        } else if (e->type() == QEvent::MouseButtonRelease && m_colArrasto >= 0) {
+            m_colArrasto = -1;
+            AcertaTmCol();
+            return true;
+        }
+    }
     if (o == m_labMouse && m_modo != 0 && doMouse) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress) {
