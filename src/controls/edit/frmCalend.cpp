@@ -360,10 +360,16 @@ bool frmCalend::EncheLstRs(gMask* Ct)
     if (!Ct->BoundColumn().isEmpty() && Ct->gRsLista->campoReal(Ct->BoundColumn()).isEmpty())
         return false;
     m_modelo->define(Ct->gRsLista, cols);
+    // A text column as wide as its defined size in "m"s (at most 50, a long text 2000
+    // twips), any other ten "0"s; 2 pixels more.
     const QFontMetrics fm(font());
+    const int m = fm.horizontalAdvance(QLatin1Char('m')), zero = fm.horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < cols.size(); ++i) {
         const int tipo = Ct->gRsLista->tipoCampo(cols.at(i));
-        const int w = tipo == QMetaType::QString ? 12 * fm.horizontalAdvance(QLatin1Char('m')) : 10 * fm.horizontalAdvance(QLatin1Char('0'));
+        const int tamanho = Ct->gRsLista->tamanhoCampo(cols.at(i));
+        int w = 10 * zero;
+        if (tipo == QMetaType::QString)
+            w = tamanho > 300 ? 2000 / 15 : tamanho > 50 ? 50 * m : tamanho > 0 ? tamanho * m : 12 * m;
         m_grade->setColumnWidth(i, w + 2);
     }
     return true;

@@ -253,10 +253,15 @@ TEST_P(FennickListaBanco, ValorPosicionaEPopupEscolhe)
     const QModelIndexList sel = g->selectionModel()->selectedRows();
     ASSERT_EQ(sel.size(), 1);
     EXPECT_EQ(g->model()->index(sel.first().row(), 0).data().toString(), QStringLiteral("João")); // on the value
-    // a press on a column's border drags the border and chooses nothing
-    const QRect r = g->visualRect(g->model()->index(0, 0));
+    // NOME, a VARCHAR(60), opens 50 "m"s wide (the engine's defined size; SQLite tells none)
     const int larguraNome = g->columnWidth(0);
-    const QPoint borda(g->columnViewportPosition(0) + larguraNome - 3, r.center().y());
+    if (GetParam() == BancoLista::Firebird) {
+        EXPECT_EQ(larguraNome, 50 * QFontMetrics(pop->font()).horizontalAdvance(QLatin1Char('m')) + 2);
+    }
+    // a press on a column's border drags the border and chooses nothing (a border past the
+    // grid is taken at its edge, less the vertical bar's 15 pixels)
+    const QRect r = g->visualRect(g->model()->index(0, 0));
+    const QPoint borda(std::min(g->columnViewportPosition(0) + larguraNome, g->width() - 15) - 3, r.center().y());
     QTest::mousePress(g->viewport(), Qt::LeftButton, {}, borda);
     QMouseEvent arrasta(QEvent::MouseMove, QPointF(borda + QPoint(20, 0)),
                         g->viewport()->mapToGlobal(QPointF(borda + QPoint(20, 0))), Qt::NoButton, Qt::LeftButton,
@@ -267,7 +272,7 @@ TEST_P(FennickListaBanco, ValorPosicionaEPopupEscolhe)
     EXPECT_EQ(g->columnWidth(0), larguraNome + 20);
     EXPECT_EQ(j.m->Value().toInt(), 7);
     // a click on a row picks it and closes the list with one close event
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(g->viewport()->width() / 3, r.center().y()));
     EXPECT_FALSE(pop->isVisible());
     EXPECT_EQ(j.nome(), QStringLiteral("50% Desconto"));
     EXPECT_EQ(j.m->Value().toInt(), 9);
