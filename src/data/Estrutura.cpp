@@ -206,6 +206,9 @@ bool ErroTolerado(const QSqlError& erro, const QString& sql, QSqlDatabase db)
     const TipoComando tipo = TipoDe(sql);
     const TipoErroBanco classe = ClassificaErro(erro);
 
+    // a direct change to the engine's own catalogue, which this engine refuses: left out
+    if (du.contains(QLatin1String("SYSTEM TABLE")) && du.contains(QLatin1String("UPDATE OPERATION")))
+        return true;
     if (classe == TipoErroBanco::Duplicado)  // a fixed row inserted a second time
         return tipo == TipoComando::Insercao;
     if (tipo != TipoComando::Estrutura)

@@ -75,6 +75,12 @@ void frmAdapta::defineMensagem(const QString& texto)
     Label1->repaint();
 }
 
+void frmAdapta::paintEvent(QPaintEvent* e)
+{
+    vgCarregado = true;
+    QDialog::paintEvent(e);
+}
+
 void frmAdapta::changeEvent(QEvent* e)
 {
     // keeps itself in front of its owner while its job runs

@@ -31,6 +31,7 @@ public:
     QPushButton* Command1;
     QToolButton* botCancelar;
     QWidget* pForm;  // the window it stays above; may be null
+    bool vgCarregado = false;  // painted at least once since it was made
 
     // 810 or 880 twips show the message line only; 1800 also the bars and Cancel.
     void defineAltura(int twips);
@@ -40,6 +41,7 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     EstadoAdapta estado_;

@@ -1,6 +1,7 @@
 #include "Bytes.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -49,10 +50,14 @@ QByteArray HexParaTexto(const QString& hex)
     t.remove(QLatin1Char(' '));
     QByteArray r;
     r.reserve(t.size() / 2 + 1);
+    const auto hexa = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
     for (qsizetype i = 0; i < t.size(); i += 2) {
-        bool ok = false;
-        const int b = t.mid(i, 2).toInt(&ok, 16);
-        r.append(char(ok ? b : 0));
+        // only hexadecimal digits: a sign or another blank is no number (a pair "-1" is 0)
+        const QString par = t.mid(i, 2);
+        const bool ok = std::all_of(par.begin(), par.end(), hexa);
+        r.append(char(ok ? par.toInt(nullptr, 16) : 0));
     }
     return r;
 }
@@ -83,8 +88,10 @@ double SingleInvertido(const QByteArray& bytes)
 
 QString BitsByte(int valor)
 {
+    // the binary digits of the absolute value, so -1 reads as 1
+    const qint64 a = valor < 0 ? -qint64(valor) : qint64(valor);
     QString bits;
-    for (int i = 0; i < 8; ++i) bits += (valor >> i) & 1 ? QLatin1Char('1') : QLatin1Char('0');
+    for (int i = 0; i < 8; ++i) bits += (a >> i) & 1 ? QLatin1Char('1') : QLatin1Char('0');
     return bits;
 }
 

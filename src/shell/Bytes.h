@@ -22,7 +22,7 @@ float BytesParaSingle(const QByteArray& bytes);
 // b1 b2 b3 b4 read as a single whose bytes from the most significant are b3 b4 b1 b2 (two
 // big-endian registers, low register first). Throws ErroQuelmar for fewer than 4 bytes.
 double SingleInvertido(const QByteArray& bytes);
-// The low 8 bits as "0"/"1", least significant first.
+// The low 8 bits of the absolute value as "0"/"1", least significant first.
 QString BitsByte(int valor);
 // Digits of the absolute (whole) value in base 2..36; "" for another base. Throws
 // ErroQuelmar (source "ConvertDecToBaseN") for a value that is not finite or too large for

@@ -340,7 +340,8 @@ double NumVal(const QVariant& v)
 {
     if (!EhNumerico(v)) return 0;
     if (EhVazio(v)) return 0;
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    // a Boolean's text is "True" or "False", which reads as no number
+    if (v.typeId() == QMetaType::Bool) return 0;
     return Val(TextoDe(v));
 }
 

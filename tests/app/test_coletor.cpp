@@ -656,6 +656,54 @@ TEST_F(Coletor, ServidorPerdidoEDeVolta)
     EXPECT_TRUE(s.saida().contains(QStringLiteral("aberto de novo"))) << s.saida().toStdString();
 }
 
+// The plan unreadable while the service runs (a column it reads renamed): each process
+// says so once in the journal with the cause, and a line collects nothing meanwhile; once
+// the plan reads again, the next look takes it up and a meter that fell due is collected.
+TEST_F(Coletor, PlanoIlegivelDitoNoDiarioELidoNaProximaVez)
+{
+    Medidor(1, 24);
+    Servico& s = NovoServico();
+    s.inicia();
+    ASSERT_TRUE(Espera(120, [&] { return Linhas(1) >= 24 && Resultado(1).startsWith(QStringLiteral("Coleta Terminada")); }))
+        << s.saida().toStdString();
+    QSqlError e;
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN COLETA_INTER TO COLETA_INTER_FORA"),
+                           {}, false, &e))
+        << e.text().toStdString();
+    const QString linha = QStringLiteral("Linha TCP 127.0.0.1:%1: o plano não pôde ser lido (").arg(medidores_.at(0)->porta());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150000 && !s.saida().contains(linha))
+        QThread::msleep(500);
+    const QString diario = s.saida();
+    ASSERT_TRUE(diario.contains(linha)) << diario.toStdString();
+    // the cause is the database's own word
+    const QString dita = diario.mid(diario.indexOf(linha) + linha.size()).section(u'\n', 0, 0);
+    EXPECT_TRUE(dita.contains(QStringLiteral("COLETA_INTER"))) << dita.toStdString();
+    EXPECT_TRUE(diario.contains(QStringLiteral("O plano não pôde ser lido do servidor localhost ("))) << diario.toStdString();
+    // readable again, the meter due again: collected at the worker's next look
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN COLETA_INTER_FORA TO COLETA_INTER"),
+                           {}, false, &e))
+        << e.text().toStdString();
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
+    ASSERT_TRUE(ExecutaSQL(banco_->db(), QStringLiteral("UPDATE EQUIP SET COLETA_DATA=? WHERE CODIGO=1"),
+                           {antes.addSecs(-3 * 3600)}, false, &e))
+        << e.text().toStdString();
+    const bool deNovo = Espera(180, [&] {
+        return Conta(QStringLiteral("SELECT COUNT(*) FROM EQUIP WHERE CODIGO=1 AND COLETA_DATA>=?"), {antes}) == 1
+               && Resultado(1).startsWith(QStringLiteral("Coleta Terminada"));
+    });
+    EXPECT_TRUE(deNovo) << s.saida().toStdString();
+    EXPECT_TRUE(s.rodando());
+    qint64 ms = 0;
+    EXPECT_EQ(s.sinal(SIGTERM, &ms), 0) << s.saida().toStdString();
+    const QString fim = s.saida();
+    EXPECT_EQ(fim.count(linha), 1) << fim.toStdString();
+    EXPECT_TRUE(fim.contains(QStringLiteral("Linha TCP 127.0.0.1:%1: plano lido de novo.").arg(medidores_.at(0)->porta())))
+        << fim.toStdString();
+    EXPECT_EQ(Linhas(1), 24);
+}
+
 // Three gateways of two meters each and a line nobody answers on: the lines collected at
 // the same time, the meters of one line one after another; every record stored once, the
 // rows of two meters of one memory on different lines the same; the dead line fails its

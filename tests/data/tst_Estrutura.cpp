@@ -253,6 +253,10 @@ TEST_F(ErroToleradoBanco, ColunaRepetidaPeloCatalogoDuplicataPeloCodigo)
         {"ALTER TABLE T_TOL ADD CONSTRAINT UQ_TOL UNIQUE (A)", true, false},  // duplicate rows
         {"CREATE UNIQUE INDEX UX_TOL ON T_TOL (A)", true, false},
         {"ALTER TABLE T_NAO_HA ADD B INTEGER", true, false},
+        // the engine refuses a direct change to its catalogue: the statement is left out
+        {"UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG=1 WHERE RDB$RELATION_NAME='T_TOL' AND RDB$FIELD_NAME='A'", true,
+         true},
+        {"UPDATE T_TOL SET A='x'", true, false},
     };
     for (const auto& c : casos) {
         QSqlQuery q(db);

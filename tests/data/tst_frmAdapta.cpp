@@ -16,8 +16,10 @@ TEST(frmAdapta, CancelarPedeEAberturaLimpa)
     EXPECT_EQ(janela.Label1->text(), TextoRes(61));
     EXPECT_EQ(janela.Command1->text(), TextoRes(60));
     EXPECT_FALSE(janela.isVisible());
+    EXPECT_FALSE(janela.vgCarregado);
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return janela.vgCarregado; }, 5000));  // painted
     EXPECT_EQ(frmAdapta::atual(), &janela);
     QTest::mouseClick(janela.Command1, Qt::LeftButton);
     QTest::mouseClick(janela.Command1, Qt::LeftButton);

@@ -67,6 +67,7 @@ TEST(Bytes, HexTextAndFloats)
     EXPECT_EQ(HexParaTexto(QStringLiteral("01 0A ff")), b({0x01, 0x0A, 0xFF}));
     EXPECT_EQ(HexParaTexto(QStringLiteral("0G1")), b({0x00, 0x01}));  // bad pair 0, odd last digit alone
     EXPECT_EQ(HexParaTexto2(QStringLiteral("7f")), b({0x7F}));
+    EXPECT_EQ(HexParaTexto(QStringLiteral("-1+F\t1")), b({0x00, 0x00, 0x00}));  // a sign or a tab is no digit
     EXPECT_FLOAT_EQ(BytesParaSingle(b({0x00, 0x00, 0x80, 0x3F})), 1.0f);
     EXPECT_FLOAT_EQ(BytesParaSingle(b({})), 0.0f);
     EXPECT_DOUBLE_EQ(SingleInvertido(b({0x00, 0x00, 0x3F, 0x80})), 1.0);
@@ -112,6 +113,8 @@ TEST(Bytes, BitsBasesAndBcd)
     EXPECT_EQ(BitsByte(1), QStringLiteral("10000000"));
     EXPECT_EQ(BitsByte(6), QStringLiteral("01100000"));
     EXPECT_EQ(BitsByte(0x1FF), QStringLiteral("11111111"));
+    EXPECT_EQ(BitsByte(-1), QStringLiteral("10000000"));  // the absolute value's digits
+    EXPECT_EQ(BitsByte(-6), QStringLiteral("01100000"));
     EXPECT_EQ(ConvertDecToBaseN(255, 16), QStringLiteral("FF"));
     EXPECT_EQ(ConvertDecToBaseN(-5, 2), QStringLiteral("101"));
     EXPECT_EQ(ConvertDecToBaseN(0, 2), QStringLiteral("0"));

@@ -74,6 +74,7 @@ TEST_P(ConversoesLocal, ConversionsThatDoNotFail)
     EXPECT_EQ(NumSng(1e40), 0.0f);  // out of the single range
     EXPECT_FLOAT_EQ(NumSng(0.95), 0.95f);
     EXPECT_EQ(NumVal(QStringLiteral("abc")), 0.0);
+    EXPECT_EQ(NumVal(true), 0.0);  // the text "True" is no number
     EXPECT_TRUE(EhNumerico(QVariant()));
     EXPECT_FALSE(EhNumerico(Nulo()));
     EXPECT_FALSE(EhNumerico(QString()));

@@ -169,9 +169,10 @@ void SupervisorColetor::vigiaBanco()
 void SupervisorColetor::atualizaLinhas()
 {
     bool lido = false;
+    QSqlError erro;
     QList<Coleta::LinhaDoPlano> plano;
     if (m_banco.vivo()) {
-        plano = Coleta::PlanoPorLinha(modData::vgConexao(), &lido);
+        plano = Coleta::PlanoPorLinha(modData::vgConexao(), &lido, &erro);
     } else {
         // one try at once: the workers wait for the server on their own
         QSqlDatabase db = modData::vgConexao();
@@ -180,13 +181,15 @@ void SupervisorColetor::atualizaLinhas()
         const bool aberta = db.open();
         RetomaSinais();
         if (aberta)
-            plano = Coleta::PlanoPorLinha(db, &lido);
+            plano = Coleta::PlanoPorLinha(db, &lido, &erro);
+        else
+            erro = db.lastError();
     }
     if (!lido) {
         if (!m_planoPerdido)
-            Diario(Prioridade::Aviso, QStringLiteral("O plano não pôde ser lido do servidor %1; as linhas em coleta "
+            Diario(Prioridade::Aviso, QStringLiteral("O plano não pôde ser lido do servidor %1 (%3); as linhas em coleta "
                                                      "continuam, nova leitura em %2 s.")
-                                          .arg(m_config.servidor, Segundos(m_opcoes.releitura)));
+                                          .arg(m_config.servidor, Segundos(m_opcoes.releitura), erro.text().trimmed()));
         m_planoPerdido = true;
         return;
     }

@@ -112,8 +112,7 @@ int TrabalhadorColetor::executa()
     m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
     plano.defineLinha(m_opcoes.linha);
-    plano.CarregaPrograma();
-    m_ciclo->estado().mostraProgramados();
+    lePlano();
     Diario(Prioridade::Info, QStringLiteral("Linha %1: ").arg(NomeLinha(m_opcoes.linha)) + m_ciclo->estado().status());
     m_ultimaReleitura = Relogio::atual().monotonicoMs();
     plano.inicia();
@@ -253,10 +252,10 @@ void TrabalhadorColetor::aposTick(int proximo)
         return;
     m_ultimaReleitura = agora;
     if (m_banco.vivo()) {
-        // The plan as the desktops left it (the rows of this service are written already).
-        plano.GravaPrograma();
-        plano.CarregaPrograma();
-        m_ciclo->estado().mostraProgramados();
+        // The plan as the desktops left it, once the rows of this service are written: a
+        // row not written yet is kept for the next look, not read over.
+        if (plano.GravaPrograma())
+            lePlano();
         return;
     }
     // The server went: the cycle waits for it, then takes the plan again from the start.
@@ -276,11 +275,33 @@ void TrabalhadorColetor::aposTick(int proximo)
         return;
     }
     Diario(Prioridade::Info, QStringLiteral("Banco de dados %1:%2 aberto de novo.").arg(m_config.servidor, m_config.banco));
-    plano.CarregaPrograma();
-    m_ciclo->estado().mostraProgramados();
+    lePlano();
     plano.inicia();
     m_ultimaReleitura = Relogio::atual().monotonicoMs();
     m_ciclo->inicia();
+}
+
+// The plan (re)read. A read that fails leaves nothing to collect (never the rows read
+// before the failure) until the next look reads it again; the journal says why, once
+// until it is read again.
+void TrabalhadorColetor::lePlano()
+{
+    Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
+    if (plano.CarregaPrograma()) {
+        if (!m_causaPlano.isEmpty())
+            Diario(Prioridade::Info, QStringLiteral("Linha %1: plano lido de novo.").arg(NomeLinha(m_opcoes.linha)));
+        m_causaPlano.clear();
+    } else {
+        QString causa = plano.erroLeitura().text().trimmed();
+        if (causa.isEmpty())
+            causa = QStringLiteral("erro desconhecido");
+        if (causa != m_causaPlano)
+            Diario(Prioridade::Aviso, QStringLiteral("Linha %1: o plano não pôde ser lido (%2); nenhum medidor é "
+                                                     "coletado até a próxima leitura, em %3 s.")
+                                          .arg(NomeLinha(m_opcoes.linha), causa, Segundos(m_opcoes.releitura)));
+        m_causaPlano = causa;
+    }
+    m_ciclo->estado().mostraProgramados();
 }
 
 // One journal line a meter: its start, and at its end the rows stored and the result the

@@ -34,6 +34,7 @@ public:
 private:
     void defineSerial(ComunicacaoLink& c);
     void aposTick(int proximo);
+    void lePlano();
     void anotaTentativa();
     void sinalDeVida();
     bool leDoPrincipal();
@@ -49,6 +50,7 @@ private:
     qint32 m_codAtual = 0;
     QString m_equipAtual;  // REF/SÉRIE of the attempt running
     qint64 m_ultimaReleitura = 0;
+    QString m_causaPlano;  // why the plan's last reading failed (empty: it did not)
     int m_saida = kSaidaOk;
     // When it last told the main process it lives, its note of the attempt under way and
     // when that note was last written, what the main process sent unread.

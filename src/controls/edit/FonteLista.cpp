@@ -75,6 +75,7 @@ FonteListaSql::FonteListaSql(QSqlDatabase db, const QString& sql, const QVariant
     for (int i = 0; i < rec.count(); ++i) {
         m_campos << rec.fieldName(i);
         m_tipos << rec.field(i).metaType().id();
+        m_tamanhos << std::max(rec.field(i).length(), 0);
     }
 }
 
@@ -84,6 +85,12 @@ int FonteListaSql::tipoCampo(const QString& campo) const
 {
     const int i = m_campos.indexOf(campoReal(campo));
     return i < 0 ? QMetaType::UnknownType : m_tipos.at(i);
+}
+
+int FonteListaSql::tamanhoCampo(const QString& campo) const
+{
+    const int i = m_campos.indexOf(campoReal(campo));
+    return i < 0 ? 0 : m_tamanhos.at(i);
 }
 
 QString FonteListaSql::identificador(const QString& campo) const

@@ -21,6 +21,8 @@ public:
     virtual QStringList campos() const = 0;
     // Type of a column (QMetaType id), Unknown when the source has no such column.
     virtual int tipoCampo(const QString& campo) const = 0;
+    // Defined size of a column (characters of a text), 0 when the source does not say.
+    virtual int tamanhoCampo(const QString& campo) const { (void)campo; return 0; }
     // The source's own spelling of a column name given in any letter case; empty when unknown.
     QString campoReal(const QString& nome) const;
 
@@ -60,6 +62,7 @@ public:
     FonteListaSql(QSqlDatabase db, const QString& sql, const QVariantList& parametros = {}, const QString& ordem = {});
     QStringList campos() const override { return m_campos; }
     int tipoCampo(const QString& campo) const override;
+    int tamanhoCampo(const QString& campo) const override;
     void defineFiltro(const QString& selectFilter, const QList<QPair<QString, QVariant>>& igualdades) override;
     int contagem() override;
     QList<LinhaLista> linhas(int inicio, int quantas) override;
@@ -101,7 +104,7 @@ private:
     QVariantList m_parametros;
     QList<QPair<QString, QVariant>> m_igualdades;
     QStringList m_campos;
-    QList<int> m_tipos;
+    QList<int> m_tipos, m_tamanhos;
     int m_contagem = -1;
     QString m_erro;
 };

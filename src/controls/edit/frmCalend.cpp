@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 
@@ -137,6 +138,13 @@ frmCalend::frmCalend(gMask* dono) : QWidget(nullptr, Qt::Popup | Qt::FramelessWi
     m_labMouse->setFixedWidth(4);
     m_labMouse->installEventFilter(this);
     m_labMouse->hide();
+    // scrolling the list by hand ends the typed search
+    for (QScrollBar* b : {m_grade->verticalScrollBar(), m_grade->horizontalScrollBar()})
+        connect(b, &QAbstractSlider::actionTriggered, this, [this] {
+            if (m_dono)
+                m_dono->ListBoxSearch.clear();
+            EscondeBusca();
+        });
     connect(m_grade, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) {
             m_grade->selectRow(i.row());
@@ -186,9 +194,15 @@ void frmCalend::IniciaCale(int OqMostrar)
 
 void frmCalend::medeCelulas()
 {
+    // A row as high as a line of text and a column as wide as an "M", or more where the
+    // window is larger: the page fills the size the control gave it (and then keeps its own).
     const QFontMetrics fm(font());
-    m_H = fm.height() + 2;
-    m_W = fm.horizontalAdvance(QStringLiteral("MM")) + 4;
+    m_H = fm.height();
+    if (8 * m_H < height())
+        m_H = height() / 8;
+    m_W = fm.horizontalAdvance(QLatin1Char('M'));
+    if (7 * m_W < width())
+        m_W = width() / 7;
 }
 
 void frmCalend::PintaCalendario(int qMes, int qAno)
@@ -231,11 +245,11 @@ void frmCalend::paintEvent(QPaintEvent*)
     p.setFont(negrito);
     const QDate primeiro(m_mes.ano(), m_mes.mes(), 1);
     p.drawText(QRect(W, 0, 5 * W, H), Qt::AlignCenter, FormataData(QDateTime(primeiro, QTime()), QStringLiteral("mmm/yyyy")));
-    const QLocale loc;
-    for (int i = 0; i < 7; ++i) {
-        const int dia = i == 0 ? 7 : i; // Sunday first
-        p.drawText(celula(1, i), Qt::AlignCenter, loc.dayName(dia, QLocale::ShortFormat).left(1).toUpper());
-    }
+    // the first letter of the locale's abbreviated weekday names, Sunday first (31/12/1899 was a Sunday)
+    const QDate domingo(1899, 12, 31);
+    for (int i = 0; i < 7; ++i)
+        p.drawText(celula(1, i), Qt::AlignCenter,
+                   FormataData(QDateTime(domingo.addDays(i), QTime()), QStringLiteral("ddd")).left(1));
     p.setFont(font());
     p.setPen(Qt::blue);
     for (int l = 2; l <= 7; ++l)
@@ -346,10 +360,16 @@ bool frmCalend::EncheLstRs(gMask* Ct)
     if (!Ct->BoundColumn().isEmpty() && Ct->gRsLista->campoReal(Ct->BoundColumn()).isEmpty())
         return false;
     m_modelo->define(Ct->gRsLista, cols);
+    // A text column as wide as its defined size in "m"s (at most 50, a long text 2000
+    // twips), any other ten "0"s; 2 pixels more.
     const QFontMetrics fm(font());
+    const int m = fm.horizontalAdvance(QLatin1Char('m')), zero = fm.horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < cols.size(); ++i) {
         const int tipo = Ct->gRsLista->tipoCampo(cols.at(i));
-        const int w = tipo == QMetaType::QString ? 12 * fm.horizontalAdvance(QLatin1Char('m')) : 10 * fm.horizontalAdvance(QLatin1Char('0'));
+        const int tamanho = Ct->gRsLista->tamanhoCampo(cols.at(i));
+        int w = 10 * zero;
+        if (tipo == QMetaType::QString)
+            w = tamanho > 300 ? 2000 / 15 : tamanho > 50 ? 50 * m : tamanho > 0 ? tamanho * m : 12 * m;
         m_grade->setColumnWidth(i, w + 2);
     }
     return true;
@@ -459,10 +479,45 @@ void frmCalend::MostraBusca(const QString& busca)
     m_txtSele->show();
 }
 
+// The visible column whose right border lies within 7 pixels left of x (the border taken
+// at most at the grid's width, less the vertical bar's room when it has one); -1: none.
+int frmCalend::colunaNaBorda(int x) const
+{
+    const int limite = m_grade->width() - (grdCount >= 9 ? 15 : 0);
+    for (int i = 0; i < m_modelo->columnCount(); ++i) {
+        if (m_grade->isColumnHidden(i))
+            continue;
+        const int borda = std::min(m_grade->columnViewportPosition(i) + m_grade->columnWidth(i), limite);
+        if (x >= borda - 7 && x <= borda)
+            return i;
+    }
+    return -1;
+}
+
 bool frmCalend::eventFilter(QObject* o, QEvent* e)
 {
     const bool doMouse = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove
                          || e->type() == QEvent::MouseButtonRelease;
+    // A press on a column's border drags the border instead of choosing the row.
+    if (o == m_grade->viewport() && m_modo != 0 && doMouse) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const int x = int(m->position().x());
+        if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            m_colArrasto = colunaNaBorda(x);
+            if (m_colArrasto >= 0) {
+                m_xCol = x;
+                m_larguraCol = m_grade->columnWidth(m_colArrasto);
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseMove && m_colArrasto >= 0) {
+            m_grade->setColumnWidth(m_colArrasto, std::max(m_larguraCol + x - m_xCol, 4));
+            return true;
+        } else if (e->type() == QEvent::MouseButtonRelease && m_colArrasto >= 0) {
+            m_colArrasto = -1;
+            AcertaTmCol();
+            return true;
+        }
+    }
     if (o == m_labMouse && m_modo != 0 && doMouse) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (e->type() == QEvent::MouseButtonPress) {

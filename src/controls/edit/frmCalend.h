@@ -91,6 +91,9 @@ private:
     QLabel* m_txtSele = nullptr;
     QLabel* m_labMouse = nullptr; // resize grip of the list
     bool m_arrastando = false;
+    // a column's border dragged in the grid's rows: the column, the press's x, its width then
+    int m_colArrasto = -1, m_xCol = 0, m_larguraCol = 0;
+    int colunaNaBorda(int x) const;
     int m_xInicio = 0, m_larguraInicio = 0, m_larguraMinima = 0;
     bool m_aplicando = false;
     bool m_teclouNaLista = false; // a key went down in the list box since it opened or since Enter

@@ -8,6 +8,8 @@
 #include "frmCalend.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -125,6 +127,10 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
         c->hide();
     }
     m_txt2->viewport()->installEventFilter(this);
+    // moves are told with no button held too
+    for (QWidget* w : {static_cast<QWidget*>(m_txt0), static_cast<QWidget*>(m_txt1), m_txt2->viewport(),
+                       static_cast<QWidget*>(m_pic), static_cast<QWidget*>(this)})
+        w->setMouseTracking(true);
     connect(m_txt0, &QLineEdit::textChanged, this, [this] { mudouTexto(0); });
     connect(m_txt1, &QLineEdit::textChanged, this, [this] { mudouTexto(1); });
     connect(m_txt2, &QPlainTextEdit::textChanged, this, [this] { mudouTexto(2); });
@@ -152,6 +158,7 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
     m_lab->setObjectName(QStringLiteral("lab"));
     m_lab->hide();
     m_lab->installEventFilter(this);
+    m_lab->setMouseTracking(true);
 
     setFocusPolicy(Qt::StrongFocus);
     escolheCaixa();
@@ -486,6 +493,22 @@ void gMask::setCaption(const QString& v)
     notifica("Caption");
 }
 
+namespace {
+// The mouse events' Button and Shift: left 1, right 2, middle 4; Shift 1, Ctrl 2, Alt 4.
+// A press or release names its button, a move the buttons held.
+int BotaoDoEvento(const QMouseEvent* m)
+{
+    const Qt::MouseButtons b = m->type() == QEvent::MouseMove ? m->buttons() : Qt::MouseButtons(m->button());
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+int ShiftDoEvento(const QMouseEvent* m)
+{
+    const Qt::KeyboardModifiers k = m->modifiers();
+    return (k & Qt::ShiftModifier ? 1 : 0) | (k & Qt::ControlModifier ? 2 : 0) | (k & Qt::AltModifier ? 4 : 0);
+}
+} // namespace
+
 void gMask::setMousePointer(int v)
 {
     m_mousePointer = v;
@@ -493,9 +516,19 @@ void gMask::setMousePointer(int v)
         Qt::ArrowCursor, Qt::SizeAllCursor, Qt::SizeBDiagCursor, Qt::SizeVerCursor, Qt::SizeFDiagCursor,
         Qt::SizeHorCursor, Qt::UpArrowCursor, Qt::WaitCursor, Qt::ForbiddenCursor, Qt::BusyCursor,
         Qt::WhatsThisCursor, Qt::SizeAllCursor};
-    if (v >= 0 && v < int(std::size(formas)))
+    if (v == int(Ponteiro::Custom))
+        setCursor(m_mouseIcon.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(m_mouseIcon));
+    else if (v >= 0 && v < int(std::size(formas)))
         setCursor(formas[v]);
     notifica("MousePointer");
+}
+
+void gMask::setMouseIcon(const QPixmap& icone)
+{
+    m_mouseIcon = icone;
+    if (m_mousePointer == int(Ponteiro::Custom))
+        setCursor(m_mouseIcon.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(m_mouseIcon));
+    notifica("MouseIcon");
 }
 
 // ---------------------------------------------------------------- layout and drawing
@@ -985,18 +1018,19 @@ bool gMask::eventFilter(QObject* o, QEvent* e)
     case QEvent::MouseMove: {
         auto* m = static_cast<QMouseEvent*>(e);
         const QPointF p = static_cast<QWidget*>(o)->mapTo(this, m->position().toPoint());
-        int shift = 0;
-        if (m->modifiers() & Qt::ShiftModifier) shift |= 1;
-        if (m->modifiers() & Qt::ControlModifier) shift |= 2;
-        const int botao = m->button() == Qt::LeftButton ? 1 : m->button() == Qt::RightButton ? 2 : m->button() == Qt::MiddleButton ? 4 : 0;
+        const int shift = ShiftDoEvento(m);
+        const int botao = BotaoDoEvento(m);
         if (e->type() == QEvent::MouseButtonPress) {
             ListBoxSearch.clear();
             emit MouseDown(botao, shift, p.x(), p.y());
         } else if (e->type() == QEvent::MouseButtonRelease) {
             emit MouseUp(botao, shift, p.x(), p.y());
             emit Click();
-        } else
+        } else {
             emit MouseMove(botao, shift, p.x(), p.y());
+            // the caption does nothing with a move: told once, not again by the control
+            return o == m_lab;
+        }
         return false;
     }
     default:
@@ -1192,10 +1226,18 @@ void gMask::mousePressEvent(QMouseEvent* e)
 {
     if (m_tipo == TipoDeCampo::Boolean || m_tipo == TipoDeCampo::Option)
         alterna();
-    emit MouseDown(1, 0, e->position().x(), e->position().y());
+    emit MouseDown(BotaoDoEvento(e), ShiftDoEvento(e), e->position().x(), e->position().y());
 }
 
-void gMask::mouseReleaseEvent(QMouseEvent* e) { emit MouseUp(1, 0, e->position().x(), e->position().y()); }
+void gMask::mouseReleaseEvent(QMouseEvent* e)
+{
+    emit MouseUp(BotaoDoEvento(e), ShiftDoEvento(e), e->position().x(), e->position().y());
+}
+
+void gMask::mouseMoveEvent(QMouseEvent* e)
+{
+    emit MouseMove(BotaoDoEvento(e), ShiftDoEvento(e), e->position().x(), e->position().y());
+}
 
 void gMask::focusInEvent(QFocusEvent* e)
 {
@@ -1325,6 +1367,8 @@ QVariantMap gMask::SalvaPropriedades() const
         {"BackColor", CorSistema(QPalette::Base)}, {"ForeColor", CorSistema(QPalette::Text)},
         {"PasswordChar", QString()}, {"MaxLength", 0}, {"Locked", false}, {"Text", QString()}, {"LinkTimeOut", 50}};
     QVariantMap r;
+    if (!m_mouseIcon.isNull())
+        r.insert(QStringLiteral("MouseIcon"), m_mouseIcon);
     for (auto it = v.cbegin(); it != v.cend(); ++it) {
         const QVariant p = padroes.value(it.key());
         const bool igual = (!p.isValid() && (!it.value().isValid() || it.value().toString().isEmpty())) || it.value() == p;
@@ -1346,6 +1390,7 @@ void gMask::CarregaPropriedades(const QVariantMap& p, bool modoUsuario)
     m_tipo = TipoDeCampo(std::clamp(val("DataType", 0).toInt(), 0, 6));
     m_habilitado = val("Enabled", true).toBool();
     setMousePointer(val("MousePointer", 0).toInt());
+    setMouseIcon(val("MouseIcon", QPixmap()).value<QPixmap>());
     m_atualizando = true;
     setMin(val("Min", 0).toInt());
     setMax(val("Max", 32767).toInt());

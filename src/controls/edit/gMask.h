@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -25,6 +26,36 @@ class CampoMascara;
 
 class FENNICK_EXPORT gMask : public QWidget {
     Q_OBJECT
+public:
+    // The values of the integer properties by name (a host's designer lists them; the
+    // designer's names with blanks or a leading digit are written together, "3D" as ThreeD).
+    enum class Orientacao { Vertical = 0, Horizontal = 1 };
+    Q_ENUM(Orientacao)
+    enum class TipoBot { None = 0, DropDown = 1, Ellipsis = 2 };
+    Q_ENUM(TipoBot)
+    enum class Aparencia { Flat = 0, ThreeD = 1 };
+    Q_ENUM(Aparencia)
+    enum class Ponteiro {
+        Default = 0, Arrow = 1, Cross = 2, IBeam = 3, Icon = 4, Size = 5, SizeNESW = 6, SizeNS = 7, SizeNWSE = 8,
+        SizeWW = 9, UpArrow = 10, HourGlass = 11, NoDrop = 12, ArrowAndHourglass = 13, ArrowAndQuestion = 14,
+        SizeAll = 15, Custom = 99
+    };
+    Q_ENUM(Ponteiro)
+    enum class TipoAlinhamento { FieldTop = 0, FieldBottom = 1, FieldLeft = 2, FieldRight = 3 };
+    Q_ENUM(TipoAlinhamento)
+    enum class TipoShape { Rectangle = 0, Square = 1, Oval = 2, Circle = 3, RoundedRectangle = 4, RoundedSquare = 5 };
+    Q_ENUM(TipoShape)
+    enum class EstiloShape {
+        Solid = 0, Transparent = 1, HorizontalLine = 2, VerticalLine = 3, UpwardDiagonal = 4, DownwardDiagonal = 5,
+        Cross = 6, DiagonalCross = 7
+    };
+    Q_ENUM(EstiloShape)
+    enum class TipoBorda { None = 0, FixedSingle = 1 };
+    Q_ENUM(TipoBorda)
+    enum class TipoBordaShape { Transparent = 0, Solid = 1, Dash = 2, Dot = 3, DashDot = 4, DashDotDot = 5, InsideSolid = 6 };
+    Q_ENUM(TipoBordaShape)
+
+private:
     Q_PROPERTY(int DataType READ DataType WRITE setDataType)
     Q_PROPERTY(QString Mask READ Mask WRITE setMask)
     Q_PROPERTY(QString StuffChar READ StuffChar WRITE setStuffChar)
@@ -69,6 +100,7 @@ class FENNICK_EXPORT gMask : public QWidget {
     Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
     Q_PROPERTY(int Shape READ Shape WRITE setShape)
     Q_PROPERTY(int MousePointer READ MousePointer WRITE setMousePointer)
+    Q_PROPERTY(QPixmap MouseIcon READ MouseIcon WRITE setMouseIcon)
     Q_PROPERTY(QString Text READ Text WRITE setText)
     Q_PROPERTY(QVariant Value READ Value WRITE setValue)
     Q_PROPERTY(QString SelText READ SelText WRITE setSelText)
@@ -220,6 +252,9 @@ public:
     void setShape(int v) { m_shape = v; update(); notifica("Shape"); }
     int MousePointer() const { return m_mousePointer; }
     void setMousePointer(int v);
+    // The pointer shown with MousePointer Custom (99); none: the arrow.
+    QPixmap MouseIcon() const { return m_mouseIcon; }
+    void setMouseIcon(const QPixmap& icone);
     QString Text() const;
     void setText(const QString& t);
     QVariant Value() const;
@@ -269,6 +304,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -333,6 +369,7 @@ private:
     bool m_textoFixo = false;
     int m_min = 0, m_max = 32767, m_maxLength = 0;
     int m_shapeBorderWidth = 1, m_shapeBorderStyle = 1, m_shape = 2, m_mousePointer = 0;
+    QPixmap m_mouseIcon;
     int m_helpId = 0, m_index = -1;
 
     // state

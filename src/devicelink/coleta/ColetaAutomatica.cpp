@@ -97,7 +97,7 @@ QString SelecaoCodigos(const QList<qint32>& codigos)
 }
 }  // namespace
 
-QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok)
+QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok, QSqlError* erro)
 {
     QList<LinhaDoPlano> r;
     QSqlQuery q(db);
@@ -110,9 +110,14 @@ QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok)
             i = r.insert(r.end(), LinhaDoPlano{l, {}});
         i->codigos.append(q.value(0).toInt());
     }
+    // A read that failed part way gives no lines: the codes after the failure would be
+    // left out of the collection without a word.
+    const bool inteiro = lido && !q.lastError().isValid();
     if (ok)
-        *ok = lido;
-    return lido ? r : QList<LinhaDoPlano>{};
+        *ok = inteiro;
+    if (erro)
+        *erro = inteiro ? QSqlError() : q.lastError();
+    return inteiro ? r : QList<LinhaDoPlano>{};
 }
 
 QStringList LinhasDoPlano(QSqlDatabase db, bool* ok)

@@ -47,7 +47,8 @@ struct LinhaDoPlano {
     QString linha;
     QList<qint32> codigos;
 };
-QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok = nullptr);
+// Nothing when the database could not be read to the end (ok false, erro says why).
+QList<LinhaDoPlano> PlanoPorLinha(QSqlDatabase db, bool* ok = nullptr, QSqlError* erro = nullptr);
 
 // What the tray icon of the automatic collection shows in a tick: collecting, four turning
 // frames and the program's icon, one a tick; closing after a cancel, the window's icon;

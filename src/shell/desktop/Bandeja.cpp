@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QWindowStateChangeEvent>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -119,4 +120,17 @@ void MostraJanela(QWidget* janela)
     if (!janela)
         return;
     janela->show();
+}
+
+void RestauraDaBandeja()
+{
+    QMainWindow* principal = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMainWindow*>(w); m && !principal)
+            principal = m;
+    if (!principal)
+        return;
+    principal->showNormal();
+    principal->raise();
+    principal->activateWindow();
 }

@@ -52,3 +52,5 @@ private:
 void OcultaJanela(QWidget* janela);
 // Shows the window again where it was.
 void MostraJanela(QWidget* janela);
+// Brings the program's main window back to the front, in its normal state, with the focus.
+void RestauraDaBandeja();

@@ -48,6 +48,8 @@ public:
     void setBackStyle(int v);
     QMdiArea* Client() const { return client_; }
     void setClient(QMdiArea* area);
+    // Colours 0 and 1; any other index reads as 0 and its writes are ignored.
+    quint32 Color(int indice) const { return indice == 0 || indice == 1 ? cores_[indice] : 0; }
     void setColor(int indice, quint32 cor);
     QImage Graphic() const { return graphic_; }
     void setGraphic(const QImage& figura);

@@ -426,6 +426,74 @@ TEST_F(FennickGMaskGui, BotaoSemPopupCanceladoETravado)
     EXPECT_EQ(cd.botao, 1);
 }
 
+// The mouse events as the host gets them over the text box and over the caption: a move
+// with no button held is told once, a press and a release name their button and the keys
+// held (left 1, right 2; Shift 1, Ctrl 2, Alt 4).
+TEST_F(FennickGMaskGui, EventosDoMouseComBotaoETeclas)
+{
+    Janela j(0);
+    j.m->setCaption(QStringLiteral("Nome"));
+    j.m->setCaptionOffset(2);
+    QApplication::processEvents();
+    struct Evento {
+        char tipo;
+        int botao, shift;
+    };
+    std::vector<Evento> vistos;
+    QObject::connect(j.m, &gMask::MouseMove, [&](int b, int s, double, double) { vistos.push_back({'M', b, s}); });
+    QObject::connect(j.m, &gMask::MouseDown, [&](int b, int s, double, double) { vistos.push_back({'D', b, s}); });
+    QObject::connect(j.m, &gMask::MouseUp, [&](int b, int s, double, double) { vistos.push_back({'U', b, s}); });
+    auto* lab = j.m->findChild<QLabel*>(QStringLiteral("lab"));
+    ASSERT_NE(lab, nullptr);
+    ASSERT_TRUE(lab->isVisible());
+    for (QWidget* alvo : {j.caixa(), static_cast<QWidget*>(lab)}) {
+        const QPoint meio = alvo->rect().center();
+        vistos.clear();
+        QTest::mouseMove(alvo, meio + QPoint(1, 0));
+        QTest::mouseMove(alvo, meio);
+        ASSERT_FALSE(vistos.empty()) << alvo->objectName().toStdString();
+        EXPECT_EQ(vistos.back().tipo, 'M');
+        EXPECT_EQ(vistos.back().botao, 0);
+        vistos.clear();
+        QTest::mousePress(alvo, Qt::RightButton, Qt::ShiftModifier, meio);
+        QTest::mouseRelease(alvo, Qt::RightButton, Qt::ControlModifier | Qt::AltModifier, meio);
+        const auto conta = [&](char t) { return std::count_if(vistos.begin(), vistos.end(), [&](const Evento& e) { return e.tipo == t; }); };
+        EXPECT_EQ(conta('D'), 1) << alvo->objectName().toStdString();
+        EXPECT_EQ(conta('U'), 1) << alvo->objectName().toStdString();
+        for (const Evento& e : vistos) {
+            if (e.tipo == 'D') {
+                EXPECT_EQ(e.botao, 2);
+                EXPECT_EQ(e.shift, 1);
+            } else if (e.tipo == 'U') {
+                EXPECT_EQ(e.botao, 2);
+                EXPECT_EQ(e.shift, 6);
+            }
+        }
+    }
+}
+
+// MousePointer Custom shows MouseIcon; the icon is kept with the stored properties.
+TEST_F(FennickGMaskGui, PonteiroPersonalizadoEGuardado)
+{
+    Janela j(0);
+    QPixmap icone(16, 16);
+    icone.fill(Qt::red);
+    j.m->setMousePointer(int(gMask::Ponteiro::Custom));
+    EXPECT_EQ(j.m->cursor().shape(), Qt::ArrowCursor);  // no icon yet
+    j.m->setMouseIcon(icone);
+    EXPECT_EQ(j.m->cursor().shape(), Qt::BitmapCursor);
+    const QVariantMap guardado = j.m->SalvaPropriedades();
+    ASSERT_TRUE(guardado.contains(QStringLiteral("MouseIcon")));
+    gMask outro;
+    outro.CarregaPropriedades(guardado);
+    EXPECT_EQ(outro.MousePointer(), 99);
+    EXPECT_EQ(outro.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(outro.MouseIcon().size(), QSize(16, 16));
+    j.m->setMousePointer(int(gMask::Ponteiro::HourGlass));
+    EXPECT_EQ(j.m->cursor().shape(), Qt::WaitCursor);
+    EXPECT_FALSE(gMask().SalvaPropriedades().contains(QStringLiteral("MouseIcon")));  // none: not written
+}
+
 TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
 {
     Janela j(2, QStringLiteral("99/99/9999"));
@@ -446,7 +514,13 @@ TEST_F(FennickGMaskGui, CalendarioEscolheDiaEEscFecha)
 
     QTest::keyClick(j.caixa(), Qt::Key_F4);
     ASSERT_TRUE(cal->isVisible());
+    // The page's seven columns fill the width the control opens it with (1720 twips, 114
+    // pixels), to a column's rounding, and another month keeps the page's size.
+    const QSize pagina = cal->size();
+    EXPECT_GT(pagina.width(), 114 - 7);
+    EXPECT_LE(pagina.width(), 114 + 1);
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(0, 0).center()); // previous month
+    EXPECT_EQ(cal->size(), pagina);
     QTest::mouseClick(cal, Qt::LeftButton, {}, cal->celula(1, 3).center()); // weekday row: nothing
     EXPECT_TRUE(cal->isVisible());
     QTest::keyClick(cal, Qt::Key_Escape);

@@ -5,10 +5,14 @@
 #include "ModFennick.h"
 #include "PopupAberto.h"
 #include "RegionalFixo.h"
+#include "SetaDaBarra.h"
 #include "frmCalend.h"
 #include "gMask.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
@@ -249,9 +253,26 @@ TEST_P(FennickListaBanco, ValorPosicionaEPopupEscolhe)
     const QModelIndexList sel = g->selectionModel()->selectedRows();
     ASSERT_EQ(sel.size(), 1);
     EXPECT_EQ(g->model()->index(sel.first().row(), 0).data().toString(), QStringLiteral("João")); // on the value
-    // a click on a row picks it and closes the list with one close event
+    // NOME, a VARCHAR(60), opens 50 "m"s wide (the engine's defined size; SQLite tells none)
+    const int larguraNome = g->columnWidth(0);
+    if (GetParam() == BancoLista::Firebird) {
+        EXPECT_EQ(larguraNome, 50 * QFontMetrics(pop->font()).horizontalAdvance(QLatin1Char('m')) + 2);
+    }
+    // a press on a column's border drags the border and chooses nothing (a border past the
+    // grid is taken at its edge, less the vertical bar's 15 pixels)
     const QRect r = g->visualRect(g->model()->index(0, 0));
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    const QPoint borda(std::min(g->columnViewportPosition(0) + larguraNome, g->width() - 15) - 3, r.center().y());
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, borda);
+    QMouseEvent arrasta(QEvent::MouseMove, QPointF(borda + QPoint(20, 0)),
+                        g->viewport()->mapToGlobal(QPointF(borda + QPoint(20, 0))), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &arrasta);
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, borda + QPoint(20, 0));
+    EXPECT_TRUE(pop->isVisible());
+    EXPECT_EQ(g->columnWidth(0), larguraNome + 20);
+    EXPECT_EQ(j.m->Value().toInt(), 7);
+    // a click on a row picks it and closes the list with one close event
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(g->viewport()->width() / 3, r.center().y()));
     EXPECT_FALSE(pop->isVisible());
     EXPECT_EQ(j.nome(), QStringLiteral("50% Desconto"));
     EXPECT_EQ(j.m->Value().toInt(), 9);
@@ -287,6 +308,11 @@ TEST_P(FennickListaBanco, LetrasNaGradeDoPopup)
     QTest::keyClicks(g, QStringLiteral("Ca"));
     EXPECT_EQ(j.m->ListBoxSearch, QStringLiteral("Ca"));
     EXPECT_EQ(g->model()->index(g->selectionModel()->selectedRows().first().row(), 0).data().toString(), QStringLiteral("Carlos"));
+    // scrolling the list by hand ends the search; the row found stays chosen
+    QScrollBar* barra = g->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barra->isVisible(); }, 5000)) << barra->maximum();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, SetaDaBarra(barra, QStyle::SC_ScrollBarSubLine));
+    EXPECT_TRUE(j.m->ListBoxSearch.isEmpty());
     QTest::keyClick(g, Qt::Key_Return);
     EXPECT_FALSE(pop->isVisible());
     EXPECT_EQ(j.nome(), QStringLiteral("Carlos"));

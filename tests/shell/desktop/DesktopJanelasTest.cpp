@@ -52,6 +52,8 @@ TEST(DesktopFundo, LigarPintaMesmoSemAutoRefresh)
     const QImage antes = fundoDe(area);
     fundo.setColor(2, 0x00FFFFFF);
     EXPECT_EQ(fundoDe(area), antes);
+    EXPECT_EQ(fundo.Color(2), 0u);
+    EXPECT_EQ(fundo.Color(1), 0x00ABABABu);
     fundo.setColor(1, 0x00FFFFFF);
     EXPECT_NE(fundoDe(area), antes);
 
@@ -99,6 +101,24 @@ TEST(DesktopBandeja, SemBandejaAJanelaFicaMinimizadaEAcessivel)
 
     QObject::disconnect(c);
     b.defineDica(QString());
+}
+
+// The main window hidden and minimised (the collection went to the tray) comes back in
+// its normal state, in front, with the focus; without a main window nothing happens.
+TEST(DesktopBandeja, RestauraDaBandejaTrazAPrincipal)
+{
+    RestauraDaBandeja();
+    QMainWindow principal;
+    principal.showMinimized();
+    principal.hide();
+    QWidget outra;
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra, 5000));
+    RestauraDaBandeja();
+    EXPECT_TRUE(principal.isVisible());
+    EXPECT_FALSE(principal.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&principal, 5000));
 }
 
 TEST(DesktopCaptura, AreaClienteERetangulo)
