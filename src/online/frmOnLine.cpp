@@ -837,7 +837,9 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
 {
     const std::optional<QString> nome = NomeParaCarregar(arquivo);
     if (!nome) {
-        Dialogos::atual().erro(TextoRes(20764), TextoRes(330));
+        Dialogos::atual().erro(TextoRes(9764) + QStringLiteral("\n") + TextoRes(9911) + TextoRes(4139)
+                                   + QStringLiteral(" (*.lon)"),
+                               TextoRes(330));
         return false;
     }
     const std::optional<Instantaneo> s = CarregaInstantaneo(*nome);

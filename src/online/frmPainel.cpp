@@ -115,6 +115,13 @@ void frmPainel::montaJanela()
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
     for (const QString& chave : {QStringLiteral("stat"), QStringLiteral("prot"), QStringLiteral("dhc")}) {
+        // the fixed captions before the communication status and the protocol
+        const int legenda = chave == QLatin1String("stat") ? 20958 : chave == QLatin1String("prot") ? 20959 : 0;
+        if (legenda) {
+            auto* l = new QLabel(TextoRes(legenda), sBar);
+            l->setObjectName(chave == QLatin1String("stat") ? QStringLiteral("lbStat") : QStringLiteral("lbProt"));
+            sBar->addWidget(l);
+        }
         // The status panel never widens the window, whatever its message.
         QLabel* l = chave == QLatin1String("stat") ? new PainelStatus(sBar) : new QLabel(sBar);
         l->setObjectName(chave);
@@ -123,6 +130,7 @@ void frmPainel::montaJanela()
     }
     geral->addWidget(sBar);
     paineis_.value(QStringLiteral("stat"))->setText(TextoRes(9917));
+    defineTamanhoMinimo();
     resize(11910 / 15, 8670 / 15);
 
     connect(cbInstalacao_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
@@ -158,6 +166,18 @@ void frmPainel::ExibeConfiguracao(bool mostrar)
         arma(ciclo_->escondeConfiguracao());
 }
 
+// Never narrower than the panel's width nor shorter than 9025 twips, as far as the screen
+// can hold the window.
+void frmPainel::defineTamanhoMinimo()
+{
+    QSize minimo((larguraMinima() + 14) / 15, (9025 + 14) / 15);
+    if (const QScreen* tela = screen()) {
+        const QSize moldura = frameGeometry().size() - geometry().size();
+        minimo = minimo.boundedTo(tela->availableGeometry().size() - moldura);
+    }
+    setMinimumSize(minimo);
+}
+
 void frmPainel::CarregaInstalacoes()
 {
     cbInstalacao_->clear();
@@ -169,6 +189,8 @@ void frmPainel::CarregaInstalacoes()
 void frmPainel::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // the screen it opened on, its frame now known
+    defineTamanhoMinimo();
     if (!primeiraVez_)
         return;
     // the hourglass while the installations are read
@@ -442,6 +464,8 @@ frmPainelDigital::frmPainelDigital(std::shared_ptr<ContextoLink> link, QWidget* 
     const QScreen* tela = screen();
     leitor().defineConfig(ConfigPainelED::Carrega(tela ? tela->availableGeometry().height() : 768));
     montaJanela();
+    // the digital-input panel fills the screen
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 namespace {

@@ -64,6 +64,8 @@ protected:
     // Whether choosing an installation closes the settings page (the tiles of the chosen
     // installation come back at once).
     virtual bool escolhaFechaConfiguracao() const { return false; }
+    // The narrowest the window may become, in twips.
+    virtual int larguraMinima() const { return 10000; }
     void montaJanela();
 
     QSqlDatabase db_;
@@ -77,6 +79,7 @@ private:
     void arma(int ms);
     void encerra();
     void ExibeConfiguracao(bool mostrar);
+    void defineTamanhoMinimo();
     QWidget* tile(int indice) const;
 
     int titulo_;
@@ -125,6 +128,7 @@ protected:
     void preparaDigital(ucPainelDigital* t, const EquipPainel& e) override;
     int linhas() const override { return leitor().config().linhas; }
     bool escolhaFechaConfiguracao() const override { return true; }
+    int larguraMinima() const override { return 10500; }
 
 private:
     LeitorMedida& leitor() const { return static_cast<LeitorMedida&>(*leitor_); }

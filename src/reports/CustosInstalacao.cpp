@@ -139,15 +139,17 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
 bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelatorio& progresso)
 {
     progresso.iniciaCalculo();
-    // every way out: the gauge full, the title shown, Cancel disabled
+    // every way out: the gauge full, the title shown, Cancel disabled unless the
+    // installation goes on with its next equipment (and can still be stopped there)
     struct Saida {
         const ProgressoRelatorio& g;
+        bool acumula;
         ~Saida()
         {
             g.mostraGauge(100);
-            g.terminaPreparacao();
+            g.terminaPreparacao(acumula);
         }
-    } saida{progresso};
+    } saida{progresso, acumula};
     try {
         if (!acumula)
             LimpaTmpConsumo();
@@ -216,6 +218,8 @@ bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTi
         const ProgressoRelatorio& g;
         ~Saida() { g.terminaPreparacao(); }
     } saida{progresso};
+    // the run can be stopped before each equipment
+    progresso.permiteCancelar(true);
     try {
         progresso.contaEquipamento(0, 1);
         QList<std::array<QString, 5>> descricoes;

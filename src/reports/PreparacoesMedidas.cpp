@@ -52,13 +52,14 @@ bool Medidas(EstadoRelatorio& r, MotorRelatorio& m, bool demanda, const Progress
     Escreve(m, CriaFormMed(e, false, demanda));
     // the rows handed to the report in memory; an engine that takes no table reads them
     // from the work table
-    std::shared_ptr<const motor::TabelaInstantaneo> tabela = TabelaRMed(p, Dialogos::atual(), SoCancelamento(progresso), m.colunasUsadas());
+    std::shared_ptr<const motor::TabelaInstantaneo> tabela =
+        TabelaRMed(p, Dialogos::atual(), progresso, m.colunasUsadas());
     if (!tabela)
         return false;
     if (m.defineTabela(std::move(tabela))) {
         r.vgSql.clear();
     } else {
-        if (!Cria_RMed(p, Dialogos::atual(), SoCancelamento(progresso)))
+        if (!Cria_RMed(p, Dialogos::atual(), progresso))
             return false;
         r.vgSql = {{kMedidas, {}}};
     }

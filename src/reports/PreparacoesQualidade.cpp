@@ -29,7 +29,7 @@ bool PreparaQualidade(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoRela
     p.fatura = r.vgFatura;
     p.multTap = r.vgMultTap;
     ResultadoQuali q;
-    if (!Cria_RelQuali(p, Dialogos::atual(), &q, SoCancelamento(progresso)))
+    if (!Cria_RelQuali(p, Dialogos::atual(), &q, progresso))
         return false;
     GravaGrafQuali(m, q.grafico);
     DefineRotulo(m, QStringLiteral("SIMULA"), q.simula);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 
 namespace modRelat {
 
@@ -35,12 +36,22 @@ void ProgressoRelatorio::terminaPreparacao(bool manterCancelar) const
         permiteCancelar(false);
 }
 
-ProgressoRelatorio SoCancelamento(const ProgressoRelatorio& p)
+namespace {
+qint64 ComoUtc(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch(); }
+}  // namespace
+
+PosicaoNoPeriodo::PosicaoNoPeriodo(const QDateTime& inicio, const QDateTime& fim)
+    : inicio_(ComoUtc(inicio)), duracao_(std::max<qint64>(ComoUtc(fim) - ComoUtc(inicio), 1))
 {
-    ProgressoRelatorio s;
-    s.eventos = p.eventos;
-    s.cancelado = p.cancelado;
-    return s;
 }
+
+int PosicaoNoPeriodo::percentual(qint64 msecs)
+{
+    const qint64 feito = std::clamp<qint64>(msecs - inicio_, 0, duracao_);
+    ultimo_ = std::max(ultimo_, int(feito * 100 / duracao_));
+    return ultimo_;
+}
+
+int PosicaoNoPeriodo::percentual(const QDateTime& instante) { return percentual(ComoUtc(instante)); }
 
 }  // namespace modRelat

@@ -3,6 +3,7 @@
 // stop. Whoever starts the run fills it in (the report dialog, with its progress window);
 // the run itself draws nothing and reads no program-wide stop flag, so it runs the same
 // without a display. Every member may be empty.
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -69,8 +70,20 @@ struct ProgressoRelatorio {
     }
 };
 
-// The events and the cancel request of a progress alone, for a step that shows nothing of
-// its own.
-ProgressoRelatorio SoCancelamento(const ProgressoRelatorio& p);
+// How far a read in time order has come through its period, in percent, from the instant of
+// the last record read: what the gauge shows for a read whose number of records is not known
+// beforehand (counting them would read the period twice). It never goes back (records of a
+// second client start the period again).
+class PosicaoNoPeriodo {
+public:
+    PosicaoNoPeriodo(const QDateTime& inicio, const QDateTime& fim);
+    // `msecs`: the record's wall-clock instant taken as UTC.
+    int percentual(qint64 msecs);
+    int percentual(const QDateTime& instante);
+
+private:
+    qint64 inicio_, duracao_;
+    int ultimo_ = 0;
+};
 
 }  // namespace modRelat

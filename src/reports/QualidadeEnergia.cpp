@@ -288,6 +288,8 @@ bool ApuraPeriodo(QSqlDatabase db, const PedidoQuali& p, ResultadoQuali& r, qint
     g.vData1 = p.inicio;
     g.vData2 = p.fim;
     g.vIntervalo = r.intervalo;
+    // the read is most of the run: the gauge goes from 10 to 92 through the period
+    PosicaoNoPeriodo posicao(p.inicio, p.fim);
     g.rMov = [&](frmGrafQuali::Linha& l) {
         if (!m.next())
             return false;
@@ -296,8 +298,11 @@ bool ApuraPeriodo(QSqlDatabase db, const PedidoQuali& p, ResultadoQuali& r, qint
         l.Vs = Tensao(m.value(2));
         l.Vt = Tensao(m.value(3));
         apura.linha({l.Vr, l.Vs, l.Vt});
+        if (apura.registros() % 1000 != 0)
+            return true;
+        progresso.mostraGauge(10 + posicao.percentual(l.Data) * 82 / 100);
         // a cancel ends the reading as the end of the rows does; it is told below
-        return apura.registros() % 1000 != 0 || !progresso.cancelou();
+        return !progresso.cancelou();
     };
     g.GeraGrafico();
     if (progresso.cancelamentoPedido()) {
@@ -364,6 +369,18 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
                    const ProgressoRelatorio& progresso)
 {
     ResultadoQuali r;
+    // "Calculando Medidas..." with the gauge and Cancel while the period is read; on every
+    // way out the gauge full, "Preparando <título>..." and Cancel disabled
+    progresso.iniciaCalculo();
+    struct Saida {
+        const ProgressoRelatorio& g;
+        ~Saida()
+        {
+            g.mostraGauge(100);
+            g.mostraTexto(TextoRes(8285) + g.titulo + QStringLiteral("..."));
+            g.permiteCancelar(false);
+        }
+    } saida{progresso};
     try {
         QSqlDatabase db = modData::vgConexao();
         r.multiplicador = MultiplicadorTap(p.multTap);
@@ -379,9 +396,11 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
             r.tn = std::max(int(std::nearbyint(LeValorDigitado(*tn))), 1);
         }
         LeSistemaEFaixa(db, p, r);
+        progresso.mostraGauge(10);
         qint64 registros = 0;
         if (!ApuraPeriodo(db, p, r, &registros, dialogos, progresso))
             return false;
+        progresso.mostraGauge(92);
         const qint64 minutos = MinutosDoIntervalo(p.inicio, p.fim);
         r.total = qint32(std::nearbyint(std::max(double(minutos) / r.intervalo, double(registros))));
         r.compensacao = CalculaCompensacao(r.fases, r.faixa, qint64(r.tn) * r.tp, r.fatura);

@@ -629,9 +629,9 @@ template <typename F>
 FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool completo, const ProgressoRelatorio& g,
                            F&& guarda, const std::optional<QSet<QString>>& colunas = std::nullopt)
 {
-    // The gauge's whole: the period's registers and one. Counting them reads every one a
-    // second time, so it is counted only for a run that shows a gauge.
-    const qint64 total = g.gauge ? ContaRegistros(db, p.codEquip, p.inicio, p.fim).total + 1 : 0;
+    // The gauge follows the instant of the registers read through the period: their number
+    // is not counted first, which would read every one of them a second time.
+    PosicaoNoPeriodo posicao(p.inicio, p.fim);
     LeitorMedidas leitor(db, p.codEquip, p.inicio, p.fim, completo);
     if (!leitor.abre())
         return FimLeitura::NaoLida;
@@ -652,8 +652,7 @@ FimLeitura PercorreMedidas(QSqlDatabase& db, const PedidoMedidas& p, bool comple
             guarda(r, l);
         // 17. Progress and cancel.
         if (++contados % 500 == 0) {
-            if (g.gauge)
-                g.gauge(int(contados * 100 / total));
+            g.mostraGauge(posicao.percentual(r.msecs));
             if (g.cancelou())
                 return FimLeitura::Cancelada;
             if (g.legenda)
@@ -668,10 +667,9 @@ void IniciaProgresso(const PedidoMedidas& p, const ProgressoRelatorio& g)
     QString texto = TextoRes(8255);
     if (p.mostraCodigo)
         texto += QStringLiteral("(Cód.:%1)").arg(p.codEquip);
-    if (g.texto)
-        g.texto(texto);
-    if (g.cancelavel)
-        g.cancelavel(true);
+    g.mostraTexto(texto);
+    g.mostraGauge(0);
+    g.permiteCancelar(true);
 }
 
 // The rows of the report in columns, as TMP_REL_MED joined to MEDIDAS gives them.

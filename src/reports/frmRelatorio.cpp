@@ -1012,13 +1012,15 @@ void frmRelatorio::botOK_Click()
             GuardaFaixa(estado, modGeral::vgFaixa);
             GravaSelecao();
             hide();
-            // Both message lines; the gauge and Cancel stay in sight and usable, since not
-            // every preparation offers them itself (the measurement and quality runs can be
-            // cancelled only so).
+            // The two message lines alone, Cancel disabled: a preparation that reads the
+            // period shows the gauge and enables Cancel while it can be stopped.
             progresso = std::make_unique<frmAdapta>(parentWidget());
+            progresso->defineAltura(880);
             progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
             progresso->Label2->setText(TextoRes(554));
             progresso->Label2->show();
+            progresso->SGauge->hide();
+            progresso->Command1->setEnabled(false);
             progresso->botCancelar->hide();
             progresso->show();
         };

@@ -1,6 +1,7 @@
 // The on-line window over a real database, offscreen: registration, set-up with
 // communication off, pages and closing.
 #include "BancoTeste.h"
+#include "Globais.h"
 #include "ContextoLink.h"
 #include "ModelosEquipamento.h"
 #include "RegistroJanelas.h"
@@ -170,10 +171,27 @@ TEST_F(JanelaOnLine, LeituraSalvaRecarregaComComunicacaoDesligada)
     // Loading has no side effect on the equipment's settings.
     ASSERT_TRUE(q.exec("SELECT X3 FROM EQUIP WHERE CODIGO = 5") && q.next());
     EXPECT_EQ(q.value(0).toInt(), -1);
-    // Another extension is refused with a message.
-    dialogos->limpa();
-    EXPECT_FALSE(j.carregaLeitura(arquivo + QStringLiteral(".txt")));
-    EXPECT_EQ(dialogos->mostradas().size(), 1);
+    // Another extension is refused with a message of two lines, in the program's language.
+    const struct {
+        int lingua;
+        const char* texto;
+        const char* titulo;
+    } recusas[] = {
+        {0, "Arquivo inválido.\nSomente arquivos de Leitura On-Line (*.lon)", "Atenção"},
+        {30000, "Archivo inválido.\nSolamente archivos de Lectura On-Line (*.lon)", "Atención"},
+    };
+    struct Portugues {
+        ~Portugues() { modGeral::vgLingua = 0; }
+    } portugues;
+    for (const auto& r : recusas) {
+        modGeral::vgLingua = r.lingua;
+        dialogos->limpa();
+        EXPECT_FALSE(j.carregaLeitura(arquivo + QStringLiteral(".txt")));
+        ASSERT_EQ(dialogos->mostradas().size(), 1) << r.lingua;
+        EXPECT_EQ(dialogos->mostradas()[0].texto, QString::fromUtf8(r.texto));
+        EXPECT_EQ(dialogos->mostradas()[0].titulo, QString::fromUtf8(r.titulo));
+        EXPECT_EQ(dialogos->mostradas()[0].icone, Dialogos::Critico);
+    }
 }
 
 TEST_F(JanelaOnLine, FotosDaGuiaVisivelEDeTodasAsGuias)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlError>
@@ -591,11 +592,15 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
           QStringLiteral("Unidad de Medida:"), QStringLiteral("Valor Mínimo 1:"), QStringLiteral("Valor Máximo 1:"),
           QStringLiteral("Valor Mínimo 2:"), QStringLiteral("Valor Máximo 2:"), QStringLiteral("Alarma/Día:"),
           QStringLiteral("Señalización Dentro del Rango:"), QStringLiteral("otros"), QStringLiteral("Utilizar esta"),
-          QStringLiteral("Grabar"), QStringLiteral("Enfocar ventana al ocurrir alarma"), QStringLiteral("2 líneas")},
+          QStringLiteral("Grabar"), QStringLiteral("Enfocar ventana al ocurrir alarma"), QStringLiteral("2 líneas"),
+          QStringLiteral("Estado de la Comunicación:"), QStringLiteral("Protocolo:")},
          {QStringLiteral("Descrição da Variável 1:"), QStringLiteral("Descrição da Variável 2:"),
           QStringLiteral("Unidade de Medida:"), QStringLiteral("Alarme/Dia:"), QStringLiteral("outros"),
-          QStringLiteral("Sinalização Dentro Faixa:")}},
-        {"mnuPanConsumo", {QStringLiteral("Alarma/Día:"), QStringLiteral("Grabar")}, {QStringLiteral("Alarme/Dia:")}},
+          QStringLiteral("Sinalização Dentro Faixa:"), QStringLiteral("Status da Comunicação:")}},
+        {"mnuPanConsumo",
+         {QStringLiteral("Alarma/Día:"), QStringLiteral("Grabar"), QStringLiteral("Estado de la Comunicación:"),
+          QStringLiteral("Protocolo:")},
+         {QStringLiteral("Alarme/Dia:"), QStringLiteral("Status da Comunicação:")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.menu);
@@ -617,6 +622,41 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
         });
     }
     modGeral::vgLingua = antes;
+}
+
+// Each panel is held at least as wide as its design asks and 9025 twips tall, as far as the
+// screen holds it (its status bar stays in sight); the digital-input panel fills the screen.
+// The status bar names what its two panels show.
+TEST_F(PainelPrincipal, TamanhoEBarraDeStatus)
+{
+    const struct {
+        const char* menu;
+        int largura;  // pixels
+        bool maximizada;
+    } casos[] = {
+        {"mnuPanConsumo", 667, false},
+        {"mnuPainelDigital", 700, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.menu);
+        pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(f, 5000));
+            const QRect tela = f->screen()->availableGeometry();
+            EXPECT_EQ(f->minimumWidth(), std::min(c.largura, tela.width()));
+            EXPECT_EQ(f->minimumHeight(), std::min(602, tela.height()));
+            EXPECT_EQ(f->isMaximized(), c.maximizada);
+            if (!c.maximizada) {
+                f->resize(300, 200);
+                EXPECT_EQ(f->size(), f->minimumSize());
+            }
+            EXPECT_LE(f->frameGeometry().height(), tela.height());
+            const auto* barra = Filho<QWidget>(f, "sBar");
+            EXPECT_TRUE(barra->isVisible());
+            EXPECT_LE(barra->mapTo(f, QPoint(0, barra->height())).y(), f->height());
+            EXPECT_EQ(Filho<QLabel>(f, "lbStat")->text(), TextoRes(20958));
+            EXPECT_EQ(Filho<QLabel>(f, "lbProt")->text(), TextoRes(20959));
+        });
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -65,6 +66,32 @@ protected:
             return {};
         return q.value(0);
     }
+    // The dialog of a cost report filled as the user does: the installation (when the report
+    // asks it), June, the first group or input, the units and the panel's boxes.
+    static void preenche(frmRelatorio* f, const char* item, bool instalacao, const QMap<int, QString>& caixas)
+    {
+        if (instalacao) {
+            f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
+            emit f->cbSel1->activated(f->cbSel1->currentIndex());
+        }
+        f->DTPick0->setDate(QDate(2024, 6, 1));
+        f->DTPick1->setDate(QDate(2024, 6, 30));
+        f->EdBox2->setText(QStringLiteral("00:00:00"));
+        f->EdBox3->setText(QStringLiteral("23:59:59"));
+        // the digital-input layout lists the inputs in the group box: the first one
+        if (item == QLatin1String("mnuCustoDigital") || (f->cbGrupo->isEnabled() && f->cbGrupo->currentIndex() < 0)) {
+            f->cbGrupo->setCurrentIndex(0);
+            emit f->cbGrupo->activated(0);
+        }
+        for (QComboBox* u : f->Painel3->findChildren<QComboBox*>())
+            if (u->objectName().startsWith(QStringLiteral("cbUnidade")) && u->currentIndex() < 0)
+                u->setCurrentIndex(0);
+        for (auto it = caixas.cbegin(); it != caixas.cend(); ++it) {
+            auto* caixa = f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(it.key()));
+            ASSERT_NE(caixa, nullptr) << item << ": EdBox" << it.key();
+            caixa->setText(it.value());
+        }
+    }
     int linhasTarifa()
     {
         QSqlQuery q(banco->db());
@@ -97,29 +124,8 @@ TEST_F(CustosMenuTeste, SeisRelatoriosDoMenuAoPdf)
     for (const auto& c : casos) {
         const qint16 integra = modEquipamento::vgIntegra = 5;
         dialogos->limpa();
-        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) {
-            if (c.instalacao) {
-                f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
-                emit f->cbSel1->activated(f->cbSel1->currentIndex());
-            }
-            f->DTPick0->setDate(QDate(2024, 6, 1));
-            f->DTPick1->setDate(QDate(2024, 6, 30));
-            f->EdBox2->setText(QStringLiteral("00:00:00"));
-            f->EdBox3->setText(QStringLiteral("23:59:59"));
-            // the digital-input layout lists the inputs in the group box: the first one
-            if (c.item == QLatin1String("mnuCustoDigital") || (f->cbGrupo->isEnabled() && f->cbGrupo->currentIndex() < 0)) {
-                f->cbGrupo->setCurrentIndex(0);
-                emit f->cbGrupo->activated(0);
-            }
-            for (QComboBox* u : f->Painel3->findChildren<QComboBox*>())
-                if (u->objectName().startsWith(QStringLiteral("cbUnidade")) && u->currentIndex() < 0)
-                    u->setCurrentIndex(0);
-            for (auto it = c.caixas.cbegin(); it != c.caixas.cend(); ++it) {
-                auto* caixa = f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(it.key()));
-                ASSERT_NE(caixa, nullptr) << c.item << ": EdBox" << it.key();
-                caixa->setText(it.value());
-            }
-        })) << c.item;
+        ASSERT_TRUE(RodaRelatorio(c.item, [&](frmRelatorio* f) { preenche(f, c.item, c.instalacao, c.caixas); }))
+            << c.item;
         for (const auto& m : dialogos->mostradas())
             if (m.texto != TextoRes(865))
                 ADD_FAILURE() << c.item << ": " << m.texto.toStdString();
@@ -180,6 +186,65 @@ TEST_F(CustosMenuTeste, DemandaDigitadaComDecimaisArredondada)
                 ADD_FAILURE() << m.texto.toStdString();
         for (auto it = c.gravado.cbegin(); it != c.gravado.cend(); ++it)
             EXPECT_EQ(tarifa(7, it.key()).toLongLong(), it.value()) << it.key().toStdString();
+    }
+}
+
+// The cost preparations can be stopped from the progress window: it opens with its message
+// lines alone and Cancel disabled, the preparation enables Cancel while it reads (an
+// installation's between its equipment too), and Cancel stops it: told once, no preview, the
+// dialog back. In both languages.
+TEST_F(CustosMenuTeste, PreparacoesCanceladasPelaJanela)
+{
+    // a record every minute of a day for the two meters
+    {
+        QSqlDatabase db = banco->db();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,"
+                                 "LIGACAO) VALUES (?,'000',?,'01',220,10,-0.8,220,10,-0.8,220,10,-0.8,'Y')"));
+        for (qint32 cod : {7, 8})
+            for (int i = 0; i < 400; ++i) {
+                q.addBindValue(cod);
+                q.addBindValue(QDateTime(QDate(2024, 6, 4), QTime(0, 0, 30)).addSecs(60 * i));
+                ASSERT_TRUE(q.exec()) << i;
+            }
+        ASSERT_TRUE(db.commit());
+    }
+    const struct {
+        const char* item;
+        int lingua;
+        bool instalacao;
+        QMap<int, QString> caixas;
+        int titulo;  // the report's title
+    } casos[] = {
+        {"mnuRelCusto", 0, false, {{11, "8"}, {12, "6"}, {13, "1,5"}, {16, "0,3"}}, 6802},
+        {"mnuRelCustoRat", 30000, true, {{10, "0,5"}}, 287},
+        {"menuRelCusto3", 0, true, {{10, "0,7"}}, 271},
+        {"mnuCustoInstDigital", 30000, true, {{23, "5,5"}, {15, "2"}, {7, "1"}, {5, "1"}}, 6825},
+    };
+    const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.item);
+        modGeral::vgLingua = c.lingua;
+        dialogos->limpa();
+        const CancelamentoVisto v =
+            RodaECancela(c.item, [&](frmRelatorio* f) { preenche(f, c.item, c.instalacao, c.caixas); });
+        ASSERT_TRUE(v.aberta);
+        EXPECT_EQ(v.altura, 880 / 15);
+        EXPECT_FALSE(v.gauge);
+        EXPECT_FALSE(v.cancelar);
+        EXPECT_EQ(v.linha1, TextoRes(553) + TextoRes(c.titulo) + QStringLiteral("]..."));
+        EXPECT_EQ(v.linha2, TextoRes(554));
+        EXPECT_TRUE(v.cancelado);
+        EXPECT_EQ(v.linha2AoCancelar, TextoRes(8255));
+        QStringList mostradas;
+        for (const auto& m : dialogos->mostradas())
+            if (m.texto != TextoRes(865))
+                mostradas << m.texto;
+        EXPECT_EQ(mostradas, QStringList{TextoRes(790)});
+        EXPECT_TRUE(v.dialogoDeVolta);
+        EXPECT_FALSE(v.progressoVisivel);
+        EXPECT_TRUE(previews().isEmpty());
     }
 }
 

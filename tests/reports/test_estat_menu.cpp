@@ -8,6 +8,7 @@
 #include "data/Dialeto.h"
 #include "data/Equipamento.h"
 #include "data/frmAdapta.h"
+#include "data/ModelosEquipamento.h"
 #include "platform/Relogio.h"
 #include "RelogioFixo.h"
 #include "shell/Globais.h"
@@ -217,6 +218,89 @@ TEST_F(EstatMenuTeste, ProgressoECancelamentoPelaJanelaDoDialogo)
         ASSERT_EQ(dialogos->mostradas().size(), 1) << lingua;
         EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790)) << lingua;
         EXPECT_TRUE(previews().isEmpty()) << lingua;
+    }
+}
+
+// Every preparation that reads a period can be stopped from the progress window. The window
+// opens with its two message lines alone, the gauge hidden and Cancel disabled; the
+// preparation shows the gauge and enables Cancel while it reads; Cancel stops it: told once,
+// no preview, the progress window gone and the dialog back. In both languages.
+TEST_F(EstatMenuTeste, CadaPreparacaoCanceladaPelaJanela)
+{
+    {
+        // a register every minute of the day, and the outages and returns of the morning
+        const Modelos::Modelo modelo = Modelos::Exato(QStringLiteral("KM7600C"));
+        ASSERT_FALSE(modelo.eventoFalta().trimmed().isEmpty());
+        QSqlDatabase db = banco->db();
+        ASSERT_TRUE(db.transaction());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
+                                 "VALUES (7,'000',?,?,220,10,0.9,'Y')"));
+        for (int i = 0; i < 1400; ++i) {
+            q.addBindValue(kDia.addSecs(60 * i + 30));
+            q.addBindValue(QStringLiteral("01"));
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        for (int i = 0; i < 40; ++i) {
+            q.addBindValue(kDia.addSecs(60 * i + 40));
+            q.addBindValue((i % 2 ? modelo.eventoRetorno() : modelo.eventoFalta()).trimmed());
+            ASSERT_TRUE(q.exec()) << i;
+        }
+        ASSERT_TRUE(db.commit());
+    }
+    const struct {
+        const char* item;
+        int lingua;
+        QStringList respostas;  // the input boxes the run asks
+        int titulo;             // the report's title
+        int fase;               // the second line when Cancel was pressed
+        const char* equipamento = "";  // the equipment it names there
+    } casos[] = {
+        {"mnuRelMed", 0, {}, 296, 8255},
+        {"mnuRelDemanda", 30000, {}, 4380, 8255},
+        // invoice, tap multiplier, nominal voltage
+        {"mnuRelQuali", 0, {"1000", "1,00", "220"}, 6807, 8255},
+        {"mnuRelEstat", 30000, {}, 6805, 8255},
+        {"mnuRelInstCon", 0, {}, 6806, 8255, "(Cód.:7)"},
+        {"mnuRelFalta", 30000, {}, 6735, 8290},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.item);
+        modGeral::vgLingua = c.lingua;
+        modEquipamento::MontaDescricoes();
+        dialogos->limpa();
+        for (const QString& t : c.respostas)
+            dialogos->respondeTexto(t);
+        const CancelamentoVisto v = RodaECancela(c.item, [&](frmRelatorio* f) {
+            if (c.item == QLatin1String("mnuRelInstCon")) {
+                f->cbSel1->setCurrentIndex(f->cbSel1->findData(1));
+                emit f->cbSel1->activated(f->cbSel1->currentIndex());
+            }
+            f->DTPick0->setDate(kDia.date());
+            f->DTPick1->setDate(kDia.date());
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            for (int i = 0; i < f->lsCampos->count(); ++i)
+                f->lsCampos->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+            for (int i = 0; i < f->lsEstat->count(); ++i)
+                f->lsEstat->item(i)->setCheckState(i < 3 ? Qt::Checked : Qt::Unchecked);
+        });
+        // the window as it opened
+        ASSERT_TRUE(v.aberta);
+        EXPECT_EQ(v.altura, 880 / 15);
+        EXPECT_FALSE(v.gauge);
+        EXPECT_FALSE(v.cancelar);
+        EXPECT_EQ(v.linha1, TextoRes(553) + TextoRes(c.titulo) + QStringLiteral("]..."));
+        EXPECT_EQ(v.linha2, TextoRes(554));
+        // Cancel offered while the period was read, and pressed
+        EXPECT_TRUE(v.cancelado);
+        EXPECT_EQ(v.linha2AoCancelar, TextoRes(c.fase) + QString::fromUtf8(c.equipamento));
+        ASSERT_EQ(dialogos->mostradas().size(), 1);
+        EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790));
+        EXPECT_EQ(dialogos->textosPendentes(), 0);
+        EXPECT_TRUE(v.dialogoDeVolta);
+        EXPECT_FALSE(v.progressoVisivel);
+        EXPECT_TRUE(previews().isEmpty());
     }
 }
 

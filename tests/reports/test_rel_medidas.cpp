@@ -409,7 +409,9 @@ TEST_F(RelMedidasTeste, CancelarDesfazEFechaOProgresso)
     EXPECT_EQ(linhas().size(), 0);
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(790));
-    EXPECT_EQ(gauges, (QList<int>{83, 100}));
+    // shown at 0, then where the 500th register (8:19 of two days) stands in the period,
+    // full at the end
+    EXPECT_EQ(gauges, (QList<int>{0, 17, 100}));
     EXPECT_EQ(ultimoTexto, TextoRes(8285) + QStringLiteral("Medidas..."));
     EXPECT_FALSE(cancelavel);
 

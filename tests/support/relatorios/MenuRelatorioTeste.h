@@ -21,6 +21,21 @@ frmRelatorio* DialogoRelatorioAberto();
 // The previews the main window holds, oldest first.
 QList<frmCRPreview*> PreviewsAbertos(const Principal& principal);
 
+// What the report's progress window showed during a run whose Cancel was pressed.
+struct CancelamentoVisto {
+    // the window as it opened: its height in pixels, its gauge, its Cancel and its lines
+    bool aberta = false;
+    int altura = 0;
+    bool gauge = false, cancelar = false;
+    QString linha1, linha2;
+    // Cancel pressed, enabled and in sight with the gauge; the second line then
+    bool cancelado = false;
+    QString linha2AoCancelar;
+    // after the run: the dialog on screen again, no progress window left in sight
+    bool dialogoDeVolta = false;
+    bool progressoVisivel = false;
+};
+
 class MenuRelatorioTeste : public TesteComBanco {
 protected:
     void SetUp() override;
@@ -41,6 +56,10 @@ protected:
     // dialog still open after it (the report refused) is cancelled. False when no dialog
     // came up.
     bool RodaRelatorio(const char* item, const std::function<void(frmRelatorio*)>& preenche);
+
+    // Runs the menu item as RodaRelatorio does, pressing the progress window's Cancel as
+    // soon as the preparation offers it; the dialog that comes back is then cancelled.
+    CancelamentoVisto RodaECancela(const char* item, const std::function<void(frmRelatorio*)>& preenche);
 
     static frmRelatorio* Dialogo() { return DialogoRelatorioAberto(); }
     QList<frmCRPreview*> previews() const { return PreviewsAbertos(*principal); }
