@@ -80,6 +80,7 @@ LinhaColuna ColunaDaLinha(const QSqlQuery& q, const QString& tabela, ColunaBanco
                 c->precisao = PrecisaoPadrao(tipo);
         } else {
             c->genero = GeneroColuna::Inteiro;
+            c->curto = tipo == FbSmallint;
         }
         break;
     case FbFloat:
@@ -224,19 +225,21 @@ QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro)
 QString TipoSQLite(const ColunaBanco& c)
 {
     switch (c.genero) {
-    case GeneroColuna::Inteiro: return QStringLiteral("INTEGER");
+    case GeneroColuna::Inteiro: return c.curto ? QStringLiteral("SMALLINT") : QStringLiteral("INTEGER");
     // "TEXT" gives the column text affinity: SQLite would turn a numeric-looking text
-    // into a REAL and round anything beyond 15 digits
-    case GeneroColuna::Decimal: return QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precisao).arg(c.escala);
-    case GeneroColuna::Real: return c.dupla ? QStringLiteral("DOUBLE") : QStringLiteral("FLOAT");
+    // into a REAL and round anything beyond 15 digits. The first number is the digits
+    // before the point: NUMERIC(15,2) is DECIMAL TEXT(13,2).
+    case GeneroColuna::Decimal: return QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precisao - c.escala).arg(c.escala);
+    case GeneroColuna::Real: return c.dupla ? QString() : QStringLiteral("FLOAT");
     case GeneroColuna::Data: return QStringLiteral("DATE");
     case GeneroColuna::Hora: return QStringLiteral("TIME");
     case GeneroColuna::DataHora: return QStringLiteral("TIMESTAMP");
     case GeneroColuna::Char: return QStringLiteral("CHAR(%1)").arg(c.tamanho);
     case GeneroColuna::Texto: return QStringLiteral("VARCHAR(%1)").arg(c.tamanho);
     case GeneroColuna::TextoLongo: return QStringLiteral("TEXT");
-    case GeneroColuna::Binario: return QStringLiteral("BLOB");
-    case GeneroColuna::Logico: return QStringLiteral("SMALLINT");
+    // no affinity: reals, bytes and 0/1 are kept as they are bound
+    case GeneroColuna::Binario:
+    case GeneroColuna::Logico: return {};
     }
     return {};
 }

@@ -36,6 +36,7 @@ struct ColunaBanco {
     int escala = 0;   // digits after the point (positive)
     bool dupla = true;  // Real: DOUBLE rather than FLOAT
     bool largo = false; // Decimal: stored as a 64-bit whole number (more than 9 digits)
+    bool curto = false; // Inteiro: a SMALLINT
     bool obrigatoria = false;  // NOT NULL
 };
 
@@ -61,8 +62,10 @@ bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, 
 // the database could not be read: erro then says why and is left empty otherwise).
 QStringList ChavePrimaria(QSqlDatabase db, const QString& tabela, QString* erro = nullptr);
 
-// The column type in the SQLite copy: CHAR(n), VARCHAR(n), DECIMAL(p,s), INTEGER,
-// DOUBLE, FLOAT, DATE, TIME, TIMESTAMP, TEXT, BLOB, SMALLINT (booleans as 0/1).
+// The column type in the SQLite copy: CHAR(n), VARCHAR(n), DECIMAL TEXT(p-s,s) (the
+// digits before the point, then the scale), INTEGER, SMALLINT, FLOAT, DATE, TIME,
+// TIMESTAMP, TEXT, and no type at all for DOUBLE PRECISION, BLOB and BOOLEAN (their
+// values keep their storage class: reals, bytes, booleans as 0/1).
 QString TipoSQLite(const ColunaBanco& c);
 // The expression that reads the column from the database so that ValorSQLite gets its
 // exact value (the column alone, or its text for exact types).

@@ -387,8 +387,10 @@ void frmArqWiz::initializePage(int id)
         if (!criado_)
             interrompe();
         else if (automatico())
+            // a backup with the last settings runs on by itself: it is said done, and the
+            // wizard closes
             QTimer::singleShot(0, this, [this] {
-                Dialogos::atual().informa(lbStatus_->text(), TextoRes(110));
+                Dialogos::atual().informa(TextoRes(1070), TextoRes(270));
                 QWizard::done(QDialog::Accepted);
             });
     }

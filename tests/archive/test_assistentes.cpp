@@ -227,6 +227,8 @@ struct Caminho {
     QList<int> paginas;
     const char* arquivo;
     qint64 medidasRestantes;   // MEDIDAS rows left in the database afterwards
+    const char* fim = nullptr; // a run that goes on by itself: its last message, text|title
+    int lingua = 0;
 };
 
 class CaminhosArquivo : public Assistentes, public ::testing::WithParamInterface<Caminho> {};
@@ -242,6 +244,8 @@ TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
         // no folder saved before, whatever an earlier backup of this process left
         GravaConfig(QStringLiteral("BACKUP"), QStringLiteral("Pasta"), QString());
     }
+    dialogos->limpa();
+    modGeral::vgLingua = c.lingua;
     const QList<int> paginas = Abre("mnuArqTransp", [&](QWizard* w) {
         Tipo(w, c.tipo);
         EXPECT_EQ(Filho<QCheckBox>(w, "ckConfig")->isEnabled(), c.ultimasConfig);
@@ -292,6 +296,13 @@ TEST_P(CaminhosArquivo, PagesAndFileAtTheDestination)
         }
         w->button(QWizard::FinishButton)->click();
     });
+    modGeral::vgLingua = 0;
+    if (c.fim) {
+        ASSERT_FALSE(dialogos->mostradas().isEmpty());
+        const Dialogos::Mensagem m = dialogos->mostradas().last();
+        EXPECT_EQ((m.texto + u'|' + m.titulo).toStdString(), c.fim);
+        EXPECT_EQ(m.icone, Dialogos::Informacao);
+    }
     EXPECT_FALSE(aberto);
     EXPECT_EQ(paginas, c.paginas);
     EXPECT_EQ(Arquivos(destino), QStringList{QString::fromLatin1(c.arquivo)});
@@ -312,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Caminho{"Backup", TipoArquivo::Backup, 0, false, {P::PgTipo, P::PgDestino, P::PgCriacao}, "FB_101226-173005.DDK", -1},
         Caminho{"BackupUltimasConfiguracoes", TipoArquivo::Backup, 0, true, {P::PgTipo, P::PgDestino, P::PgCriacao},
-                "FB_101226-173005.DDK", -1},
+                "FB_101226-173005.DDK", -1, "Operação concluída|Cópia / Transferência"},
+        Caminho{"BackupUltimasConfiguracoesEspanhol", TipoArquivo::Backup, 0, true, {P::PgTipo, P::PgDestino, P::PgCriacao},
+                "FB_101226-173005.DDK", -1, "Operación concluida|Copia / Transferencia", 30000},
         Caminho{"Transporte", TipoArquivo::Transporte, 1, false, {P::PgTipo, P::PgSelecao, P::PgPeriodo, P::PgDestino, P::PgCriacao},
                 "WT_101226-173005.DDT", -1},
         Caminho{"TransportePortatil", TipoArquivo::Transporte, 3, false, {P::PgTipo, P::PgSelecao, P::PgDestino, P::PgCriacao},

@@ -42,12 +42,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // a key declared in another order than its columns; a computed column; no key;
-        // an array column
+        // an array column; a column of every type an archived table may have
         for (const char* ddl :
              {"CREATE TABLE T_CHAVE (A INTEGER NOT NULL, B VARCHAR(5) NOT NULL, C NUMERIC(15,3),"
               " CONSTRAINT PK_T_CHAVE PRIMARY KEY (B, A))",
               "CREATE TABLE T_CALCULO (X INTEGER, DOBRO COMPUTED BY (X * 2), Y DOUBLE PRECISION)",
-              "CREATE TABLE T_MATRIZ (K INTEGER, V INTEGER[3])"}) {
+              "CREATE TABLE T_MATRIZ (K INTEGER, V INTEGER[3])",
+              "CREATE TABLE T_TIPOS (P SMALLINT, I INTEGER, G BIGINT, N NUMERIC(15,2), M NUMERIC(4,1), D DOUBLE PRECISION,"
+              " F FLOAT, B BLOB, X BLOB SUB_TYPE TEXT, L BOOLEAN, C CHAR(3), V VARCHAR(53), DT DATE, H TIME, TS TIMESTAMP)"}) {
             QSqlError e;
             ASSERT_TRUE(ExecutaSQL(banco->db(), QString::fromUtf8(ddl), {}, false, &e)) << ddl << " " << e.text().toStdString();
         }
@@ -100,13 +102,23 @@ TEST_F(TabelasDoBanco, EachTableAsItIs)
         QStringList chave;
         const char* restricao;
         const char* erro;
+        const char* copia;  // the table as the archive copy creates it
     };
     const std::vector<Caso> casos{
         {"t_chave", {"A g0 t4 p0 e0 d1 l0 o1", "B g7 t5 p0 e0 d1 l0 o1", "C g1 t8 p15 e3 d1 l1 o0"}, {"B", "A"},
-         "PK_T_CHAVE", ""},
-        {"T_CALCULO", {"X g0 t4 p0 e0 d1 l0 o0", "Y g2 t8 p0 e0 d1 l0 o0"}, {}, "", ""},
-        {"T_MATRIZ", {}, {}, "", "T_MATRIZ.V: array columns cannot be archived"},
-        {"T_NENHUMA", {}, {}, "", "table T_NENHUMA not found"},
+         "PK_T_CHAVE", "", "CREATE TABLE T_CHAVE (A INTEGER,B VARCHAR(5),C DECIMAL TEXT(12,3))"},
+        {"T_CALCULO", {"X g0 t4 p0 e0 d1 l0 o0", "Y g2 t8 p0 e0 d1 l0 o0"}, {}, "", "", "CREATE TABLE T_CALCULO (X INTEGER,Y )"},
+        {"T_MATRIZ", {}, {}, "", "T_MATRIZ.V: array columns cannot be archived", ""},
+        {"T_NENHUMA", {}, {}, "", "table T_NENHUMA not found", ""},
+        // a SMALLINT is one, a scaled one a decimal; DOUBLE PRECISION, BLOB and BOOLEAN untyped
+        {"T_TIPOS",
+         {"P g0 t2 p0 e0 d1 l0 o0", "I g0 t4 p0 e0 d1 l0 o0", "G g0 t8 p0 e0 d1 l0 o0", "N g1 t8 p15 e2 d1 l1 o0",
+          "M g1 t2 p4 e1 d1 l0 o0", "D g2 t8 p0 e0 d1 l0 o0", "F g2 t4 p0 e0 d0 l0 o0", "B g9 t8 p0 e0 d1 l0 o0",
+          "X g8 t8 p0 e0 d1 l0 o0", "L g10 t1 p0 e0 d1 l0 o0", "C g6 t3 p0 e0 d1 l0 o0", "V g7 t53 p0 e0 d1 l0 o0",
+          "DT g3 t4 p0 e0 d1 l0 o0", "H g4 t4 p0 e0 d1 l0 o0", "TS g5 t8 p0 e0 d1 l0 o0"},
+         {}, "", "",
+         "CREATE TABLE T_TIPOS (P SMALLINT,I INTEGER,G INTEGER,N DECIMAL TEXT(13,2),M DECIMAL TEXT(3,1),D ,F FLOAT,B ,"
+         "X TEXT,L ,C CHAR(3),V VARCHAR(53),DT DATE,H TIME,TS TIMESTAMP)"},
     };
     QStringList pedidas;
     for (const Caso& c : casos)
@@ -121,6 +133,9 @@ TEST_F(TabelasDoBanco, EachTableAsItIs)
         EXPECT_EQ(t.chave, c.chave);
         EXPECT_EQ(t.restricaoChave.toStdString(), c.restricao);
         EXPECT_EQ(t.erro.toStdString(), c.erro);
+        if (*c.copia) {
+            EXPECT_EQ(CriaTabelaSQLite(QString::fromLatin1(c.tabela).toUpper(), t.colunas).toStdString(), c.copia);
+        }
     }
 }
 

@@ -64,15 +64,24 @@ QMap<QString, QString> ColunasArquivo(const QString& arquivo, const QString& tab
     return m;
 }
 
-// The declared type of a column is the earlier one's, or a text column made wider: the
-// file keeps text of any length, and every value the earlier column held fits the new one.
+// The declared type of a column is the earlier one's, or one of the same affinity that
+// holds every value the earlier column held: a text column made wider, a SMALLINT once
+// declared INTEGER, a decimal's first number once its precision and now the digits
+// before its point.
 bool MesmoTipoOuTextoMaisLargo(const QString& antes, const QString& agora)
 {
     if (antes == agora)
         return true;
+    if (antes == QLatin1String("INTEGER") && agora == QLatin1String("SMALLINT"))
+        return true;
     static const QRegularExpression texto(QStringLiteral("^VARCHAR\\((\\d+)\\)$"));
     const QRegularExpressionMatch a = texto.match(antes), b = texto.match(agora);
-    return a.hasMatch() && b.hasMatch() && b.captured(1).toInt() >= a.captured(1).toInt();
+    if (a.hasMatch() && b.hasMatch())
+        return b.captured(1).toInt() >= a.captured(1).toInt();
+    static const QRegularExpression decimal(QStringLiteral("^DECIMAL TEXT\\((\\d+),(\\d+)\\)$"));
+    const QRegularExpressionMatch da = decimal.match(antes), db = decimal.match(agora);
+    return da.hasMatch() && db.hasMatch() && da.captured(2) == db.captured(2)
+           && db.captured(1).toInt() == da.captured(1).toInt() - da.captured(2).toInt();
 }
 
 // Every row of the table over the given columns: each value as its storage class and
