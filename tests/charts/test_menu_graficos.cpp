@@ -23,6 +23,7 @@
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
+#include "frmGrafDem.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
 
@@ -301,6 +302,55 @@ TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
         p.horaFim->setFocus();
         QTest::keyClick(p.horaFim, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return tela.isNull() || !tela->isVisible(); }, 5000));
+    }
+}
+
+// The demand screen selects its equipment again whenever it comes back to the front: after
+// another window chose another equipment it starts afresh on its own (new charts, the
+// period its registers give), after a window that kept it its charts and period stay.
+TEST_F(MenuGraficos, TheDemandScreenStartsAfreshOnlyAfterAnotherEquipmentWasChosen)
+{
+    struct Caso {
+        const char* nome;
+        const char* outraSerie;  // the equipment the other screen is set to
+        bool reinicia;
+    };
+    const Caso casos[] = {{"another equipment", "DELTA", true}, {"the same equipment", "ESTRELA", false}};
+    QMdiArea* area = principal->areaMdi();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("ESTRELA");
+        auto* d = menu<frmGrafDem>("mnuGrafDem", "frmGrafDem");
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->codEquip(), 7);
+        dia(*d);
+        d->botExecutar->click();
+        ASSERT_EQ(QuadroDe(*d, 1)->Tag, QStringLiteral("1"));
+        const SysGraf* desenhado = &d->grafico(1);
+        QMdiSubWindow* subDem = area->activeSubWindow();
+        ASSERT_TRUE(subDem && subDem->widget() == d);
+
+        auto* m = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(m);
+        escolhe(*m, c.outraSerie);
+        ASSERT_EQ(modGeral::vgSerieSel, QString::fromLatin1(c.outraSerie));
+        area->setActiveSubWindow(subDem);
+        QApplication::processEvents();
+
+        // the program's equipment is the screen's own again
+        EXPECT_EQ(modGeral::vgCodEquip, 7);
+        EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("ESTRELA"));
+        EXPECT_EQ(d->codEquip(), 7);
+        EXPECT_EQ(&d->grafico(1) == desenhado, !c.reinicia);
+        // without registers the period is today's, from midnight
+        EXPECT_EQ(d->DTPick[0]->date(), c.reinicia ? QDate::currentDate() : QDate(2024, 3, 1));
+        EXPECT_EQ(d->EdBox3->text(), QStringLiteral("00:00:00"));
+        if (!c.reinicia) {
+            EXPECT_EQ(d->EdBox4->text(), QStringLiteral("23:59:59"));
+        }
+        area->closeAllSubWindows();
+        QApplication::processEvents();
     }
 }
 
