@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMdiArea>
@@ -412,7 +413,32 @@ void TelaGrafico::showEvent(QShowEvent* e)
         carregada_ = true;
         carrega();
     }
+    vigiaAtivacao();
     AtivaForm(*this);
+}
+
+void TelaGrafico::vigiaAtivacao()
+{
+    if (!p_.selecionaAoAtivar || vigiaAtivacao_)
+        return;
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* w = parentWidget(); w && !sub; w = w->parentWidget())
+        sub = qobject_cast<QMdiSubWindow*>(w);
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return;
+    vigiaAtivacao_ = true;
+    // Only a change of the active child window counts: a dialog or the progress window of a
+    // build closing gives the front back to the same child window, which is no activation.
+    auto anterior = std::make_shared<QPointer<QMdiSubWindow>>(sub);
+    connect(area, &QMdiArea::subWindowActivated, this, [this, sub, anterior](QMdiSubWindow* ativa) {
+        if (!ativa)
+            return;
+        const bool volta = ativa == sub && *anterior != sub;
+        *anterior = ativa;
+        if (volta && isEnabled() && cbEquip->currentIndex() >= 0)
+            cbEquip_Click();
+    });
 }
 
 namespace {
@@ -479,6 +505,10 @@ void TelaGrafico::cbEquip_Click()
     } else {
         lbLocal->clear();
     }
+    // A screen that selects again at its activations starts afresh only for another
+    // equipment than the program's, and at its first selection.
+    const bool reinicia = !p_.selecionaAoAtivar || primeiraSelecao_ || codigo != modGeral::vgCodEquip;
+    primeiraSelecao_ = false;
     modGeral::vgCodEquip = codigo;
     // Another equipment chosen here, not the window's first.
     const bool troca = codEquip_ != 0 && codEquip_ != codigo;
@@ -488,11 +518,21 @@ void TelaGrafico::cbEquip_Click()
         return;
     portatil_ = modelo.portatil();
     botCCal->setVisible(portatil_);
-    modoColeta_ = portatil_;
     if (!portatil_)
         ligacao_ = tipo == 7 ? QStringLiteral("D") : tipo == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
     modGeral::vgRefSel = modelo_;
     modGeral::vgSerieSel = serie_;
+    if (!reinicia) {
+        // the same equipment: its settings again, the charts, zoom and period kept
+        trifasico_ = CarregaEquipamento();
+        selecaoEmUso_ = modEquipamento::vgVSel;
+        eveFalta_ = modEquipamento::vgEveFalta;
+        eveRetorno_ = modEquipamento::vgEveRetorno;
+        equipamentoEscolhido();
+        AtualizaDescTabs();
+        return;
+    }
+    modoColeta_ = portatil_;
     cliente_.clear();
     cabecalhoColeta_.clear();
 

@@ -44,6 +44,12 @@ public:
         int nGraficos = 1;
         bool comAbas = true;
         bool soHarmonicos = false;  // the equipment list: only models with harmonic memory
+        // Every later activation runs the equipment selection again, and a selection
+        // starts the screen afresh only when the program's equipment (vgCodEquip) was
+        // another: a screen whose equipment another window has changed meanwhile starts
+        // afresh when it comes to the front, one whose equipment is unchanged keeps its
+        // charts, zoom and period.
+        bool selecionaAoAtivar = false;
     };
     TelaGrafico(Parametros p, QWidget* pai);
     ~TelaGrafico() override;
@@ -141,6 +147,8 @@ private:
     // The program's selection put back on this screen's equipment, when another window
     // chose another meanwhile.
     void retomaEquipamento();
+    // The activations of the screen's child window, for selecionaAoAtivar.
+    void vigiaAtivacao();
     void AtualizaBotoesGrafico();
     void GrafSize(int n);
     void GDesenha(QPainter& p, const QSizeF& t, int indice);
@@ -174,6 +182,8 @@ private:
     qint64 duracao_ = 0;          // seconds of the period last queried
     std::chrono::seconds periodoMostrado_{};  // the period on screen, when it had a length
     bool selecionando_ = false;
+    bool primeiraSelecao_ = true;
+    bool vigiaAtivacao_ = false;
     QPointF pressao_, soltura_;
     std::vector<std::unique_ptr<SysGraf>> graficos_;
     std::vector<QuadroGrafico*> quadros_;

@@ -9,6 +9,7 @@
 #include "FiltroGrafico.h"
 #include "Globais.h"
 #include "ModelosEquipamento.h"
+#include "Sistema.h"
 #include "TelaGrafico.h"
 #include "Textos.h"
 #include "TrataErro.h"
@@ -29,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,7 +139,9 @@ frmGrafCH2::frmGrafCH2(QWidget* pai) : QWidget(pai)
     connect(cbCliente, &QComboBox::currentIndexChanged, this, [this](int) { cbCliente_Click(); });
     connect(cbColeta, &QComboBox::currentIndexChanged, this, [this](int) { cbColeta_Click(); });
     connect(DTPick[0], &QDateEdit::dateChanged, this, [this](const QDate&) { seguePeriodo(true); });
-    EdBox3->installEventFilter(this);
+    // Leaving the start time moves the end too; Enter and Escape in the period's controls.
+    for (QWidget* w : std::initializer_list<QWidget*>{DTPick[0], DTPick[1], EdBox3, EdBox4})
+        w->installEventFilter(this);
     AtualizaNavegador();
 }
 
@@ -325,6 +329,12 @@ bool frmGrafCH2::eventFilter(QObject* o, QEvent* e)
 {
     if (o == EdBox3 && e->type() == QEvent::FocusOut)
         seguePeriodo(false);
+    if (e->type() == QEvent::KeyPress) {
+        // Enter moves on to the next control, Escape closes the screen.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (TeclaCampo(k->key(), k->modifiers(), static_cast<QWidget*>(o)))
+            return true;
+    }
     return QWidget::eventFilter(o, e);
 }
 

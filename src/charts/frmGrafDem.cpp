@@ -8,7 +8,13 @@
 #include <QTabBar>
 
 frmGrafDem::frmGrafDem(QWidget* pai)
-    : TelaGrafico({QStringLiteral("frmGrafDem"), 3655, 3655, 2, true}, pai)
+    : TelaGrafico({.nome = QStringLiteral("frmGrafDem"),
+                   .textoTitulo = 3655,
+                   .textoCaption = 3655,
+                   .nGraficos = 2,
+                   .comAbas = true,
+                   .selecionaAoAtivar = true},
+                  pai)
 {
 }
 

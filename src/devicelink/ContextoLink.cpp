@@ -92,9 +92,9 @@ void ContextoLink::defineUsaPonte(bool ponte)
     fixaMotor();
 }
 
-void ContextoLink::defineModBusTcp(bool sim)
+void ContextoLink::defineEnquadramento(ModoDoLink::Enquadramento e)
 {
-    modBusTcp_ = sim;
+    enquadramento_ = e;
     fixaMotor();
 }
 
@@ -109,7 +109,17 @@ void ContextoLink::fixaMotor()
         break;
     case MeioLink::Tipo::Tcp:
     case MeioLink::Tipo::Outro:
-        motor_ = comunicacao_.tcpDireto && !modBusTcp_ ? MotorLink::RtuTcp : MotorLink::ModBusTcp;
+        switch (enquadramento_) {
+        case ModoDoLink::Enquadramento::DoAjuste:
+            motor_ = comunicacao_.tcpDireto ? MotorLink::RtuTcp : MotorLink::ModBusTcp;
+            break;
+        case ModoDoLink::Enquadramento::Rtu:
+            motor_ = MotorLink::RtuTcp;
+            break;
+        case ModoDoLink::Enquadramento::ModBusTcp:
+            motor_ = MotorLink::ModBusTcp;
+            break;
+        }
         break;
     }
 }
@@ -256,7 +266,7 @@ void ContextoLink::reinicia()
     comunicacao_ = {};
     meio_ = MeioLink{};
     usaPonte_ = false;
-    modBusTcp_ = false;
+    enquadramento_ = ModoDoLink::Enquadramento::DoAjuste;
     for (qint64& t : trafego_)
         t = -1;
     for (auto& m : motores_)

@@ -210,7 +210,7 @@ public:
     MotorModBus& Motor(MotorLink qual);
     // The engine of the link's requests, fixed whenever what decides it changes: the
     // medium, the bridge or the port on the serial medium, and the framing on the socket
-    // (RTU frames over TCP by the settings, unless ModBus TCP was asked for).
+    // (RTU frames over TCP by the settings, unless a framing was asked for).
     MotorLink motor() const { return motor_; }
 
     // A serial device on a USB bridge rather than on a serial port.
@@ -222,9 +222,9 @@ public:
     long handlePonte() const { return v_.vgHidHandle; }
     // RTU frames over TCP, as the settings ask.
     bool tcpDireto() const { return comunicacao_.tcpDireto; }
-    // Requests in ModBus TCP with its header whatever the settings' framing (a gateway's
-    // own registers), until told otherwise.
-    void defineModBusTcp(bool sim);
+    // The framing of the requests on the socket, until told otherwise: the settings', or
+    // RTU frames or ModBus TCP whatever the settings say.
+    void defineEnquadramento(ModoDoLink::Enquadramento e);
 
     // The carriers: the serial port, the bridge, and each socket engine's own socket.
     TransporteSerial& Serial();
@@ -271,7 +271,7 @@ private:
     ComunicacaoLink comunicacao_;
     MeioLink meio_;
     bool usaPonte_ = false;
-    bool modBusTcp_ = false;
+    ModoDoLink::Enquadramento enquadramento_ = ModoDoLink::Enquadramento::DoAjuste;
     MotorLink motor_ = MotorLink::Serial;
     bool abortar_ = false;
     std::unique_ptr<TransporteSerial> serial_;

@@ -166,11 +166,15 @@ class ModoDoLink {
 public:
     virtual ~ModoDoLink();
 
-    // Kept quiet when the end point is not reached (no beep, no box: a search), and in
-    // ModBus TCP with its header whatever the link's framing (a gateway's own registers).
+    // The framing on a TCP socket: the settings' (RTU frames over TCP or ModBus TCP), RTU
+    // frames whatever the settings say (a serial-to-Ethernet converter in between), or
+    // ModBus TCP with its header whatever they say (a gateway's own registers).
+    enum class Enquadramento { DoAjuste, Rtu, ModBusTcp };
+    // Kept quiet when the end point is not reached (no beep, no box: a search), and in the
+    // framing asked for.
     struct ModoTroca {
         bool silencioso = false;
-        bool mbap = false;
+        Enquadramento enquadramento = Enquadramento::DoAjuste;
     };
     virtual void defineModo(const ModoTroca& m) = 0;
     virtual ModoTroca modo() const = 0;

@@ -85,7 +85,7 @@ bool PortaLink::rtuSobreTcp() const { return link_->meio().tipo() == MeioLink::T
 void PortaLink::defineModo(const ModoTroca& m)
 {
     modo_ = m;
-    link_->defineModBusTcp(m.mbap);
+    link_->defineEnquadramento(m.enquadramento);
 }
 
 bool PortaLink::parar() const { return link_->abortado() || (parar_ && parar_()); }

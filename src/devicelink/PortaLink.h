@@ -44,7 +44,7 @@ public:
     QList<IdUsb> idsPontes() const override;
     QStringList pontes() const override;
     void registraLog(const QString& texto, bool calibracao = false) override;
-    // The framing asked for fixes the link's engine (ContextoLink::defineModBusTcp).
+    // The framing asked for fixes the link's engine (ContextoLink::defineEnquadramento).
     void defineModo(const ModoTroca& m) override;
     ModoTroca modo() const override { return modo_; }
     void bip() override;

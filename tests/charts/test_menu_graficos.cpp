@@ -23,10 +23,12 @@
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
 #include "frmGrafCH2.h"
+#include "frmGrafDem.h"
 #include "frmGrafMed.h"
 #include "frmGrafSPMed1.h"
 
 #include <QAction>
+#include <functional>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -241,29 +243,115 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
 
 // The period's controls as the keyboard meets them: Enter moves on to the next control,
 // from a date picker too (never into the picker's own day, month and year), and changes
-// nothing typed; Escape closes the screen.
+// nothing typed; Escape closes the screen. The template's screens and the momentary
+// harmonic screen alike.
 TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
 {
-    auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
-    ASSERT_TRUE(t);
-    principal->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
-    dia(*t);
-    for (QWidget* w : std::initializer_list<QWidget*>{t->cbEquip, t->DTPick[0], t->EdBox3, t->DTPick[1], t->EdBox4}) {
-        SCOPED_TRACE(w->metaObject()->className());
-        w->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }, 2000));
-        QTest::keyClick(w, Qt::Key_Return);
-        EXPECT_FALSE(w->hasFocus());
-        EXPECT_TRUE(t->isVisible());
+    struct Periodo {
+        QWidget* tela;
+        QComboBox* equip;  // nullptr: Enter is not the list's
+        QDateEdit** datas;
+        QLineEdit* horaIni;
+        QLineEdit* horaFim;
+    };
+    const std::function<Periodo()> telas[] = {
+        [&] {
+            auto* t = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+            if (!t)
+                return Periodo{};
+            dia(*t);
+            return Periodo{t, t->cbEquip, t->DTPick, t->EdBox3, t->EdBox4};
+        },
+        [&] {
+            // opened on the day queried last, from 00:00:00 to 23:59:59
+            modGeral::vgDataMov = QDate(2024, 3, 1);
+            modGeral::vgHoraMov = QTime();
+            QWidget* w = RegistroJanelas::cria(QStringLiteral("frmGrafCH2"), principal.get());
+            auto* t = dynamic_cast<frmGrafCH2*>(w);
+            if (!t)
+                return Periodo{};
+            QMdiSubWindow* sub = principal->areaMdi()->addSubWindow(w);
+            sub->resize(1000, 750);
+            w->show();
+            principal->areaMdi()->setActiveSubWindow(sub);
+            QApplication::processEvents();
+            return Periodo{t, nullptr, t->DTPick, t->EdBox3, t->EdBox4};
+        },
+    };
+    for (const auto& abre : telas) {
+        const Periodo p = abre();
+        ASSERT_TRUE(p.tela);
+        SCOPED_TRACE(p.tela->objectName().toStdString());
+        principal->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(principal.get()));
+        std::vector<QWidget*> campos{p.datas[0], p.horaIni, p.datas[1], p.horaFim};
+        if (p.equip)
+            campos.insert(campos.begin(), p.equip);
+        for (QWidget* w : campos) {
+            SCOPED_TRACE(w->metaObject()->className());
+            w->setFocus();
+            ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }, 2000));
+            QTest::keyClick(w, Qt::Key_Return);
+            EXPECT_FALSE(w->hasFocus());
+            EXPECT_TRUE(p.tela->isVisible());
+        }
+        EXPECT_EQ(p.datas[0]->date(), QDate(2024, 3, 1));
+        EXPECT_EQ(p.horaIni->text(), QStringLiteral("00:00:00"));
+        EXPECT_EQ(p.horaFim->text(), QStringLiteral("23:59:59"));
+        QPointer<QWidget> tela(p.tela);
+        p.horaFim->setFocus();
+        QTest::keyClick(p.horaFim, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tela.isNull() || !tela->isVisible(); }, 5000));
     }
-    EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
-    EXPECT_EQ(t->EdBox3->text(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(t->EdBox4->text(), QStringLiteral("23:59:59"));
-    QPointer<QWidget> tela(t);
-    t->EdBox4->setFocus();
-    QTest::keyClick(t->EdBox4, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tela.isNull() || !tela->isVisible(); }, 5000));
+}
+
+// The demand screen selects its equipment again whenever it comes back to the front: after
+// another window chose another equipment it starts afresh on its own (new charts, the
+// period its registers give), after a window that kept it its charts and period stay.
+TEST_F(MenuGraficos, TheDemandScreenStartsAfreshOnlyAfterAnotherEquipmentWasChosen)
+{
+    struct Caso {
+        const char* nome;
+        const char* outraSerie;  // the equipment the other screen is set to
+        bool reinicia;
+    };
+    const Caso casos[] = {{"another equipment", "DELTA", true}, {"the same equipment", "ESTRELA", false}};
+    QMdiArea* area = principal->areaMdi();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgRefSel = QStringLiteral("KM4300T");
+        modGeral::vgSerieSel = QStringLiteral("ESTRELA");
+        auto* d = menu<frmGrafDem>("mnuGrafDem", "frmGrafDem");
+        ASSERT_TRUE(d);
+        ASSERT_EQ(d->codEquip(), 7);
+        dia(*d);
+        d->botExecutar->click();
+        ASSERT_EQ(QuadroDe(*d, 1)->Tag, QStringLiteral("1"));
+        const SysGraf* desenhado = &d->grafico(1);
+        QMdiSubWindow* subDem = area->activeSubWindow();
+        ASSERT_TRUE(subDem && subDem->widget() == d);
+
+        auto* m = menu<frmGrafMed>("mnuGrafMed", "frmGrafMed");
+        ASSERT_TRUE(m);
+        escolhe(*m, c.outraSerie);
+        ASSERT_EQ(modGeral::vgSerieSel, QString::fromLatin1(c.outraSerie));
+        area->setActiveSubWindow(subDem);
+        QApplication::processEvents();
+
+        // the program's equipment is the screen's own again
+        EXPECT_EQ(modGeral::vgCodEquip, 7);
+        EXPECT_EQ(modGeral::vgSerieSel, QStringLiteral("ESTRELA"));
+        EXPECT_EQ(d->codEquip(), 7);
+        EXPECT_EQ(&d->grafico(1) == desenhado, !c.reinicia);
+        // without registers the period is today's, from midnight
+        EXPECT_EQ(d->DTPick[0]->date(), c.reinicia ? QDate::currentDate() : QDate(2024, 3, 1));
+        EXPECT_EQ(d->EdBox3->text(), QStringLiteral("00:00:00"));
+        if (!c.reinicia) {
+            EXPECT_EQ(d->EdBox4->text(), QStringLiteral("23:59:59"));
+        }
+        area->closeAllSubWindows();
+        QApplication::processEvents();
+    }
 }
 
 namespace {

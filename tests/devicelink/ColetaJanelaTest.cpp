@@ -396,7 +396,14 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             emit f->cbEquip()->activated(0);
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
                 << f->Painel(QStringLiteral("stat")).toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 10000));
+            // the first meter's clock read and shown
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"))
+                        .isValid();
+                },
+                10000))
+                << f->Painel(QStringLiteral("dhc")).toStdString();
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
 
             f->cbEquip()->setCurrentIndex(1);
@@ -405,7 +412,9 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             int vistas = 0;
             while (dialogos->mostradas().isEmpty()) {
                 EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
-                EXPECT_TRUE(f->Painel(QStringLiteral("dhc")).isEmpty()) << f->Painel(QStringLiteral("dhc")).toStdString();
+                // no clock of the first: nothing, or the caption of the clock to come
+                const QString dhc = f->Painel(QStringLiteral("dhc"));
+                EXPECT_TRUE(dhc.isEmpty() || dhc == TextoRes(1470)) << dhc.toStdString();
                 if (HasFailure() || ++vistas > 3000)
                     break;
                 QTest::qWait(20);
@@ -413,6 +422,8 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             ASSERT_FALSE(dialogos->mostradas().isEmpty());
             EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
+            // a model with a clock: its panel names it from the connection on
+            EXPECT_EQ(f->Painel(QStringLiteral("dhc")), TextoRes(1470));
             mede.stop();
             larguras << f->width();
             for (int w : larguras)

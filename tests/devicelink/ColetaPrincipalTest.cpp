@@ -407,10 +407,12 @@ TEST_P(ColetaPrincipal, EscolhaQueNaoConectaMostraSoAEscolhida)
             ASSERT_TRUE(escolhe(QStringLiteral("00777D")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbLocal()->text() == QStringLiteral("Galpão 2"); }, 15000))
                 << f->lbLocal()->text().toStdString();
-            // Some ticks later: still the chosen one, no clock, nothing to collect.
+            // Some ticks later: still the chosen one, no clock (at most the caption of the
+            // clock its model has), nothing to collect.
             QTest::qWait(2500);
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Galpão 2"));
-            EXPECT_EQ(f->Painel(QStringLiteral("dhc")), QString());
+            const QString dhc = f->Painel(QStringLiteral("dhc"));
+            EXPECT_TRUE(dhc.isEmpty() || dhc == TextoRes(1470)) << dhc.toStdString();
             EXPECT_FALSE(f->botColetar()->isEnabled());
             EXPECT_FALSE(f->estado().conectado());
         });

@@ -284,6 +284,48 @@ TEST_F(LinkModBusTcpSo, PortaAltaConectaESocketOciosoEReaberto)
     EXPECT_EQ(sim.conexoes(), 2);
 }
 
+// A caller that asks for a framing gets it whatever the settings say (RTU frames through a
+// serial-to-Ethernet converter, ModBus TCP to a gateway); after it the settings' framing
+// holds again.
+TEST_F(LinkModBusTcpSo, EnquadramentoPedidoValeSobreOAjuste)
+{
+    using E = ModoDoLink::Enquadramento;
+    struct Caso {
+        const char* nome;
+        bool ajusteRtu;
+        E pedido;
+        bool rtu;  // what goes on the wire
+    };
+    const Caso casos[] = {
+        {"rtu_pedido_com_ajuste_modbus_tcp", false, E::Rtu, true},
+        {"modbus_tcp_pedido_com_ajuste_rtu", true, E::ModBusTcp, false},
+        {"ajuste_rtu", true, E::DoAjuste, true},
+        {"ajuste_modbus_tcp", false, E::DoAjuste, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DispositivoSimulado dev(0, 1);
+        dev.holding[0] = 0x0102;
+        SimuladorTcp sim(&dev, c.rtu ? SimuladorTcp::RtuTcp : SimuladorTcp::ModbusTcp);
+        ASSERT_TRUE(sim.escuta());
+        usaTcp(link(), sim, c.ajusteRtu);
+        limpaLog();
+        {
+            const ModoTrocaNoEscopo modo(portaDoLink, {.enquadramento = c.pedido});
+            EXPECT_EQ(portaDoLink.troca(PedidoModBus{1, 3, 0, 1, {}}, false).dados, hex("01 02"));
+        }
+        const QStringList enviados = linhasLog().filter(QStringLiteral("Snd: "));
+        ASSERT_EQ(enviados.size(), 1);
+        if (c.rtu) {
+            EXPECT_EQ(enviados[0], "Snd: 01 03 00 00 00 01 84 0A");
+        } else {
+            EXPECT_TRUE(enviados[0].endsWith("00 00 00 06 01 03 00 00 00 01")) << enviados[0].toStdString();
+        }
+        EXPECT_EQ(link().motor(), c.ajusteRtu ? ContextoLink::MotorLink::RtuTcp : ContextoLink::MotorLink::ModBusTcp);
+        link().fechaSockets();
+    }
+}
+
 TEST_F(LinkModBusTcpSo, TransacaoSensivelMascaraValoresNoLog)
 {
     DispositivoSimulado dev(0, 1);

@@ -91,6 +91,9 @@ constexpr int RegMemoriaBancoLeitura = 21;
 constexpr int RegMemoriaBancos = 42;
 constexpr int RegMemoriaModoIU = 2143;
 constexpr int kTxtConectandoColeta = 1480;
+constexpr int kTxtLendoRegistros = 20105, kTxtLendoRegistro = 20122;
+constexpr int kTxtLeituraConcluida = 20111;
+constexpr int kTxtGravandoRegistros = 20804;
 constexpr int kTxtGravando = 20106, kTxtRegs = 20107;
 constexpr int kTxtGravandoOcorrencias = 20119, kTxtGravandoHarmonicos = 20120;
 constexpr int kTxtDatasInvalidas = 20121;
@@ -122,6 +125,14 @@ struct ColetaModBus::Acesso : AcessoPercurso {
     }
     bool gravou() const override { return c.m_gravou; }
     void tentativaFalhou() override { c.mostra(TextoRes(kTxtConectandoColeta)); }
+    // The measurement area names the bank of every address.
+    void lendo(int endereco, int banco, bool posicao) override
+    {
+        QString t = TextoRes(posicao ? kTxtLendoRegistro : kTxtLendoRegistros);
+        if (area == AreaColeta::Medidas)
+            t += QStringLiteral(" B") + QString::number(banco) + QStringLiteral(" - ");
+        c.mostraPainel(t + QString::number(endereco) + QLatin1Char(')'));
+    }
     // Records of another request: the answer came for another block, too late.
     void blocoNaoConfere(int) override { c.m_res.codigoErro = kErroRespostaAtrasada; }
     void avancou(int lidos, int total) override { c.avanca(area, lidos, total); }
@@ -142,6 +153,12 @@ void ColetaModBus::mostra(const QString& texto)
 {
     if (status)
         status(texto);
+}
+
+void ColetaModBus::mostraPainel(const QString& texto)
+{
+    if (painel)
+        painel(texto);
 }
 
 // The part of the area read so far, and the rows written once there are any.
@@ -524,13 +541,14 @@ bool ColetaModBus::consumo()
     const int fimArea = inicio + m_modelo.consQtd;  // last record, 9154
     const int porPedido = m_eq.tcpDireto ? 1 : 4;
     int endereco = inicio;
+    int pedidos = 0, linhasEtapa = 0;
     while (endereco <= fimArea) {
         if (m_dev.parar()) {
             m_cancelado = true;
             return false;
         }
         const int n = std::min(porPedido, fimArea - endereco + 1);
-        mostra(TextoRes(20105) + QString::number(endereco) + QLatin1Char(')'));
+        mostraPainel(TextoRes(kTxtLendoRegistros) + QString::number(endereco) + QLatin1Char(')'));
         const auto r = pede(4, endereco, 16 * n);
         if (!r)
             return false;
@@ -574,6 +592,9 @@ bool ColetaModBus::consumo()
         }
         m_res.linhas += linhas;
         endereco += std::max(lidos, 1);
+        linhasEtapa += linhas;
+        if (++pedidos % 5 == 0)
+            mostra(TextoRes(kTxtGravandoRegistros) + QString::number(linhasEtapa) + TextoRes(kTxtRegs));
         if (progresso)
             progresso(int(std::min<qint64>(qint64(endereco - inicio) * 100 / (fimArea - inicio + 1), 100)));
     }
@@ -767,10 +788,14 @@ void ColetaModBus::conclui()
                 caixas().informa(TextoRes(20117), TextoRes(20118));
             acertaRelogio();
         }
+        mostra(TextoRes(kTxtLeituraConcluida));
         QString t = TextoRes(20110);
         if (m_res.implausiveis > 0)
             t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
         mostra(t);
+        // the operator who waits for the run hears its end
+        if (!m_op.automatico)
+            m_dev.bip();
     }
 }
 

@@ -133,6 +133,9 @@ public:
     // read that has been read, in percent.
     std::function<void(const QString&)> status;
     std::function<void(int)> progresso;
+    // Where the run reads now (the status panel only; the status line keeps the rows
+    // written).
+    std::function<void(const QString&)> painel;
     // The device clock (models with one): read it (invalid when unreadable) and set it to
     // the computer's. Without them the clock is left alone.
     std::function<QDateTime()> leRelogio;
@@ -196,6 +199,7 @@ private:
     void anotaErroBanco(const QString& motivo);
     void relataErroBanco();
     void mostra(const QString& texto);
+    void mostraPainel(const QString& texto);
     void avanca(AreaColeta a, int lidos, int total);
     void mostraGravando(AreaColeta a, int linhas);
     void diagnosticoArea(AreaColeta a, int escrita);

@@ -95,6 +95,8 @@ constexpr int kTxtJaColetando = 20852;
 constexpr int kTxtJaTerminou = 20853;
 constexpr int kPedidosStatus = 3;
 constexpr std::chrono::milliseconds kPausaStatus(500);
+constexpr int kTxtDataHoraEquip = 1470;
+constexpr int kTxtConectando = 1480;
 constexpr int kTxtIdentificado = 1510;
 constexpr int kTxtSemComunicacao = 1490;
 constexpr int kTxtTituloErro = 1505;
@@ -420,6 +422,10 @@ void EstadoColeta::executaColeta(bool remota, bool descarga, bool soConsumoED)
     run.especifica = m_ganchos.especifica;
     run.dialogos = &m_dialogos;
     run.status = [this](const QString& t) { andamento(&t); };
+    run.painel = [this](const QString& t) {
+        defineStat(MensagemRes::Literal(t));
+        andamento();
+    };
     run.progresso = [this](int p) {
         m_progresso = p;
         andamento();
@@ -613,7 +619,10 @@ std::optional<int> EstadoColeta::trocaEquipamento()
     c.modo4 = m_equip.modo4;
     m_itensColetar = PreencheColetar(c);
     m_status = automatico ? textoStatusAuto() : TextoRes(20129);
+    // the clock panel names what it will show, until the device's clock is read
+    m_painelDhc = m_det->relogio ? TextoRes(kTxtDataHoraEquip) : QString();
     m_iTick = 0;
+    defineStat(MensagemRes::Literal(TextoRes(kTxtConectando) + m_serie + QStringLiteral(" - ") + m_ref));
     m_conectado = true;
     if (!automatico && m_ganchos.gravaSelecao)
         m_ganchos.gravaSelecao();

@@ -115,6 +115,7 @@ bool PercursoMemoria::inicioMedidas()
     m_banco = 0;
     m_novo = true;
 
+    m_a.lendo(lido, bancoLido, true);
     if (bancos && !m_a.selecionaBanco(bancoLido))
         return false;
     const auto recLido = leComRegra(lido, m_g.registrosPorRegistro);
@@ -147,6 +148,7 @@ bool PercursoMemoria::inicioMedidas()
         m_ateEscrita = true;
     }
 
+    m_a.lendo(m_escrita, m_bancoEscrita, false);
     if (bancos && !m_a.selecionaBanco(m_bancoEscrita))
         return false;
     const auto recEscrita = leComRegra(m_escrita, m_g.registrosPorRegistro);
@@ -180,6 +182,7 @@ bool PercursoMemoria::inicioSimples()
     if (m_p.lido >= m_g.ei) {
         const QDateTime dtLido = m_p.dtLido.isValid() ? m_p.dtLido : Data1980();
         const QDateTime dtEscritaAntes = m_p.dtEscrita.isValid() ? m_p.dtEscrita : Data1980();
+        m_a.lendo(m_p.lido, 0, true);
         const auto recLido = leComRegra(m_p.lido, harmonicos ? 64 : m_g.registrosPorRegistro);
         if (!recLido)
             return false;
@@ -197,6 +200,7 @@ bool PercursoMemoria::inicioSimples()
             m_prox = m_escrita < m_p.lido ? m_g.ei : m_p.lido;
             m_ateEscrita = true;
         }
+        m_a.lendo(m_escrita, 0, false);
         const auto recEscrita = leComRegra(m_escrita, harmonicos ? 32 : m_g.registrosPorRegistro);
         if (!recEscrita)
             return false;
@@ -215,6 +219,7 @@ bool PercursoMemoria::inicioSimples()
         // The write address holds the newest harmonic record: erased there, the device
         // has recorded none yet, and the rest of the ring is not read.
         if (harmonicos && !m_o.lerTudo) {
+            m_a.lendo(m_escrita, 0, false);
             const auto recEscrita = leComRegra(m_escrita, 32);
             if (!recEscrita)
                 return false;
@@ -347,6 +352,7 @@ PercursoMemoria::Fim PercursoMemoria::lacoBancosHarmonicos()
         for (int a = m_g.ei; a <= m_g.ei + m_g.qr; ++a) {
             int k = 1;
             std::optional<QByteArray> dados;
+            m_a.lendo(a, m_banco, false);
             const FimTentativas tentativas = TentaLeitura(m_a, politica, m_g, a, k, false, dados);
             if (const auto fim = semDados(tentativas.parado, dados.has_value(), a))
                 return *fim;
@@ -391,6 +397,7 @@ PercursoMemoria::Fim PercursoMemoria::laco()
         }
         int k = 0;
         QByteArray dados;
+        m_a.lendo(m_prox, m_banco, false);
         if (const auto fim = leBloco(porPedido, k, dados))
             return *fim;
         const int n = std::min<int>(k, dados.size() / m_g.bytesRegistro());

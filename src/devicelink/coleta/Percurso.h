@@ -81,6 +81,9 @@ public:
     // An answer to a block request held records that do not fit the block asked for: the
     // try failed.
     virtual void blocoNaoConfere(int /*endereco*/) {}
+    // Before a read: the record at the position the last collection stored (posicao), or
+    // the records from an address on, in a bank.
+    virtual void lendo(int /*endereco*/, int /*banco*/, bool /*posicao*/) {}
     // After each request: the records read in the area so far, of the records it holds.
     virtual void avancou(int /*lidos*/, int /*total*/) {}
     // The record read back at the start of an area: at the last position read (0) or at

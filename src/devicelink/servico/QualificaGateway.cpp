@@ -181,7 +181,7 @@ RespostaModBus QualificaGateway::pede(const Alvo& a, int unidade, int funcao, lo
         selecao_.defineSelecao(s);
     }
     ModoDoLink::ModoTroca mbap;
-    mbap.mbap = true;
+    mbap.enquadramento = ModoDoLink::Enquadramento::ModBusTcp;
     const ModoTrocaNoEscopo modo(modo_, mbap);
     return porta_.troca(PedidoModBus{unidade, funcao, inicio, quantidade, valores}, false);
 }

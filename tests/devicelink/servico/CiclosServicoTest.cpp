@@ -143,7 +143,7 @@ TEST(ConfigGatewayPorta, BuscaPulaOEnderecoSemGatewayEmSilencio)
     for (int i = 0; i < porta.trocas.size(); ++i) {
         const bool sonda = i < 2;
         EXPECT_EQ(porta.modos[i].silencioso, sonda) << i;
-        EXPECT_FALSE(porta.modos[i].mbap) << i;
+        EXPECT_EQ(porta.modos[i].enquadramento, ModoDoLink::Enquadramento::DoAjuste) << i;
     }
     EXPECT_EQ(porta.trocas[1].funcao, 3);
     EXPECT_EQ(porta.trocas[2].funcao, 17);
