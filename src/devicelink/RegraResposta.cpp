@@ -432,7 +432,11 @@ RegraResposta::Decisao RegraResposta::toma(const QList<QByteArray>& proprias, qi
 {
     tomada_ = proprias.first();
     atual_.resposta = tomada_;
-    if (!aConfirmar_.isEmpty() && tomada_ != aConfirmar_)
+    // The bytes asked again came alone again: the try they were held in had its answer. A
+    // different answer shows they were a replay, and that try's own answer is still owed.
+    if (!aConfirmar_.isEmpty() && tomada_ == aConfirmar_)
+        ++atual_.copias;
+    else if (!aConfirmar_.isEmpty())
         repete_ = true;
     // How long the device takes, from the last answers taken as they came (a reading that
     // ran late once ages out).

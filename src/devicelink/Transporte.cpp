@@ -139,7 +139,14 @@ bool TransporteSerial::envia(const QByteArray& bytes)
 
 QByteArray TransporteSerial::leDisponivel(std::chrono::milliseconds)
 {
-    return porta_->isOpen() ? porta_->readAll() : QByteArray();
+    if (!porta_->isOpen())
+        return {};
+    // What the line has brought by now, not only what the event loop has handed the port
+    // so far: a thread that ran late would otherwise read bytes later than they came, and
+    // take the line for quiet meanwhile. (Finding nothing is no error of the port.)
+    if (!porta_->waitForReadyRead(0))
+        porta_->clearError();
+    return porta_->readAll();
 }
 
 void TransporteSerial::fecha()
@@ -211,6 +218,9 @@ bool TransporteTcp::envia(const QByteArray& bytes)
 
 QByteArray TransporteTcp::leDisponivel(std::chrono::milliseconds)
 {
+    // As the serial port: what the socket holds by now, whether or not the event loop ran.
+    if (socket_->state() == QAbstractSocket::ConnectedState)
+        socket_->waitForReadyRead(0);
     const qint64 n = socket_->bytesAvailable();
     return n > 0 ? socket_->read(n) : QByteArray();
 }

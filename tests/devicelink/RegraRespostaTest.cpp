@@ -223,9 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         // device's 5 ms, at least 20 ms more: 25 ms from the try, and 30 ms of a quiet line),
         // then asked again at once; the same bytes alone again are the read's own, however
         // soon after the other they came.
+        // (The try whose bytes were asked again had its answer: the next read is not held
+        // back by a try owed.)
         Caso{"zeros_logo_depois",
-             {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Chega(44, {}),
-                                       Chega(45, {}, Decisao::PerguntaDeNovo), Envia(50), Chega(55, Zeros(), Decisao::Toma)}}},
+             {Respondida(0, Zeros()),
+              {Pede(2), Envia(10), Chega(15, Zeros()), Chega(44, {}), Chega(45, {}, Decisao::PerguntaDeNovo), Envia(50),
+               Chega(55, Zeros(), Decisao::Toma), Termina()},
+              {Pede(4), Envia(60), Chega(65, Resposta(4), Decisao::Toma)}}},
         Caso{"zeros_no_mesmo_instante",
              {Respondida(0, Zeros()), {Pede(2), Envia(5), Chega(5, Zeros()), Chega(34, {}),
                                        Chega(35, {}, Decisao::PerguntaDeNovo), Envia(40), Chega(45, Zeros(), Decisao::Toma)}}},
