@@ -479,7 +479,7 @@ void TelaGrafico::cbEquip_Click()
     } else {
         lbLocal->clear();
     }
-    modGeral::vgCodEquip = codigo;
+    DefineEquipamentoDoPrograma({EquipamentoDoPrograma().ref, EquipamentoDoPrograma().serie, codigo});
     // Another equipment chosen here, not the window's first.
     const bool troca = codEquip_ != 0 && codEquip_ != codigo;
     codEquip_ = codigo;
@@ -491,8 +491,7 @@ void TelaGrafico::cbEquip_Click()
     modoColeta_ = portatil_;
     if (!portatil_)
         ligacao_ = tipo == 7 ? QStringLiteral("D") : tipo == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
-    modGeral::vgRefSel = modelo_;
-    modGeral::vgSerieSel = serie_;
+    DefineEquipamentoDoPrograma(equipamento());
     cliente_.clear();
     cabecalhoColeta_.clear();
 
@@ -519,7 +518,7 @@ void TelaGrafico::cbEquip_Click()
     }
     filtrosMudaram_ = true;
     novosGraficos();
-    trifasico_ = CarregaEquipamento();
+    trifasico_ = CarregaEquipamento(equipamento());
     // An equipment whose quantities were never chosen takes those this window showed, or
     // when it is the window's first, every quantity the settings list for it.
     if (semSelecaoPropria)
@@ -558,7 +557,7 @@ void TelaGrafico::adotaSelecao(const QString& selecao, const QString& versao)
     // Kept as the equipment's own, as the settings dialog keeps it; a failed write leaves
     // the choice for this window only.
     try {
-        GravaVSel();
+        GravaVSel(equipamento());
     } catch (const ErroQuelmar&) {
     }
 }
@@ -825,13 +824,11 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
 // own equipment's again, as when the screen was chosen.
 void TelaGrafico::retomaEquipamento()
 {
-    if (codEquip_ == 0
-        || (modGeral::vgCodEquip == codEquip_ && modGeral::vgRefSel == modelo_ && modGeral::vgSerieSel == serie_))
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    if (codEquip_ == 0 || (programa.codigo == codEquip_ && programa.ref == modelo_ && programa.serie == serie_))
         return;
-    modGeral::vgCodEquip = codEquip_;
-    modGeral::vgRefSel = modelo_;
-    modGeral::vgSerieSel = serie_;
-    trifasico_ = CarregaEquipamento();
+    DefineEquipamentoDoPrograma(equipamento());
+    trifasico_ = CarregaEquipamento(equipamento());
     AtualizaDescTabs();
 }
 
@@ -1047,7 +1044,7 @@ void TelaGrafico::ImprimeGrafico()
 void TelaGrafico::botConfig_Click()
 {
     retomaEquipamento();
-    frmCnfRel d(this);
+    frmCnfRel d(equipamento(), this);
     configuraDialogo(d.opcoes);
     ajustaDialogo(d);
     d.exec();

@@ -6,6 +6,7 @@
 #include "QuadroGrafico.h"
 #include "SysGraf.h"
 #include "ConfigGrafico.h"
+#include "EquipamentoDoPrograma.h"
 #include "ZoomGrafico.h"
 #include "data/edicao/ContratoFormFilho.h"
 
@@ -107,6 +108,8 @@ protected:
     // reads of the chosen equipment beyond the template's.
     virtual void equipamentoEscolhido() {}
     const QString& modeloEquip() const { return modelo_; }
+    // The screen's equipment, as it hands it to what it opens.
+    EquipamentoEscolhido equipamento() const { return {modelo_, serie_, codEquip_}; }
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -1,6 +1,7 @@
 #include "JanelaConsulta.h"
 
 #include "Ampulheta.h"
+#include "EquipamentoDoPrograma.h"
 #include "FerramentasGrade.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
@@ -295,8 +296,9 @@ void JanelaConsulta::primeiraAtivacao()
     ocupada_ = true;
     cbEquip->clear();
     // The program's choice when it has registers to show, else the equipment collected last.
-    const EquipamentoProposto proposto = EquipamentoComRegistros(
-        modData::vgConexao(), modGeral::vgRefSel.trimmed(), modGeral::vgSerieSel.trimmed());
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    const EquipamentoProposto proposto =
+        EquipamentoComRegistros(modData::vgConexao(), programa.ref.trimmed(), programa.serie.trimmed());
     int escolhido = -1, doPrograma = 0;
     for (const ItemEquip& e : equips) {
         // The item keeps the equipment's code: the text is never read back into SQL.
@@ -306,7 +308,7 @@ void JanelaConsulta::primeiraAtivacao()
         cbEquip->setItemData(i, e.serie, Qt::UserRole + 2);
         if (e.serie == proposto.serie.trimmed() && e.ref == proposto.ref.trimmed())
             escolhido = i;
-        if (e.serie == modGeral::vgSerieSel.trimmed() && e.ref == modGeral::vgRefSel.trimmed())
+        if (e.serie == programa.serie.trimmed() && e.ref == programa.ref.trimmed())
             doPrograma = i;
     }
     cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : doPrograma);
@@ -366,10 +368,8 @@ void JanelaConsulta::escolheEquip()
     if (!ok)
         dados_ = {};
     lbLocal->setText(dados_.achou ? dados_.local : QString());
-    modGeral::vgCodEquip = codEquip_;
+    DefineEquipamentoDoPrograma({ref_, serie_, codEquip_});
     modGeral::vgProtocolo = 2;
-    modGeral::vgRefSel = ref_;
-    modGeral::vgSerieSel = serie_;
     equipamentoLido(dados_);
     ocupada_ = true;
     if (dados_.portatil) {
