@@ -596,10 +596,10 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
     auto* caixa = qobject_cast<QLineEdit*>(o);
     const bool hora = caixa && (caixa == EdBox3 || caixa == EdBox4);
     if (hora && e->type() == QEvent::FocusIn) {
-        vgMascara.setControle(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
         QTimer::singleShot(0, caixa, [caixa] { caixa->selectAll(); });
     } else if (hora && e->type() == QEvent::FocusOut) {
-        vgMascara.AjustaMascara(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
         if (caixa == EdBox3 && duracao_ > 0)
             moveFim();
     } else if (e->type() == QEvent::KeyPress
@@ -612,13 +612,9 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
             TeclaFormulario(tecla, static_cast<QWidget*>(o));
             if (tecla == 0)
                 return true;
-        } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-                   hora && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
-            // Backspace through the mask too: a literal it takes away comes back.
-            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
-                botExcluir->setEnabled(false);
-                return true;
-            }
+        } else if (hora && vgMascara.TrataEvento(this, caixa, e, false) == clsMascara::Efeito::TeclaConsumida) {
+            botExcluir->setEnabled(false);
+            return true;
         }
     }
     return QWidget::eventFilter(o, e);

@@ -463,20 +463,20 @@ bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
     if (caixa && !caixas_.values().contains(caixa))
         caixa = nullptr;
     if (caixa && e->type() == QEvent::FocusIn)
-        vgMascara.setControle(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
     else if (caixa && e->type() == QEvent::FocusOut)
         aoSairCaixa(caixa);
     if (!w || e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-    if (caixa && !enter && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
-        // the mask applies the key to the box itself; Backspace too, so that a literal it
-        // takes away comes back
-        if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
+    // the mask applies a typed key to the box itself
+    if (caixa && !enter) {
+        const clsMascara::Efeito efeito = vgMascara.TrataEvento(this, caixa, e, false);
+        if (efeito == clsMascara::Efeito::TeclaConsumida)
             return true;
-        return false;
+        if (efeito == clsMascara::Efeito::TeclaLivre)
+            return false;
     }
     if (!enter)
         return QDialog::eventFilter(o, e);
