@@ -227,23 +227,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent)
 bool frmConfig::eventFilter(QObject* o, QEvent* e)
 {
     auto* caixa = qobject_cast<QLineEdit*>(o);
-    if (!caixa)
-        return QDialog::eventFilter(o, e);
-    if (e->type() == QEvent::FocusIn) {
-        vgMascara.setControle(caixa);
-    } else if (e->type() == QEvent::FocusOut) {
-        vgMascara.AjustaMascara(caixa);
-    } else if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
-            if (vgMascara.NControle() != vgMascara.indiceDe(caixa))
-                vgMascara.setControle(caixa);
-            // The mask applies the key to the box itself.
-            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
-                return true;
-        }
-    }
+    // The mask applies a typed key to the box itself.
+    if (caixa && vgMascara.TrataEvento(this, caixa, e) == clsMascara::Efeito::TeclaConsumida)
+        return true;
     return QDialog::eventFilter(o, e);
 }
 

@@ -269,7 +269,8 @@ void frmArqWiz::listaEquip()
         });
         return;
     }
-    const int i = cbEquip_->findData(modGeral::vgCodEquip);
+    equip_ = EquipamentoDoPrograma();
+    const int i = cbEquip_->findData(equip_.codigo);
     if (i >= 0)
         cbEquip_->setCurrentIndex(i);
     ckTdEquip_->setVisible(tipo() == TipoArquivo::Morto);
@@ -318,9 +319,8 @@ void frmArqWiz::escolheEquip()
         q.prepare(QStringLiteral("SELECT REF,SERIE FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(cbEquip_->itemData(i));
         if (q.exec() && q.next()) {
-            modGeral::vgCodEquip = cbEquip_->itemData(i).toInt();
-            modGeral::vgRefSel = q.value(0).toString().trimmed();
-            modGeral::vgSerieSel = q.value(1).toString().trimmed();
+            equip_ = {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), cbEquip_->itemData(i).toInt()};
+            DefineEquipamentoDoPrograma(equip_);
         }
     }
     listaColetas();
@@ -372,7 +372,7 @@ void frmArqWiz::initializePage(int id)
     if (id == PgPeriodo || id == PgDestino) {
         // a backup takes every equipment
         lbEquip_->setText(ckTdEquip_->isChecked() || tipo() == TipoArquivo::Backup ? TextoRes(500)
-                                                  : QStringLiteral("%1-%2").arg(modGeral::vgRefSel, modGeral::vgSerieSel));
+                                                  : QStringLiteral("%1-%2").arg(equip_.ref, equip_.serie));
         mostraResumo();
     }
     if (id == PgDestino && pasta_.caminho().isEmpty())

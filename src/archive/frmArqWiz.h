@@ -2,6 +2,7 @@
 // The archive wizard: dead archive, transport or backup. A thin view over
 // Arquivamento and ServicosBanco; the folder setting is the only state it keeps.
 #include "AssistenteArquivo.h"
+#include "EquipamentoDoPrograma.h"
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ private:
     void interrompe();
 
     QComboBox* cbEquip_ = nullptr;
+    // The equipment chosen here, the program's until one is.
+    EquipamentoEscolhido equip_ = EquipamentoDoPrograma();
     QCheckBox* ckTdEquip_ = nullptr;
     QCheckBox* ckConfig_ = nullptr;
     QListWidget* lsColetas_ = nullptr;

@@ -4,6 +4,7 @@
 #include "data/edicao/Layouts.h"
 #include "Caminhos.h"
 #include "Dialogos.h"
+#include "EquipamentoDoPrograma.h"
 #include "ImportacaoMDB.h"
 #include "ModelosEquipamento.h"
 #include "Textos.h"
@@ -117,7 +118,9 @@ void frmImpMDB::carregaEquipamentos()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     cbEquip_->clear();
-    modGeral::vgCodEquip = 0;
+    EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    programa.codigo = 0;
+    DefineEquipamentoDoPrograma(programa);
     // only equipment whose model keeps registers
     for (const modArquivo::EquipImportavel& e : modArquivo::EquipamentosImportaveis(modData::vgConexao()))
         cbEquip_->addItem(e.serie.leftJustified(9, QLatin1Char(' '), true) + QStringLiteral(" - ")
@@ -147,9 +150,8 @@ void frmImpMDB::escolheEquipamento(int indice)
         done(QDialog::Rejected);
         return;
     }
-    modGeral::vgCodEquip = cbEquip_->itemData(indice).toInt();
-    modGeral::vgRefSel = q.value(0).toString().trimmed();
-    modGeral::vgSerieSel = q.value(1).toString().trimmed();
+    DefineEquipamentoDoPrograma(
+        {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), cbEquip_->itemData(indice).toInt()});
     lbLocal_->setText(q.value(2).toString());
 }
 

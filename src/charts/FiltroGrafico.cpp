@@ -2,6 +2,7 @@
 
 #include "Banco.h"
 #include "Conversoes.h"
+#include "EquipamentoDoPrograma.h"
 #include "Globais.h"
 #include "Periodos.h"
 #include "Textos.h"
@@ -34,8 +35,8 @@ void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
 {
     equip->clear();
     // The program's choice when it has registers to show, else the equipment collected last.
-    const EquipamentoProposto proposto =
-        EquipamentoComRegistros(modData::vgConexao(), modGeral::vgRefSel, modGeral::vgSerieSel);
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    const EquipamentoProposto proposto = EquipamentoComRegistros(modData::vgConexao(), programa.ref, programa.serie);
     int lembrado = -1, doPrograma = -1;
     while (ok && q.next()) {
         const QString ref = q.value(0).toString(), serie = q.value(1).toString();
@@ -48,7 +49,7 @@ void listaEquipamentos(QComboBox* equip, QSqlQuery& q, bool ok,
         equip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), m);
         if (serie == proposto.serie && ref == proposto.ref)
             lembrado = equip->count() - 1;
-        if (serie == modGeral::vgSerieSel && ref == modGeral::vgRefSel)
+        if (serie == programa.serie && ref == programa.ref)
             doPrograma = equip->count() - 1;
     }
     if (equip->count() > 0)

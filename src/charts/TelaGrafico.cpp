@@ -507,9 +507,9 @@ void TelaGrafico::cbEquip_Click()
     }
     // A screen that selects again at its activations starts afresh only for another
     // equipment than the program's, and at its first selection.
-    const bool reinicia = !p_.selecionaAoAtivar || primeiraSelecao_ || codigo != modGeral::vgCodEquip;
+    const bool reinicia = !p_.selecionaAoAtivar || primeiraSelecao_ || codigo != EquipamentoDoPrograma().codigo;
     primeiraSelecao_ = false;
-    modGeral::vgCodEquip = codigo;
+    DefineEquipamentoDoPrograma({EquipamentoDoPrograma().ref, EquipamentoDoPrograma().serie, codigo});
     // Another equipment chosen here, not the window's first.
     const bool troca = codEquip_ != 0 && codEquip_ != codigo;
     codEquip_ = codigo;
@@ -520,11 +520,10 @@ void TelaGrafico::cbEquip_Click()
     botCCal->setVisible(portatil_);
     if (!portatil_)
         ligacao_ = tipo == 7 ? QStringLiteral("D") : tipo == 8 ? QStringLiteral("Y") : QStringLiteral(" ");
-    modGeral::vgRefSel = modelo_;
-    modGeral::vgSerieSel = serie_;
+    DefineEquipamentoDoPrograma(equipamento());
     if (!reinicia) {
         // the same equipment: its settings again, the charts, zoom and period kept
-        trifasico_ = CarregaEquipamento();
+        trifasico_ = CarregaEquipamento(equipamento());
         selecaoEmUso_ = modEquipamento::vgVSel;
         eveFalta_ = modEquipamento::vgEveFalta;
         eveRetorno_ = modEquipamento::vgEveRetorno;
@@ -559,7 +558,7 @@ void TelaGrafico::cbEquip_Click()
     }
     filtrosMudaram_ = true;
     novosGraficos();
-    trifasico_ = CarregaEquipamento();
+    trifasico_ = CarregaEquipamento(equipamento());
     // An equipment whose quantities were never chosen takes those this window showed, or
     // when it is the window's first, every quantity the settings list for it.
     if (semSelecaoPropria)
@@ -598,7 +597,7 @@ void TelaGrafico::adotaSelecao(const QString& selecao, const QString& versao)
     // Kept as the equipment's own, as the settings dialog keeps it; a failed write leaves
     // the choice for this window only.
     try {
-        GravaVSel();
+        GravaVSel(equipamento());
     } catch (const ErroQuelmar&) {
     }
 }
@@ -865,13 +864,11 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
 // own equipment's again, as when the screen was chosen.
 void TelaGrafico::retomaEquipamento()
 {
-    if (codEquip_ == 0
-        || (modGeral::vgCodEquip == codEquip_ && modGeral::vgRefSel == modelo_ && modGeral::vgSerieSel == serie_))
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    if (codEquip_ == 0 || (programa.codigo == codEquip_ && programa.ref == modelo_ && programa.serie == serie_))
         return;
-    modGeral::vgCodEquip = codEquip_;
-    modGeral::vgRefSel = modelo_;
-    modGeral::vgSerieSel = serie_;
-    trifasico_ = CarregaEquipamento();
+    DefineEquipamentoDoPrograma(equipamento());
+    trifasico_ = CarregaEquipamento(equipamento());
     AtualizaDescTabs();
 }
 
@@ -1087,7 +1084,7 @@ void TelaGrafico::ImprimeGrafico()
 void TelaGrafico::botConfig_Click()
 {
     retomaEquipamento();
-    frmCnfRel d(this);
+    frmCnfRel d(equipamento(), this);
     configuraDialogo(d.opcoes);
     ajustaDialogo(d);
     d.exec();

@@ -6,6 +6,7 @@
 #include "QuadroGrafico.h"
 #include "SysGraf.h"
 #include "ConfigGrafico.h"
+#include "EquipamentoDoPrograma.h"
 #include "ZoomGrafico.h"
 #include "data/edicao/ContratoFormFilho.h"
 
@@ -45,7 +46,7 @@ public:
         bool comAbas = true;
         bool soHarmonicos = false;  // the equipment list: only models with harmonic memory
         // Every later activation runs the equipment selection again, and a selection
-        // starts the screen afresh only when the program's equipment (vgCodEquip) was
+        // starts the screen afresh only when the program's equipment was
         // another: a screen whose equipment another window has changed meanwhile starts
         // afresh when it comes to the front, one whose equipment is unchanged keeps its
         // charts, zoom and period.
@@ -113,6 +114,8 @@ protected:
     // reads of the chosen equipment beyond the template's.
     virtual void equipamentoEscolhido() {}
     const QString& modeloEquip() const { return modelo_; }
+    // The screen's equipment, as it hands it to what it opens.
+    EquipamentoEscolhido equipamento() const { return {modelo_, serie_, codEquip_}; }
 
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -27,7 +27,9 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-frmCnfRel::frmCnfRel(QWidget* pai) : QDialog(pai)
+frmCnfRel::frmCnfRel(QWidget* pai) : frmCnfRel(EquipamentoDoPrograma(), pai) {}
+
+frmCnfRel::frmCnfRel(const EquipamentoEscolhido& equip, QWidget* pai) : QDialog(pai), equip_(equip)
 {
     setObjectName(QStringLiteral("frmCnfRel"));
     setModal(true);
@@ -209,21 +211,21 @@ void frmCnfRel::primeiraAtivacao()
     lbCampos_->setEnabled(o.bMed || o.bDemanda);
     lsCampos->setEnabled(o.bMed || o.bDemanda);
 
-    trifasico_ = CarregaEquipamento();
+    trifasico_ = CarregaEquipamento(equip_);
 
     QString versao;
     {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE REF=? AND SERIE=?"));
-        q.addBindValue(modGeral::vgRefSel);
-        q.addBindValue(modGeral::vgSerieSel);
+        q.addBindValue(equip_.ref);
+        q.addBindValue(equip_.serie);
         if (q.exec() && q.next())
             versao = q.value(0).toString().trimmed();
     }
     lsCampos->clear();
     itensListados_.clear();
     if (o.bMed) {
-        itensListados_ = cnfRel::ItensMedidas(o, modGeral::vgRefSel, versao, modEquipamento::vgDescGrandeza);
+        itensListados_ = cnfRel::ItensMedidas(o, equip_.ref, versao, modEquipamento::vgDescGrandeza);
         QString& vsel = modEquipamento::vgVSel;
         vsel = vsel.leftJustified(32, QLatin1Char('0'), true);
         for (int i = 1; i <= 23; ++i) {
@@ -362,17 +364,18 @@ bool frmCnfRel::confirma()
     if (o.bCH)
         passos.push_back([&] {
             atualiza(QStringLiteral("UPDATE EQUIP SET INITCH=? WHERE REF=? AND SERIE=?"),
-                     {vgCHInit, vgRefSel, vgSerieSel});
+                     {vgCHInit, equip_.ref, equip_.serie});
         });
     if (o.bMed)
-        passos.push_back([] { GravaVSel(); });
+        passos.push_back([this] { GravaVSel(equip_); });
     passos.push_back([&] {
-        atualiza(QStringLiteral("UPDATE EQUIP SET VFASES=? WHERE REF=? AND SERIE=?"), {vgVFases, vgRefSel, vgSerieSel});
+        atualiza(QStringLiteral("UPDATE EQUIP SET VFASES=? WHERE REF=? AND SERIE=?"),
+                 {vgVFases, equip_.ref, equip_.serie});
     });
     if (o.bDemanda)
         passos.push_back([&] {
             atualiza(QStringLiteral("UPDATE EQUIP SET INTEGRA=?,VSELDEM=? WHERE REF=? AND SERIE=?"),
-                     {int(vgIntegra), vgVSelDem.left(4), vgRefSel, vgSerieSel});
+                     {int(vgIntegra), vgVSelDem.left(4), equip_.ref, equip_.serie});
         });
     if (!ExecutaPassos(QStringLiteral("frmCnfRel, botOk_Click"), passos))
         return false;

@@ -2,6 +2,7 @@
 // "Configurações dos Dados": the modal settings dialog of every chart screen. The screen
 // sets the option flags, shows it, and builds again with the new settings afterwards.
 #include "ConfigGrafico.h"
+#include "EquipamentoDoPrograma.h"
 
 #include <QDialog>
 #include <array>
@@ -20,7 +21,10 @@ class frmCnfRel : public QDialog
 {
     Q_OBJECT
 public:
+    // The options of the equipment equip, read from its row and stored back there; without
+    // one, of the program's chosen equipment.
     explicit frmCnfRel(QWidget* pai = nullptr);
+    explicit frmCnfRel(const EquipamentoEscolhido& equip, QWidget* pai = nullptr);
     ~frmCnfRel() override;
 
     OpcoesCnfRel opcoes;
@@ -50,6 +54,7 @@ private:
     void saiDaCaixa(int i);
     void contaSelecao();
 
+    const EquipamentoEscolhido equip_;
     bool ativado_ = false;
     bool trifasico_ = false;
     bool atualizandoKVAr_ = false;

@@ -190,7 +190,7 @@ void frmGrafCH2::cbEquip_Click()
     // The code is the item's own: a row that cannot be read never leaves the screen on
     // the equipment chosen before.
     codEquip_ = m.value(QStringLiteral("codigo")).toInt();
-    modGeral::vgCodEquip = codEquip_;
+    DefineEquipamentoDoPrograma({EquipamentoDoPrograma().ref, EquipamentoDoPrograma().serie, codEquip_});
     const QString local = QStringLiteral("frmGrafCH2, cbEquip_Click");
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT LOCALIZACAO, PROTOCOLO FROM EQUIP WHERE CODIGO=?"));
@@ -206,8 +206,7 @@ void frmGrafCH2::cbEquip_Click()
         return;
     portatil_ = modelo.portatil();
     fase_ = modelo.fases();
-    modGeral::vgRefSel = modelo_;
-    modGeral::vgSerieSel = serie_;
+    DefineEquipamentoDoPrograma({modelo_, serie_, codEquip_});
     cliente_.clear();
     cbCliente->setVisible(portatil_);
     cbColeta->setVisible(portatil_);
@@ -215,7 +214,7 @@ void frmGrafCH2::cbEquip_Click()
                        static_cast<QWidget*>(EdBox3), static_cast<QWidget*>(EdBox4)})
         w->setVisible(!portatil_);
     opcoesModelo_ = harmonicosMomento::ModeloDe(modelo_, fase_, modGeral::vgProtocolo);
-    CarregaEquipamento();
+    CarregaEquipamento({modelo_, serie_, codEquip_});
     if (portatil_) {
         ZeraDatas();
         QSignalBlocker c(cbColeta);
@@ -447,7 +446,7 @@ void frmGrafCH2::MontaGraf()
 
 void frmGrafCH2::botConfig_Click()
 {
-    frmCnfRel d(this);
+    frmCnfRel d({modelo_, serie_, codEquip_}, this);
     d.opcoes.bCH = false;
     d.opcoes.bMed = false;
     d.opcoes.bRelat = false;

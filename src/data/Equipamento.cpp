@@ -100,9 +100,9 @@ std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const Q
     return o;
 }
 
-bool CarregaEquipamento(bool comIntegracao)
+bool CarregaEquipamento(const EquipamentoEscolhido& e, bool comIntegracao)
 {
-    const std::optional<OpcoesEquipamento> o = LeOpcoesEquipamento(modGeral::vgRefSel, modGeral::vgSerieSel);
+    const std::optional<OpcoesEquipamento> o = LeOpcoesEquipamento(e.ref, e.serie);
     if (!o) {
         Dialogos::atual().pergunta(TextoRes(9965), Dialogos::SoOk, Dialogos::Critico, TextoRes(44));
         return false;
@@ -121,38 +121,38 @@ bool CarregaEquipamento(bool comIntegracao)
     return o->tresFases;
 }
 
-void GravaVSel()
+void GravaVSel(const EquipamentoEscolhido& e)
 {
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("UPDATE EQUIP SET VSEL=?,X3=? WHERE REF=? AND SERIE=?"));
     q.addBindValue(vgVSel);
     q.addBindValue(vgFatorX3 == 3 ? -1 : 0);
-    q.addBindValue(modGeral::vgRefSel);
-    q.addBindValue(modGeral::vgSerieSel);
+    q.addBindValue(e.ref);
+    q.addBindValue(e.serie);
     ExecutaOuLanca(q);
 }
 
-void GravaIntegra()
+void GravaIntegra(const EquipamentoEscolhido& e)
 {
     ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET INTEGRA=?,VSELDEM=? WHERE REF=? AND SERIE=?"),
-               {vgIntegra, vgVSelDem.left(4), modGeral::vgRefSel, modGeral::vgSerieSel});
+               {vgIntegra, vgVSelDem.left(4), e.ref, e.serie});
 }
 
-void GravaVEstat()
+void GravaVEstat(const EquipamentoEscolhido& e)
 {
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("UPDATE EQUIP SET VESTAT=? WHERE REF=? AND SERIE=?"));
     q.addBindValue(vgVEstat);
-    q.addBindValue(modGeral::vgRefSel);
-    q.addBindValue(modGeral::vgSerieSel);
+    q.addBindValue(e.ref);
+    q.addBindValue(e.serie);
     ExecutaOuLanca(q);
 }
 
-void GravaIntervalo(const IntervaloEquip& i)
+void GravaIntervalo(const EquipamentoEscolhido& e, const IntervaloEquip& i)
 {
     ExecutaSQL(modData::vgConexao(),
                QStringLiteral("UPDATE EQUIP SET INTERVALO=?,INTEGRA=?,DEM_PT=?,DEM_FPT=? WHERE REF=? AND SERIE=?"),
-               {i.Intervalo, i.Integra, i.dem_pt, i.dem_fpt, modGeral::vgRefSel, modGeral::vgSerieSel});
+               {i.Intervalo, i.Integra, i.dem_pt, i.dem_fpt, e.ref, e.serie});
 }
 
 qint16 BitsStatus(int valor, std::array<bool, 4>& flags)

@@ -7,6 +7,8 @@
 #include <array>
 #include <optional>
 
+#include "EquipamentoDoPrograma.h"
+
 namespace modEquipamento {
 
 extern QString vgVSel;     // 32 flags, one per measured quantity
@@ -47,15 +49,16 @@ struct OpcoesEquipamento {
 // when its model is missing from the catalogue.
 std::optional<OpcoesEquipamento> LeOpcoesEquipamento(const QString& ref, const QString& serie);
 
-// Loads the selected equipment's selections into the globals. True when the model has
+// Loads the selections of the equipment e (its reference and serial number) into the
+// globals; the writers below store them back into e's row. True when the model has
 // three phases. A model missing from the catalogue is reported and gives false; an
 // equipment row that is missing gives the default selections. comIntegracao false leaves
 // vgIntegra as it is (for a run that integrates over its own window).
-bool CarregaEquipamento(bool comIntegracao = true);
-void GravaVSel();    // throws ErroQuelmar
-void GravaIntegra();
-void GravaVEstat();  // throws ErroQuelmar
-void GravaIntervalo(const modEquipamento::IntervaloEquip& intervalo);
+bool CarregaEquipamento(const EquipamentoEscolhido& e, bool comIntegracao = true);
+void GravaVSel(const EquipamentoEscolhido& e);    // throws ErroQuelmar
+void GravaIntegra(const EquipamentoEscolhido& e);
+void GravaVEstat(const EquipamentoEscolhido& e);  // throws ErroQuelmar
+void GravaIntervalo(const EquipamentoEscolhido& e, const modEquipamento::IntervaloEquip& intervalo);
 qint16 BitsStatus(int valor, std::array<bool, 4>& flags);
 float SinalFator(double fp1, double fp2, double fp3, double ativa, double aparente);
 qint16 ElementoVetor(qint16 n, const QList<qint16>& vetor);

@@ -194,7 +194,7 @@ void CriaTabOcorre()
     EmUmaTransacao(GravaOcorrencias);
 }
 
-bool CriaTarifaPadrao()
+bool CriaTarifaPadrao(qint32 codEquip)
 {
     // an existing row counts as done; the insert passes the duplicate as success
     return ExecutaSQL(modData::vgConexao(),
@@ -203,7 +203,7 @@ bool CriaTarifaPadrao()
                               "TARIFA_E_PT,TARIFA_E_FP,TARIFA_C_PT_UMIDO,TARIFA_C_FP_UMIDO,TARIFA_CRE_PT,"
                               "TARIFA_CRE_FP,TARIFA_DRE_PT,TARIFA_DRE_FP)"
                               " VALUES (?,3,0,50,0,0,30,20,0,0,0,0,0,0,0,0,0,0,0,0)"),
-               {modGeral::vgCodEquip}, true);
+               {codEquip}, true);
 }
 
 qint32 ProximoCodigoEquip()

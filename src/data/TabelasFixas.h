@@ -24,8 +24,8 @@ const QList<LinhaOcorrencia>& TabelaOcorrencias();
 void AtualizaTabelas();
 void AtualizaPonteiras();
 void CriaTabOcorre();
-// The default tariff row of vgCodEquip; true when it is there afterwards.
-bool CriaTarifaPadrao();
+// The default tariff row of the equipment codEquip; true when it is there afterwards.
+bool CriaTarifaPadrao(qint32 codEquip);
 // The next equipment code, reserved through a database sequence so that two
 // workstations never get the same one. Throws ErroQuelmar on a database failure.
 qint32 ProximoCodigoEquip();

@@ -3,15 +3,8 @@
 #include "Globais.h"
 #include "PortaDispositivo.h"
 
-EquipamentoEscolhido EquipamentoDoPrograma()
-{
-    return {modGeral::vgRefSel, modGeral::vgSerieSel, modGeral::vgCodEquip};
-}
-
 void SelecaoParaOPrograma(const SelecaoLink& s)
 {
-    modGeral::vgRefSel = s.ref;
-    modGeral::vgSerieSel = s.serie;
-    modGeral::vgCodEquip = s.codigo;
+    DefineEquipamentoDoPrograma({s.ref, s.serie, s.codigo});
     modGeral::vgVelocidade = s.velocidade;
 }

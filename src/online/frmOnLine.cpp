@@ -89,7 +89,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     porta_.defineAvisoSelecao([](const SelecaoLink& s) {
         SelecaoParaOPrograma(s);
         modGeral::vgProtocolo = 2;
-        CarregaEquipamento();
+        CarregaEquipamento({s.ref, s.serie, s.codigo});
     });
 
     auto* geral = new QVBoxLayout(this);

@@ -1060,30 +1060,8 @@ bool frmProgram::eventFilter(QObject* o, QEvent* e)
                                                                                     : nullptr;
     if (!m || c.indice < 0)
         return QDialog::eventFilter(o, e);
-    switch (e->type()) {
-    case QEvent::FocusIn:
-        m->setControle(caixa);
-        break;
-    case QEvent::FocusOut:
-        m->AjustaMascara(caixa);
-        break;
-    case QEvent::KeyPress: {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
-            // Taking the box selects its whole text: only when the keys come to another box,
-            // never for each key, or every key would replace what was typed before it.
-            if (m->NControle() != m->indiceDe(caixa))
-                m->setControle(caixa);
-            // Backspace through the mask too: a literal it takes away comes back.
-            if (m->AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
-                return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    if (m->TrataEvento(this, caixa, e) == clsMascara::Efeito::TeclaConsumida)
+        return true;
     return QDialog::eventFilter(o, e);
 }
 

@@ -248,11 +248,11 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
         switch (e->type()) {
         case QEvent::FocusIn:
             ultimoCampo_ = caixa;
-            vgMascara.setControle(caixa);
+            vgMascara.TrataEvento(this, caixa, e);
             break;
         case QEvent::FocusOut:
             if (editando())
-                vgMascara.AjustaMascara(caixa);
+                vgMascara.TrataEvento(this, caixa, e);
             aoSairCampo(indice);
             break;
         case QEvent::KeyPress: {
@@ -264,14 +264,11 @@ bool JanelaCadastro::eventFilter(QObject* o, QEvent* e)
                 TeclaEnterEsc(tecla, caixa);
                 if (tecla == 0)
                     return true;
-            } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-                       (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) && editando()) {
-                // The mask class applies the key to the box itself; Backspace too, so that a
-                // literal it takes away comes back.
-                if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
-                    leCampos(true);
-                    return true;
-                }
+            } else if (editando()
+                       && vgMascara.TrataEvento(this, caixa, e, false) == clsMascara::Efeito::TeclaConsumida) {
+                // The mask class applied the key to the box itself.
+                leCampos(true);
+                return true;
             }
             break;
         }

@@ -1,6 +1,7 @@
 #include "JanelaConsulta.h"
 
 #include "Ampulheta.h"
+#include "EquipamentoDoPrograma.h"
 #include "FerramentasGrade.h"
 #include "JanelaGrade.h"
 #include "OrdemGrade.h"
@@ -295,8 +296,9 @@ void JanelaConsulta::primeiraAtivacao()
     ocupada_ = true;
     cbEquip->clear();
     // The program's choice when it has registers to show, else the equipment collected last.
-    const EquipamentoProposto proposto = EquipamentoComRegistros(
-        modData::vgConexao(), modGeral::vgRefSel.trimmed(), modGeral::vgSerieSel.trimmed());
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    const EquipamentoProposto proposto =
+        EquipamentoComRegistros(modData::vgConexao(), programa.ref.trimmed(), programa.serie.trimmed());
     int escolhido = -1, doPrograma = 0;
     for (const ItemEquip& e : equips) {
         // The item keeps the equipment's code: the text is never read back into SQL.
@@ -306,7 +308,7 @@ void JanelaConsulta::primeiraAtivacao()
         cbEquip->setItemData(i, e.serie, Qt::UserRole + 2);
         if (e.serie == proposto.serie.trimmed() && e.ref == proposto.ref.trimmed())
             escolhido = i;
-        if (e.serie == modGeral::vgSerieSel.trimmed() && e.ref == modGeral::vgRefSel.trimmed())
+        if (e.serie == programa.serie.trimmed() && e.ref == programa.ref.trimmed())
             doPrograma = i;
     }
     cbEquip->setCurrentIndex(escolhido >= 0 ? escolhido : doPrograma);
@@ -366,10 +368,8 @@ void JanelaConsulta::escolheEquip()
     if (!ok)
         dados_ = {};
     lbLocal->setText(dados_.achou ? dados_.local : QString());
-    modGeral::vgCodEquip = codEquip_;
+    DefineEquipamentoDoPrograma({ref_, serie_, codEquip_});
     modGeral::vgProtocolo = 2;
-    modGeral::vgRefSel = ref_;
-    modGeral::vgSerieSel = serie_;
     equipamentoLido(dados_);
     ocupada_ = true;
     if (dados_.portatil) {
@@ -596,10 +596,10 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
     auto* caixa = qobject_cast<QLineEdit*>(o);
     const bool hora = caixa && (caixa == EdBox3 || caixa == EdBox4);
     if (hora && e->type() == QEvent::FocusIn) {
-        vgMascara.setControle(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
         QTimer::singleShot(0, caixa, [caixa] { caixa->selectAll(); });
     } else if (hora && e->type() == QEvent::FocusOut) {
-        vgMascara.AjustaMascara(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
         if (caixa == EdBox3 && duracao_ > 0)
             moveFim();
     } else if (e->type() == QEvent::KeyPress
@@ -612,13 +612,9 @@ bool JanelaConsulta::eventFilter(QObject* o, QEvent* e)
             TeclaFormulario(tecla, static_cast<QWidget*>(o));
             if (tecla == 0)
                 return true;
-        } else if (const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-                   hora && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
-            // Backspace through the mask too: a literal it takes away comes back.
-            if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0) {
-                botExcluir->setEnabled(false);
-                return true;
-            }
+        } else if (hora && vgMascara.TrataEvento(this, caixa, e, false) == clsMascara::Efeito::TeclaConsumida) {
+            botExcluir->setEnabled(false);
+            return true;
         }
     }
     return QWidget::eventFilter(o, e);

@@ -79,8 +79,7 @@ qint32 PegaCodEquip(EstadoRelatorio& r, const QString& ref, const QString& serie
         }
         r.vgLocalizacao = q.value(5).toString();
     }
-    modGeral::vgRefSel = ref;
-    modGeral::vgSerieSel = serie;
+    DefineEquipamentoDoPrograma({ref, serie, cod});
     return cod;
 }
 
@@ -138,12 +137,13 @@ void MontaTextoFaixa(EstadoRelatorio& r, const EntradaFaixa& e)
         t += QStringLiteral("> ") + TextoRes(316) + r.vgDescInstala + u' ';
     r.vgRelTP = 1;
     if (r.vgPedeEquip) {
-        const QString serie = e.equipEscolhido ? e.serie : modGeral::vgSerieSel;
-        const QString ref = e.equipEscolhido ? e.ref : modGeral::vgRefSel;
+        const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+        const QString serie = e.equipEscolhido ? e.serie : programa.serie;
+        const QString ref = e.equipEscolhido ? e.ref : programa.ref;
         t += QStringLiteral("> Equip.:") + serie + u'-' + ref;
         if (e.equipEscolhido) {
-            modGeral::vgCodEquip = PegaCodEquip(r, e.ref.trimmed(), e.serie.trimmed());
-            r.vgRelTP = PegaRelTP(modGeral::vgCodEquip);
+            const qint32 cod = PegaCodEquip(r, e.ref.trimmed(), e.serie.trimmed());
+            r.vgRelTP = PegaRelTP(cod);
         }
     }
     modGeral::vgTextoFaixa = t;
@@ -203,7 +203,7 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
         if (!e.equipEscolhido)
             falha(5465);
         else if (mensagem == 0)
-            modGeral::vgCodEquip = PegaCodEquip(r, e.ref.trimmed(), e.serie.trimmed());
+            PegaCodEquip(r, e.ref.trimmed(), e.serie.trimmed());
     }
     if (mensagem != 0) {
         dialogos.pergunta(TextoRes(mensagem), Dialogos::SoOk, Dialogos::Critico, TextoRes(5725));
@@ -215,9 +215,10 @@ bool VerFaixa(EstadoRelatorio& r, const EntradaFaixa& e, Dialogos& dialogos)
     }
     // the equipment chosen, now the program's selection too, or the program's selection
     // when the report asks for none
-    r.vgEscolha.codEquip = modGeral::vgCodEquip;
-    r.vgEscolha.ref = modGeral::vgRefSel;
-    r.vgEscolha.serie = modGeral::vgSerieSel;
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    r.vgEscolha.codEquip = programa.codigo;
+    r.vgEscolha.ref = programa.ref;
+    r.vgEscolha.serie = programa.serie;
     r.vgSql.clear();
     const LinhaRelatorio& linha = LinhaOuVazia(r.vgNomeRel);
     const qint32 c = r.vgEscolha.codEquip;
@@ -269,7 +270,7 @@ void MarcaEstatisticas(const QList<bool>& estat, Dialogos& dialogos)
     modEquipamento::vgVEstat = v;
     if (!algum)
         dialogos.avisa(TextoRes(5670), TextoRes(5675));
-    GravaVEstat();
+    GravaVEstat(EquipamentoDoPrograma());
 }
 
 }  // namespace modRelat

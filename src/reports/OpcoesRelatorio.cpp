@@ -106,6 +106,7 @@ bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
     using namespace modEquipamento;
     const LinhaRelatorio& linha = LinhaOuVazia(e.nomeRel);
     const FlagsOpcoes& f = linha.opcoes;
+    const EquipamentoEscolhido equip = EquipamentoDoPrograma();
     if (ContaBlocos(e.campos, f.vgRelDem, e.km7600) > MaxBlocos) {
         dialogos.avisa(TextoRes(1361), TextoRes(1360));
         return false;
@@ -120,8 +121,8 @@ bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("UPDATE EQUIP SET INITCH=? WHERE REF=? AND SERIE=?"));
         q.addBindValue(vgInitCH);
-        q.addBindValue(modGeral::vgRefSel);
-        q.addBindValue(modGeral::vgSerieSel);
+        q.addBindValue(equip.ref);
+        q.addBindValue(equip.serie);
         ExecutaOuLanca(q);
     }
     modGeral::vgTamFonte = e.tamanho + 1;
@@ -134,20 +135,20 @@ bool GravaOpcoes(const EntradaOpcoes& e, Dialogos& dialogos)
         if (vgVSel == QString(32, u'0'))
             dialogos.avisa(TextoRes(1355), TextoRes(1360));
         vgFatorX3 = e.x3 ? 3 : 1;
-        GravaVSel();
+        GravaVSel(equip);
     }
     vgVFases = FasesGravadas(e.fases, e.trifasico, linha.tensaoOuCorrente);
     {
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("UPDATE EQUIP SET VFASES=? WHERE REF=? AND SERIE=?"));
         q.addBindValue(vgVFases);
-        q.addBindValue(modGeral::vgRefSel);
-        q.addBindValue(modGeral::vgSerieSel);
+        q.addBindValue(equip.ref);
+        q.addBindValue(equip.serie);
         ExecutaOuLanca(q);
     }
     if (linha.integracao) {
         vgIntegra = NumInt(e.integra);
-        GravaIntegra();  // a failure here does not stop the report
+        GravaIntegra(equip);  // a failure here does not stop the report
     }
     GravaSelecao();
     return true;

@@ -84,7 +84,7 @@ FimRelatorio Executa(ExecucaoRelatorio& x, const LinhaRelatorio* linha, Dialogos
         if (linha->preparaComFormulas) {
             // the equipment's selections; its row's integration interval too, unless the
             // report integrates over its own window
-            CarregaEquipamento(!linha->integracaoPropria);
+            CarregaEquipamento({r.vgEscolha.ref, r.vgEscolha.serie, r.vgEscolha.codEquip}, !linha->integracaoPropria);
             // The report's own formulas are defined again after the preparation (with what
             // it found); defined now as well, the columns they read count among those the
             // report uses when a preparation builds its rows in memory.

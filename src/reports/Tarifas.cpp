@@ -71,10 +71,7 @@ RegistroTarifa CarregaTarifas(qint32 codEquip)
     QSqlQuery q(modData::vgConexao());
     if (!le(q)) {
         // one default row, then the row must be there
-        const qint32 antes = modGeral::vgCodEquip;
-        modGeral::vgCodEquip = codEquip;
-        const bool criou = CriaTarifaPadrao();
-        modGeral::vgCodEquip = antes;
+        const bool criou = CriaTarifaPadrao(codEquip);
         if (!criou || !le(q))
             throw ErroQuelmar(-1, QStringLiteral("TAB_TARIFA %1").arg(codEquip), QStringLiteral("CarregaTarifas"));
     }

@@ -463,20 +463,20 @@ bool frmRelatorio::eventFilter(QObject* o, QEvent* e)
     if (caixa && !caixas_.values().contains(caixa))
         caixa = nullptr;
     if (caixa && e->type() == QEvent::FocusIn)
-        vgMascara.setControle(caixa);
+        vgMascara.TrataEvento(this, caixa, e);
     else if (caixa && e->type() == QEvent::FocusOut)
         aoSairCaixa(caixa);
     if (!w || e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-    if (caixa && !enter && (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32))) {
-        // the mask applies the key to the box itself; Backspace too, so that a literal it
-        // takes away comes back
-        if (vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode()) == 0)
+    // the mask applies a typed key to the box itself
+    if (caixa && !enter) {
+        const clsMascara::Efeito efeito = vgMascara.TrataEvento(this, caixa, e, false);
+        if (efeito == clsMascara::Efeito::TeclaConsumida)
             return true;
-        return false;
+        if (efeito == clsMascara::Efeito::TeclaLivre)
+            return false;
     }
     if (!enter)
         return QDialog::eventFilter(o, e);
@@ -603,8 +603,8 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
     for (const auto& v : valores)
         q.addBindValue(v);
     // The program's choice when it has registers to show, else the equipment collected last.
-    const EquipamentoProposto proposto =
-        EquipamentoComRegistros(modData::vgConexao(), modGeral::vgRefSel, modGeral::vgSerieSel);
+    const EquipamentoEscolhido programa = EquipamentoDoPrograma();
+    const EquipamentoProposto proposto = EquipamentoComRegistros(modData::vgConexao(), programa.ref, programa.serie);
     int escolhido = -1, doPrograma = -1;
     if (q.exec()) {
         while (q.next()) {
@@ -619,7 +619,7 @@ void frmRelatorio::preencheEquip(const QString& sql, const QVariantList& valores
             cbEquip->addItem(AlinhaEsquerda(serie, 9) + QStringLiteral(" - ") + AlinhaDireita(ref, 9), dado);
             if (ref == proposto.ref && serie == proposto.serie)
                 escolhido = cbEquip->count() - 1;
-            if (ref == modGeral::vgRefSel && serie == modGeral::vgSerieSel)
+            if (ref == programa.ref && serie == programa.serie)
                 doPrograma = cbEquip->count() - 1;
         }
     }
@@ -654,15 +654,18 @@ void frmRelatorio::cbEquip_Click()
     if (cbEquip->currentIndex() < 0)
         return;
     const QString t = cbEquip->currentText();
-    modGeral::vgSerieSel = t.left(9).trimmed();
-    modGeral::vgRefSel = t.right(9).trimmed();
-    const Modelos::Modelo modelo = Modelos::Exato(modGeral::vgRefSel);
+    // The equipment chosen here becomes the program's; the range text below finds its code.
+    EquipamentoEscolhido escolhido = EquipamentoDoPrograma();
+    escolhido.serie = t.left(9).trimmed();
+    escolhido.ref = t.right(9).trimmed();
+    DefineEquipamentoDoPrograma(escolhido);
+    const Modelos::Modelo modelo = Modelos::Exato(escolhido.ref);
     r.vgKM7600 = modelo.integrador();
-    r.vgKM7600A = modelo.varianteA(modGeral::vgSerieSel);
+    r.vgKM7600A = modelo.varianteA(escolhido.serie);
     r.vgKM8700 = modelo.geracaoPossivel();
     MontaTextoFaixa();
     if (linha().listaEstat) {
-        CarregaEquipamento();
+        CarregaEquipamento(EquipamentoDoPrograma());
         lsEstat->clear();
         for (int i = 1; i < int(modEquipamento::vgDescEstat.size()); ++i) {
             if (modEquipamento::vgDescEstat[i].isEmpty())
@@ -685,7 +688,7 @@ void frmRelatorio::cbEquip_Click()
         QSqlQuery q(modData::vgConexao());
         q.prepare(QStringLiteral("SELECT CLI.CODIGO,CLI.NOME FROM CLIENTES CLI WHERE CLI.CODIGO IN (SELECT DISTINCT "
                                  "COL.CLIENTE FROM COLETAS COL WHERE COD_EQUIP=?) ORDER BY CLI.NOME"));
-        q.addBindValue(modGeral::vgCodEquip);
+        q.addBindValue(EquipamentoDoPrograma().codigo);
         // The client of the last report comes chosen.
         const QString guardado = modGeral::vgFaixa.value(7);
         int escolhido = -1;
@@ -709,7 +712,7 @@ void frmRelatorio::cbEquip_Click()
     if (r.bTemCliente) {
         cbCliente_Click();
     } else if (r.vgPedeData) {
-        CarregaPeriodoEquip(modGeral::vgCodEquip);
+        CarregaPeriodoEquip(EquipamentoDoPrograma().codigo);
         if (!r.vgPedeHora) {
             EdBox2->setText(QStringLiteral("00:00:00"));
             EdBox3->setText(QStringLiteral("23:59:59"));
@@ -725,9 +728,9 @@ void frmRelatorio::cbEquip_Click()
             // the generated quantities only from the firmware that measures them
             QSqlQuery q(modData::vgConexao());
             q.prepare(QStringLiteral("SELECT VERSAO FROM EQUIP WHERE CODIGO=?"));
-            q.addBindValue(modGeral::vgCodEquip);
+            q.addBindValue(EquipamentoDoPrograma().codigo);
             const QString versao = q.exec() && q.next() ? q.value(0).toString().trimmed() : QString();
-            r.vgKM8700 = dadosGraf::GeracaoHabilitada(modGeral::vgRefSel, versao);
+            r.vgKM8700 = dadosGraf::GeracaoHabilitada(EquipamentoDoPrograma().ref, versao);
         }
         ConfiguraOpcoes();
     }
@@ -739,7 +742,7 @@ void frmRelatorio::CarregaEntradasDigitais()
     QStringList nomes{TextoRes(3144), TextoRes(3146), QStringLiteral("ED3"), QStringLiteral("ED4")};
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT DESC_ED1,DESC_ED2,DESC_ED3,DESC_ED4 FROM EQUIP WHERE CODIGO=?"));
-    q.addBindValue(modGeral::vgCodEquip);
+    q.addBindValue(EquipamentoDoPrograma().codigo);
     if (q.exec() && q.next())
         for (int i = 0; i < 4; ++i)
             if (!q.value(i).toString().trimmed().isEmpty())
@@ -758,7 +761,7 @@ void frmRelatorio::cbCliente_Click()
     QSqlQuery q(modData::vgConexao());
     q.prepare(QStringLiteral("SELECT LOCAL,DATA,DATA2,LIGACAO FROM COLETAS WHERE COD_EQUIP=? AND CLIENTE=? ORDER BY "
                              "CLIENTE,DATA,DATA2"));
-    q.addBindValue(modGeral::vgCodEquip);
+    q.addBindValue(EquipamentoDoPrograma().codigo);
     q.addBindValue(estado.vgCliente);
     if (q.exec()) {
         while (q.next()) {
@@ -829,7 +832,7 @@ void frmRelatorio::ConfiguraOpcoes()
     habilita({"Label3", "cbCH"}, f.vgUsaCH);
     habilita({"Label4", "cbTamanho"}, !l.tamanhoFixo);
     habilita({"Label5", "lsCampos"}, f.vgRelMed || f.vgRelDem);
-    trifasico_ = CarregaEquipamento();
+    trifasico_ = CarregaEquipamento(EquipamentoDoPrograma());
     lsCampos->clear();
     itensLista_.clear();
     if (f.vgRelMed) {
@@ -880,7 +883,7 @@ void frmRelatorio::ConfiguraOpcoes()
 
 void frmRelatorio::CarregaTarifas()
 {
-    const qint32 cod = TarifaDaInstalacao(estado.vgNomeRel) ? 0 : modGeral::vgCodEquip;
+    const qint32 cod = TarifaDaInstalacao(estado.vgNomeRel) ? 0 : EquipamentoDoPrograma().codigo;
     tarifa = modRelat::CarregaTarifas(cod);
     const LinhaRelatorio& l = linha();
     if (l.grupoFixo) {
@@ -954,7 +957,7 @@ void frmRelatorio::botOK_Click()
             e.unidade2 = cbUnidade1_2->currentIndex() >= 0;
             e.pontaInicio = DTPick4->time().toString(QStringLiteral("HH:mm"));
             e.pontaFim = DTPick5->time().toString(QStringLiteral("HH:mm"));
-            const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : modGeral::vgCodEquip;
+            const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : EquipamentoDoPrograma().codigo;
             if (!ValidaTarifas(r.vgNomeRel, e, tarifa, cod, dialogos))
                 return;
             r.vgTarifa = tarifa;
@@ -1001,7 +1004,7 @@ void frmRelatorio::botOK_Click()
         const bool km = r.vgKM7600;
         const bool comIntegracao = !linha().integracaoPropria;
         x.escolheVariante = [itens, km, comIntegracao](const QString& n) {
-            CarregaEquipamento(comIntegracao);
+            CarregaEquipamento(EquipamentoDoPrograma(), comIntegracao);
             return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
         };
         x.principal = parentWidget();

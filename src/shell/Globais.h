@@ -67,7 +67,8 @@ extern std::array<QString, 5> vgPT;  // 1..4: peak-time window limits "hh:mm:ss"
 extern int vgCHInit;
 extern int vgTamFonte;
 
-// Section "Select": the selected equipment.
+// Section "Select": the selected equipment (the windows read and set its reference, serial
+// number and code through EquipamentoDoPrograma.h).
 extern QString vgRefSel;
 extern QString vgSerieSel;
 extern int vgProtocolo;

@@ -1,6 +1,7 @@
 #include "clsMascara.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -260,6 +261,33 @@ int clsMascara::aplicaNaCaixa(QWidget* janela, int tecla)
 }
 
 int clsMascara::AscTecla(QWidget* janela, int tecla) { return aplicaNaCaixa(janela, tecla); }
+
+clsMascara::Efeito clsMascara::TrataEvento(QWidget* janela, QLineEdit* caixa, QEvent* e, bool tomaNaTecla)
+{
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        setControle(caixa);
+        return Efeito::Foco;
+    case QEvent::FocusOut:
+        AjustaMascara(caixa);
+        return Efeito::Foco;
+    case QEvent::KeyPress: {
+        const auto* k = static_cast<const QKeyEvent*>(e);
+        // Backspace too, so that a literal it takes away comes back.
+        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
+        if (!apaga && (k->text().isEmpty() || k->text().at(0).unicode() < 32))
+            return Efeito::Nenhum;
+        // Taking the box selects its whole text: only when the keys come to another box,
+        // never for each key, or every key would replace what was typed before it.
+        if (tomaNaTecla && controle_ != indiceDe(caixa))
+            setControle(caixa);
+        return AscTecla(janela, apaga ? 8 : k->text().at(0).unicode()) == 0 ? Efeito::TeclaConsumida
+                                                                             : Efeito::TeclaLivre;
+    }
+    default:
+        return Efeito::Nenhum;
+    }
+}
 
 int clsMascara::CodTecla(QWidget* janela, int tecla)
 {

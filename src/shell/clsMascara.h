@@ -2,6 +2,7 @@
 // Input masks for the plain text boxes of the data-entry windows. A window keeps one
 // instance (vgMascara) for its box array and wires the boxes' events to it:
 //   load: Inicializa(array name), then Mascara(index, mask, type) per box
+//   each event of a box: TrataEvento(window, box, event); or one by one:
 //   focus in: setControle(box)      key typed: key = AscTecla(window, key) (0: consumed)
 //   focus out: AjustaMascara(box)
 // A box's index is its "Index" property, else the number that ends its object name.
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+class QEvent;
 class QLineEdit;
 class QWidget;
 
@@ -36,6 +38,20 @@ public:
     };
     // Internal key codes of CodTecla.
     static constexpr int kApagar = -7, kAcima = -2, kAbaixo = -1;
+
+    // What TrataEvento did with a box's event.
+    enum class Efeito {
+        Nenhum,          // not an event of the mask's
+        Foco,            // focus in (the box taken) or out (the leaving rules applied)
+        TeclaLivre,      // a typed key the mask passed on (it knows no box to write it in)
+        TeclaConsumida,  // a typed key the mask wrote into the box itself: the box must not see it
+    };
+    // One event of a masked text box of janela: focus in takes the box, focus out applies the
+    // leaving rules, a typed character or Backspace goes through the mask. With tomaNaTecla
+    // the box is taken first when the keys come to another one (taking it selects its text);
+    // without, the keys go to the box the focus gave the mask. Enter, Escape and the other
+    // keys are the window's.
+    Efeito TrataEvento(QWidget* janela, QLineEdit* caixa, QEvent* e, bool tomaNaTecla = true);
 
     void Inicializa(const QString& nomeArray);
     void Mascara(int indice, const QString& mascara, int tipo);

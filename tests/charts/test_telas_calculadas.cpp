@@ -151,7 +151,7 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     modGeral::vgCodEquip = 3;
     modGeral::vgRefSel = QStringLiteral("KM4300T");
     modGeral::vgSerieSel = QStringLiteral("E3");
-    CarregaEquipamento();
+    CarregaEquipamento(EquipamentoDoPrograma());
     ASSERT_EQ(modEquipamento::vgIntegra, 5);
     dem->botExecutar_Click();
     EXPECT_EQ(modGeral::vgCodEquip, 1);

@@ -29,11 +29,8 @@ protected:
                                               "INTEGRA,X3) VALUES (GEN_ID(GEN_TESTE,1),?,?,?,?,?,?,?,?,?)"),
                                QVariantList{ref, serie} + valores));
     }
-    void Seleciona(const QString& ref, const QString& serie)
-    {
-        modGeral::vgRefSel = ref;
-        modGeral::vgSerieSel = serie;
-    }
+    void Seleciona(const QString& ref, const QString& serie) { sel = {ref, serie}; }
+    EquipamentoEscolhido sel;
     QString triFasico, monoFasico;
 };
 
@@ -62,7 +59,7 @@ TEST_F(EquipamentoTeste, CarregaSelecoesDaLinha)
     };
     for (const auto& c : casos) {
         Seleciona(c.ref, QString::fromLatin1(c.serie));
-        EXPECT_EQ(CarregaEquipamento(), c.resultado) << c.serie;
+        EXPECT_EQ(CarregaEquipamento(sel), c.resultado) << c.serie;
         EXPECT_EQ(vgVSel, c.vsel) << c.serie;
         EXPECT_EQ(vgVSelDem, c.vseldem) << c.serie;
         EXPECT_EQ(vgVFases, c.vfases) << c.serie;
@@ -84,17 +81,17 @@ TEST_F(EquipamentoTeste, LinhaOuModeloAusente)
     Equip(triFasico, QStringLiteral("A1"), {QStringLiteral("1111"), QStringLiteral("10"), QStringLiteral("0110"), 9,
                                              QStringLiteral("1"), 15, 0});
     Seleciona(triFasico, QStringLiteral("A1"));
-    ASSERT_TRUE(CarregaEquipamento());
+    ASSERT_TRUE(CarregaEquipamento(sel));
     // another serial of the same model with no row: defaults, not A1's choices
     Seleciona(triFasico, QStringLiteral("x' OR '1'='1"));
-    EXPECT_TRUE(CarregaEquipamento());
+    EXPECT_TRUE(CarregaEquipamento(sel));
     EXPECT_EQ(vgVSel, QString(32, u'0'));
     EXPECT_EQ(vgVFases, QStringLiteral("1111"));
     EXPECT_EQ(vgInitCH, 3);
     EXPECT_EQ(vgIntegra, 0);
     // a model the catalogue does not know
     Seleciona(QStringLiteral("NAOEXISTE"), QStringLiteral("1"));
-    EXPECT_FALSE(CarregaEquipamento());
+    EXPECT_FALSE(CarregaEquipamento(sel));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(9965));
     EXPECT_EQ(vgVSel, QString(32, u'0'));
@@ -110,10 +107,10 @@ TEST_F(EquipamentoTeste, GravaSelecoesNaLinha)
     vgIntegra = 15;
     vgVSelDem = QStringLiteral("1100");
     vgVEstat = QString(17, u'1');
-    GravaVSel();
-    GravaIntegra();
-    GravaVEstat();
-    GravaIntervalo({5, 10, 200, 150});
+    GravaVSel(sel);
+    GravaIntegra(sel);
+    GravaVEstat(sel);
+    GravaIntervalo(sel, {5, 10, 200, 150});
     QSqlQuery q(banco->db());
     ASSERT_TRUE(q.exec(QStringLiteral("SELECT VSEL, X3, INTEGRA, VSELDEM, VESTAT, INTERVALO, DEM_PT, DEM_FPT FROM EQUIP")));
     ASSERT_TRUE(q.next());

@@ -239,9 +239,8 @@ TEST_F(TabelasFixasTeste, AtualizaTabelasGaranteLinhasSemApagarEdicoes)
 
 TEST_F(TabelasFixasTeste, TarifaPadrao)
 {
-    modGeral::vgCodEquip = 12;
-    EXPECT_TRUE(CriaTarifaPadrao());
-    EXPECT_TRUE(CriaTarifaPadrao());  // the row exists: nothing changes, nothing is reported
+    EXPECT_TRUE(CriaTarifaPadrao(12));
+    EXPECT_TRUE(CriaTarifaPadrao(12));  // the row exists: nothing changes, nothing is reported
     EXPECT_EQ(Um(QStringLiteral("SELECT COUNT(*) FROM TAB_TARIFA")).toInt(), 1);
     EXPECT_EQ(Um(QStringLiteral("SELECT DEMANDA_CONTRATO FROM TAB_TARIFA WHERE COD_EQUIP=12")).toInt(), 50);
     EXPECT_EQ(Um(QStringLiteral("SELECT DEMANDA_CONT_FP FROM TAB_TARIFA WHERE COD_EQUIP=12")).toInt(), 20);

@@ -155,7 +155,7 @@ TEST_F(PipelineTeste, InstalacaoConsolidadaNaoMudaASelecao)
     modGeral::vgCodEquip = 7;
     modGeral::vgRefSel = QStringLiteral("KM7600C");
     modGeral::vgSerieSel = QStringLiteral("00123");
-    CarregaEquipamento();
+    CarregaEquipamento(EquipamentoDoPrograma());
     ASSERT_EQ(modEquipamento::vgIntegra, 15);
 
     r.vgNomeRel = QStringLiteral("CONS_INST");

@@ -35,22 +35,13 @@ bool JanelaServico::eventFilter(QObject* o, QEvent* e)
     auto* caixa = qobject_cast<QLineEdit*>(o);
     if (!caixa || !caixa->property("Index").isValid())
         return QDialog::eventFilter(o, e);
-    if (e->type() == QEvent::FocusIn) {
-        vgMascara.setControle(caixa);
-    } else if (e->type() == QEvent::FocusOut) {
-        vgMascara.AjustaMascara(caixa);
-    } else if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        const bool apaga = k->key() == Qt::Key_Backspace && !(k->modifiers() & ~Qt::KeypadModifier);
-        if (apaga || (!k->text().isEmpty() && k->text().at(0).unicode() >= 32)) {
-            if (vgMascara.NControle() != vgMascara.indiceDe(caixa))
-                vgMascara.setControle(caixa);
-            // The mask applies the key to the box itself; Backspace too, so that a literal
-            // it takes away comes back.
-            vgMascara.AscTecla(this, apaga ? 8 : k->text().at(0).unicode());
-            return true;
-        }
-        // Enter moves on to the next field; it never presses one of the window's buttons.
+    // A typed key goes to the box through the mask alone.
+    const clsMascara::Efeito efeito = vgMascara.TrataEvento(this, caixa, e);
+    if (efeito == clsMascara::Efeito::TeclaConsumida || efeito == clsMascara::Efeito::TeclaLivre)
+        return true;
+    // Enter moves on to the next field; it never presses one of the window's buttons.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
         if (TeclaCampo(k->key(), k->modifiers(), caixa))
             return true;
     }
