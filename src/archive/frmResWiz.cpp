@@ -329,12 +329,18 @@ bool frmResWiz::restauraBackup()
         const bool servidor = !acesso.servidor.trimmed().isEmpty();
         if (servidor)
             AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), restauracao.anterior());
+        // What the opening reads (the version, the indexes) is read here too, on the
+        // worker's connection: the window's connection then only attaches, and that while
+        // the window's events run, however late a loaded server answers.
+        modData::LeituraAbertura lida;
         executaAoFundo(
             [&](const std::atomic<bool>&) {
                 apoioFecho.reset();
                 ok = restauracao.substitui();
-                if (ok || restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
+                if (ok || restauracao.situacao() != RestauracaoBackup::Situacao::Perdida) {
                     apoia(*apoioAbertura);
+                    lida = modData::LeAbertura();
+                }
             },
             andamento, lbProgresso_, pbCopia_, false);
         if (servidor && restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
@@ -343,7 +349,9 @@ bool frmResWiz::restauraBackup()
         // A database the put-back could not make whole again is not opened for work: the
         // program ends, and its next start offers the kept copy back.
         bancoPerdido_ = !ok && restauracao.situacao() == RestauracaoBackup::Situacao::Perdida;
-        const bool abriu = bancoPerdido_ || AbreBanco(false, true, true, true, 3, false, false, false);
+        bool abriu = bancoPerdido_;
+        if (!abriu)
+            executaComEventos([&] { abriu = AbreBanco(false, true, true, true, 3, false, false, false, &lida); });
         executaAoFundo([&](const std::atomic<bool>&) { apoioAbertura.reset(); }, andamento, nullptr, nullptr, false);
         if (!abriu)
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
