@@ -4,6 +4,7 @@
 #include "Cadeias.h"
 #include "Dialogos.h"
 #include "Textos.h"
+#include "Transacoes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -106,15 +107,25 @@ bool AssistenteArquivo::paraPedido()
     return cancelar_ || Dialogos::encerramentoPedido();
 }
 
+AssistenteArquivo::BotoesParados::BotoesParados(QWizard& w)
+{
+    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
+        if (QAbstractButton* botao = w.button(b)) {
+            botoes_.append({botao, botao->isEnabled()});
+            botao->setEnabled(false);
+        }
+}
+
+AssistenteArquivo::BotoesParados::~BotoesParados()
+{
+    for (const auto& [botao, ligado] : botoes_)
+        botao->setEnabled(ligado);
+}
+
 void AssistenteArquivo::executaAoFundo(const std::function<void(const std::atomic<bool>& parar)>& trabalho,
                                        const Andamento& andamento, QLabel* rotulo, QProgressBar* barra, bool podeParar)
 {
-    QList<QPair<QAbstractButton*, bool>> botoes;
-    for (QWizard::WizardButton b : {QWizard::BackButton, QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton})
-        if (QAbstractButton* w = button(b)) {
-            botoes.append({w, w->isEnabled()});
-            w->setEnabled(false);
-        }
+    const BotoesParados parados(*this);
     std::atomic<bool> parar{false};
     auto mostra = [&] {
         if (podeParar && (cancelar_ || Dialogos::encerramentoPedido()))
@@ -145,8 +156,13 @@ void AssistenteArquivo::executaAoFundo(const std::function<void(const std::atomi
     fio->wait();
     relogio.stop();
     mostra();
-    for (const auto& [w, ligado] : botoes)
-        w->setEnabled(ligado);
+}
+
+void AssistenteArquivo::executaComEventos(const std::function<void()>& passo)
+{
+    const BotoesParados parados(*this);
+    const modData::AnexoComEventos comEventos;
+    passo();
 }
 
 void AssistenteArquivo::reject()

@@ -5,11 +5,14 @@
 #include "Arquivamento.h"
 #include "CopiaBanco.h"
 
+#include <QList>
+#include <QPair>
 #include <QWizard>
 
 #include <atomic>
 #include <functional>
 
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -72,6 +75,23 @@ protected:
     // trabalho must not touch the display or the main connection.
     void executaAoFundo(const std::function<void(const std::atomic<bool>& parar)>& trabalho, const modArquivo::Andamento& andamento,
                         QLabel* rotulo, QProgressBar* barra, bool podeParar = true);
+    // Runs passo on the window's thread with the wizard's buttons but Cancel off, the
+    // attachments it makes (the main connection's opening) made while the window's events
+    // run: passo's own statements run on this thread as they come.
+    void executaComEventos(const std::function<void()>& passo);
+
+    // The wizard's buttons but Cancel off while one lives, each put back as it was.
+    class BotoesParados
+    {
+    public:
+        explicit BotoesParados(QWizard& w);
+        ~BotoesParados();
+        BotoesParados(const BotoesParados&) = delete;
+        BotoesParados& operator=(const BotoesParados&) = delete;
+
+    private:
+        QList<QPair<QAbstractButton*, bool>> botoes_;
+    };
 
     QButtonGroup* opTipo_ = nullptr;
     bool ocupado_ = false;

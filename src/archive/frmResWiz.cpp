@@ -15,14 +15,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +59,12 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
     botoes->setObjectName(QStringLiteral("lbBotoes"));
     botoes->setWordWrap(true);
     p1->layout()->addWidget(botoes);
+    // what the wizard waits for as it opens, while it waits
+    lbEspera_ = new QLabel;
+    lbEspera_->setObjectName(QStringLiteral("lbEspera"));
+    lbEspera_->setWordWrap(true);
+    lbEspera_->hide();
+    p1->layout()->addWidget(lbEspera_);
     setPage(PgTipo, p1);
 
     auto* p2 = PaginaAssistente(TextoRes(195), TextoRes(5765));
@@ -108,9 +115,13 @@ frmResWiz::frmResWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmRes
 
     // the restore needs the database alone: refused while another attachment exists
     QTimer::singleShot(0, this, [this] {
+        if (fechado_)
+            return;
         Dialogos::atual().avisa(TextoRes(484), TextoRes(44));
+        if (!pedeExclusivo())
+            return;  // closed while it waited
         QString erro;
-        if (!pedeExclusivo() || !UsoExclusivo(modData::vgConexao(), &erro)) {
+        if (!UsoExclusivo(modData::vgConexao(), &erro)) {
             Dialogos::atual().informa(erro, TextoRes(330));
             QWizard::reject();
         }
@@ -121,7 +132,9 @@ frmResWiz::~frmResWiz() = default;
 
 // Through a server, the database is asked for alone where the collector service looks
 // (ServicosBanco's request, renewed while the wizard holds the database): the service lets
-// go of it within a few seconds, which are waited for here.
+// go of it within a few seconds, which are waited for here with the window going on, its
+// page saying what it waits for and its buttons but Cancel off. False when the wizard was
+// closed meanwhile.
 bool frmResWiz::pedeExclusivo()
 {
     QSqlDatabase db = modData::vgConexao();
@@ -137,10 +150,26 @@ bool frmResWiz::pedeExclusivo()
         });
         renovaPedido_->start();
     }
-    QElapsedTimer t;
-    t.start();
-    while (modArquivo::OutrasConexoes(db) > 0 && t.elapsed() < kEsperaSoltar.count())
-        QThread::msleep(250);
+    if (modArquivo::OutrasConexoes(db) == 0)
+        return true;
+    const QPointer<frmResWiz> aberto(this);
+    lbEspera_->setText(TextoRes(22048));
+    lbEspera_->show();
+    {
+        const BotoesParados parados(*this);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < kEsperaSoltar.count()) {
+            QEventLoop laco;
+            QTimer::singleShot(kPassoEspera, &laco, &QEventLoop::quit);
+            laco.exec();
+            if (!aberto || fechado_ || modArquivo::OutrasConexoes(db) == 0)
+                break;
+        }
+    }
+    if (!aberto || fechado_)
+        return false;
+    lbEspera_->hide();
     return true;
 }
 
@@ -329,12 +358,18 @@ bool frmResWiz::restauraBackup()
         const bool servidor = !acesso.servidor.trimmed().isEmpty();
         if (servidor)
             AnotaRestauracaoPendente(acesso, modData::CaminhoBanco(), restauracao.anterior());
+        // What the opening reads (the version, the indexes) is read here too, on the
+        // worker's connection: the window's connection then only attaches, and that while
+        // the window's events run, however late a loaded server answers.
+        modData::LeituraAbertura lida;
         executaAoFundo(
             [&](const std::atomic<bool>&) {
                 apoioFecho.reset();
                 ok = restauracao.substitui();
-                if (ok || restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
+                if (ok || restauracao.situacao() != RestauracaoBackup::Situacao::Perdida) {
                     apoia(*apoioAbertura);
+                    lida = modData::LeAbertura();
+                }
             },
             andamento, lbProgresso_, pbCopia_, false);
         if (servidor && restauracao.situacao() != RestauracaoBackup::Situacao::Perdida)
@@ -343,7 +378,9 @@ bool frmResWiz::restauraBackup()
         // A database the put-back could not make whole again is not opened for work: the
         // program ends, and its next start offers the kept copy back.
         bancoPerdido_ = !ok && restauracao.situacao() == RestauracaoBackup::Situacao::Perdida;
-        const bool abriu = bancoPerdido_ || AbreBanco(false, true, true, true, 3, false, false, false);
+        bool abriu = bancoPerdido_;
+        if (!abriu)
+            executaComEventos([&] { abriu = AbreBanco(false, true, true, true, 3, false, false, false, &lida); });
         executaAoFundo([&](const std::atomic<bool>&) { apoioAbertura.reset(); }, andamento, nullptr, nullptr, false);
         if (!abriu)
             Dialogos::atual().informa(TextoRes(410), TextoRes(330));
@@ -387,6 +424,7 @@ QString frmResWiz::anteriorGuardado(const QString& anterior)
 
 void frmResWiz::done(int r)
 {
+    fechado_ = true;
     res_.reset();
     // the database is no longer asked for alone (a database put in its place asks nothing)
     if (renovaPedido_) {

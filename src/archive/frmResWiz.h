@@ -49,4 +49,7 @@ private:
     QTimer* renovaPedido_ = nullptr;
     static constexpr std::chrono::milliseconds kRenovacaoPedido{60000};
     static constexpr std::chrono::milliseconds kEsperaSoltar{20000};
+    static constexpr std::chrono::milliseconds kPassoEspera{250};
+    QLabel* lbEspera_ = nullptr;  // the first page: what the wizard waits for as it opens
+    bool fechado_ = false;
 };

@@ -21,8 +21,10 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <ibase.h>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace modData {
@@ -334,7 +336,7 @@ Adaptacao AdaptaEstrutura(QSqlDatabase& db, const QString& D, const QString& P, 
 
 
 bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
-                 bool reservado, bool ofereceCriar, bool usaIsql)
+                 bool reservado, bool ofereceCriar, bool usaIsql, const LeituraAbertura* lida, bool* adaptouFim)
 {
     Q_UNUSED(exclusivo);  // the engine gives no exclusive attachment; embedded use is single-process anyway
     Dialogos& dlg = Dialogos::atual();
@@ -369,7 +371,10 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
     status(9057);
     int tentativa = 1;
     bool adaptou = false;
+    // the version as read on the attachment that stays open, when it was read there
+    std::optional<QString> versaoLida;
     for (;;) {
+        versaoLida.reset();
         db.close();
         if (tentativa > 1)
             status(9058);
@@ -408,7 +413,14 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         status(9072);
         if (!adapta && !recusaMaisNovo)
             break;
-        const QString D = CriaTabelaVersao(db) ? LeVersaoBD(db) : kVersaoZero;
+        // the reads made ahead stand for the first look; after an adaptation it is read again
+        QString D;
+        if (lida && lida->lida && !adaptou)
+            D = *(versaoLida = lida->versao);
+        else if (CriaTabelaVersao(db))
+            D = *(versaoLida = LeVersaoBD(db));
+        else
+            D = kVersaoZero;
         if (P < D) {
             if (recusaMaisNovo) {
                 dlg.pergunta(TextoRes(8980), Dialogos::SoOk, Dialogos::Exclamacao,
@@ -452,27 +464,54 @@ bool AbreBancoFB(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNo
         falha = ClassificaFalhaAbertura(erro);
         return falhar();
     }
-    vgVersaoBanco = LeVersaoBD(db);
+    vgVersaoBanco = versaoLida ? *versaoLida : LeVersaoBD(db);
     vgVersaoPrograma = P;
+    if (adaptouFim)
+        *adaptouFim = adaptou;
     return true;
 }
 
 }  // namespace
 
 bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
-               bool reservado, bool ofereceCriar, bool usaIsql)
+               bool reservado, bool ofereceCriar, bool usaIsql, const LeituraAbertura* lida)
 {
     FechaBanco();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), NomeConexao());
         ConfiguraConexao(db);
     }
+    bool adaptou = false;
     const bool ok = AbreBancoFB(exclusivo, silencioso, adapta, recusaMaisNovo, limiteTentativas, reservado,
-                                ofereceCriar, usaIsql);
-    if (ok)
+                                ofereceCriar, usaIsql, lida, &adaptou);
+    if (ok && lida && lida->lida && !adaptou)
+        vgRsIndices = lida->indices;
+    else if (ok)
         aFdbTbIndexes(vgConexao(), vgRsIndices);
     return ok;
 }
+
+namespace modData {
+
+LeituraAbertura LeAbertura()
+{
+    static std::atomic<int> numero{0};
+    const QString nome = NomeConexao() + QStringLiteral("-leitura-") + QString::number(++numero);
+    LeituraAbertura r;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+        ConfiguraConexao(db);
+        if (db.open() && CriaTabelaVersao(db)) {
+            r.versao = LeVersaoBD(db);
+            r.lida = LeIndices(db, r.indices);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return r;
+}
+
+}  // namespace modData
 
 namespace {
 

@@ -81,6 +81,21 @@ void ConheceTabelasGrandes(QSqlDatabase db);
 // Waits for the sizing ConheceTabelasGrandes started, when it is still going on.
 void EsperaTabelasGrandes();
 
+namespace modData {
+// What the opening reads of the database of the settings (its structure's version and its
+// indexes), read before the opening on a connection of the calling thread's own (made and
+// ended there): a window that opens the database again then only attaches on its own thread
+// while a worker thread has read. lida is false when they could not be read; the opening
+// then reads them itself.
+struct LeituraAbertura {
+    bool lida = false;
+    QString versao;
+    QList<IndiceBanco> indices;
+};
+LeituraAbertura LeAbertura();
+}  // namespace modData
+
+// lida: the reads LeAbertura made just before (used when the opening adapts nothing).
 bool AbreBanco(bool exclusivo, bool silencioso, bool adapta, bool recusaMaisNovo, int limiteTentativas,
-               bool reservado, bool ofereceCriar, bool usaIsql);
+               bool reservado, bool ofereceCriar, bool usaIsql, const modData::LeituraAbertura* lida = nullptr);
 void FechaBanco();

@@ -620,27 +620,39 @@ bool GravaVersaoBD(const QString& versao)
     return ok;
 }
 
+bool LeIndices(QSqlDatabase db, QList<modData::IndiceBanco>& lista, QSqlError* erro)
+{
+    lista.clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral(
+            "SELECT I.RDB$RELATION_NAME, I.RDB$INDEX_NAME, I.RDB$UNIQUE_FLAG, S.RDB$FIELD_NAME "
+            "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME "
+            "WHERE I.RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND COALESCE(I.RDB$SYSTEM_FLAG,0)=0 "
+            "ORDER BY I.RDB$RELATION_NAME, I.RDB$INDEX_ID, S.RDB$FIELD_POSITION"))) {
+        if (erro)
+            *erro = q.lastError();
+        return false;
+    }
+    while (q.next()) {
+        modData::IndiceBanco ind;
+        ind.tabela = q.value(0).toString().trimmed();
+        ind.indice = q.value(1).toString().trimmed();
+        ind.unico = q.value(2).toInt() == 1;
+        ind.primario = ind.indice.startsWith(QLatin1String("PK_")) && ind.unico;
+        ind.campo = q.value(3).toString().trimmed();
+        lista.append(ind);
+    }
+    return true;
+}
+
 void aFdbTbIndexes(QSqlDatabase db, QList<modData::IndiceBanco>& lista)
 {
     lista.clear();
     ExecutaPassos(QStringLiteral("modData, aFdbTbIndexes"), {[&] {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral(
-                "SELECT I.RDB$RELATION_NAME, I.RDB$INDEX_NAME, I.RDB$UNIQUE_FLAG, S.RDB$FIELD_NAME "
-                "FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=I.RDB$INDEX_NAME "
-                "WHERE I.RDB$RELATION_NAME NOT STARTING WITH 'RDB$' AND COALESCE(I.RDB$SYSTEM_FLAG,0)=0 "
-                "ORDER BY I.RDB$RELATION_NAME, I.RDB$INDEX_ID, S.RDB$FIELD_POSITION")))
-            throw ErroBanco(q.lastError());
-        while (q.next()) {
-            modData::IndiceBanco ind;
-            ind.tabela = q.value(0).toString().trimmed();
-            ind.indice = q.value(1).toString().trimmed();
-            ind.unico = q.value(2).toInt() == 1;
-            ind.primario = ind.indice.startsWith(QLatin1String("PK_")) && ind.unico;
-            ind.campo = q.value(3).toString().trimmed();
-            lista.append(ind);
-        }
+        QSqlError erro;
+        if (!LeIndices(db, lista, &erro))
+            throw ErroBanco(erro);
     }});
 }
 

@@ -80,6 +80,8 @@ QString LeVersaoBD();
 bool GravaVersaoBD(const QString& versao);
 bool GravaVersaoBD(QSqlDatabase db, const QString& versao);
 void aFdbTbIndexes(QSqlDatabase db, QList<modData::IndiceBanco>& lista);
+// The same read, its failure returned (erro) instead of reported: for a thread with no window.
+bool LeIndices(QSqlDatabase db, QList<modData::IndiceBanco>& lista, QSqlError* erro = nullptr);
 // Other attachments to the database than this one (server mode); 0 embedded.
 int OutrasConexoes(QSqlDatabase db);
 

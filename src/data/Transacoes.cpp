@@ -2,8 +2,11 @@
 
 #include "Configuracao.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QThread>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
@@ -12,12 +15,14 @@
 #include <dlfcn.h>
 #include <ibase.h>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
 std::atomic<int> espera{modGeral::kEsperaBloqueioPadrao};
 thread_local int leituraConfirmada = 0;
+thread_local int anexoComEventos = 0;
 
 // The engine's transaction element (database, parameter block) for isc_start_multiple.
 struct ElementoTransacao {
@@ -60,6 +65,27 @@ void TerminaTransacao(const isc_tr_handle* transacao)
     for (AnexoConhecido& a : anexos())
         if (a.transacao == *transacao)
             a.transacao = 0;
+}
+
+// The engine's call chamada: on a thread of its own while an AnexoComEventos lives on the
+// main thread that makes it, that thread running its events until it returns; else as it is.
+// (Only an attachment: while one ends, its connection still says it is open to whatever the
+// events run.)
+template <typename F>
+ISC_STATUS ComEventos(const F& chamada)
+{
+    if (anexoComEventos == 0 || !QCoreApplication::instance()
+        || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return chamada();
+    ISC_STATUS r = 0;
+    QEventLoop laco;
+    std::thread fio([&] {
+        r = chamada();
+        QMetaObject::invokeMethod(&laco, [&laco] { laco.quit(); }, Qt::QueuedConnection);
+    });
+    laco.exec();
+    fio.join();
+    return r;
 }
 
 template <typename F>
@@ -139,6 +165,9 @@ void DefineEsperaBloqueio(int segundos) { espera = std::max(1, segundos); }
 
 int EsperaBloqueio() { return espera; }
 
+AnexoComEventos::AnexoComEventos() { ++anexoComEventos; }
+AnexoComEventos::~AnexoComEventos() { --anexoComEventos; }
+
 LeituraConfirmada::LeituraConfirmada() { ++leituraConfirmada; }
 LeituraConfirmada::~LeituraConfirmada() { --leituraConfirmada; }
 
@@ -216,8 +245,11 @@ extern "C" ISC_STATUS isc_attach_database(ISC_STATUS* situacao, short tamanho, c
     const QByteArray parametros = modData::ParametrosDeAnexo(
         nome ? QByteArray(nome, tamanho > 0 ? tamanho : qsizetype(std::strlen(nome))) : QByteArray(),
         dpb && tamanhoDpb > 0 ? QByteArray(dpb, tamanhoDpb) : QByteArray());
-    const ISC_STATUS r = original(situacao, tamanho, nome, banco, short(parametros.size()),
-                                  parametros.isEmpty() ? nullptr : parametros.constData());
+    const auto anexa = [&] {
+        return original(situacao, tamanho, nome, banco, short(parametros.size()),
+                        parametros.isEmpty() ? nullptr : parametros.constData());
+    };
+    const ISC_STATUS r = ComEventos(anexa);
     if (r == 0 && banco) {
         std::lock_guard<std::mutex> trava(mutexAnexos);
         auto& v = anexos();

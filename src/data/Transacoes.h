@@ -41,6 +41,20 @@ public:
     LeituraConfirmada& operator=(const LeituraConfirmada&) = delete;
 };
 
+// While one lives on the program's main thread, an attachment that thread makes through the
+// program's attach routine (a connection's open) is made on a thread of its own while the
+// main thread runs its events: a window that opens the database again goes on painting
+// and answering while a loaded server answers the attachment's round trips. Whoever makes
+// one sees to it that what those events may do meanwhile does not reach the connection
+// being opened (a window's buttons held off, as during any of its runs in the background).
+class AnexoComEventos {
+public:
+    AnexoComEventos();
+    ~AnexoComEventos();
+    AnexoComEventos(const AnexoComEventos&) = delete;
+    AnexoComEventos& operator=(const AnexoComEventos&) = delete;
+};
+
 // The transaction the Qt driver holding the attachment `anexo` (the value its handle()
 // gives) has open: the handle the driver keeps for QSqlDatabase::transaction(), 0 when
 // none is open or no driver holds that attachment. The program also supplies the client

@@ -13,7 +13,9 @@
 #include "PortasSeriais.h"
 #include "PonteUnidades.h"
 #include "Revezamento.h"
+#include "ServicosBanco.h"
 #include "Textos.h"
+#include "UsuarioDoSite.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -474,15 +477,79 @@ TEST_F(Coletor, ParadaNoMeioDoBlocoERetomada)
     }
 }
 
+// A site user's own database on the server (restored from the fixture's, as a site's
+// administrator sets it up): its password can change as an administrator changes it.
+// Removed, with its user, as it goes.
+class SiteDeUsuario
+{
+public:
+    SiteDeUsuario(const QSqlDatabase& sysdba, const QString& origem) : usuario(sysdba), sysdba_(sysdba)
+    {
+        if (!usuario.ok())
+            return;
+        const QString fbk = QDir(pasta_.path()).filePath(QStringLiteral("site.fbk"));
+        modArquivo::ServicosBanco admin(modArquivo::AcessoDaConexao(sysdba));
+        if (!admin.Backup(origem, fbk)) {
+            erro = admin.erro();
+            return;
+        }
+        caminho = QDir(ServidorFirebird::PastaDados())
+                      .filePath(QStringLiteral("quelmar-senha-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+        modArquivo::ServicosBanco s(acesso());
+        if (!s.Restaura(fbk, caminho))
+            erro = s.erro();
+    }
+    ~SiteDeUsuario()
+    {
+        if (!caminho.isEmpty())
+            modArquivo::ServicosBanco(modArquivo::AcessoDaConexao(sysdba_)).Remove(caminho);
+    }
+    bool ok() const { return usuario.ok() && erro.isEmpty(); }
+    modArquivo::AcessoServico acesso() const { return {QStringLiteral("localhost"), usuario.nome, usuario.senha}; }
+    // Every attachment to the database but the caller's ended by the server, as an
+    // administrator ends them.
+    bool encerraAnexos()
+    {
+        bool feito = false;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(sysdba_, QStringLiteral("site-de-usuario"));
+            db.setDatabaseName(caminho);
+            if (db.open()) {
+                QSqlQuery q(db);
+                feito = q.exec(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID<>CURRENT_CONNECTION"));
+                q.finish();
+                db.commit();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("site-de-usuario"));
+        return feito;
+    }
+
+    UsuarioDoSite usuario;
+    QString caminho, erro;
+
+private:
+    QSqlDatabase sysdba_;
+    QTemporaryDir pasta_;
+};
+
 // Settings the service cannot work with end it at once with the status its unit names in
-// RestartPreventExitStatus, and a message that says what to mend.
+// RestartPreventExitStatus, and a message that says what to mend. A password the server
+// refuses after the service lost its connection (changed meanwhile) ends it so too.
 TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
 {
+    Medidor(1, 24);
+    SiteDeUsuario site(banco_->db(), banco_->caminho());
+    ASSERT_TRUE(site.ok()) << site.usuario.erro.toStdString() << site.erro.toStdString();
     struct Caso {
         const char* nome;
         QString servidor, banco, usuario, senha;
         int status;
         const char* mensagem;
+        // the service collects first; then the password changes and the server ends its
+        // attachments: the refusal meets it as it opens the database again
+        bool depoisDaPerda = false;
     };
     const Caso casos[] = {
         {"refused password", QStringLiteral("localhost"), banco_->caminho(), usuario_, QStringLiteral("errada"),
@@ -490,11 +557,22 @@ TEST_F(Coletor, ConfiguracaoQueNenhumaNovaTentativaConsertaEncerra)
         {"embedded database", QString(), banco_->caminho(), usuario_, senha_, kSaidaConfiguracao, "Servidor"},
         {"server port out of range", QStringLiteral("localhost/99999"), banco_->caminho(), usuario_, senha_,
          kSaidaConfiguracao, "65535"},
+        {"password changed, then the connection lost", QStringLiteral("localhost"), site.caminho, site.usuario.nome,
+         site.usuario.senha, kSaidaSenhaRecusada, "recusou", true},
     };
     for (const Caso& c : casos) {
         Servico s(c.servidor, c.banco, c.usuario, c.senha);
         s.inicia();
-        EXPECT_EQ(s.espera(60000), c.status) << c.nome << "\n" << s.saida().toStdString();
+        int limiteMs = 60000;
+        if (c.depoisDaPerda) {
+            ASSERT_TRUE(Espera(120, [&] { return s.saida().contains(QStringLiteral("registros gravados")); }))
+                << c.nome << "\n" << s.saida().toStdString();
+            ASSERT_TRUE(site.usuario.trocaSenha()) << site.usuario.erro.toStdString();
+            ASSERT_TRUE(site.encerraAnexos());
+            // a worker finds its connection gone when it next reads the plan (each minute)
+            limiteMs = 150000;
+        }
+        EXPECT_EQ(s.espera(limiteMs), c.status) << c.nome << "\n" << s.saida().toStdString();
         EXPECT_TRUE(s.saida().contains(QString::fromUtf8(c.mensagem))) << c.nome << "\n" << s.saida().toStdString();
         EXPECT_FALSE(s.saida().contains(c.senha.isEmpty() ? QStringLiteral("\x01") : c.senha)) << c.nome;
     }

@@ -10,6 +10,8 @@
 //  - A workstation asks for the database alone (the restore wizard does): the service lets
 //    go of it, a restore over it works while the service runs, and the service takes the
 //    restored database again.
+//  - The restore wizard opened while the service holds the database: its window goes on,
+//    saying what it waits for, until the service lets go.
 //  - The structure adapted while the service runs (at the start, after a newer program came;
 //    Otimizar from the menu): the service lets go of the database for it and takes it again.
 #include "ArranqueTeste.h"
@@ -23,22 +25,29 @@
 #include "UsuarioDoSite.h"
 #include "shell/Textos.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
+#include <QWizard>
 
 #include <csignal>
 #include <functional>
 #include <memory>
 
 using namespace modArquivo;
+
+void RegistraJanelasArquivo();
 
 namespace {
 
@@ -369,6 +378,101 @@ TEST_F(SiteNoServidor, ServicoSoltaOBancoParaORestauroEOTomaDepois)
     EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000)) << servico.saida().toStdString();
     EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
     EXPECT_TRUE(servico.rodando());
+    EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
+}
+
+// The restore wizard opened from the menu while the service holds the database: until the
+// service lets go, the wizard's first page says what it waits for, in the program's
+// language, its buttons but Cancel off, and the window goes on answering; then it goes
+// on as always (nothing said against it). Cancelled there, the request goes and the
+// service takes the database again.
+TEST_F(SiteNoServidor, AssistenteDeRestauroEsperaOServicoComAJanelaViva)
+{
+    struct Caso {
+        int lingua;
+        const char* espera;
+    } casos[] = {
+        {0, "Aguardando o serviço de coleta automática (quelmar-coletor) liberar o banco de dados..."},
+        {30000, "Esperando que el servicio de colecta automática (quelmar-coletor) libere la base de datos..."},
+    };
+    RegistraJanelasArquivo();  // the program's menu reaches the restore wizard
+    ServicoEmTeste servico(site, usuario->nome, usuario->senha);
+    ASSERT_TRUE(servico.espera(QStringLiteral(" aberto."), 30000)) << servico.saida().toStdString();
+    struct Lingua {
+        ~Lingua() { GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QStringLiteral("0")); }
+    } lingua;
+    int vez = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        ++vez;
+        ASSERT_TRUE(Ate([&] { return Outras() > 0; }, 40000)) << servico.saida().toStdString();
+        GravaConfig(QStringLiteral("Seleção"), QStringLiteral("Linggem"), QString::number(c.lingua));
+        bool aberto = false, esperou = false, botoesParados = true, soltou = false;
+        qint64 maiorPausa = 0;
+        QString visto;
+        const ResultadoInicio i = IniciaPrograma(acesso, site, Dialogos::Sim, [&](Aplicacao& a) {
+            // the window's events while the wizard waits: a timer of 25 ms on its thread
+            QElapsedTimer relogio;
+            qint64 ultimo = 0;
+            bool esperando = false;
+            QTimer vigia;
+            QObject::connect(&vigia, &QTimer::timeout, [&] {
+                const qint64 agora = relogio.elapsed();
+                if (esperando)
+                    maiorPausa = std::max(maiorPausa, agora - ultimo);
+                ultimo = agora;
+                auto* w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+                auto* rotulo = w ? w->findChild<QLabel*>(QStringLiteral("lbEspera")) : nullptr;
+                esperando = rotulo && rotulo->isVisible();
+                if (!esperando)
+                    return;
+                esperou = true;
+                visto = rotulo->text();
+                botoesParados = botoesParados && !w->button(QWizard::NextButton)->isEnabled()
+                                && w->button(QWizard::CancelButton)->isEnabled();
+            });
+            QTimer::singleShot(0, a.principal(), [&] {
+                auto* w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+                for (int n = 0; !w && n < 100; ++n) {
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    w = qobject_cast<QWizard*>(QApplication::activeModalWidget());
+                }
+                if (!w)
+                    return;
+                aberto = true;
+                // the wait as the wizard opens, then its end: the page no longer says it
+                // waits, Next is there again
+                QElapsedTimer t;
+                t.start();
+                while (t.elapsed() < 10000 && w->isVisible() && !esperou)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                while (t.elapsed() < 40000 && w->isVisible()
+                       && (w->findChild<QLabel*>(QStringLiteral("lbEspera"))->isVisible()
+                           || !w->button(QWizard::NextButton)->isEnabled()))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                soltou = w->isVisible() && Outras() == 0;
+                if (w->isVisible())
+                    w->reject();
+            });
+            relogio.start();
+            vigia.start(25);
+            a.principal()->acao(QStringLiteral("mnuRestaura"))->trigger();
+            vigia.stop();
+        });
+        EXPECT_TRUE(i.mostrado) << i.ditos.join('\n').toStdString();
+        ASSERT_TRUE(aberto);
+        EXPECT_TRUE(esperou);
+        EXPECT_EQ(visto.toStdString(), c.espera);
+        EXPECT_TRUE(botoesParados);
+        EXPECT_LE(maiorPausa, 500);
+        EXPECT_TRUE(soltou) << servico.saida().toStdString();
+        // the wizard's notice that it needs the database alone, and nothing else
+        EXPECT_EQ(i.ditos.size(), 1) << i.ditos.join('\n').toStdString();
+        EXPECT_EQ(servico.saida().count(QStringLiteral("pediu o uso exclusivo")), vez) << servico.saida().toStdString();
+        EXPECT_FALSE(LeMarcaRestauracao(acesso, site).pedido());
+        EXPECT_TRUE(servico.espera(QStringLiteral("pode ser usado de novo"), 40000, vez)) << servico.saida().toStdString();
+    }
+    EXPECT_TRUE(Ate([&] { return Outras() > 0; }, 20000));
     EXPECT_EQ(servico.termina(), 0) << servico.saida().toStdString();
 }
 

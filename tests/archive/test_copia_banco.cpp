@@ -98,7 +98,10 @@ std::string Descreve(const Retrato& r)
 }
 
 // What the user saw while a run lasted: the longest the window's events waited (a timer
-// of 25 ms on the window's thread) and each text its progress line showed, in order.
+// of 25 ms on the window's thread) and each text its progress line showed, in order. Of
+// each wait, the part the system kept the thread waiting for a processor (its run queue
+// delay, which a loaded machine gives any program's thread, a bare sleep loop's too) is
+// told apart: what is left is the program's own pause, the thread busy or blocked in a call.
 class VigiaJanela
 {
 public:
@@ -110,7 +113,8 @@ public:
     {
         rotulo_ = rotulo;
         textos_.clear();
-        maior_ = ultimo_ = 0;
+        maior_ = ultimo_ = maiorPropria_ = 0;
+        filaUltima_ = EsperaNaFila();
         relogio_.start();
         timer_.start(25);
     }
@@ -121,15 +125,29 @@ public:
         duracao_ = relogio_.elapsed();
     }
     qint64 maiorPausa() const { return maior_; }
+    // The longest pause less the time the thread waited for a processor in it.
+    qint64 maiorPausaPropria() const { return maiorPropria_; }
     qint64 duracao() const { return duracao_; }
     const QStringList& textos() const { return textos_; }
 
 private:
+    // The calling thread's time on a run queue so far, in ms (the scheduler's statistics).
+    static qint64 EsperaNaFila()
+    {
+        QFile f(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> campos = f.readAll().simplified().split(' ');
+        return campos.size() >= 2 ? campos[1].toLongLong() / 1000000 : 0;
+    }
     void tique()
     {
         const qint64 agora = relogio_.elapsed();
+        const qint64 fila = EsperaNaFila();
         maior_ = std::max(maior_, agora - ultimo_);
+        maiorPropria_ = std::max(maiorPropria_, agora - ultimo_ - (fila - filaUltima_));
         ultimo_ = agora;
+        filaUltima_ = fila;
         if (rotulo_ && rotulo_->isVisible() && !rotulo_->text().isEmpty()
             && (textos_.isEmpty() || textos_.constLast() != rotulo_->text()))
             textos_ << rotulo_->text();
@@ -138,7 +156,7 @@ private:
     QElapsedTimer relogio_;
     QLabel* rotulo_ = nullptr;
     QStringList textos_;
-    qint64 maior_ = 0, ultimo_ = 0, duracao_ = 0;
+    qint64 maior_ = 0, ultimo_ = 0, duracao_ = 0, maiorPropria_ = 0, filaUltima_ = 0;
 };
 
 // Presses Cancel on the wizard the first time its progress line shows the step whose text
@@ -550,7 +568,11 @@ TEST_F(CopiaEmbutida, AnteriorRemovidoAPedido)
 }
 
 // While the backup and its restore run, the window handles its events at least every
-// second, and its progress line moves: the backup's megabytes grow, then the restore's.
+// second, and during the restore (the database closed and opened again included) the
+// program itself never keeps them waiting more than a tenth of a second embedded, a
+// quarter of a second through a server (what a loaded machine adds, waiting for a
+// processor, set apart); its progress line moves: the backup's megabytes grow, then the
+// restore's.
 TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
 {
     ASSERT_NO_FATAL_FAILURE(Preenche(kMedidasGrande));
@@ -564,8 +586,9 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
     const QString resultado = Restaura(cabine, &restauro);
     EXPECT_TRUE(resultado.startsWith(TextoRes(644))) << resultado.toStdString();
     EXPECT_EQ(Tira(db()), antes);
-    std::cout << "[ backup " << backup.duracao() << " ms, longest pause " << backup.maiorPausa() << " ms; restore "
-              << restauro.duracao() << " ms, longest pause " << restauro.maiorPausa() << " ms ]" << std::endl;
+    std::cout << "[ backup " << backup.duracao() << " ms, longest pause " << backup.maiorPausa() << " ms (own "
+              << backup.maiorPausaPropria() << " ms); restore " << restauro.duracao() << " ms, longest pause "
+              << restauro.maiorPausa() << " ms (own " << restauro.maiorPausaPropria() << " ms) ]" << std::endl;
 
     for (const VigiaJanela* v : {&backup, &restauro}) {
         SCOPED_TRACE(v == &backup ? "backup" : "restore");
@@ -574,6 +597,9 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
         ASSERT_GT(v->duracao(), 1000) << "the database is too small to take a while";
         EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
     }
+    // through a server a loaded server's answers still hold the window's thread a little
+    // longer (up to 119 ms seen at load 22): bounded there at 250 ms
+    EXPECT_LE(restauro.maiorPausaPropria(), servidor() ? 250 : 100) << restauro.textos().join('\n').toStdString();
     // the backup's step with its megabytes growing (the engine's last line below them); the
     // cabinet is packed at its destination as the backup grows, and what is left of it once
     // the engine ends is too short a step to be seen

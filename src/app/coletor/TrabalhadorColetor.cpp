@@ -269,7 +269,7 @@ void TrabalhadorColetor::aposTick(int proximo)
         QCoreApplication::exit(m_saida);
         return;
     case BancoServico::Abertura::Recusada:
-        m_saida = kSaidaConfiguracao;
+        m_saida = kSaidaSenhaRecusada;
         encerraColeta();
         QCoreApplication::exit(m_saida);
         return;
