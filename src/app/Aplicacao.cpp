@@ -59,6 +59,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 using namespace modGeral;
@@ -560,6 +561,19 @@ bool Aplicacao::abreBanco()
 {
     modData::avisos().status = [this](const QString& t) { statusSplash(t); };
     modData::avisos().encerra = [this] { encerra(); };
+    // While a structure script runs, the main window's caption carries its percentage.
+    modData::avisos().percentual = [this](int pct) {
+        if (!principal_)
+            return;
+        if (pct < 0) {
+            if (tituloGuardado_)
+                principal_->setWindowTitle(*std::exchange(tituloGuardado_, std::nullopt));
+            return;
+        }
+        if (!tituloGuardado_)
+            tituloGuardado_ = principal_->windowTitle();
+        principal_->setWindowTitle(*tituloGuardado_ + QLatin1Char(' ') + QString::number(pct) + QLatin1Char('%'));
+    };
     modData::avisos().pedeExclusivo = [](QSqlDatabase db, std::chrono::milliseconds espera, bool* sozinho) {
         auto pedido = std::make_shared<modArquivo::PedidoExclusivo>(db, espera);
         *sozinho = pedido->sozinho();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class ContextoLink;
 class Principal;
@@ -118,6 +119,8 @@ private:
     std::unique_ptr<QLockFile> trava_;
     std::unique_ptr<QLocalServer> chamadas_;  // a second start's call to the front
     std::unique_ptr<Principal> principal_;
+    // The main window's caption while a structure script shows its percentage there.
+    std::optional<QString> tituloGuardado_;
     std::shared_ptr<ContextoLink> link_;
     frmSplash* splash_ = nullptr;
     // The update check of the start, which goes on in the background (the check goes first

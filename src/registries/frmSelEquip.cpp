@@ -124,8 +124,6 @@ void frmSelEquip::montaGrade()
     for (int c : {3, 7, 9})
         grid->Columns(c).setAlignment(2);
     grid->Grid()->verticalHeader()->hide();
-    // rows 278 twips high, or the font's height where the screen's font is taller
-    grid->setRowHeight(std::max(278 / 15, grid->Grid()->fontMetrics().height() + 4));
     grid->setDataSource(&m_plano.lista());
     grid->ReBind();
     grid->Refresh();

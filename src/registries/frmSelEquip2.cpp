@@ -76,8 +76,6 @@ void frmSelEquip2::montaGrade()
                                  QStringLiteral("999")};
     grid->ReadProperties(ProjetoGradeDialogo(colunas));
     grid->Grid()->verticalHeader()->hide();
-    // rows 278 twips high, or the font's height where the screen's font is taller
-    grid->setRowHeight(std::max(278 / 15, grid->Grid()->fontMetrics().height() + 4));
     grid->setDataSource(&m_demandas->lista());
     grid->ReBind();
     grid->Refresh();

@@ -507,9 +507,19 @@ TEST_F(Postos, DonoDoBancoSemSerAdministrador)
     // statistics taken, asked and done without a failure
     Dialogos::instala(&dialogos);
     dialogos.limpa();
+    const QString titulo = programa->principal()->windowTitle();
+    QStringList titulos;
+    auto con = QObject::connect(programa->principal(), &QWidget::windowTitleChanged,
+                                [&](const QString& t) { titulos << t; });
     programa->principal()->acao(QStringLiteral("mnuForcaAdap"))->trigger();
     QCoreApplication::processEvents();
+    QObject::disconnect(con);
     semErros();
+    // the caption showed the script's percentage while it ran, and is the window's own again
+    EXPECT_TRUE(std::any_of(titulos.begin(), titulos.end(), [&](const QString& t) {
+        return t.startsWith(titulo + QLatin1Char(' ')) && t.endsWith(QLatin1Char('%'));
+    })) << titulos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(programa->principal()->windowTitle(), titulo);
     ASSERT_FALSE(dialogos.mostradas().isEmpty());
     EXPECT_EQ(dialogos.mostradas().last().texto.toStdString(), TextoRes(277).toStdString());
     EXPECT_EQ(modData::vgVersaoBanco, modData::VersaoPrograma());

@@ -57,9 +57,10 @@ TEST_F(LinkSerial, FuncoesEFormaDoFabricanteDaFuncao16)
     EXPECT_EQ(pede(1, 5, 4, 0, {0xFF00}).texto(), "OK");
     EXPECT_EQ(pede(1, 6, 9, 0, {3}).texto(), "OK");
     EXPECT_EQ(pede(1, 1, 4, 1).dados, hex("01"));
-    // The second write's echo has the bytes of the first's (same address, same count): the
-    // first took them and owes nothing, so they are the second's own, asked once.
-    EXPECT_EQ(link().contTx(), 6);
+    // The second write's echo has the bytes of the first's (same address, same count): on a
+    // line that never replayed they could be the first's again, so the second is asked once
+    // more and takes them when they come alone again (an answer counts once, when taken).
+    EXPECT_EQ(link().contTx(), 7);
     EXPECT_EQ(link().contRx(), 6);
 }
 

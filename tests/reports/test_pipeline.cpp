@@ -340,8 +340,10 @@ TEST_F(DemandasTeste, DemandasNoIntervaloEntregue)
                                               QRegularExpression::MultilineOption);
         EXPECT_EQ(int(texto.count(linha)), c.linhas) << c.minutos << "\n" << texto.toStdString();
         EXPECT_TRUE(texto.contains(QStringLiteral("Demandas"))) << texto.toStdString();
-        EXPECT_EQ(ordem, (QStringList{QStringLiteral("confirmada Demandas"), TextoRes(557), TextoRes(558), TextoRes(591),
-                                      QStringLiteral("preparada")}));
+        // the preparation shows its phase while it reads and the report's title when done
+        EXPECT_EQ(ordem, (QStringList{QStringLiteral("confirmada Demandas"), TextoRes(8255),
+                                      QStringLiteral("Preparando Demandas..."), TextoRes(557), TextoRes(558),
+                                      TextoRes(591), QStringLiteral("preparada")}));
         SelecaoDoDialogo();
     }
     EXPECT_EQ(modGeral::vgFaixa, QStringList(15, QStringLiteral("9")));  // the program's range is the dialog's to keep

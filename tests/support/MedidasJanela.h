@@ -417,7 +417,10 @@ inline QString ForaDaArea(QWidget* w)
         return {};
     }
     const QMargins quadro = MolduraDaArea();
-    const QSize pede = w->minimumSizeHint().expandedTo(w->minimumSize()).expandedTo(w->size())
+    // A maximised window is sized by the window system to the screen: only what it asks for
+    // must fit.
+    const QSize tamanho = w->isMaximized() ? QSize() : w->size();
+    const QSize pede = w->minimumSizeHint().expandedTo(w->minimumSize()).expandedTo(tamanho)
                        + QSize(quadro.left() + quadro.right(), quadro.top() + quadro.bottom());
     QScreen* tela = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     const QSize area = tela->availableGeometry().size();

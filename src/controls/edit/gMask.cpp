@@ -100,7 +100,7 @@ gMask::gMask(QWidget* parent) : QWidget(parent)
     m_backColor = CorSistema(QPalette::Base);
     m_foreColor = CorSistema(QPalette::Text);
     m_shapeBorderColor = CorSistema(QPalette::WindowText);
-    m_captionColor = CorSistema(QPalette::WindowText);
+    m_captionColor = CorSistema(QPalette::ButtonText);
 
     m_pic = new CampoMascara(this);
     m_pic->setObjectName(QStringLiteral("pic"));
@@ -1340,7 +1340,7 @@ struct Chave {
 
 QVariantMap gMask::SalvaPropriedades() const
 {
-    const QColor capPadrao = CorSistema(QPalette::WindowText);
+    const QColor capPadrao = CorSistema(QPalette::ButtonText);
     const QVariantMap v{
         {"LargeChange", LargeChange()}, {"DataType", DataType()}, {"Enabled", m_habilitado},
         {"MousePointer", m_mousePointer}, {"Min", m_min}, {"Max", m_max}, {"SmallChange", SmallChange()},
@@ -1413,7 +1413,7 @@ void gMask::CarregaPropriedades(const QVariantMap& p, bool modoUsuario)
     m_corOn = val("ColorOnFocus", QColor(0, 255, 0)).value<QColor>();
     m_caption = val("Caption", QString()).toString();
     m_lab->setText(m_caption);
-    setCaptionColor(val("CaptionColor", CorSistema(QPalette::WindowText)).value<QColor>());
+    setCaptionColor(val("CaptionColor", CorSistema(QPalette::ButtonText)).value<QColor>());
     if (p.contains(QStringLiteral("CaptionFont")))
         m_lab->setFont(p.value(QStringLiteral("CaptionFont")).value<QFont>());
     m_lab->adjustSize();

@@ -956,7 +956,9 @@ bool gGrid::padraoDaCelula(int r, int c)
 
 void gGrid::SetFocusMask()
 {
-    ShowEditor(m_cfg.SelectOnFocus);
+    // The editor given the focus from outside holds its whole text selected, whatever the
+    // grid's own choice for a cell reached by moving.
+    ShowEditor(true);
     if (gMask* m = editorAtual(); m && m->isVisible()) {
         m_hasFocus = true;
         m->setFocus();

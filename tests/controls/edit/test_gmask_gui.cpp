@@ -370,6 +370,26 @@ TEST_F(FennickGMaskGui, SpinnerSetasVaoParaAsPontasDaBarra)
     }
 }
 
+// The caption's colour by default is the system's button text, whatever the window text is:
+// a new control has it, stores nothing for it, and a design without it loads it.
+TEST_F(FennickGMaskGui, CorDaLegendaPadraoEOTextoDoBotao)
+{
+    const QPalette antes = QApplication::palette();
+    QPalette p = antes;
+    p.setColor(QPalette::ButtonText, QColor(200, 0, 0));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 200));
+    QApplication::setPalette(p);
+    {
+        gMask a;
+        EXPECT_EQ(a.CaptionColor(), QColor(200, 0, 0));
+        EXPECT_FALSE(a.SalvaPropriedades().contains(QStringLiteral("CaptionColor")));
+        gMask b;
+        b.CarregaPropriedades({{QStringLiteral("Caption"), QStringLiteral("Nome")}});
+        EXPECT_EQ(b.CaptionColor(), QColor(200, 0, 0));
+    }
+    QApplication::setPalette(antes);
+}
+
 TEST_F(FennickGMaskGui, PropriedadesGuardadasSemPadroes)
 {
     gMask a;
