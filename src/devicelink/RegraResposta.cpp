@@ -279,6 +279,11 @@ void RegraResposta::enviou(qint64 em)
     ruido_ += buf_.size();
     buf_.clear();
     atual_.envios.append(em);
+    // Four different answers taken, and none of them seen again for as long as a repeat
+    // could come: the line does not replay (a repeater repeats every answer).
+    if (!repete_ && !semReplay_ && distintas_.size() >= kDistintasParaProva
+        && distintas_.back() + repeticao() <= em)
+        semReplay_ = true;
     tardiaNaTentativa_ = false;
     explicadas_.clear();
     retida_.clear();
@@ -398,6 +403,10 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
     // Another answer beside a copy of another read's: that copy was a replay.
     if (!iguais.isEmpty() && (!proprias.isEmpty() || iguais.size() > 1))
         repete_ = true;
+    // On a line shown not to replay, another read's bytes are this read's own with the same
+    // values.
+    if (proprias.isEmpty() && iguais.size() == 1 && semReplay_ && !repete_)
+        return toma(iguais, em, false);
     if (proprias.isEmpty() && iguais.size() == 1 && !repete_) {
         if (retida_.isEmpty()) {
             retida_ = iguais.first();
@@ -432,6 +441,10 @@ RegraResposta::Decisao RegraResposta::toma(const QList<QByteArray>& proprias, qi
 {
     tomada_ = proprias.first();
     atual_.resposta = tomada_;
+    if (!semReplay_ && distintas_.size() < kDistintasParaProva && !respostasDistintas_.contains(tomada_)) {
+        respostasDistintas_.append(tomada_);
+        distintas_.push_back(em);
+    }
     // The bytes asked again came alone again: the try they were held in had its answer. A
     // different answer shows they were a replay, and that try's own answer is still owed.
     if (!aConfirmar_.isEmpty() && tomada_ == aConfirmar_)

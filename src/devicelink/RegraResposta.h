@@ -35,7 +35,10 @@
 //    answer, late, would come as another);
 //  - once the line has shown one (a copy seen between tries or in another shape's try, or
 //    beside the request's own answer), it is in doubt: the request is asked again when the
-//    replays of the other read's answer are past.
+//    replays of the other read's answer are past;
+//  - once the line has shown it does not replay (four different answers taken, none of
+//    them seen again within a repeat's time: a repeater repeats every answer), they are the
+//    request's own, taken at once.
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
 // tries it fails as a late answer. Taking is never a matter of when the bytes were read,
@@ -197,5 +200,11 @@ private:
     // Bytes held until the hold ended and asked again: coming alone again, they are the
     // read's own.
     QByteArray aConfirmar_;
+    // The first different answers taken on the line and when; once none of them came again
+    // within a repeat's time, the line is known not to replay.
+    static constexpr int kDistintasParaProva = 4;
+    QList<QByteArray> respostasDistintas_;
+    std::deque<qint64> distintas_;
+    bool semReplay_ = false;
     bool repete_ = false;
 };

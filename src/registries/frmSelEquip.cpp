@@ -124,6 +124,8 @@ void frmSelEquip::montaGrade()
     for (int c : {3, 7, 9})
         grid->Columns(c).setAlignment(2);
     grid->Grid()->verticalHeader()->hide();
+    // rows 278 twips high (the grid keeps them no lower than its editors ask for)
+    grid->setRowHeight(278 / 15);
     grid->setDataSource(&m_plano.lista());
     grid->ReBind();
     grid->Refresh();

@@ -76,6 +76,8 @@ void frmSelEquip2::montaGrade()
                                  QStringLiteral("999")};
     grid->ReadProperties(ProjetoGradeDialogo(colunas));
     grid->Grid()->verticalHeader()->hide();
+    // rows 278 twips high (the grid keeps them no lower than its editors ask for)
+    grid->setRowHeight(278 / 15);
     grid->setDataSource(&m_demandas->lista());
     grid->ReBind();
     grid->Refresh();

@@ -33,8 +33,10 @@ TEST(ListaPortas, OpcoesDeCadaMaquina)
     const PortaSistema s1{QStringLiteral("ttyS1"), QStringLiteral("/dev/ttyS1"), QStringLiteral("  ")};
     const PortaSistema usb0{QStringLiteral("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R USB UART")};
     const PortaSistema acm0{QStringLiteral("ttyACM0"), QStringLiteral("/dev/ttyACM0"), QStringLiteral("CP2102N")};
-    const PortaSistema pts4{QStringLiteral("pts/4"), QStringLiteral("/dev/pts/4"), {}};
-    const PortaSistema pts12{QStringLiteral("pts/12"), QStringLiteral("/dev/pts/12"), {}};
+    // (numbers no pseudo-terminal of this machine has: the list names a port the collector
+    // service holds, and a service another test runs may hold a low-numbered one)
+    const PortaSistema pts4{QStringLiteral("pts/9904"), QStringLiteral("/dev/pts/9904"), {}};
+    const PortaSistema pts12{QStringLiteral("pts/9912"), QStringLiteral("/dev/pts/9912"), {}};
     const int todas = ListaPortas::Automatica | ListaPortas::PonteUsb;
     const struct {
         const char* nome;
@@ -55,7 +57,7 @@ TEST(ListaPortas, OpcoesDeCadaMaquina)
         // machine, so that starting one never renumbers the adapters.
         {"pseudoterminais_depois_dos_adaptadores", {pts12, usb0, pts4, s0}, ListaPortas::SoPortas, {-1},
          {{1, "COM1" + kTraco + "/dev/ttyS0"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"},
-          {3, "COM3" + kTraco + "/dev/pts/4"}, {4, "COM4" + kTraco + "/dev/pts/12"}}},
+          {3, "COM3" + kTraco + "/dev/pts/9904"}, {4, "COM4" + kTraco + "/dev/pts/9912"}}},
         {"descricao_em_branco_nao_aparece", {s1}, ListaPortas::SoPortas, {-1}, {{1, "COM1" + kTraco + "/dev/ttyS1"}}},
         {"dois_adaptadores_por_nome", {usb0, acm0}, ListaPortas::SoPortas, {-1},
          {{1, "COM1" + kTraco + "/dev/ttyACM0, CP2102N"}, {2, "COM2" + kTraco + "/dev/ttyUSB0, FT232R USB UART"}}},

@@ -273,6 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"duas_copias_diferentes",
              {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)),
               {Pede(4), Envia(10), Chega(12, Resposta(0)), Chega(14, Resposta(2), Decisao::PerguntaDeNovo)}}},
+        // A line that took four different answers and saw none of them again for three and a
+        // half waits does not replay: another read's bytes are then a read's own, taken at
+        // once; before that they are held.
+        Caso{"sem_replay_provado_toma_iguais_de_uma_vez",
+             {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)), Respondida(4, Resposta(4)), Respondida(6, Resposta(6)),
+              {Pede(8), Envia(400), Chega(405, Zeros(), Decisao::Toma), Termina()},
+              {Pede(10), Envia(410), Chega(415, Zeros(), Decisao::Toma)}}},
+        Caso{"sem_replay_ainda_por_provar",
+             {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)), Respondida(4, Resposta(4)), Respondida(6, Resposta(6)),
+              {Pede(8), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
+              {Pede(10), Envia(110), Chega(115, Zeros())}}},
         // Held, and the wait ended with nothing else: asked again, then taken.
         Caso{"retida_ate_o_fim_da_espera",
              {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::PerguntaDeNovo),

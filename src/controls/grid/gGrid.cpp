@@ -7,6 +7,7 @@
 #include "ModFennick.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
@@ -300,9 +301,15 @@ void gGrid::setRowHeight(int v)
 {
     if (v <= 0)
         return;
-    // never lower than the editor over a cell (as a row sized on its selector)
-    if (gMask* m = msk(0))
+    // never lower than the editor over a cell (as a row sized on its selector), nor than
+    // its text boxes ask for in their font
+    for (gMask* m : std::as_const(m_msk)) {
+        if (!m)
+            continue;
         v = std::max(v, std::max(13, m->minimumHeight()) + 2);
+        for (const QLineEdit* caixa : m->findChildren<QLineEdit*>())
+            v = std::max(v, caixa->minimumSizeHint().height() + 3);
+    }
     QHeaderView* h = grd->verticalHeader();
     h->setDefaultSectionSize(v);
     // every row, also one the user sized on its selector
@@ -2093,6 +2100,11 @@ bool gGrid::eventFilter(QObject* o, QEvent* e)
             emit MouseDown(b, s, p.x(), p.y(), col);
         } else if (e->type() == QEvent::MouseButtonRelease) {
             emit MouseUp(b, s, p.x(), p.y(), col);
+            // a cell clicked where the grid's edge cuts it is brought into view, its editor
+            // following the scroll
+            if (const QModelIndex i = grd->currentIndex();
+                b == 1 && i.isValid() && !grd->viewport()->rect().contains(grd->visualRect(i)))
+                grd->scrollTo(i, QAbstractItemView::EnsureVisible);
         } else {
             b = 0;
             emit MouseMove(b, s, p.x(), p.y(), col);

@@ -475,6 +475,52 @@ TEST(ModeloGrade, LinhaDeUmaMarcaNaoLeLinhas)
     }
 }
 
+// A cell cut off at the grid's right or bottom edge, clicked where it shows, is brought into
+// view with its editor over it.
+TEST(gGridUnit, CelulaCortadaTrazidaAVistaComOEditor)
+{
+    FonteMemoria f({"ID", "NOME", "BANCO"}, linhasNumeradas(40));
+    gGrid g;
+    g.ReadProperties({{"Cols", 3}, {"FillType", 1}, {"AllowUpdate", true}, {"DataField0", "ID"},
+                      {"DataField1", "NOME"}, {"DataField2", "BANCO"}});
+    g.setDataSource(&f);
+    g.ReBind();
+    g.resize(220, 160);
+    g.show();
+    QApplication::setActiveWindow(&g);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    QTableView* v = g.Grid();
+    // (-1: the first row or column that the viewport's edge cuts)
+    struct Caso { const char* nome; int linha, coluna; };
+    for (const Caso& c : {Caso{"column cut at the right", 0, -1}, Caso{"row cut at the bottom", -1, 0}}) {
+        SCOPED_TRACE(c.nome);
+        v->horizontalScrollBar()->setValue(0);
+        v->verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        const QRect area = v->viewport()->rect();
+        int linha = c.linha, coluna = c.coluna;
+        for (int r = 0; linha < 0 && r < v->model()->rowCount(); ++r)
+            if (v->rowViewportPosition(r) + v->rowHeight(r) > area.height())
+                linha = r;
+        for (int k = 0; coluna < 0 && k < v->model()->columnCount(); ++k)
+            if (v->columnViewportPosition(k) + v->columnWidth(k) > area.width())
+                coluna = k;
+        ASSERT_GE(linha, 0);
+        ASSERT_GE(coluna, 0);
+        const QRect visivel = v->visualRect(v->model()->index(linha, coluna)).intersected(area);
+        ASSERT_FALSE(visivel.isEmpty());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, visivel.center());
+        QApplication::processEvents();
+        const QRect depois = v->visualRect(v->model()->index(linha, coluna));
+        EXPECT_TRUE(area.contains(depois)) << depois.x() << "," << depois.y() << " " << depois.width() << "x"
+                                           << depois.height();
+        gMask* m = g.editorAtual();
+        ASSERT_TRUE(m && m->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m->geometry() == depois; }, 2000))
+            << m->geometry().x() << "," << m->geometry().y();
+    }
+}
+
 // Clicks on the column headers and on the record selectors put the editor aside (the
 // header still selects its column or row) and reach the host; a left click on the current
 // cell brings the editor back. Rows are never lower than the editor plus two pixels.
