@@ -406,7 +406,7 @@ Arquivamento::Resultado Arquivamento::CriaArquivo(const QString& pastaDestino, c
     pronto_ = false;
     copiados_.clear();
     if (escolha_.tipo == TipoArquivo::Backup)
-        return falha(QStringLiteral("a backup makes no SQLite copy"));
+        return falha(TextoRes(22050));
     const QString base = NomeBase(escolha_.tipo, agora);
     nomeArquivo_ = base + Extensao(escolha_.tipo);
 
@@ -548,7 +548,7 @@ Arquivamento::Resultado Arquivamento::copiaParaSQLite(const QString& arquivoDb, 
         if (noArquivo < 0) {
             r = falha(QStringLiteral("%1: %2").arg(t, copia.erro()));
         } else if (noArquivo != totais_.value(t) || copiados_.value(t) != totais_.value(t)) {
-            r = falha(QStringLiteral("%1: the file holds %2 rows, %3 copied, %4 counted")
+            r = falha(TextoRes(22051)
                           .arg(t)
                           .arg(noArquivo)
                           .arg(copiados_.value(t))
@@ -572,7 +572,7 @@ Arquivamento::Resultado Arquivamento::entregaCabine(const QString& arquivoDb, co
     if (!QDir().mkpath(pastaDestino))
         return falhaLimpa(TextoRes(575) + QLatin1Char('\n') + TextoRes(580));
     if (QFileInfo::exists(alvo))
-        return falhaLimpa(QStringLiteral("'%1' exists already").arg(alvo));
+        return falhaLimpa(TextoRes(22052).arg(alvo));
     const QString parcial = alvo + QStringLiteral(".part");
     // noted first: a run killed from here on leaves a file the next start removes
     const AnotaParcial nota(amb_.pastaTrabalho, parcial);

@@ -634,7 +634,7 @@ private:
     {
         erro_ = l.erro();
         if (!erro_.isValid())
-            erro_ = QSqlError(QString(), QStringLiteral("the readings of the copy differ"), QSqlError::StatementError);
+            erro_ = QSqlError(QString(), TextoRes(22053), QSqlError::StatementError);
         return false;
     }
     // Reading i's next row into the queue by its record number; false on a failure.

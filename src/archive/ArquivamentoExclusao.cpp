@@ -93,19 +93,19 @@ bool Arquivamento::ExcluiRegistros()
     ausentes_ = 0;
     cancelTardio_ = false;
     if (!pronto_ || escolha_.tipo != TipoArquivo::Morto) {
-        erro_ = QStringLiteral("nothing was archived");
+        erro_ = TextoRes(22054);
         return false;
     }
     // the copy is the file packed into the destination cabinet; its rows are what goes
     if (QFile f(copiaLocal_); !f.open(QIODevice::ReadOnly)) {
-        erro_ = QStringLiteral("the archived copy is gone");
+        erro_ = TextoRes(22055);
         return false;
     }
     QSqlDatabase copia;
     const QString conexao = NovaConexao();
     if (!AbreSQLite(copia, conexao, copiaLocal_, true)) {
         FechaSQLite(copia);
-        erro_ = QStringLiteral("cannot read the archived copy");
+        erro_ = TextoRes(22056);
         return false;
     }
     // Read committed: the periods' marks at its end meet the rows that a workstation
@@ -203,7 +203,7 @@ bool Arquivamento::excluiTabela(QSqlDatabase copia, const QString& t, ContagemEx
     ComandosLinha cmd;
     cmd.cols = &colunas_[t];
     if (!MontaExclusao(t, *cmd.cols, chave, &cmd)) {
-        erro_ = QStringLiteral("%1 has no key to delete by").arg(t);
+        erro_ = TextoRes(22057).arg(t);
         return false;
     }
     cmd.apaga = QSqlQuery(banco_);
@@ -231,7 +231,7 @@ bool Arquivamento::excluiTabela(QSqlDatabase copia, const QString& t, ContagemEx
             ok = false;
     }
     if (ok && lidos != copiados_.value(t)) {
-        erro_ = QStringLiteral("%1: %2 rows read back, %3 archived").arg(t).arg(lidos).arg(copiados_.value(t));
+        erro_ = TextoRes(22058).arg(t).arg(lidos).arg(copiados_.value(t));
         ok = false;
     }
     return ok && !cancelado();
@@ -249,7 +249,7 @@ bool Arquivamento::excluiLinha(const QString& t, const QSqlQuery& linha, Comando
         bool certo = true;
         chaves << ConverteValor(cols[i], linha.value(i), &certo);
         if (!certo) {
-            erro_ = QStringLiteral("%1: key value without a rule").arg(t);
+            erro_ = TextoRes(22059).arg(t);
             return false;
         }
     }
@@ -368,7 +368,7 @@ bool Arquivamento::excluiPorTrechos(QSqlDatabase copia, const QString& t, Comand
         q.addBindValue(t);
         if (!q.exec() || !q.next()) {
             erro_ = QStringLiteral("%1: %2").arg(t, q.lastError().isValid() ? q.lastError().text()
-                                                                           : QStringLiteral("no primary key"));
+                                                                           : TextoRes(22060));
             return false;
         }
         indice = q.value(0).toString().trimmed();
@@ -431,7 +431,7 @@ bool Arquivamento::excluiPorTrechos(QSqlDatabase copia, const QString& t, Comand
                 return false;
             }
             if (apagadas > g.quantas) {
-                erro_ = QStringLiteral("%1: %2 rows deleted of a range of %3 copied").arg(t).arg(apagadas).arg(g.quantas);
+                erro_ = TextoRes(22061).arg(t).arg(apagadas).arg(g.quantas);
                 return false;
             }
             // some copied row of the range is no longer as it was read: changed, deleted,
@@ -457,7 +457,7 @@ bool Arquivamento::excluiPorTrechos(QSqlDatabase copia, const QString& t, Comand
                 leitura.finish();
             }
             if (vistas != g.quantas) {
-                erro_ = QStringLiteral("%1: %2 rows read back of a range of %3").arg(t).arg(vistas).arg(g.quantas);
+                erro_ = TextoRes(22062).arg(t).arg(vistas).arg(g.quantas);
                 return false;
             }
             // those the range's statement deleted were found gone as well
@@ -471,7 +471,7 @@ bool Arquivamento::excluiPorTrechos(QSqlDatabase copia, const QString& t, Comand
         }
     }
     if (lidos != copiados_.value(t)) {
-        erro_ = QStringLiteral("%1: %2 rows read back, %3 archived").arg(t).arg(lidos).arg(copiados_.value(t));
+        erro_ = TextoRes(22058).arg(t).arg(lidos).arg(copiados_.value(t));
         return false;
     }
     return !cancelado();

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include "Textos.h"
+
 namespace modArquivo {
 
 namespace {
@@ -20,7 +22,7 @@ bool ArquivoSQLite::abre(const QString& caminho, bool somenteLeitura)
     fecha();
     erro_.clear();
     if (somenteLeitura && !QFileInfo(caminho).isFile()) {
-        erro_ = QStringLiteral("'%1' does not exist").arg(caminho);
+        erro_ = TextoRes(22063).arg(caminho);
         return false;
     }
     int modo = somenteLeitura ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

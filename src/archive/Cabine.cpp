@@ -242,13 +242,13 @@ bool Cabine::Cria(const QString& cabine, const QStringList& arquivos, QString* e
     for (const QString& a : arquivos) {
         const QFileInfo fi(a);
         if (!fi.isFile()) {
-            AnotaErro(erro, QStringLiteral("'%1' not found").arg(a));
+            AnotaErro(erro, TextoRes(22066).arg(a));
             return false;
         }
         total += fi.size();
     }
     if (total > limite) {
-        AnotaErro(erro, QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite));
+        AnotaErro(erro, TextoRes(22067).arg(total).arg(limite));
         return false;
     }
     return EscreveCabine(cabine, arquivos, erro, cancelado, semEspaco);
@@ -286,18 +286,18 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
     for (const ItemCabine& it : itens) {
         const QString chave = it.nome.toUpper();
         if (!NomeSimples(it.nome) || !faltam.contains(chave)) {
-            AnotaErro(erro, QStringLiteral("unexpected file '%1' in the cabinet").arg(it.nome));
+            AnotaErro(erro, TextoRes(22068).arg(it.nome));
             return false;
         }
         faltam.removeOne(chave);
         total += it.tamanho;
     }
     if (!faltam.isEmpty()) {
-        AnotaErro(erro, QStringLiteral("'%1' missing from the cabinet").arg(faltam.join(QLatin1String("', '"))));
+        AnotaErro(erro, TextoRes(22069).arg(faltam.join(QLatin1String("', '"))));
         return false;
     }
     if (total > limite) {
-        AnotaErro(erro, QStringLiteral("%1 bytes exceed the limit of %2").arg(total).arg(limite));
+        AnotaErro(erro, TextoRes(22070).arg(total).arg(limite));
         return false;
     }
     QDir().mkpath(pastaMae);
@@ -329,14 +329,14 @@ bool Cabine::Extrai(const QString& cabine, const QStringList& esperados, const Q
                 if (it.nome == fi.fileName())
                     item = &it;
             if (!item || !fi.isFile() || fi.isSymLink() || fi.size() != item->tamanho) {
-                AnotaErro(erro, QStringLiteral("'%1' did not extract as listed").arg(fi.fileName()));
+                AnotaErro(erro, TextoRes(22071).arg(fi.fileName()));
                 ok = false;
                 break;
             }
             resultado->arquivos.insert(fi.fileName().toUpper(), fi.filePath());
         }
         if (ok && resultado->arquivos.size() != itens.size()) {
-            AnotaErro(erro, QStringLiteral("the cabinet did not extract whole"));
+            AnotaErro(erro, TextoRes(22072));
             ok = false;
         }
     }
@@ -358,7 +358,7 @@ bool Cabine::Verifica(const QString& cabine, const QMap<QString, QByteArray>& ha
     bool ok = true;
     for (auto it = hashes.begin(); it != hashes.end() && ok; ++it) {
         if (HashArquivo(ex.arquivos.value(it.key().toUpper())) != it.value()) {
-            AnotaErro(erro, QStringLiteral("'%1' in the cabinet differs from the original").arg(it.key()));
+            AnotaErro(erro, TextoRes(22073).arg(it.key()));
             ok = false;
         }
     }

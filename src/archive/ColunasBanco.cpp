@@ -1,6 +1,7 @@
 #include "ColunasBanco.h"
 
 #include "Nativo.h"
+#include "Textos.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -64,7 +65,7 @@ LinhaColuna ColunaDaLinha(const QSqlQuery& q, const QString& tabela, ColunaBanco
     c->tamanho = q.value(6).toInt();
     c->obrigatoria = q.value(9).toInt() != 0;
     if (!q.value(7).isNull()) {
-        *erro = QStringLiteral("%1.%2: array columns cannot be archived").arg(tabela, c->nome);
+        *erro = TextoRes(22074).arg(tabela, c->nome);
         return LinhaColuna::SemRegra;
     }
     if (q.value(8).toInt() != 0)
@@ -96,7 +97,7 @@ LinhaColuna ColunaDaLinha(const QSqlQuery& q, const QString& tabela, ColunaBanco
     case FbBoolean: c->genero = GeneroColuna::Logico; break;
     case FbBlob: c->genero = subtipo == 1 ? GeneroColuna::TextoLongo : GeneroColuna::Binario; break;
     default:
-        *erro = QStringLiteral("%1.%2: column type %3 has no archive rule").arg(tabela, c->nome).arg(tipo);
+        *erro = TextoRes(22075).arg(tabela, c->nome).arg(tipo);
         return LinhaColuna::SemRegra;
     }
     return LinhaColuna::Tomada;
@@ -106,7 +107,7 @@ LinhaColuna ColunaDaLinha(const QSqlQuery& q, const QString& tabela, ColunaBanco
 bool FalhaLeitura(const QSqlQuery& q, QString* erro)
 {
     const QString t = q.lastError().text().trimmed();
-    AnotaErroColunas(erro, t.isEmpty() ? QStringLiteral("the database's tables could not be read") : t);
+    AnotaErroColunas(erro, t.isEmpty() ? TextoRes(22076) : t);
     return false;
 }
 
@@ -184,7 +185,7 @@ bool ColunasTabela(QSqlDatabase db, const QString& tabela, QList<ColunaBanco>* c
         return false;
     const TabelaBanco& t = lidas[nome];
     if (!t.erro.isEmpty() || t.colunas.isEmpty()) {
-        AnotaErroColunas(erro, t.erro.isEmpty() ? QStringLiteral("table %1 not found").arg(tabela) : t.erro);
+        AnotaErroColunas(erro, t.erro.isEmpty() ? TextoRes(22077).arg(tabela) : t.erro);
         return false;
     }
     *colunas = t.colunas;
@@ -206,7 +207,7 @@ bool LeTabelasBanco(QSqlDatabase db, const QStringList& tabelas, QHash<QString, 
     for (const QString& nome : nomes) {
         TabelaBanco t = novas.value(nome);
         if (t.colunas.isEmpty() && t.erro.isEmpty())
-            t.erro = QStringLiteral("table %1 not found").arg(nome);
+            t.erro = TextoRes(22077).arg(nome);
         lidas->insert(nome, t);
     }
     return true;

@@ -512,7 +512,7 @@ ExameRestauracao::Achado ExameRestauracao::examina()
         // gone, or not whole, after a restore over it this workstation began
         achado_ = Achado::Inacabada;
         anterior_ = pendente_;
-        detalhe_ = anexado ? m.incompleto : QStringLiteral("no database");
+        detalhe_ = anexado ? m.incompleto : TextoRes(22096);
     } else if (m.inacabada()) {
         achado_ = Achado::Inacabada;
         anterior_ = m.anterior;

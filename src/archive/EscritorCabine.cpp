@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "Textos.h"
+
 namespace modArquivo {
 
 namespace {
@@ -325,7 +327,7 @@ public:
                 const Item& it = itens_[atual_];
                 fd_ = ::open(QFile::encodeName(it.caminho).constData(), O_RDONLY | O_CLOEXEC);
                 if (fd_ < 0) {
-                    *erro = QStringLiteral("cannot read '%1': %2").arg(it.caminho, QString::fromLocal8Bit(strerror(errno)));
+                    *erro = TextoRes(22078).arg(it.caminho, QString::fromLocal8Bit(strerror(errno)));
                     return false;
                 }
                 restante_ = it.tamanho;
@@ -340,8 +342,8 @@ public:
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0) {
-                *erro = r == 0 ? QStringLiteral("'%1' shrank while it was packed").arg(itens_[atual_].caminho)
-                               : QStringLiteral("cannot read '%1': %2")
+                *erro = r == 0 ? TextoRes(22079).arg(itens_[atual_].caminho)
+                               : TextoRes(22078)
                                      .arg(itens_[atual_].caminho, QString::fromLocal8Bit(strerror(errno)));
                 return false;
             }
@@ -371,13 +373,13 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
     QFile::remove(destino);
     const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *motivo = QStringLiteral("cannot create '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno)));
+        *motivo = TextoRes(22080).arg(destino, QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     auto erroEscrita = [&] {
         if (semEspaco && (errno == ENOSPC || errno == EDQUOT))
             *semEspaco = true;
-        return QStringLiteral("cannot write '%1': %2").arg(destino, QString::fromLocal8Bit(strerror(errno)));
+        return TextoRes(22081).arg(destino, QString::fromLocal8Bit(strerror(errno)));
     };
 
     // the directory is written last, over the room kept for it: the files' sizes and the
@@ -405,7 +407,7 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
             compressores.espera(*lote);
             bool escrito = !lote->falhou;
             if (!escrito)
-                *motivo = QStringLiteral("the compressor failed on '%1'").arg(destino);
+                *motivo = TextoRes(22082).arg(destino);
             else if (!(escrito = EscreveTudo(fd, lote->saida.data(), lote->saida.size())))
                 *motivo = erroEscrita();
             tamanhoCabine += lote->saida.size();
@@ -430,7 +432,7 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
                 }
                 if (cancelado && cancelado()) {
                     ok = false;
-                    *motivo = QStringLiteral("the packing was cancelled");
+                    *motivo = TextoRes(22083);
                     break;
                 }
                 // the lots written are used again: their memory is taken once a cabinet
@@ -455,7 +457,7 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
                 total += qint64(lidos);
                 if (total > limite) {
                     ok = false;
-                    *motivo = QStringLiteral("%1 bytes exceed the cabinet limit of %2").arg(total).arg(limite);
+                    *motivo = TextoRes(22067).arg(total).arg(limite);
                     break;
                 }
                 lote->entrada.resize(lidos);
@@ -473,13 +475,13 @@ bool Empacota(const QString& destino, size_t tamanhoDiretorio, const Fonte& font
     }
     if (ok && tamanhoCabine > 0xFFFFFFFFull) {
         ok = false;
-        *motivo = QStringLiteral("the cabinet would pass 4 GiB");
+        *motivo = TextoRes(22084);
     }
     std::vector<unsigned char> diretorio;
     ok = ok && fechamento(total, tamanhoCabine, &diretorio, motivo);
     if (ok && diretorio.size() != tamanhoDiretorio) {
         ok = false;
-        *motivo = QStringLiteral("the cabinet's directory changed its size");
+        *motivo = TextoRes(22085);
     }
     if (ok && ::pwrite(fd, diretorio.data(), diretorio.size(), 0) != ssize_t(diretorio.size())) {
         ok = false;
@@ -516,19 +518,19 @@ bool EscreveCabine(const QString& destino, const QStringList& arquivos, QString*
     for (const QString& a : arquivos) {
         struct stat st {};
         if (::stat(QFile::encodeName(a).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            return falha(QStringLiteral("'%1' not found").arg(a));
+            return falha(TextoRes(22066).arg(a));
         const Item it = ItemDe(a, st);
         for (const Item& outro : itens)
             if (outro.nome == it.nome)
-                return falha(QStringLiteral("'%1' is in the list twice").arg(QString::fromUtf8(it.nome)));
+                return falha(TextoRes(22086).arg(QString::fromUtf8(it.nome)));
         total += st.st_size;
         if (total > 0xFFFFFFFFll)
-            return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
+            return falha(TextoRes(22087).arg(total));
         itens.push_back(it);
         nomes.push_back(it.nome);
     }
     if (total > MaximoDados || itens.size() > 0xFFFF)
-        return falha(QStringLiteral("%1 bytes are too many for a cabinet").arg(total));
+        return falha(TextoRes(22087).arg(total));
 
     Leitor leitor(itens);
     const Fonte fonte = [&leitor](unsigned char* destino, size_t n, size_t* lidos, QString* motivo,
@@ -550,7 +552,7 @@ bool ConfereCabine(const QString& cabine, QString* erro)
 {
     auto falha = [&](const QString& texto) {
         if (erro)
-            *erro = QStringLiteral("'%1' does not read back whole: %2").arg(cabine, texto);
+            *erro = TextoRes(22088).arg(cabine, texto);
         return false;
     };
     QFile f(cabine);
@@ -559,11 +561,11 @@ bool ConfereCabine(const QString& cabine, QString* erro)
     const qint64 tamanho = f.size();
     unsigned char h[TamanhoCabecalho + TamanhoPasta];
     if (f.read(reinterpret_cast<char*>(h), sizeof h) != qint64(sizeof h) || std::memcmp(h, "MSCF", 4) != 0)
-        return falha(QStringLiteral("no cabinet header"));
+        return falha(TextoRes(22089));
     auto le16 = [](const unsigned char* p) { return quint32(p[0]) | quint32(p[1]) << 8; };
     auto le32 = [&le16](const unsigned char* p) { return le16(p) | le16(p + 2) << 16; };
     if (le32(h + 8) != quint64(tamanho))
-        return falha(QStringLiteral("its size"));
+        return falha(TextoRes(22090));
     const quint32 blocos = le16(h + TamanhoCabecalho + 4);
     if (!f.seek(le32(h + TamanhoCabecalho)))
         return falha(f.errorString());
@@ -571,16 +573,16 @@ bool ConfereCabine(const QString& cabine, QString* erro)
     for (quint32 i = 0; i < blocos; ++i) {
         unsigned char* cab = bloco.data();
         if (f.read(reinterpret_cast<char*>(cab), TamanhoCabecalhoBloco) != TamanhoCabecalhoBloco)
-            return falha(QStringLiteral("block %1 is cut short").arg(i));
+            return falha(TextoRes(22091).arg(i));
         const quint32 comprimido = le16(cab + 4);
         if (comprimido > MaximoComprimido
             || f.read(reinterpret_cast<char*>(cab + TamanhoCabecalhoBloco), comprimido) != qint64(comprimido))
-            return falha(QStringLiteral("block %1 is cut short").arg(i));
+            return falha(TextoRes(22091).arg(i));
         if (Soma(cab + 4, 4, Soma(cab + TamanhoCabecalhoBloco, comprimido, 0)) != le32(cab))
-            return falha(QStringLiteral("block %1 fails its checksum").arg(i));
+            return falha(TextoRes(22092).arg(i));
     }
     if (f.pos() != tamanho)
-        return falha(QStringLiteral("bytes past its last block"));
+        return falha(TextoRes(22093));
     return true;
 }
 
@@ -627,7 +629,7 @@ struct CabineCrescente::Estado {
             *lidos = 0;
             while (*lidos < n) {
                 if (parar()) {
-                    *erro = QStringLiteral("the packing was cancelled");
+                    *erro = TextoRes(22083);
                     return false;
                 }
                 const bool acabou = escritorAcabou.load();
@@ -635,7 +637,7 @@ struct CabineCrescente::Estado {
                     fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
                     if (fd < 0) {
                         if (errno != ENOENT || acabou) {
-                            *erro = QStringLiteral("cannot read '%1': %2").arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
+                            *erro = TextoRes(22078).arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
                             return false;
                         }
                         if (!ocioso())
@@ -648,7 +650,7 @@ struct CabineCrescente::Estado {
                 if (r < 0 && errno == EINTR)
                     continue;
                 if (r < 0) {
-                    *erro = QStringLiteral("cannot read '%1': %2").arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
+                    *erro = TextoRes(22078).arg(arquivo, QString::fromLocal8Bit(strerror(errno)));
                     return false;
                 }
                 if (r > 0) {
@@ -669,11 +671,11 @@ struct CabineCrescente::Estado {
             // the file as its writer left it: the size read, its date of change
             struct stat st {};
             if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                *erro = QStringLiteral("cannot read '%1'").arg(arquivo);
+                *erro = TextoRes(22094).arg(arquivo);
                 return false;
             }
             if (st.st_size != total) {
-                *erro = QStringLiteral("'%1' changed while it was packed").arg(arquivo);
+                *erro = TextoRes(22095).arg(arquivo);
                 return false;
             }
             *diretorio = Diretorio({ItemDe(arquivo, st)}, total, tamanhoCabine);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mdbtools.h>
 
+#include "Textos.h"
+
 namespace modArquivo {
 
 struct LeitorMDB::Dados {
@@ -63,13 +65,13 @@ bool LeitorMDB::abre(const QString& caminho)
 {
     fecha();
     if (!QFile::exists(caminho)) {
-        erro_ = QStringLiteral("%1: file not found").arg(caminho);
+        erro_ = TextoRes(22129).arg(caminho);
         return false;
     }
     d_ = std::make_unique<Dados>();
     d_->mdb = mdb_open(QFile::encodeName(caminho).constData(), MDB_NOFLAGS);
     if (!d_->mdb || !mdb_read_catalog(d_->mdb, MDB_TABLE)) {
-        erro_ = QStringLiteral("%1: not an Access database").arg(caminho);
+        erro_ = TextoRes(22130).arg(caminho);
         d_.reset();
         return false;
     }
@@ -77,7 +79,7 @@ bool LeitorMDB::abre(const QString& caminho)
     const qint64 tamanho = QFileInfo(caminho).size();
     const qint64 pagina = d_->mdb->fmt->pg_size;
     if (tamanho % pagina != 0) {
-        erro_ = QStringLiteral("%1: the file ends inside page %2").arg(caminho).arg(tamanho / pagina);
+        erro_ = TextoRes(22131).arg(caminho).arg(tamanho / pagina);
         d_.reset();
         return false;
     }
@@ -93,7 +95,7 @@ void LeitorMDB::fecha()
 bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
 {
     if (!d_) {
-        erro_ = QStringLiteral("no file open");
+        erro_ = TextoRes(22132);
         return false;
     }
     d_->fechaTabela();
@@ -104,19 +106,19 @@ bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
     QByteArray n = nome.toUtf8();
     d_->tabela = mdb_read_table_by_name(d_->mdb, n.data(), MDB_TABLE);
     if (!d_->tabela) {
-        erro_ = QStringLiteral("table %1 not found").arg(nome);
+        erro_ = TextoRes(22077).arg(nome);
         return false;
     }
     // libmdb reads the map's kind without looking at its size
     if (!d_->tabela->usage_map || d_->tabela->map_sz < 1) {
-        erro_ = QStringLiteral("table %1 has no page usage map").arg(nome);
+        erro_ = TextoRes(22133).arg(nome);
         d_->fechaTabela();
         return false;
     }
     // A map of no known kind sends libmdb through every page of the file instead, where
     // none of the map's checks below can follow.
     if (const int tipo = d_->tabela->usage_map[0]; tipo != 0 && tipo != 1)
-        marca(QStringLiteral("its page usage map is of no known kind (%1)").arg(tipo));
+        marca(TextoRes(22134).arg(tipo));
     mdb_read_columns(d_->tabela);
     mdb_rewind_table(d_->tabela);
     d_->textos.assign(size_t(colunas.size()), std::vector<char>(MDB_BIND_SIZE + 1));
@@ -133,7 +135,7 @@ bool LeitorMDB::tabela(const QString& nome, const QStringList& colunas)
             }
         }
         if (!achada) {
-            erro_ = QStringLiteral("column %1.%2 not found").arg(nome, colunas[i]);
+            erro_ = TextoRes(22135).arg(nome, colunas[i]);
             d_->fechaTabela();
             return false;
         }
@@ -161,7 +163,7 @@ void LeitorMDB::fechaPagina()
 {
     // a row given is one of the page's live rows, so fewer given is all that can differ
     if (pagina_ != 0 && dadasNaPagina_ < vivasNaPagina_)
-        marca(QStringLiteral("page %1: %2 of its %3 rows cannot be read")
+        marca(TextoRes(22136)
                   .arg(pagina_)
                   .arg(vivasNaPagina_ - dadasNaPagina_)
                   .arg(vivasNaPagina_));
@@ -221,7 +223,7 @@ int LeitorMDB::vivas(const unsigned char* pg, quint32 numero)
     const int tamanho = int(d_->mdb->fmt->pg_size);
     int linhas = Le<quint16>(pg + base);
     if (base + 2 + 2 * linhas > tamanho) {
-        marca(QStringLiteral("page %1: its row count (%2) does not fit the page").arg(numero).arg(linhas));
+        marca(TextoRes(22137).arg(numero).arg(linhas));
         linhas = (tamanho - base - 2) / 2;
     }
     const TabelaDeLinhas tabela = tabelaDeLinhas(pg);
@@ -246,16 +248,16 @@ bool LeitorMDB::linhaValida()
     if (r < 0)
         return true;
     if (r >= linhas) {
-        marca(QStringLiteral("page %1: row %2 lies beyond the page's row count (%3)").arg(pagina_).arg(r + 1).arg(contagem));
+        marca(TextoRes(22138).arg(pagina_).arg(r + 1).arg(contagem));
         return false;
     }
     if (!linhaDaPagina(pg, linhasDaPagina_, r)) {
-        marca(QStringLiteral("page %1: row %2 points outside the page's rows").arg(pagina_).arg(r + 1));
+        marca(TextoRes(22139).arg(pagina_).arg(r + 1));
         return false;
     }
     // every row holds its number of columns first, and a table has at least one
     if (Le<quint16>(pg + (Le<quint16>(pg + base + 2 + 2 * r) & 0x1FFF)) == 0) {
-        marca(QStringLiteral("page %1: row %2 holds no columns").arg(pagina_).arg(r + 1));
+        marca(TextoRes(22140).arg(pagina_).arg(r + 1));
         return false;
     }
     return true;
@@ -273,30 +275,30 @@ void LeitorMDB::passaPaginas(quint32 de, quint32 ate)
     gint32 q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, de);
     while (q > 0 && quint32(q) != ate && !danificada_) {
         if (mdb_read_alt_pg(mdb, q) != mdb->fmt->pg_size) {
-            marca(QStringLiteral("page %1 cannot be read").arg(q));
+            marca(TextoRes(22141).arg(q));
             return;
         }
         const unsigned char* pg = mdb->alt_pg_buf;
         const qint32 dono = Le<qint32>(pg + 4);
         if (pg[0] != MDB_PAGE_DATA) {
-            marca(QStringLiteral("page %1 of its usage map is no data page (its type is %2)").arg(q).arg(pg[0]));
+            marca(TextoRes(22142).arg(q).arg(pg[0]));
             return;
         }
         if (dono == qint32(t->entry->table_pg)) {
             const int n = vivas(pg, quint32(q));
             if (n > 0) {
-                marca(QStringLiteral("page %1: none of its %2 rows can be read").arg(q).arg(n));
+                marca(TextoRes(22143).arg(q).arg(n));
                 return;
             }
         } else if (std::memcmp(pg + 4, "LVAL", 4) != 0) {
             // a long value's page names no table; any other data page names its table's
             // definition, which must be this table's
             if (dono <= 0 || dono >= d_->paginas)
-                marca(QStringLiteral("page %1 of its usage map belongs to page %2, which the file does not have")
+                marca(TextoRes(22144)
                           .arg(q)
                           .arg(dono));
             else
-                marca(QStringLiteral("page %1 of its usage map belongs to page %2, another object's").arg(q).arg(dono));
+                marca(TextoRes(22145).arg(q).arg(dono));
             return;
         }
         q = mdb_map_find_next(mdb, t->usage_map, t->map_sz, quint32(q));
@@ -312,7 +314,7 @@ void LeitorMDB::fimDaTabela()
     // whatever else was seen: rows read that are not the table's own count of them
     // (a page left out of its usage map, a count raised or lowered)
     if (lidas_ != linhas())
-        marca(QStringLiteral("it reads %1 of the %2 rows its definition counts").arg(lidas_).arg(linhas()));
+        marca(TextoRes(22146).arg(lidas_).arg(linhas()));
 }
 
 bool LeitorMDB::proxima(QVariantList& valores)

@@ -103,7 +103,7 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
     tipo_ = tipo;
     if (tipo == TipoArquivo::Backup || !nome.startsWith(Prefixo(tipo), Qt::CaseInsensitive)
         || !nome.endsWith(Extensao(tipo), Qt::CaseInsensitive)) {
-        erro_ = QStringLiteral("'%1' is not a file of this kind").arg(nome);
+        erro_ = TextoRes(22097).arg(nome);
         return false;
     }
     const QString nomeCopia = nome.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".db");
@@ -136,8 +136,8 @@ bool Restauracao::ExtraiCab(const QString& cabine, TipoArquivo tipo)
         }
     db.fecha();
     if (!ok || !naoTabela.isEmpty()) {
-        erro_ = naoTabela.isEmpty() ? QStringLiteral("'%1' holds no archive copy").arg(nome)
-                                    : QStringLiteral("'%1': %2 is not a table").arg(nome, naoTabela);
+        erro_ = naoTabela.isEmpty() ? TextoRes(22098).arg(nome)
+                                    : TextoRes(22099).arg(nome, naoTabela);
         QDir(pasta_).removeRecursively();
         pasta_.clear();
         return false;

@@ -383,7 +383,7 @@ bool Restauracao::Descompacta()
     nomeadas_.clear();
     tabelasBanco_.clear();
     if (copia_.isEmpty()) {
-        erro_ = QStringLiteral("no archive unpacked");
+        erro_ = TextoRes(22100);
         return false;
     }
     // every table the merge may write, described at once
@@ -396,7 +396,7 @@ bool Restauracao::Descompacta()
     ArquivoSQLite copia;
     if (!copia.abre(copia_, true)) {
         copia.fecha();
-        erro_ = QStringLiteral("cannot open the archive copy");
+        erro_ = TextoRes(22101);
         return false;
     }
     // The repairs' marks are off while rows go in, committed before the first: a merge

@@ -233,22 +233,22 @@ QString Incompleto(isc_db_handle* db, QString* erro)
     if (!Inteiro(db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0", &tabelas, erro))
         return QStringLiteral("?");
     if (n == 0)
-        return tabelas == 0 ? QStringLiteral("an empty database (no table)")
-                            : QStringLiteral("another program's database (no O_T2_VERSAO table, %1 tables)").arg(tabelas);
+        return tabelas == 0 ? TextoRes(22110)
+                            : TextoRes(22111).arg(tabelas);
     qint64 versoes = 0;
     if (!Inteiro(db, "SELECT COUNT(*) FROM O_T2_VERSAO", &versoes, erro))
         return QStringLiteral("?");
     if (proprias == 0)
-        return QStringLiteral("another program's database (a version table, none of %1)").arg(faltam.join(QStringLiteral(", ")));
+        return TextoRes(22112).arg(faltam.join(QStringLiteral(", ")));
     if (!faltam.isEmpty())
-        return QStringLiteral("a partial database (no %1)").arg(faltam.join(QStringLiteral(", ")));
+        return TextoRes(22113).arg(faltam.join(QStringLiteral(", ")));
     if (versoes == 0)
-        return QStringLiteral("a partial database (no version row)");
+        return TextoRes(22114);
     qint64 inativos = 0;
     if (!Inteiro(db, kSqlIndicesInativos, &inativos, erro))
         return QStringLiteral("?");
     if (inativos > 0)
-        return QStringLiteral("a database with %1 inactive indexes").arg(inativos);
+        return TextoRes(22115).arg(inativos);
     return QString();
 }
 
@@ -332,7 +332,7 @@ QString FaltaEstrutura(isc_db_handle* db, QString* erro)
                     &ruins, erro))
         return QStringLiteral("?");
     if (n == 0 || ruins > 0)
-        return QStringLiteral("a version row of no version (%1 of %2 rows)").arg(n == 0 ? 1 : ruins).arg(n);
+        return TextoRes(22116).arg(n == 0 ? 1 : ruins).arg(n);
     QString versao;
     if (!Texto(db, "SELECT FIRST 1 VER_CON FROM O_T2_VERSAO", &versao, erro))
         return QStringLiteral("?");
@@ -358,8 +358,8 @@ QString FaltaEstrutura(isc_db_handle* db, QString* erro)
     const int mostradas = 10;
     QString t = faltam.mid(0, mostradas).join(QStringLiteral(", "));
     if (faltam.size() > mostradas)
-        t += QStringLiteral(" and %1 more").arg(faltam.size() - mostradas);
-    return QStringLiteral("a database of version %1 without %2").arg(versao, t);
+        t += TextoRes(22121).arg(faltam.size() - mostradas);
+    return TextoRes(22117).arg(versao, t);
 }
 
 }  // namespace
@@ -431,7 +431,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
     quint32 pedidoEntrada = 0;
     while (ok) {
         if (cancelado && cancelado()) {
-            erro_ = QStringLiteral("cancelled");
+            erro_ = TextoRes(22109);
             falha_ = FalhaServico::Cancelado;
             ok = false;
             break;
@@ -447,7 +447,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
             const qint64 cabe = kMaxBloco - 1 - envio.size() - 3 - 1;
             const QByteArray bloco = entrada->read(std::min<qint64>(pedidoEntrada, cabe));
             if (bloco.isEmpty() && !entrada->atEnd()) {
-                ok = falhaPropria(QStringLiteral("cannot read '%1': %2").arg(entrada->fileName(), entrada->errorString()));
+                ok = falhaPropria(TextoRes(22078).arg(entrada->fileName(), entrada->errorString()));
                 break;
             }
             // an empty block once the file is read whole tells the service it has all
@@ -480,7 +480,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
             case isc_info_svc_to_eof: {
                 const qint64 n = fim - p >= 2 ? qint64(U16(p)) : -1;
                 if (n < 0 || n > fim - p - 2) {
-                    ok = falhaPropria(QStringLiteral("the service's answer is cut short"));
+                    ok = falhaPropria(TextoRes(22105));
                     break;
                 }
                 p += 2;
@@ -488,7 +488,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
                     segue = true;
                     if (item == isc_info_svc_to_eof) {
                         if (!dados || dados->write(p, n) != n) {
-                            ok = falhaPropria(QStringLiteral("cannot write the backup: %1").arg(dados ? dados->errorString() : QString()));
+                            ok = falhaPropria(TextoRes(22106).arg(dados ? dados->errorString() : QString()));
                             break;
                         }
                         bytes += n;
@@ -506,7 +506,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
             }
             case isc_info_svc_stdin:
                 if (fim - p < 4) {
-                    ok = falhaPropria(QStringLiteral("the service's answer is cut short"));
+                    ok = falhaPropria(TextoRes(22105));
                     break;
                 }
                 pedidoEntrada = U32(p);
@@ -522,7 +522,7 @@ bool ServicosBanco::executa(const QByteArray& pedido, const std::function<bool()
                 fimResposta = true;
                 break;
             default:
-                ok = falhaPropria(QStringLiteral("unexpected item %1 in the service's answer").arg(int(quint8(item))));
+                ok = falhaPropria(TextoRes(22107).arg(int(quint8(item))));
                 break;
             }
         }
@@ -548,18 +548,18 @@ bool ServicosBanco::Backup(const QString& banco, const QString& arquivoFbk, cons
     QFile saida(arquivoFbk);
     bool ok = saida.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (!ok) {
-        erro_ = QStringLiteral("cannot write '%1': %2").arg(arquivoFbk, saida.errorString());
+        erro_ = TextoRes(22081).arg(arquivoFbk, saida.errorString());
         falha_ = FalhaServico::Outra;
     }
     ok = ok && executa(pedido, cancelado, andamento, &saida);
     if (ok && !saida.flush()) {
-        erro_ = QStringLiteral("cannot write '%1': %2").arg(arquivoFbk, saida.errorString());
+        erro_ = TextoRes(22081).arg(arquivoFbk, saida.errorString());
         falha_ = FalhaServico::Outra;
         ok = false;
     }
     saida.close();
     if (ok && QFileInfo(arquivoFbk).size() <= 0) {
-        erro_ = QStringLiteral("the backup made no file");
+        erro_ = TextoRes(22108);
         falha_ = FalhaServico::Outra;
         ok = false;
     }
@@ -581,7 +581,7 @@ bool ServicosBanco::BackupNoMotor(const QString& banco, const QString& arquivoNo
     bool ok = executa(pedido, cancelado, andamento);
     if (ok && embutido() && QFileInfo(arquivoNoMotor).size() <= 0) {
         // what the service said last tells where it stopped
-        erro_ = QStringLiteral("the backup made no file");
+        erro_ = TextoRes(22108);
         if (!saida_.isEmpty())
             erro_ += QStringLiteral(" (") + saida_.constLast() + QLatin1Char(')');
         falha_ = FalhaServico::Outra;
@@ -609,13 +609,13 @@ bool ServicosBanco::restaura(const QString& origem, bool daqui, const QString& b
 {
     // create only: a restore writes over no database it was not told to replace
     if (!opcoes.substitui && (embutido() ? QFileInfo::exists(banco) : MarcaCriacao(banco) >= 0)) {
-        erro_ = QStringLiteral("'%1' exists already").arg(banco);
+        erro_ = TextoRes(22052).arg(banco);
         falha_ = FalhaServico::Outra;
         return false;
     }
     QFile entrada(origem);
     if (daqui && !entrada.open(QIODevice::ReadOnly)) {
-        erro_ = QStringLiteral("cannot read '%1': %2").arg(origem, entrada.errorString());
+        erro_ = TextoRes(22078).arg(origem, entrada.errorString());
         falha_ = FalhaServico::Outra;
         return false;
     }
@@ -693,7 +693,7 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     const QString falta = Incompleto(&db, erro);
     if (!falta.isEmpty()) {
         if (falta != QLatin1String("?"))
-            AnotaFalha(erro, QStringLiteral("the backup is not a whole database of this program: it is %1").arg(falta));
+            AnotaFalha(erro, TextoRes(22122).arg(falta));
         ISC_STATUS_ARRAY s2{};
         isc_detach_database(s2, &db);
         return false;
@@ -702,7 +702,7 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     const QString semEstrutura = FaltaEstrutura(&db, erro);
     if (!semEstrutura.isEmpty()) {
         if (semEstrutura != QLatin1String("?"))
-            AnotaFalha(erro, QStringLiteral("the backup is not a whole database of this program: it is %1").arg(semEstrutura));
+            AnotaFalha(erro, TextoRes(22122).arg(semEstrutura));
         ISC_STATUS_ARRAY s2{};
         isc_detach_database(s2, &db);
         return false;
@@ -713,19 +713,19 @@ bool VerificaRestaurado(const QString& arquivo, const QString& versaoPrograma, Q
     if (!Inteiro(&db, versao.constData(), &n, erro))
         ok = false;
     else if (n > 0) {
-        AnotaFalha(erro, QStringLiteral("the backup's structure is newer than this program"));
+        AnotaFalha(erro, TextoRes(22118));
         ok = false;
     }
     if (ok && (!Inteiro(&db, "SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
                              " AND RDB$MODULE_NAME IS NOT NULL", &n, erro) || n > 0)) {
         if (n > 0)
-            AnotaFalha(erro, QStringLiteral("the backup declares external functions"));
+            AnotaFalha(erro, TextoRes(22119));
         ok = false;
     }
     if (ok && (!Inteiro(&db, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG,0)=0"
                              " AND BIN_AND(RDB$TRIGGER_TYPE, 8192)=8192", &n, erro) || n > 0)) {
         if (n > 0)
-            AnotaFalha(erro, QStringLiteral("the backup declares database triggers"));
+            AnotaFalha(erro, TextoRes(22120));
         ok = false;
     }
     ISC_STATUS_ARRAY s2{};
@@ -823,20 +823,17 @@ bool TiraMarcaRestauracao(const AcessoServico& acesso, const QString& banco, QSt
 QString MarcaRestauracao::impedimento() const
 {
     if (ocupado)
-        return QStringLiteral("O banco de dados está desligado e em uso por outra conexão (uma restauração em curso ou "
-                              "interrompida).");
+        return TextoRes(22123);
     if (inacabada())
-        return QStringLiteral("Uma restauração sobre o banco de dados não terminou; o conteúdo anterior está guardado em "
-                              "%1 e o programa o recoloca.")
-            .arg(anterior);
+        return TextoRes(22124).arg(anterior);
     if (presente)
-        return QStringLiteral("O banco de dados está marcado por uma restauração em curso.");
+        return TextoRes(22125);
     if (desligado)
-        return QStringLiteral("O banco de dados está desligado (uma restauração em curso ou interrompida).");
+        return TextoRes(22126);
     if (!incompleto.isEmpty())
-        return QStringLiteral("O banco de dados não está inteiro (%1).").arg(incompleto);
+        return TextoRes(22127).arg(incompleto);
     if (pedido())
-        return QStringLiteral("Uma estação pediu o uso exclusivo do banco de dados.");
+        return TextoRes(22128);
     return QString();
 }
 

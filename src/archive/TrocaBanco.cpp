@@ -1,6 +1,7 @@
 #include "ServicosBanco.h"
 
 #include "Relogio.h"
+#include "Textos.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,20 +60,20 @@ bool TrocaBanco(const QString& vivo, const QString& novo, QString* anterior, QSt
     if (QFileInfo::exists(guarda)
         || !GravaDuravel(troca, QFileInfo(guarda).fileName().toUtf8() + '\n' + QFileInfo(novo).fileName().toUtf8())) {
         QFile::remove(troca);
-        AnotaErroTroca(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
+        AnotaErroTroca(erro, TextoRes(22102).arg(vivo));
         return false;
     }
     SincronizaPasta(troca);
     if (!QFile::rename(vivo, guarda)) {
         QFile::remove(troca);
-        AnotaErroTroca(erro, QStringLiteral("cannot keep '%1'").arg(vivo));
+        AnotaErroTroca(erro, TextoRes(22102).arg(vivo));
         return false;
     }
     if (!QFile::rename(novo, vivo)) {
         QFile::rename(guarda, vivo);
         SincronizaPasta(vivo);
         QFile::remove(troca);
-        AnotaErroTroca(erro, QStringLiteral("cannot put '%1' in place").arg(novo));
+        AnotaErroTroca(erro, TextoRes(22103).arg(novo));
         return false;
     }
     SincronizaPasta(vivo);
@@ -143,7 +144,7 @@ RetomadaTroca RetomaTroca(const QString& vivo, const QString& versaoPrograma)
         r.situacao = RetomadaTroca::Desfeita;
     } else {
         r.situacao = RetomadaTroca::Falhou;
-        r.erro = erro.isEmpty() ? QStringLiteral("cannot rename '%1'").arg(haGuarda ? guarda : novo) : erro;
+        r.erro = erro.isEmpty() ? TextoRes(22104).arg(haGuarda ? guarda : novo) : erro;
         r.anterior = haGuarda ? guarda : novo;
         return r;
     }

@@ -282,7 +282,7 @@ TEST(ArranqueRecusa, BancoComIndiceInativo)
     const QStringList ditos = Textos(programa.dialogos);
     ASSERT_FALSE(ditos.isEmpty());
     EXPECT_EQ(ditos.first().toStdString(),
-              TextoRes(22038).arg(programa.banco.caminho(), QStringLiteral("a database with 1 inactive indexes")).toStdString());
+              TextoRes(22038).arg(programa.banco.caminho(), QStringLiteral("um banco de dados com 1 índices inativos")).toStdString());
 }
 
 // --- through the server ---

@@ -898,7 +898,7 @@ TEST_F(Arquivo, ConnectionLostDuringTheDeletionIsReportedWithItsCause)
         excluindo = true;
         EXPECT_FALSE(a.ExcluiRegistros());
         ASSERT_TRUE(derrubou);
-        EXPECT_FALSE(a.erro().contains("no key")) << a.erro().toStdString();
+        EXPECT_FALSE(a.erro().contains(QString::fromUtf8("não tem chave"))) << a.erro().toStdString();
         EXPECT_TRUE(a.erro().contains("shutdown", Qt::CaseInsensitive)) << a.erro().toStdString();
     }
     banco->fecha();

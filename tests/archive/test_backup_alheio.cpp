@@ -35,12 +35,12 @@ struct Hostil {
 };
 
 const Hostil kHostis[] = {
-    {"AnotherProgramWithOurTableNames", "", "not a whole database of this program"},
-    {"NullVersionRow", "UPDATE O_T2_VERSAO SET VER_CON=NULL", "a version row of no version"},
-    {"OurStructureLessOneTable", "DROP TABLE CNF_EMP", "without CNF_EMP"},
+    {"AnotherProgramWithOurTableNames", "", "não é um banco de dados inteiro deste programa"},
+    {"NullVersionRow", "UPDATE O_T2_VERSAO SET VER_CON=NULL", "uma linha de versão sem versão"},
+    {"OurStructureLessOneTable", "DROP TABLE CNF_EMP", "sem CNF_EMP"},
     {"VersionWithALeadingBlank",
      "ALTER TABLE O_T2_VERSAO ALTER VER_CON TYPE VARCHAR(12);UPDATE O_T2_VERSAO SET VER_CON=' 002.000.000'",
-     "a version row of no version"},
+     "uma linha de versão sem versão"},
 };
 
 QString Nome(QSqlDatabase db)
@@ -121,7 +121,7 @@ void RecusaTodos(const AcessoServico& acesso, const QString& vivo, const QString
         QTemporaryDir trabalho;
         const bool ok = r.prepara(cabine, trabalho.path(), parar) && r.substitui();
         EXPECT_FALSE(ok) << h.nome;
-        EXPECT_TRUE(r.desfecho().erro.contains(QLatin1String(h.causa))) << h.nome << ": " << r.desfecho().erro.toStdString();
+        EXPECT_TRUE(r.desfecho().erro.contains(QString::fromUtf8(h.causa))) << h.nome << ": " << r.desfecho().erro.toStdString();
         EXPECT_EQ(r.situacao(), RestauracaoBackup::Situacao::Intacta) << h.nome;
         EXPECT_EQ(s.MarcaCriacao(vivo), criacao) << h.nome;
         EXPECT_EQ(nomeVivo().toStdString(), "VIVO") << h.nome;

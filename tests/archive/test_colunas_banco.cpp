@@ -91,7 +91,7 @@ TEST_F(TabelasDoBanco, EveryTableOfTheDatabaseReadTogetherAsAlone)
         EXPECT_EQ(lida.restricaoChave.isEmpty(), chave.isEmpty());
         EXPECT_EQ(lida.indiceChave.isEmpty(), chave.isEmpty());
     }
-    EXPECT_EQ(lidas.value("T_NENHUMA").erro.toStdString(), "table T_NENHUMA not found");
+    EXPECT_EQ(lidas.value("T_NENHUMA").erro.toStdString(), "tabela T_NENHUMA não encontrada");
 }
 
 TEST_F(TabelasDoBanco, EachTableAsItIs)
@@ -108,8 +108,8 @@ TEST_F(TabelasDoBanco, EachTableAsItIs)
         {"t_chave", {"A g0 t4 p0 e0 d1 l0 o1", "B g7 t5 p0 e0 d1 l0 o1", "C g1 t8 p15 e3 d1 l1 o0"}, {"B", "A"},
          "PK_T_CHAVE", "", "CREATE TABLE T_CHAVE (A INTEGER,B VARCHAR(5),C DECIMAL TEXT(12,3))"},
         {"T_CALCULO", {"X g0 t4 p0 e0 d1 l0 o0", "Y g2 t8 p0 e0 d1 l0 o0"}, {}, "", "", "CREATE TABLE T_CALCULO (X INTEGER,Y )"},
-        {"T_MATRIZ", {}, {}, "", "T_MATRIZ.V: array columns cannot be archived", ""},
-        {"T_NENHUMA", {}, {}, "", "table T_NENHUMA not found", ""},
+        {"T_MATRIZ", {}, {}, "", "T_MATRIZ.V: colunas de matriz não podem ser arquivadas", ""},
+        {"T_NENHUMA", {}, {}, "", "tabela T_NENHUMA não encontrada", ""},
         // a SMALLINT is one, a scaled one a decimal; DOUBLE PRECISION, BLOB and BOOLEAN untyped
         {"T_TIPOS",
          {"P g0 t2 p0 e0 d1 l0 o0", "I g0 t4 p0 e0 d1 l0 o0", "G g0 t8 p0 e0 d1 l0 o0", "N g1 t8 p15 e2 d1 l1 o0",

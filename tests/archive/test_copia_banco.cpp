@@ -694,11 +694,11 @@ struct CasoHostil {
 
 void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nome; }
 
-constexpr char kMaisNovo[] = "the backup's structure is newer than this program";
-constexpr char kSoVersao[] = "the backup is not a whole database of this program: it is another program's database (a "
-                             "version table, none of CLIENTES, EQUIP, MEDIDAS)";
-constexpr char kSemVersao[] = "the backup is not a whole database of this program: it is another program's database (no "
-                              "O_T2_VERSAO table, 1 tables)";
+constexpr char kMaisNovo[] = "a estrutura do backup é mais nova que este programa";
+constexpr char kSoVersao[] = "o backup não é um banco de dados inteiro deste programa: é um banco de dados de outro "
+                             "programa (uma tabela de versão, nenhuma de CLIENTES, EQUIP, MEDIDAS)";
+constexpr char kSemVersao[] = "o backup não é um banco de dados inteiro deste programa: é um banco de dados de outro "
+                              "programa (sem a tabela O_T2_VERSAO, 1 tabelas)";
 
 class BackupHostil : public BaseCopia, public ::testing::WithParamInterface<CasoHostil>
 {

@@ -370,7 +370,7 @@ TEST(CabineEmCrescimento, NoCabinetLeftByAFailure)
         SCOPED_TRACE("past the limit");
         CabineCrescente crescente(cab, fbk, 1 << 20, {});
         EXPECT_TRUE(Aguarda([&] { return crescente.falhou(&erro); }));
-        EXPECT_TRUE(erro.contains("limit")) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8("excedem o limite"))) << erro.toStdString();
         EXPECT_FALSE(QFileInfo::exists(cab));
         EXPECT_FALSE(crescente.conclui());
     }
@@ -380,7 +380,7 @@ TEST(CabineEmCrescimento, NoCabinetLeftByAFailure)
         EXPECT_TRUE(Aguarda([&] { return QFileInfo(cab).size() > 100000; }));
         ASSERT_EQ(::truncate(QFile::encodeName(fbk).constData(), 1 << 20), 0);
         EXPECT_FALSE(crescente.conclui(&erro));
-        EXPECT_TRUE(erro.contains("changed")) << erro.toStdString();
+        EXPECT_TRUE(erro.contains(QString::fromUtf8("mudou enquanto era compactado"))) << erro.toStdString();
         EXPECT_FALSE(QFileInfo::exists(cab));
     }
     {
@@ -399,7 +399,7 @@ TEST(CabineEmCrescimento, NoCabinetLeftByAFailure)
         CabineCrescente crescente(cab, fbk, Cabine::LimiteTamanho, {});
         QString motivo;
         EXPECT_TRUE(Aguarda([&] { return crescente.falhou(&motivo); }));
-        EXPECT_TRUE(motivo.startsWith("cannot write")) << motivo.toStdString();
+        EXPECT_TRUE(motivo.startsWith(QString::fromUtf8("não foi possível gravar"))) << motivo.toStdString();
         EXPECT_FALSE(QFileInfo::exists(cab));
         EXPECT_FALSE(crescente.conclui());
     });

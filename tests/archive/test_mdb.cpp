@@ -207,22 +207,22 @@ TEST_P(TabelaDanificada, DamageToldIntactRowsGiven)
 const DanoLeitura DanosLeitura[] = {
     {"Intacta", [](Avaria&) {}, 300, nullptr},
     {"PaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(4)); }, 263,
-     "it reads 263 of the 300 rows its definition counts"},
+     "são lidas 263 das 300 linhas que sua definição conta"},
     {"UltimaPaginaForaDoMapa", [](Avaria& a) { a.tiraDoMapa(a.pagina(-1)); }, 296,
-     "it reads 296 of the 300 rows its definition counts"},
-    {"ContagemAumentada", [](Avaria& a) { a.poeContagem(310); }, 300, "it reads 300 of the 310 rows its definition counts"},
-    {"ContagemDiminuida", [](Avaria& a) { a.poeContagem(240); }, 300, "it reads 300 of the 240 rows its definition counts"},
-    {"LinhasDaPaginaAteAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 43); }, 300, "6 of its 43 rows cannot be read"},
-    {"LinhasDaPaginaSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 44); }, 300, "7 of its 44 rows cannot be read"},
+     "são lidas 296 das 300 linhas que sua definição conta"},
+    {"ContagemAumentada", [](Avaria& a) { a.poeContagem(310); }, 300, "são lidas 300 das 310 linhas que sua definição conta"},
+    {"ContagemDiminuida", [](Avaria& a) { a.poeContagem(240); }, 300, "são lidas 300 das 240 linhas que sua definição conta"},
+    {"LinhasDaPaginaAteAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 43); }, 300, "6 de suas 43 linhas não podem ser lidas"},
+    {"LinhasDaPaginaSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 44); }, 300, "7 de suas 44 linhas não podem ser lidas"},
     // (flags read from the rows' bytes mark one of the extra entries as a deleted row)
-    {"LinhasDaPaginaBemSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 60); }, 300, "22 of its 59 rows cannot be read"},
-    {"UltimaPaginaComUmaLinhaAMais", [](Avaria& a) { LinhasNaPagina(a, -1, 5); }, 300, "row 5 points outside the page's rows"},
+    {"LinhasDaPaginaBemSobreAsLinhas", [](Avaria& a) { LinhasNaPagina(a, 1, 60); }, 300, "22 de suas 59 linhas não podem ser lidas"},
+    {"UltimaPaginaComUmaLinhaAMais", [](Avaria& a) { LinhasNaPagina(a, -1, 5); }, 300, "linha 5 aponta para fora das linhas da página"},
     // an entry pointing into the row table while rows follow it is damage of its own:
     // no row is made of the table's bytes (libmdb cannot read the row after it either)
     {"EntradaNaTabela", [](Avaria& a) { a.poe16(a.entrada(1, 3), 14 + 2 * 30); }, 298,
-     "2 of its 37 rows cannot be read"},
+     "2 de suas 37 linhas não podem ser lidas"},
     {"UltimaEntradaNaTabela", [](Avaria& a) { a.poe16(a.entrada(1, 36), 14 + 2 * 36); }, 299,
-     "row 37 points outside the page's rows"},
+     "linha 37 aponta para fora das linhas da página"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Danos, TabelaDanificada, ::testing::ValuesIn(DanosLeitura),
