@@ -426,9 +426,9 @@ RespostaModBus MotorModBus::pedidoLinha(const PedidoModBus& p, bool sensivel)
             parou = true;
             break;
         }
-        // An answer held as perhaps another read's replay: taken, or asked again on a line
-        // that replays; what came since the last look is read first (the wait may have
-        // ended long after it).
+        // An answer held as perhaps another read's replay: taken when it came alone again,
+        // otherwise asked again; what came since the last look is read first (the wait may
+        // have ended long after it).
         if (d == Decisao::Aguarda)
             olha();
         if (d == Decisao::Aguarda) {
