@@ -93,15 +93,7 @@ bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* li
         return false;
     }
     // the exit steps, on every way out from here
-    struct Saida {
-        const ProgressoRelatorio& g;
-        ~Saida()
-        {
-            g.mostraGauge(100);
-            g.mostraTexto(TextoRes(8285) + g.titulo + QStringLiteral("..."));
-            g.permiteCancelar(false);
-        }
-    } saida{progresso};
+    const ProgressoRelatorio::FimDoCalculo saida{progresso};
     // the gauge counts the outages and returns of the period (plus one)
     qint64 total = 1;
     if (progresso.gauge) {

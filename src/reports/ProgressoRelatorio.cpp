@@ -29,6 +29,13 @@ void ProgressoRelatorio::iniciaCalculo() const
     permiteCancelar(true);
 }
 
+ProgressoRelatorio::FimDoCalculo::~FimDoCalculo()
+{
+    g.mostraGauge(100);
+    g.mostraTexto(TextoRes(8285) + g.titulo + QStringLiteral("..."));
+    g.permiteCancelar(false);
+}
+
 void ProgressoRelatorio::terminaPreparacao(bool manterCancelar) const
 {
     mostraLegenda(TextoRes(8285) + titulo + QStringLiteral("..."));

@@ -58,6 +58,12 @@ struct ProgressoRelatorio {
     // A computation over the records starts: "Calculando Medidas..." in the second line,
     // the gauge shown from 0 and Cancel enabled.
     void iniciaCalculo() const;
+    // On every way out of a preparation that read with the gauge: the gauge full,
+    // "Preparando <titulo>..." and Cancel disabled.
+    struct FimDoCalculo {
+        const ProgressoRelatorio& g;
+        ~FimDoCalculo();
+    };
     // What every way out of a preparation leaves: "Preparando <titulo>..." in the first line
     // and Cancel disabled, unless the caller goes on with more equipment.
     void terminaPreparacao(bool manterCancelar = false) const;

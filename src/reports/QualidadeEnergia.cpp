@@ -372,15 +372,7 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
     // "Calculando Medidas..." with the gauge and Cancel while the period is read; on every
     // way out the gauge full, "Preparando <título>..." and Cancel disabled
     progresso.iniciaCalculo();
-    struct Saida {
-        const ProgressoRelatorio& g;
-        ~Saida()
-        {
-            g.mostraGauge(100);
-            g.mostraTexto(TextoRes(8285) + g.titulo + QStringLiteral("..."));
-            g.permiteCancelar(false);
-        }
-    } saida{progresso};
+    const ProgressoRelatorio::FimDoCalculo saida{progresso};
     try {
         QSqlDatabase db = modData::vgConexao();
         r.multiplicador = MultiplicadorTap(p.multTap);
