@@ -162,9 +162,16 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
             return Origem::Duvida;
         igual = true;
     }
+    if (o != Origem::Explicada && ecoDuvidoso(q))
+        return Origem::Duvida;
     if (igual && o == Origem::Livre)
         return repete_ ? Origem::Duvida : Origem::Igual;
     return o;
+}
+
+bool RegraResposta::ecoDuvidoso(const QByteArray& q) const
+{
+    return !eco_.isEmpty() && q == eco_ && (repete_ || !ecoTomado_);
 }
 
 bool RegraResposta::copiaDeTomada(const QByteArray& q) const
@@ -207,6 +214,7 @@ void RegraResposta::anotaVisto(const QByteArray& q, qint64 em, const QByteArray&
         if (p.devendo() && !p.resposta.isEmpty() && p.resposta == q
             && !(mesmoQuadroEmCurso && p.quadro == atual_.quadro))
             atrasoMaior_ = std::max(atrasoMaior_, std::min(em - p.envios.front(), horizonte()));
+    ultimoDaLinha_ = {q, ordem_, !dono.isEmpty(), false};
     vistos_recentes_.push_back({q, em, dono, emTentativa_ ? atual_.quadro : QByteArray(), ordem_++});
     if (vistos_recentes_.size() > kMaisVistos)
         vistos_recentes_.pop_front();
@@ -253,6 +261,8 @@ void RegraResposta::comeca(const QByteArray& quadro, int conta)
     atrasadas_ = 0;
     buf_.clear();
     restante_.clear();
+    eco_.clear();
+    houveEco_ = false;
 }
 
 qint64 RegraResposta::quietaAte() const
@@ -266,6 +276,9 @@ qint64 RegraResposta::quietaAte() const
     for (const Quadro& v : vistos_recentes_)
         if (outroQuadro(v) && duvidosos_.contains(v.bytes))
             ate = std::max(ate, v.em + repeticao());
+    // After an echo the device's own answer is let come, so that the next echo is its.
+    if (houveEco_ && !atual_.envios.isEmpty())
+        ate = std::max(ate, atual_.envios.back() + retencao());
     return ate;
 }
 
@@ -284,6 +297,14 @@ void RegraResposta::enviou(qint64 em)
     if (!repete_ && !semReplay_ && distintas_.size() >= kDistintasParaProva
         && distintas_.back() + repeticao() <= em)
         semReplay_ = true;
+    // What an echoing repeater may send first in this try: the line's last frame, when it
+    // came before the request began or was met as an echo since.
+    if (ultimoDaLinha_.ordem >= 0 && (ultimoDaLinha_.ordem < ordemInicio_ || ultimoDaLinha_.eco)) {
+        eco_ = ultimoDaLinha_.bytes;
+        ecoTomado_ = ultimoDaLinha_.tomado;
+    } else {
+        eco_.clear();
+    }
     tardiaNaTentativa_ = false;
     explicadas_.clear();
     retida_.clear();
@@ -428,7 +449,13 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
     ++duvidas_;
     for (const QByteArray& q : proprias) {
         vistos_.append({Visto::Duvidoso, q});
+        const bool eco = ecoDuvidoso(q);
         anotaVisto(q, em, {});
+        if (eco) {
+            ultimoDaLinha_.eco = true;
+            ultimoDaLinha_.tomado = ecoTomado_;
+            houveEco_ = true;
+        }
     }
     for (const QByteArray& q : proprias + iguais)
         if (!duvidosos_.contains(q))

@@ -39,6 +39,12 @@
 //  - once the line has shown it does not replay (four different answers taken, none of
 //    them seen again within a repeat's time: a repeater repeats every answer), they are the
 //    request's own, taken at once.
+// A repeater that echoes the answer before when the next request comes does so however long
+// ago that answer came: the last frame the line brought before a try went out, when it came
+// before the request began (or was itself such an echo in an earlier try of the request), is
+// in doubt in that try on a line that has replayed, and on any line when nobody took it (a
+// failed read's late answer); the next try then waits for the device's own answer first.
+// Once another frame came after it, the echo of the next try is that frame.
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
 // tries it fails as a late answer. Taking is never a matter of when the bytes were read,
@@ -154,6 +160,8 @@ private:
     qint64 retencao() const;
     Decisao solta();
     bool podeSoltar(qint64 em) const;
+    // Whether q may be the echo of the frame the line brought last before the try.
+    bool ecoDuvidoso(const QByteArray& q) const;
     // Bytes in that may begin an answer of the request's shape.
     bool cabecaPropriaPendente() const;
 
@@ -207,4 +215,18 @@ private:
     std::deque<qint64> distintas_;
     bool semReplay_ = false;
     bool repete_ = false;
+    // The last whole frame the line brought (however long ago), whether a read took it, and
+    // whether it was met in this request as the echo of an earlier one.
+    struct Ultimo {
+        QByteArray bytes;
+        long ordem = -1;
+        bool tomado = false;
+        bool eco = false;
+    };
+    Ultimo ultimoDaLinha_;
+    // What the line may echo in the try under way (empty: nothing of before the request),
+    // whether a read took it, and whether a try of the request met it as such.
+    QByteArray eco_;
+    bool ecoTomado_ = false;
+    bool houveEco_ = false;
 };

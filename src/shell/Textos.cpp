@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <mutex>
+
 #include "Globais.h"
 
 static void iniciaRecursoTextos() { Q_INIT_RESOURCE(textos); }
@@ -16,9 +19,11 @@ QHash<int, QString>& tabela()
     return t;
 }
 
-bool& carregada()
+// Threads may ask for a text before anyone loaded the table: it is loaded once, under a
+// lock, and read without one once it is there.
+std::atomic<bool>& carregada()
 {
-    static bool c = false;
+    static std::atomic<bool> c{false};
     return c;
 }
 }  // namespace
@@ -100,13 +105,17 @@ bool CarregaTextos(const QStringList& arquivos, QStringList* problemas)
         }
     }
     tabela() = t;
-    carregada() = true;
+    carregada().store(true, std::memory_order_release);
     return ok;
 }
 
 QString TextoRes(int numero)
 {
-    if (!carregada()) CarregaTextos(ArquivosDeTexto());
+    if (!carregada().load(std::memory_order_acquire)) {
+        static std::mutex primeira;
+        const std::lock_guard<std::mutex> trava(primeira);
+        if (!carregada().load(std::memory_order_acquire)) CarregaTextos(ArquivosDeTexto());
+    }
     const auto& t = tabela();
     auto it = t.constFind(numero + modGeral::vgLingua);
     if (it != t.constEnd()) return *it;

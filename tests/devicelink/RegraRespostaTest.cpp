@@ -76,6 +76,19 @@ QList<Passo> PerdidaERespondida(int reg)
             Termina()};
 }
 
+// A line shown to replay: the read at 2 met the answer of the read at 0 again before its own.
+QList<QList<Passo>> LinhaQueRepete()
+{
+    return {Respondida(0, Resposta(0)),
+            {Pede(2), Envia(10), Chega(12, Resposta(0)), {Passo::Chega, 15, 0, 2, Resposta(2), Decisao::Toma, Causa::Nenhuma, Resposta(2)},
+             Termina()}};
+}
+QList<QList<Passo>> Depois(QList<QList<Passo>> antes, const QList<QList<Passo>>& partes)
+{
+    antes += partes;
+    return antes;
+}
+
 struct Caso {
     const char* nome;
     QList<QList<Passo>> partes;
@@ -284,6 +297,30 @@ INSTANTIATE_TEST_SUITE_P(
              {Respondida(0, Resposta(0)), Respondida(2, Resposta(2)), Respondida(4, Resposta(4)), Respondida(6, Resposta(6)),
               {Pede(8), Envia(100), Chega(105, Zeros(), Decisao::Toma), Termina()},
               {Pede(10), Envia(110), Chega(115, Zeros())}}},
+        // A repeater that echoes the answer before when a request comes, however long ago it
+        // came (past a repeat's time and any read's horizon): the echo is in doubt, the
+        // device's own answer let come, and the next try's echo, now that answer, taken. With
+        // nothing come after the echo, the next try's echo is the same one, in doubt again.
+        Caso{"eco_de_uma_tardia_sem_dono_alem_do_horizonte",
+             {TresSemResposta(4), {Pede(6), Chega(400, Resposta(4)), Envia(1400), Chega(1430, Resposta(4), Decisao::PerguntaDeNovo),
+                                   Quieta(1500), Chega(1480, Resposta(6)), Envia(1500), Chega(1530, Resposta(6), Decisao::Toma)}}},
+        Caso{"eco_alem_da_repeticao_numa_linha_que_repete",
+             Depois(LinhaQueRepete(), {Respondida(4, Resposta(4)),
+                                       {Pede(6), Envia(600), Chega(630, Resposta(4), Decisao::PerguntaDeNovo), Chega(640, Resposta(6)),
+                                        Envia(660), Chega(690, Resposta(6), Decisao::Toma)}})},
+        Caso{"eco_de_zeros_e_os_zeros_proprios",
+             Depois(LinhaQueRepete(), {Respondida(4, Zeros()),
+                                       {Pede(6), Envia(600), Chega(630, Zeros(), Decisao::PerguntaDeNovo), Chega(640, Zeros()),
+                                        Envia(660), Chega(690, Zeros(), Decisao::Toma)}})},
+        Caso{"eco_de_novo_sem_a_propria",
+             Depois(LinhaQueRepete(), {Respondida(4, Resposta(4)),
+                                       {Pede(6), Envia(600), Chega(630, Resposta(4), Decisao::PerguntaDeNovo), Envia(660),
+                                        Chega(690, Resposta(4), Decisao::PerguntaDeNovo), Chega(700, Resposta(6)), Envia(720),
+                                        Chega(750, Resposta(6), Decisao::Toma)}})},
+        Caso{"eco_e_a_propria_de_uma_vez",
+             Depois(LinhaQueRepete(), {Respondida(4, Resposta(4)),
+                                       {Pede(6), Envia(600), Chega(700, Resposta(4) + Resposta(6), Decisao::PerguntaDeNovo),
+                                        Envia(720), Chega(750, Resposta(6), Decisao::Toma)}})},
         // Held, and the wait ended with nothing else: asked again, then taken.
         Caso{"retida_ate_o_fim_da_espera",
              {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::PerguntaDeNovo),
