@@ -339,7 +339,7 @@ TEST_F(CustosTeste, EntradasDigitais)
         p.fim = fim;
         p.tarifa = {0, 5.5, 1, 0, 0};
         p.litros.fill(c.litros);
-        ASSERT_TRUE(CriaRelCustoED(p, false));
+        ASSERT_TRUE(CriaRelCustoED(p, false, *dialogos));
         const auto l = linhas(QStringLiteral("SELECT * FROM TMP_REL_VOLUME"));
         ASSERT_EQ(l.size(), 1);
         EXPECT_DOUBLE_EQ(l[0].value("VOLUME_CONS1").toDouble(), 160);
@@ -415,13 +415,13 @@ TEST_F(CustosTeste, ProgressoDasPreparacoes)
     const Corre instalacao = [&](Dialogos& d, const ProgressoRelatorio& g) {
         return CriaRelCustoEx(PedidoInstalacao{1, QStringLiteral("Fábrica"), ini, fim, pt, grupoVerde}, d, g);
     };
-    const Corre entrada = [&](Dialogos&, const ProgressoRelatorio& g) {
+    const Corre entrada = [&](Dialogos& d, const ProgressoRelatorio& g) {
         PedidoDigital p;
         p.equip = a;
         p.inicio = ini;
         p.fim = fim;
         p.tarifa = {0, 2, 0, 0, 0};
-        return CriaRelCustoED(p, false, g);
+        return CriaRelCustoED(p, false, d, g);
     };
     const Corre entradas = [&](Dialogos& d, const ProgressoRelatorio& g) {
         return Cria_RCustoEDInst(1, ini, fim, {0, 2, 0, 0, 0}, {}, d, g);
