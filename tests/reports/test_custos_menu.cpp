@@ -245,6 +245,8 @@ TEST_F(CustosMenuTeste, PreparacoesCanceladasPelaJanela)
         EXPECT_EQ(v.linha2, TextoRes(554));
         EXPECT_TRUE(v.cancelado);
         EXPECT_EQ(v.linha2AoCancelar, TextoRes(8255));
+        // the gauge beside the second bar's place
+        EXPECT_EQ(v.larguraGauge, 2475 / 15);
         QStringList mostradas;
         for (const auto& m : dialogos->mostradas())
             if (m.texto != TextoRes(865))
