@@ -694,7 +694,9 @@ void frmOnLine::mostra()
         grafaOndas();
     consumoPonta_->setText(QString::number(c.monitor().consumoPonta(), 'f', 0));
     consumoFora_->setText(QString::number(c.monitor().consumoForaPonta(), 'f', 0));
-    demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    // the demand and its post are those of a three-phase meter
+    if (c.temEquip() && c.equip().fase == 3)
+        demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
     const MonitorMensal& m = c.monitor();
     const auto reais = [sep](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), sep); };
     consumoTotal_->setText(QString::number(m.totalConsumo(), 'f', 0));
