@@ -336,11 +336,19 @@ QWidget* frmOnLine::montaOndas()
             const int n = 3 * f + k;
             QLabel* lb = NovoRotulo(quadroFase, rotulos_, QStringLiteral("onda%1").arg(n + 1));
             lb->setAlignment(Qt::AlignCenter);
+            // black, in its wave's colour
+            const qint32 bgr = CorOnda(n + 1, 0);
+            QPalette cores = lb->palette();
+            cores.setColor(QPalette::Window, Qt::black);
+            cores.setColor(QPalette::WindowText, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+            lb->setPalette(cores);
+            lb->setAutoFillBackground(true);
             gf->addWidget(lb, 0, k);
             quadros_[size_t(n)] = new QuadroGrafico(quadroFase);
             quadros_[size_t(n)]->setObjectName(QStringLiteral("GR%1").arg(n + 1));
             quadros_[size_t(n)]->setMinimumSize(160, 110);
             gf->addWidget(quadros_[size_t(n)], 1, k);
+            gf->setRowStretch(1, 1);
             graficos_[size_t(n)] = std::make_unique<SysGraf>();
             graficos_[size_t(n)]->FormaOnda = true;
             graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
