@@ -616,6 +616,7 @@ void frmOnLine::preparaColeta()
         if (pausa->count() > 0)
             Aguarda(*pausa);
     emTick_ = false;
+    coletaAnterior_.cliente = coleta.clienteOferecido();
     if (const std::optional<DadosColeta>& d = coleta.resultado()) {
         coletaAnterior_ = *d;
         gravador_->iniciaColeta(d->cliente, d->local);
