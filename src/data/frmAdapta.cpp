@@ -69,6 +69,8 @@ frmAdapta* frmAdapta::atual() { return g_atual.data(); }
 
 void frmAdapta::defineAltura(int twips) { setFixedHeight(Px(twips)); }
 
+void frmAdapta::defineLarguraGauge(int twips) { SGauge->resize(Px(twips), SGauge->height()); }
+
 void frmAdapta::defineMensagem(const QString& texto)
 {
     Label1->setText(texto);

@@ -35,6 +35,8 @@ public:
 
     // 810 or 880 twips show the message line only; 1800 also the bars and Cancel.
     void defineAltura(int twips);
+    // The overall gauge's width: 2475 twips beside the table's bar, 4960 across the window.
+    void defineLarguraGauge(int twips);
     void defineMensagem(const QString& texto);
     // The loaded instance of the program, if any (the main window gives it the focus).
     static frmAdapta* atual();

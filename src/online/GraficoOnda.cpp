@@ -28,10 +28,19 @@ void GrafaOnda(SysGraf& g, int& contador, int n, const std::vector<double>& amos
     const int quantos = std::min({pontos, int(amostras.size()), SysGraf::kMaxPontos});
     if (quantos <= 0)
         return;
-    // A wave is a line chart whatever the chart was set to before (a new chart draws bars).
+    // A wave is a line chart whatever the chart was set to before (a new chart draws bars),
+    // over the converter's whole scale, 0 to 4096 in steps of 128, on both grids.
     g.FormaOnda = true;
     g.TipoGrafico = 1;
     g.Colorido = true;
+    g.GradeX = g.GradeY = true;
+    g.MostraConex = false;
+    g.MostraEtiq = false;
+    g.YDestacar = false;
+    g.YDec = 0;
+    g.YEstilo = 1;
+    g.YIntervalo = 128;
+    g.Largura = 2;
     g.GXIntervalo = 0;
     g.YMin = 0;
     g.setQGroups(1);

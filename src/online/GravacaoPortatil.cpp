@@ -57,7 +57,7 @@ std::optional<QString> ClienteDaColeta(QSqlDatabase db, const QString& codigo)
 GravacaoPortatil::GravacaoPortatil(PortaDispositivo& porta, Dialogos& dialogos, CicloOnLine& ciclo, QSqlDatabase db,
                                EscolhasColeta& escolhas, DadosColeta anterior)
     : porta_(porta), dialogos_(dialogos), ciclo_(ciclo), db_(std::move(db)), escolhas_(escolhas),
-      anterior_(std::move(anterior))
+      anterior_(std::move(anterior)), clienteOferecido_(anterior_.cliente)
 {
 }
 
@@ -147,12 +147,14 @@ GravacaoPortatil::Pausa GravacaoPortatil::cliente()
     if (!escolha || ciclo_.fechamentoPedido())
         return termina();
     const QString codigo = CodigoClienteEscolhido(*escolha);
+    if (codigo == QLatin1String("***"))
+        clienteOferecido_ = codigo;
     if (codigo.isEmpty() || codigo == QLatin1String("***"))
         return termina();
     const std::optional<QString> c = ClienteDaColeta(db_, codigo);
     if (!c)
         return termina();
-    cliente_ = *c;
+    cliente_ = clienteOferecido_ = *c;
     passo_ = Passo::Local;
     return std::chrono::milliseconds(0);
 }

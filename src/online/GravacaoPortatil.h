@@ -61,6 +61,9 @@ public:
     // The batch's client and place once the preparation is over; nullopt when recording
     // stays off.
     const std::optional<DadosColeta>& resultado() const { return resultado_; }
+    // The client the next choice comes with: the one picked (also when no place followed),
+    // "***" after the none button, else the one it came with.
+    const QString& clienteOferecido() const { return clienteOferecido_; }
 
 private:
     enum class Passo { Registro, Cliente, Local, Fim };
@@ -80,7 +83,7 @@ private:
     QSqlDatabase db_;
     EscolhasColeta& escolhas_;
     DadosColeta anterior_;
-    QString cliente_;
+    QString cliente_, clienteOferecido_;
     std::optional<DadosColeta> resultado_;
     Passo passo_ = Passo::Registro;
 };

@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QImage>
 #include <QIntValidator>
@@ -94,14 +95,21 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
 
     auto* geral = new QVBoxLayout(this);
     auto* topo = new QHBoxLayout;
+    auto* lbSerie = new QLabel(TextoRes(1420), this);
+    lbSerie->setObjectName(QStringLiteral("lbSerie"));
     cbEquip_ = new QComboBox(this);
     cbEquip_->setObjectName(QStringLiteral("cbEquip"));
+    // a fixed pitch, so that the serials and models line up in their columns
+    QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixa.setPointSize(8);
+    cbEquip_->setFont(fixa);
     ckComm_ = new QCheckBox(TextoRes(20706), this);
     ckComm_->setObjectName(QStringLiteral("ckComm"));
     ckSalvar_ = new QCheckBox(TextoRes(20707), this);
     ckSalvar_->setObjectName(QStringLiteral("ckSalvar"));
-    botFechar_ = new QPushButton(TextoRes(20708), this);
+    botFechar_ = new QPushButton(TextoRes(1380), this);
     botFechar_->setObjectName(QStringLiteral("botFechar"));
+    topo->addWidget(lbSerie);
     topo->addWidget(cbEquip_, 1);
     // The excess-demand lamp: a red disc beside the list while the alarm blinks.
     btAl_ = new QLabel(this);
@@ -117,10 +125,10 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     // The readings' files and pictures on a row of their own: on the first row with the
     // meter's settings the window grew past a 1280-pixel screen in Spanish.
     auto* arquivos = new QHBoxLayout;
-    botSalvar_ = new QPushButton(TextoRes(20760), this);
+    botSalvar_ = new QPushButton(TextoRes(9875), this);
     botSalvar_->setObjectName(QStringLiteral("botSalvar"));
     botSalvar_->setEnabled(false);
-    botCarregar_ = new QPushButton(TextoRes(20761), this);
+    botCarregar_ = new QPushButton(TextoRes(9874), this);
     botCarregar_->setObjectName(QStringLiteral("botCarregar"));
     arquivos->addWidget(botSalvar_);
     arquivos->addWidget(botCarregar_);
@@ -147,6 +155,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
         barra->addWidget(l, p[0] == 's' ? 3 : 1);
     }
     geral->addLayout(barra);
+    DefinePainel(QStringLiteral("stat"), TextoRes(9917));
     montaPaginas();
     tomaHorarioPonta();
 
@@ -327,11 +336,19 @@ QWidget* frmOnLine::montaOndas()
             const int n = 3 * f + k;
             QLabel* lb = NovoRotulo(quadroFase, rotulos_, QStringLiteral("onda%1").arg(n + 1));
             lb->setAlignment(Qt::AlignCenter);
+            // black, in its wave's colour
+            const qint32 bgr = CorOnda(n + 1, 0);
+            QPalette cores = lb->palette();
+            cores.setColor(QPalette::Window, Qt::black);
+            cores.setColor(QPalette::WindowText, QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+            lb->setPalette(cores);
+            lb->setAutoFillBackground(true);
             gf->addWidget(lb, 0, k);
             quadros_[size_t(n)] = new QuadroGrafico(quadroFase);
             quadros_[size_t(n)]->setObjectName(QStringLiteral("GR%1").arg(n + 1));
             quadros_[size_t(n)]->setMinimumSize(160, 110);
             gf->addWidget(quadros_[size_t(n)], 1, k);
+            gf->setRowStretch(1, 1);
             graficos_[size_t(n)] = std::make_unique<SysGraf>();
             graficos_[size_t(n)]->FormaOnda = true;
             graficos_[size_t(n)]->ElementoFigura = quadros_[size_t(n)];
@@ -365,11 +382,11 @@ QWidget* frmOnLine::montaMonitor()
     g4->addWidget(dtPick0_, 0, 1);
     g4->addWidget(new QLabel(TextoRes(20728), p4), 1, 0);
     g4->addWidget(dtPick1_, 1, 1);
-    rotuloContrato_[0] = new QLabel(TextoRes(4360), p4);
+    rotuloContrato_[0] = new QLabel(TextoRes(376), p4);
     g4->addWidget(rotuloContrato_[0], 2, 0);
     g4->addWidget(upd1_, 2, 1);
     g4->addWidget(consumoPonta_, 2, 2);
-    rotuloContrato_[1] = new QLabel(TextoRes(4375), p4);
+    rotuloContrato_[1] = new QLabel(TextoRes(375), p4);
     g4->addWidget(rotuloContrato_[1], 3, 0);
     g4->addWidget(upd2_, 3, 1);
     g4->addWidget(consumoFora_, 3, 2);
@@ -599,6 +616,7 @@ void frmOnLine::preparaColeta()
         if (pausa->count() > 0)
             Aguarda(*pausa);
     emTick_ = false;
+    coletaAnterior_.cliente = coleta.clienteOferecido();
     if (const std::optional<DadosColeta>& d = coleta.resultado()) {
         coletaAnterior_ = *d;
         gravador_->iniciaColeta(d->cliente, d->local);
@@ -685,7 +703,9 @@ void frmOnLine::mostra()
         grafaOndas();
     consumoPonta_->setText(QString::number(c.monitor().consumoPonta(), 'f', 0));
     consumoFora_->setText(QString::number(c.monitor().consumoForaPonta(), 'f', 0));
-    demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
+    // the demand and its post are those of a three-phase meter
+    if (c.temEquip() && c.equip().fase == 3)
+        demanda_->setText(QString::number(c.demanda().demAtiva, 'f', 1).replace(QLatin1Char('.'), sep));
     const MonitorMensal& m = c.monitor();
     const auto reais = [sep](double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), sep); };
     consumoTotal_->setText(QString::number(m.totalConsumo(), 'f', 0));

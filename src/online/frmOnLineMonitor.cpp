@@ -176,7 +176,8 @@ void frmOnLine::mostraAjustes()
     projecao_[3]->setText(reais(m.projecaoPonta * m.tarifaConsumo));
     projecao_[4]->setText(reais(m.projecaoForaPonta * m.tarifaConsumo));
     projecao_[5]->setText(reais((double(m.projecaoPonta) + m.projecaoForaPonta) * m.tarifaConsumo));
-    lbMon11_->setText(TextoRes(c.ponta() ? kTxtNaPonta : kTxtForaDaPonta));
+    if (c.temEquip() && c.equip().fase == 3)
+        lbMon11_->setText(TextoRes(c.ponta() ? kTxtNaPonta : kTxtForaDaPonta));
     // The equipment's own intervals once it is set up; what is typed stays.
     const AjustesOnLine& a = c.ajustes();
     if (a.Intervalo != intervaloMostrado_ && !edBox0_->hasFocus()) {

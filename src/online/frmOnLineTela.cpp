@@ -197,9 +197,11 @@ void frmOnLine::preparaAbas(const Modelos::Modelo& modelo, const DadosEquip& e)
             adiciona(7);
         for (int k = 1; k <= 3; ++k)
             tabStrip1_->setTabText(k, modelo.relesRL() ? QString() : TextoRes(20709 + k));
-        for (int k = 0; k < tabStrip1_->count(); ++k)
-            if (tabStrip1_->tabData(k).toInt() == mostrada)
-                alvo = k;
+        // a page beyond the first four went with its tab: page 1 then, whatever tabs come back
+        if (mostrada <= 4)
+            for (int k = 0; k < tabStrip1_->count(); ++k)
+                if (tabStrip1_->tabData(k).toInt() == mostrada)
+                    alvo = k;
         tabStrip1_->setCurrentIndex(alvo);
     }
     TabStrip1_Click(alvo);

@@ -193,6 +193,14 @@ void frmPainel::showEvent(QShowEvent* e)
     defineTamanhoMinimo();
     if (!primeiraVez_)
         return;
+    // it opens in the middle of the screen, wherever the main window stands, its title bar
+    // in sight
+    if (const QScreen* tela = screen(); tela && !isMaximized()) {
+        const QRect area = tela->availableGeometry();
+        QRect r = frameGeometry();
+        r.moveCenter(area.center());
+        move(std::max(r.left(), area.left()), std::max(r.top(), area.top()));
+    }
     // the hourglass while the installations are read
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CarregaInstalacoes();

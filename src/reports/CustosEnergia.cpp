@@ -485,18 +485,8 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRela
                 g.terminaPreparacao(acumula);
             }
         } saida{progresso, p.acumula};
-        // the gauge runs over the period's rows (plus one)
-        qint64 total = 1;
-        if (progresso.gauge) {
-            QSqlQuery c(modData::vgConexao());
-            c.prepare(p.consumo ? QStringLiteral("SELECT COUNT(*) FROM MED_CONSUMO WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?")
-                                : QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE DATA BETWEEN ? AND ? AND COD_EQUIP=?"));
-            c.addBindValue(p.inicio);
-            c.addBindValue(p.fim);
-            c.addBindValue(p.equip.codigo);
-            if (c.exec() && c.next())
-                total += c.value(0).toLongLong();
-        }
+        // the gauge follows the rows read through the period: they are read once
+        PosicaoNoPeriodo posicao(p.inicio, p.fim);
         PostoTarifario posto{t.classif, p.pt};
         IntegradorCusto c(posto, t.ContratoFP, t.ContratoPT);
         const CodigosInterrupcao interrupcao = CodigosDoEquipamento(p.equip.codigo);
@@ -517,7 +507,7 @@ bool Cria_RTarifas(const PedidoCusto& p, Dialogos& dialogos, const ProgressoRela
                 c.medida(LeMedida(q), q.value(int(cCliente)).toString());
             }
             if (++n % 125 == 0) {
-                progresso.mostraGauge(int(std::min<qint64>(n * 100 / total, 100)));
+                progresso.mostraGauge(posicao.percentual(q.value(iData).toDateTime()));
                 if (progresso.cancelou()) {
                     dialogos.informa(TextoRes(790));
                     return false;

@@ -136,7 +136,7 @@ bool CriaRelCustoEx(const PedidoInstalacao& p, Dialogos& dialogos, const Progres
     }
 }
 
-bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelatorio& progresso)
+bool CriaRelCustoED(const PedidoDigital& p, bool acumula, Dialogos& dialogos, const ProgressoRelatorio& progresso)
 {
     progresso.iniciaCalculo();
     // every way out: the gauge full, the title shown, Cancel disabled unless the
@@ -164,6 +164,8 @@ bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelator
         std::array<qint64, 5> inicial{}, ultimo{};
         std::array<double, 5> consumo{};
         bool algum = false;
+        PosicaoNoPeriodo posicao(p.inicio, p.fim);
+        qint64 n = 0;
         while (q.next()) {
             for (int k = 1; k <= 4; ++k) {
                 const qint64 v = std::llround(q.value(k).toDouble());
@@ -176,6 +178,14 @@ bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelator
                 ultimo[k] = v;
             }
             algum = true;
+            if (++n % 125 == 0) {
+                progresso.mostraGauge(posicao.percentual(q.value(0).toDateTime()));
+                if (progresso.cancelou()) {
+                    dialogos.informa(TextoRes(790));
+                    return false;
+                }
+                progresso.mostraLidos(n);
+            }
         }
         if (!algum)
             return true;
@@ -242,7 +252,7 @@ bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTi
             pd.fim = fim;
             pd.tarifa = tarifa;
             pd.litros = litros;
-            if (!CriaRelCustoED(pd, true, progresso))
+            if (!CriaRelCustoED(pd, true, dialogos, progresso))
                 return false;
         }
         QSqlQuery q(modData::vgConexao());

@@ -33,8 +33,9 @@ struct PedidoDigital {
     std::array<bool, 5> litros{};    // 1..4
 };
 // One TMP_REL_VOLUME row when the period has rows; unless acumula the work tables are
-// emptied first.
-bool CriaRelCustoED(const PedidoDigital& p, bool acumula, const ProgressoRelatorio& progresso = {});
+// emptied first. False (told) on a failure or when the cancel request of the progress came
+// while the rows were read.
+bool CriaRelCustoED(const PedidoDigital& p, bool acumula, Dialogos& dialogos, const ProgressoRelatorio& progresso = {});
 // Every equipment of the installation, then a totalising row when any has rows. The
 // tariffs stay in memory: no stored tariff row changes.
 bool Cria_RCustoEDInst(qint32 codInstala, const QDateTime& inicio, const QDateTime& fim,

@@ -606,6 +606,7 @@ bool Cria_REstat(PedidoEstatistica& p, Dialogos& dialogos, const ProgressoRelato
         const double potencia = ItemMarcado(p.vEstat, 17) ? PerguntaPotencia(p, dialogos) : 0.0;
 
         etapa(TextoRes(8310));
+        g.alargaGauge();
         if (g.cancelavel)
             g.cancelavel(true);
         {

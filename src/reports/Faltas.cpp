@@ -94,19 +94,15 @@ bool Cria_RFalta(const PedidoFalta& p, Dialogos& dialogos, QList<LinhaFalta>* li
     }
     // the exit steps, on every way out from here
     const ProgressoRelatorio::FimDoCalculo saida{progresso};
-    // the gauge counts the outages and returns of the period (plus one)
-    qint64 total = 1;
-    if (progresso.gauge) {
-        QSqlQuery c(modData::vgConexao());
-        if (prepara(c, QStringLiteral("SELECT COUNT(*)") + filtro) && c.next())
-            total += c.value(0).toLongLong();
-    }
+    // the gauge follows the outages and returns read through the period: they are read once
+    PosicaoNoPeriodo posicao(p.inicio, p.fim);
     PareiaFaltas par;
     qint64 n = 0;
     while (q.next()) {
-        par.ocorrencia(q.value(0).toDateTime(), q.value(1).toString() == p.eveFalta);
+        const QDateTime instante = q.value(0).toDateTime();
+        par.ocorrencia(instante, q.value(1).toString() == p.eveFalta);
         if (++n % 5 == 0) {
-            progresso.mostraGauge(int(std::min<qint64>(n * 100 / total, 100)));
+            progresso.mostraGauge(posicao.percentual(instante));
             progresso.deixaEventos();
         }
         if (progresso.cancelamentoPedido()) {

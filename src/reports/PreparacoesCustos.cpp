@@ -150,7 +150,7 @@ bool PreparaCustoEntrada(EstadoRelatorio& r, MotorRelatorio& m, const ProgressoR
     Define(m, QStringLiteral("INSTALACAO"), r.vgTextoED);
     Define(m, QStringLiteral("SelED"), QString::number(std::max(r.vgEntradaED, 0)));
     Define(m, QStringLiteral("MED_LITROS"), r.vgUnidade == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-    if (!CriaRelCustoED(p, false, progresso))
+    if (!CriaRelCustoED(p, false, Dialogos::atual(), progresso))
         return false;
     r.vgSql = {{QStringLiteral("SELECT * FROM TMP_REL_VOLUME"), {}}};
     return true;

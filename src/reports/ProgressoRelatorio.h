@@ -18,6 +18,8 @@ struct ProgressoRelatorio {
     std::function<void(int valor, int maximo)> equipamentos;
     // Back to the message lines alone: the bars and the Cancel button out of sight.
     std::function<void()> soMensagens;
+    // The gauge across the window's width, where no second bar stands beside it.
+    std::function<void()> gaugeLargo;
     // The run's title, named by the text a preparation leaves when it ends.
     QString titulo;
     // Lets pending events run (the cancel button); empty: the application's event loop.
@@ -52,6 +54,11 @@ struct ProgressoRelatorio {
     {
         if (equipamentos)
             equipamentos(valor, maximo);
+    }
+    void alargaGauge() const
+    {
+        if (gaugeLargo)
+            gaugeLargo();
     }
     // "n regs." in the first line: how many records were read so far.
     void mostraLidos(qint64 n) const;

@@ -369,8 +369,9 @@ bool Cria_RelQuali(const PedidoQuali& p, Dialogos& dialogos, ResultadoQuali* res
                    const ProgressoRelatorio& progresso)
 {
     ResultadoQuali r;
-    // "Calculando Medidas..." with the gauge and Cancel while the period is read; on every
-    // way out the gauge full, "Preparando <título>..." and Cancel disabled
+    // "Calculando Medidas..." with the gauge across the window and Cancel while the period is
+    // read; on every way out the gauge full, "Preparando <título>..." and Cancel disabled
+    progresso.alargaGauge();
     progresso.iniciaCalculo();
     const ProgressoRelatorio::FimDoCalculo saida{progresso};
     try {

@@ -668,6 +668,7 @@ void IniciaProgresso(const PedidoMedidas& p, const ProgressoRelatorio& g)
     if (p.mostraCodigo)
         texto += QStringLiteral("(Cód.:%1)").arg(p.codEquip);
     g.mostraTexto(texto);
+    g.alargaGauge();
     g.mostraGauge(0);
     g.permiteCancelar(true);
 }

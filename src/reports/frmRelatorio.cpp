@@ -79,6 +79,7 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
     g.equipamentos = [&janela](int v, int maximo) {
         if (janela) {
             janela->defineAltura(1800);
+            janela->defineLarguraGauge(2475);
             janela->gTabela->setRange(0, std::max(maximo, 1));
             janela->gTabela->setValue(std::clamp(v, 0, std::max(maximo, 1)));
             janela->gTabela->show();
@@ -94,6 +95,10 @@ ProgressoRelatorio ProgressoDaJanela(const std::unique_ptr<frmAdapta>& janela)
     g.soMensagens = [&janela] {
         if (janela)
             janela->defineAltura(880);
+    };
+    g.gaugeLargo = [&janela] {
+        if (janela)
+            janela->defineLarguraGauge(4960);
     };
     g.cancelado = [] { return modGeral::vgCancelar; };
     return g;

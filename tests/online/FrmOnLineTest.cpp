@@ -383,15 +383,18 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
         QList<int> paginas;    // the page of each tab
         QList<int> semPagina;  // tabs that go back to page 1
         bool fasesST, ckX, ckXMarcado, alarme;
+        // the page it opens on, the one before left on its last tab: the same page when the
+        // new one has it among the first four, else page 1
+        int aberta;
     };
     const Caso casos[] = {
-        {"KM1100M", 1, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2}, true, false, false, false},
-        {"KM7800C", 3, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2, 3}, true, false, false, false},
-        {"KM2100M", 0, 1, 2, 1, -1, {1, 2, 3, 4, 5}, {}, false, true, true, true},
-        {"KM7600C", 0, 1, 0, 0, -1, {1, 2, 3, 4}, {}, false, true, false, false},
-        {"KM7300C", 0, 3, 16, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, false},
-        {"KM7200C", 0, 3, 4, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, true},
-        {"KM4300T", 0, 3, 0, 1, 0, {1, 2, 3, 4, 7}, {}, true, false, false, true},
+        {"KM1100M", 1, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2}, true, false, false, false, 1},
+        {"KM7800C", 3, 3, 0, 0, 0, {1, 2, 3, 4}, {1, 2, 3}, true, false, false, false, 1},
+        {"KM2100M", 0, 1, 2, 1, -1, {1, 2, 3, 4, 5}, {}, false, true, true, true, 1},
+        {"KM7600C", 0, 1, 0, 0, -1, {1, 2, 3, 4}, {}, false, true, false, false, 1},
+        {"KM7300C", 0, 3, 16, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, false, 4},
+        {"KM7200C", 0, 3, 4, 1, 0, {1, 2, 3, 4, 5, 6}, {}, true, false, false, true, 1},
+        {"KM4300T", 0, 3, 0, 1, 0, {1, 2, 3, 4, 7}, {}, true, false, false, true, 1},
     };
     QSqlQuery q(banco->db());
     int codigo = 20;
@@ -444,6 +447,8 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
         VistaOnLine::cbEquip(j)->setCurrentIndex(k);
         emit VistaOnLine::cbEquip(j)->activated(k);
         ASSERT_TRUE(j.tickAgora());
+        EXPECT_EQ(VistaOnLine::paginas(j)->currentIndex(), c.aberta - 1);
+        EXPECT_EQ(VistaOnLine::abas(j)->tabData(VistaOnLine::abas(j)->currentIndex()).toInt(), c.aberta);
         EXPECT_TRUE(VistaOnLine::rotulo(j, QStringLiteral("R1")).isEmpty()) << "the previous equipment's figure stays";
         EXPECT_EQ(j.windowTitle(), TextoRes(4515) + QLatin1Char(' ') + serie + QStringLiteral(" - ") + QLatin1String(c.ref)
                                        + QStringLiteral(" (Sala 2)"));
@@ -467,6 +472,7 @@ TEST_F(JanelaOnLine, TelaPreparadaPorModelo)
             EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(0)"))->text(), QStringLiteral("Água fria"));
             EXPECT_EQ(j.findChild<QLabel*>(QStringLiteral("lbEd(1)"))->text(), TextoRes(390));
         }
+        VistaOnLine::abas(j)->setCurrentIndex(VistaOnLine::abas(j)->count() - 1);
     }
     // The last one's box ticked: stored in its row, and in its snapshots.
     QCheckBox* ckX = j.findChild<QCheckBox*>(QStringLiteral("ckX"));

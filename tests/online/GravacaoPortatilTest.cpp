@@ -59,6 +59,7 @@ struct Caso {
     QList<int> mensagens;                 // the texts shown, in order (first text of each)
     int trocas;                           // exchanges with the device
     bool comunicacao;                     // the communication switch afterwards
+    const char* oferecido = "042";        // the client the next choice comes with
 };
 
 class PreparaColeta : public TesteComBanco, public ::testing::WithParamInterface<Caso> {
@@ -133,6 +134,7 @@ TEST_P(PreparaColeta, Roteiro)
     if (!escolhas.locaisOferecidos.isEmpty()) {
         EXPECT_EQ(escolhas.locaisOferecidos.first(), QStringLiteral("Antes"));
     }
+    EXPECT_EQ(coleta.clienteOferecido(), QLatin1String(c.oferecido));
     // With a batch the recorded readings count from the preparation, one interval later;
     // without one nothing is recorded.
     ASSERT_TRUE(gravador.medidas.isEmpty());
@@ -150,8 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NovoClienteDaChamada", 0, {}, QStringLiteral("042)"), {QStringLiteral("Sala 1")},
              DadosColeta{QStringLiteral("042"), QStringLiteral("Sala 1")}, {4136}, 1, true},
         Caso{"CodigoCurto", 0, {}, QStringLiteral("7"), {QStringLiteral("Sala 1")},
-             DadosColeta{QStringLiteral("7"), QStringLiteral("Sala 1")}, {4136}, 1, true},
-        Caso{"Nenhum", 0, {}, QStringLiteral("***"), {QStringLiteral("Sala 1")}, std::nullopt, {4136}, 1, true},
+             DadosColeta{QStringLiteral("7"), QStringLiteral("Sala 1")}, {4136}, 1, true, "7"},
+        Caso{"OutroClienteSemLocal", 0, {}, QStringLiteral("7"), {Nada()}, std::nullopt, {4136}, 1, true, "7"},
+        Caso{"Nenhum", 0, {}, QStringLiteral("***"), {QStringLiteral("Sala 1")}, std::nullopt, {4136}, 1, true, "***"},
         Caso{"DialogoFechado", 0, {}, Nada(), {}, std::nullopt, {4136}, 1, true},
         Caso{"ClienteInexistente", 0, {}, QStringLiteral("077"), {QStringLiteral("Sala 1")}, std::nullopt, {4136}, 1,
              true},

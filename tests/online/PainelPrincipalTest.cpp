@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <set>
 
 void RegistraJanelasCadastro();
@@ -158,13 +159,17 @@ protected:
     }
 
     // Opens the window from the main window's menu and runs the scenario inside its modal loop.
+    // `antes` gets the main window before the menu is chosen.
     template <typename Janela>
-    void pelaJanela(const char* menu, const std::function<void(Janela*)>& roteiro)
+    void pelaJanela(const char* menu, const std::function<void(Janela*)>& roteiro,
+                    const std::function<void(Principal&)>& antes = {})
     {
         Principal p;
         p.servicos.configuracoes = [] {};
         p.HabilitaMenus();
         p.AtivaComunica(true);
+        if (antes)
+            antes(p);
         bool correu = false;
         QTimer::singleShot(0, &p, [&] {
             auto* f = p.findChild<Janela*>();
@@ -625,7 +630,8 @@ TEST_F(PainelPrincipal, ConfiguracaoEmEspanhol)
 }
 
 // Each panel is held at least as wide as its design asks and 9025 twips tall, as far as the
-// screen holds it (its status bar stays in sight); the digital-input panel fills the screen.
+// screen holds it (its status bar stays in sight); the consumption panel opens in the middle
+// of the screen, the digital-input panel fills it.
 // The status bar names what its two panels show.
 TEST_F(PainelPrincipal, TamanhoEBarraDeStatus)
 {
@@ -646,6 +652,11 @@ TEST_F(PainelPrincipal, TamanhoEBarraDeStatus)
             EXPECT_EQ(f->minimumHeight(), std::min(602, tela.height()));
             EXPECT_EQ(f->isMaximized(), c.maximizada);
             if (!c.maximizada) {
+                // in the middle of the screen, its title bar in sight
+                const QRect r = f->frameGeometry();
+                EXPECT_LE(std::abs(r.center().x() - tela.center().x()), 1) << r.x() << "," << r.y();
+                EXPECT_LE(std::abs(r.center().y() - tela.center().y()), 1) << r.x() << "," << r.y();
+                EXPECT_GE(r.top(), tela.top());
                 f->resize(300, 200);
                 EXPECT_EQ(f->size(), f->minimumSize());
             }
@@ -655,6 +666,11 @@ TEST_F(PainelPrincipal, TamanhoEBarraDeStatus)
             EXPECT_LE(barra->mapTo(f, QPoint(0, barra->height())).y(), f->height());
             EXPECT_EQ(Filho<QLabel>(f, "lbStat")->text(), TextoRes(20958));
             EXPECT_EQ(Filho<QLabel>(f, "lbProt")->text(), TextoRes(20959));
+        }, [](Principal& p) {
+            // the main window small, in a corner of the screen
+            p.setGeometry(QRect(p.screen()->availableGeometry().topLeft() + QPoint(10, 10), QSize(400, 300)));
+            p.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&p, 5000));
         });
     }
 }

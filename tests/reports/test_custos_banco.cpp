@@ -339,7 +339,7 @@ TEST_F(CustosTeste, EntradasDigitais)
         p.fim = fim;
         p.tarifa = {0, 5.5, 1, 0, 0};
         p.litros.fill(c.litros);
-        ASSERT_TRUE(CriaRelCustoED(p, false));
+        ASSERT_TRUE(CriaRelCustoED(p, false, *dialogos));
         const auto l = linhas(QStringLiteral("SELECT * FROM TMP_REL_VOLUME"));
         ASSERT_EQ(l.size(), 1);
         EXPECT_DOUBLE_EQ(l[0].value("VOLUME_CONS1").toDouble(), 160);
@@ -365,13 +365,14 @@ TEST_F(CustosTeste, EntradasDigitais)
 
 // The progress window while a preparation runs, in both languages: the phase in the second
 // line, the count of records read every 125 records and the title when it ends in the first,
-// the gauge over the records, the second bar over the installation's equipment, and Cancel
-// enabled while it can stop the run.
+// the gauge over the period (where the last record read falls in it), the second bar over
+// the installation's equipment, and Cancel enabled while it can stop the run.
 TEST_F(CustosTeste, ProgressoDasPreparacoes)
 {
     equip(7, "A", 1);
     equip(8, "B", 1);
-    // 260 records of equipment 7 (the gauge moves at the 125th and the 250th), a few of 8
+    // 260 records of equipment 7 (the gauge moves at the 125th and the 250th: 77 % of the
+    // period, which runs from March to June), a few of 8
     const QDateTime t0(QDate(2024, 6, 3), QTime(0, 0));
     for (int i = 0; i < 260; ++i) {
         sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,LIGACAO) "
@@ -415,13 +416,13 @@ TEST_F(CustosTeste, ProgressoDasPreparacoes)
     const Corre instalacao = [&](Dialogos& d, const ProgressoRelatorio& g) {
         return CriaRelCustoEx(PedidoInstalacao{1, QStringLiteral("Fábrica"), ini, fim, pt, grupoVerde}, d, g);
     };
-    const Corre entrada = [&](Dialogos&, const ProgressoRelatorio& g) {
+    const Corre entrada = [&](Dialogos& d, const ProgressoRelatorio& g) {
         PedidoDigital p;
         p.equip = a;
         p.inicio = ini;
         p.fim = fim;
         p.tarifa = {0, 2, 0, 0, 0};
-        return CriaRelCustoED(p, false, g);
+        return CriaRelCustoED(p, false, d, g);
     };
     const Corre entradas = [&](Dialogos& d, const ProgressoRelatorio& g) {
         return Cria_RCustoEDInst(1, ini, fim, {0, 2, 0, 0, 0}, {}, d, g);
@@ -448,18 +449,18 @@ TEST_F(CustosTeste, ProgressoDasPreparacoes)
         QList<int> mensagens;
     };
     const Caso casos[] = {
-        {"CustoDoEquipamento", 0, custo, false, true, {calc}, lidas, {0, 47, 95, 100}, {}, false, {}},
+        {"CustoDoEquipamento", 0, custo, false, true, {calc}, lidas, {0, 77, 77, 100}, {}, false, {}},
         {"CustoAcumulado", 0, nullptr, false, true, {calc}, {}, {0, 100}, {}, true, {}},
-        {"Rateio", 0, rateio, false, true, {calc, calc}, lidas, {0, 47, 95, 100, 0, 100}, {{1, 2}, {2, 2}}, false, {}},
-        {"RateioCancelado", 0, rateio, true, false, {calc}, {}, {0, 47, 100}, {{1, 2}}, false, {790}},
-        {"Instalacao", 0, instalacao, false, true, {calc, calc}, lidas, {0, 47, 95, 100, 0, 100}, instalada, true, {}},
+        {"Rateio", 0, rateio, false, true, {calc, calc}, lidas, {0, 77, 77, 100, 0, 100}, {{1, 2}, {2, 2}}, false, {}},
+        {"RateioCancelado", 0, rateio, true, false, {calc}, {}, {0, 77, 100}, {{1, 2}}, false, {790}},
+        {"Instalacao", 0, instalacao, false, true, {calc, calc}, lidas, {0, 77, 77, 100, 0, 100}, instalada, true, {}},
         {"EntradaDigital", 0, entrada, false, true, {calc}, {}, {0, 100}, {}, false, {}},
         {"EntradasDaInstalacao", 0, entradas, false, true, {calc, calc}, {}, {0, 100, 0, 100}, instalada, false, {}},
         {"EntradasCanceladas", 0, entradas, true, false, {}, {}, {}, {{0, 1}, {1, 3}, {2, 3}}, false, {790}},
         {"Faltas", 0, faltas, false, true, {QStringLiteral("Preparando Dados..."), QStringLiteral("Preparando Título...")},
-         {}, {0, 38, 76, 100}, {}, false, {}},
+         {}, {0, 77, 77, 100}, {}, false, {}},
         {"FaltasEmEspanhol", 30000, faltas, false, true,
-         {QStringLiteral("Preparando Datos..."), QStringLiteral("Preparando Título...")}, {}, {0, 38, 76, 100}, {},
+         {QStringLiteral("Preparando Datos..."), QStringLiteral("Preparando Título...")}, {}, {0, 77, 77, 100}, {},
          false, {}},
     };
     const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });

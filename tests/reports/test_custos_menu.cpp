@@ -195,18 +195,25 @@ TEST_F(CustosMenuTeste, DemandaDigitadaComDecimaisArredondada)
 // dialog back. In both languages.
 TEST_F(CustosMenuTeste, PreparacoesCanceladasPelaJanela)
 {
-    // a record every minute of a day for the two meters
+    // a record and a digital-input reading every minute of a day for the two meters
     {
         QSqlDatabase db = banco->db();
         ASSERT_TRUE(db.transaction());
-        QSqlQuery q(db);
+        QSqlQuery q(db), ed(db);
         q.prepare(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,"
                                  "LIGACAO) VALUES (?,'000',?,'01',220,10,-0.8,220,10,-0.8,220,10,-0.8,'Y')"));
+        ed.prepare(QStringLiteral("INSERT INTO MOV_ED (COD_EQUIP,CLIENTE,DATA,VOLUME_1,VOLUME_2,VOLUME_3,VOLUME_4) "
+                                  "VALUES (?,'000',?,?,10,0,0)"));
         for (qint32 cod : {7, 8})
             for (int i = 0; i < 400; ++i) {
+                const QDateTime t = QDateTime(QDate(2024, 6, 4), QTime(0, 0, 30)).addSecs(60 * i);
                 q.addBindValue(cod);
-                q.addBindValue(QDateTime(QDate(2024, 6, 4), QTime(0, 0, 30)).addSecs(60 * i));
+                q.addBindValue(t);
                 ASSERT_TRUE(q.exec()) << i;
+                ed.addBindValue(cod);
+                ed.addBindValue(t);
+                ed.addBindValue(1400 + i);
+                ASSERT_TRUE(ed.exec()) << i;
             }
         ASSERT_TRUE(db.commit());
     }
@@ -221,6 +228,7 @@ TEST_F(CustosMenuTeste, PreparacoesCanceladasPelaJanela)
         {"mnuRelCustoRat", 30000, true, {{10, "0,5"}}, 287},
         {"menuRelCusto3", 0, true, {{10, "0,7"}}, 271},
         {"mnuCustoInstDigital", 30000, true, {{23, "5,5"}, {15, "2"}, {7, "1"}, {5, "1"}}, 6825},
+        {"mnuCustoDigital", 0, false, {{10, "5,5"}}, 6819},
     };
     const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
     for (const auto& c : casos) {
@@ -237,6 +245,8 @@ TEST_F(CustosMenuTeste, PreparacoesCanceladasPelaJanela)
         EXPECT_EQ(v.linha2, TextoRes(554));
         EXPECT_TRUE(v.cancelado);
         EXPECT_EQ(v.linha2AoCancelar, TextoRes(8255));
+        // the gauge beside the second bar's place
+        EXPECT_EQ(v.larguraGauge, 2475 / 15);
         QStringList mostradas;
         for (const auto& m : dialogos->mostradas())
             if (m.texto != TextoRes(865))

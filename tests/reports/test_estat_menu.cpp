@@ -254,15 +254,16 @@ TEST_F(EstatMenuTeste, CadaPreparacaoCanceladaPelaJanela)
         QStringList respostas;  // the input boxes the run asks
         int titulo;             // the report's title
         int fase;               // the second line when Cancel was pressed
+        int gauge;              // the gauge's width then, in twips
         const char* equipamento = "";  // the equipment it names there
     } casos[] = {
-        {"mnuRelMed", 0, {}, 296, 8255},
-        {"mnuRelDemanda", 30000, {}, 4380, 8255},
+        {"mnuRelMed", 0, {}, 296, 8255, 4960},
+        {"mnuRelDemanda", 30000, {}, 4380, 8255, 4960},
         // invoice, tap multiplier, nominal voltage
-        {"mnuRelQuali", 0, {"1000", "1,00", "220"}, 6807, 8255},
-        {"mnuRelEstat", 30000, {}, 6805, 8255},
-        {"mnuRelInstCon", 0, {}, 6806, 8255, "(Cód.:7)"},
-        {"mnuRelFalta", 30000, {}, 6735, 8290},
+        {"mnuRelQuali", 0, {"1000", "1,00", "220"}, 6807, 8255, 4960},
+        {"mnuRelEstat", 30000, {}, 6805, 8255, 4960},
+        {"mnuRelInstCon", 0, {}, 6806, 8255, 4960, "(Cód.:7)"},
+        {"mnuRelFalta", 30000, {}, 6735, 8290, 2475},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.item);
@@ -295,6 +296,7 @@ TEST_F(EstatMenuTeste, CadaPreparacaoCanceladaPelaJanela)
         // Cancel offered while the period was read, and pressed
         EXPECT_TRUE(v.cancelado);
         EXPECT_EQ(v.linha2AoCancelar, TextoRes(c.fase) + QString::fromUtf8(c.equipamento));
+        EXPECT_EQ(v.larguraGauge, c.gauge / 15);
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_EQ(dialogos->mostradas()[0].texto, TextoRes(790));
         EXPECT_EQ(dialogos->textosPendentes(), 0);

@@ -139,6 +139,7 @@ CancelamentoVisto MenuRelatorioTeste::RodaECancela(const char* item, const std::
             if (p->Command1->isEnabled() && emVista) {
                 v.cancelado = true;
                 v.linha2AoCancelar = p->Label2->text();
+                v.larguraGauge = p->SGauge->width();
                 p->Command1->click();
             }
         }

@@ -31,6 +31,7 @@ struct CancelamentoVisto {
     // Cancel pressed, enabled and in sight with the gauge; the second line then
     bool cancelado = false;
     QString linha2AoCancelar;
+    int larguraGauge = 0;  // pixels
     // after the run: the dialog on screen again, no progress window left in sight
     bool dialogoDeVolta = false;
     bool progressoVisivel = false;
