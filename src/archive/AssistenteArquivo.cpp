@@ -134,12 +134,17 @@ void AssistenteArquivo::executaAoFundo(const std::function<void(const std::atomi
         if (rotulo)
             rotulo->setText(Andamento::Texto(q));
         if (barra) {
-            // a bar of the step's share when its total is known; otherwise it only moves
+            // A bar of the step's share when its total is known. A step of unknown length
+            // shows its growing figure and the engine's lines alone: the style's moving
+            // busy bar is painted many times a second, each time by the toolkit's pool
+            // threads while the window's thread waits for them, which on a loaded machine
+            // held the window a tenth of a second and more.
             if (q.total > 0) {
                 barra->setRange(0, 1000);
                 barra->setValue(int(std::min<qint64>(1000, q.feito * 1000 / q.total)));
+                barra->show();
             } else {
-                barra->setRange(0, 0);
+                barra->hide();
             }
         }
     };

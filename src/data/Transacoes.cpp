@@ -55,6 +55,19 @@ std::vector<AnexoConhecido>& anexos()
 
 std::atomic<void (*)(quint32)> avisoDesanexo{nullptr};
 
+// Every transaction begun through the start routine on one database (a driver's own and
+// each statement's), with the attachment it runs on, until it commits or rolls back. Never
+// destroyed, as the list above.
+struct TransacaoAberta {
+    isc_db_handle banco;
+    isc_tr_handle transacao;
+};
+std::vector<TransacaoAberta>& abertas()
+{
+    static auto* const v = new std::vector<TransacaoAberta>;
+    return *v;
+}
+
 // The transaction *transacao ends (by the caller's commit or rollback, whatever the
 // outcome: the driver drops its handle either way).
 void TerminaTransacao(const isc_tr_handle* transacao)
@@ -65,6 +78,23 @@ void TerminaTransacao(const isc_tr_handle* transacao)
     for (AnexoConhecido& a : anexos())
         if (a.transacao == *transacao)
             a.transacao = 0;
+    auto& v = abertas();
+    const isc_tr_handle t = *transacao;
+    v.erase(std::remove_if(v.begin(), v.end(), [t](const TransacaoAberta& a) { return a.transacao == t; }), v.end());
+}
+
+// The transactions still open on the attachment anexo, taken off the list.
+std::vector<isc_tr_handle> TiraAbertas(isc_db_handle anexo)
+{
+    std::vector<isc_tr_handle> r;
+    std::lock_guard<std::mutex> trava(mutexAnexos);
+    auto& v = abertas();
+    for (const TransacaoAberta& a : v)
+        if (a.banco == anexo)
+            r.push_back(a.transacao);
+    v.erase(std::remove_if(v.begin(), v.end(), [anexo](const TransacaoAberta& a) { return a.banco == anexo; }),
+            v.end());
+    return r;
 }
 
 // The engine's call chamada: on a thread of its own while an AnexoComEventos lives on the
@@ -214,6 +244,7 @@ extern "C" ISC_STATUS isc_start_transaction(ISC_STATUS* situacao, isc_tr_handle*
         for (AnexoConhecido& a : anexos())
             if (a.local == elementos[0].banco && a.banco == *elementos[0].banco)
                 a.transacao = *transacao;
+        abertas().push_back({*elementos[0].banco, *transacao});
     }
     return r;
 }
@@ -278,5 +309,26 @@ extern "C" ISC_STATUS isc_detach_database(ISC_STATUS* situacao, isc_db_handle* b
         v.erase(std::remove_if(v.begin(), v.end(), [anexo](const AnexoConhecido& a) { return a.banco == anexo; }),
                 v.end());
     }
-    return original(situacao, banco);
+    ISC_STATUS proprio[ISC_STATUS_LENGTH] = {};
+    ISC_STATUS* s = situacao ? situacao : proprio;
+    ISC_STATUS r = original(s, banco);
+    // A Qt connection closes without ending its queries, and forgets its attachment
+    // whatever the engine answers: a query still holding its transaction (a SELECT not
+    // read to its end, a QSqlQuery that outlives the close) made the engine refuse, and
+    // the attachment stayed in the engine, the database open and its locks held, until the
+    // process ended (and the engine's own tear-down at exit then ran after libraries it
+    // needs were gone). What is still open on it is rolled back, as the engine does for a
+    // lost connection, and the detach made again; the query's later commit of its
+    // forgotten handle is refused by the engine and changes nothing.
+    if (r != 0 && s[1] == isc_open_trans && anexo) {
+        using Desfaz = ISC_STATUS (*)(ISC_STATUS*, isc_tr_handle*);
+        static const Desfaz desfaz = Proxima<Desfaz>("isc_rollback_transaction");
+        for (isc_tr_handle t : TiraAbertas(anexo)) {
+            ISC_STATUS st[ISC_STATUS_LENGTH] = {};
+            desfaz(st, &t);
+        }
+        r = original(s, banco);
+    }
+    TiraAbertas(anexo);  // forgotten with the attachment, as the caller forgets it
+    return r;
 }

@@ -598,7 +598,8 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
         EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
     }
     // through a server a loaded server's answers still hold the window's thread a little
-    // longer (up to 119 ms seen at load 22): bounded there at 250 ms
+    // longer (up to 116 ms seen at load 20, another run busy on the same server): bounded
+    // there at 250 ms
     EXPECT_LE(restauro.maiorPausaPropria(), servidor() ? 250 : 100) << restauro.textos().join('\n').toStdString();
     // the backup's step with its megabytes growing (the engine's last line below them); the
     // cabinet is packed at its destination as the backup grows, and what is left of it once

@@ -178,6 +178,41 @@ TEST_F(NativoTeste, FechaComLeituraAberta)
     EXPECT_EQ(ids, (QList<qint64>{1, 2, 3, 10}));
 }
 
+// Closing a connection while a Qt query still holds a transaction on it (a SELECT not read
+// to its end, a write in the connection's own transaction not committed) detaches it all the
+// same: no attachment stays behind in the engine, what was not committed is not kept, and
+// the query's end after the close changes nothing.
+TEST_F(NativoTeste, FechaComConsultaQtAberta)
+{
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (%1)").arg(i)));
+    struct Caso {
+        const char* nome;
+        bool transacaoDaConexao;
+    } casos[] = {{"a SELECT read in part", false}, {"an insert in the connection's transaction", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SegundaConexao outra(banco->caminho());
+        ASSERT_TRUE(outra.ok);
+        EXPECT_EQ(OutrosAnexos(db()), 1);
+        auto q = std::make_unique<QSqlQuery>(outra.db());
+        if (c.transacaoDaConexao) {
+            ASSERT_TRUE(outra.db().transaction());
+            ASSERT_TRUE(q->exec(QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (20)"))) << q->lastError().text().toStdString();
+        } else {
+            ASSERT_TRUE(q->exec(QStringLiteral("SELECT ID FROM NT_TIPOS ORDER BY ID")));
+            ASSERT_TRUE(q->next());
+        }
+        outra.db().close();
+        EXPECT_EQ(OutrosAnexos(db()), 0);
+        q.reset();
+        EXPECT_EQ(OutrosAnexos(db()), 0);
+        // the insert went with the close: its key is free at once
+        EXPECT_TRUE(ExecutaSQL(db(), QStringLiteral("INSERT INTO NT_TIPOS (ID) VALUES (20)")));
+        EXPECT_TRUE(ExecutaSQL(db(), QStringLiteral("DELETE FROM NT_TIPOS WHERE ID = 20")));
+    }
+}
+
 // A connection removed while a copy of it is in use loses its driver without a detach;
 // native statements on other attachments go on (under AddressSanitizer: nothing of the
 // deleted driver is read), and one on the removed connection says it is gone.
