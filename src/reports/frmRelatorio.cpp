@@ -950,29 +950,33 @@ void frmRelatorio::botOK_Click()
     EstadoRelatorio& r = estado;
     MontaTextoFaixa();
     Dialogos& dialogos = Dialogos::atual();
-    try {
-        if (CodigoDeCusto(r.vgNomeRel)) {
-            EntradaTarifas e;
-            e.grupo = cbGrupo->currentIndex() >= 0 ? cbGrupo->currentData().toInt() : -1;
-            for (auto it = caixas_.cbegin(); it != caixas_.cend(); ++it)
-                e.caixas.insert(it.key(), it.value()->text());
-            e.entrada = cbGrupo->currentIndex();
-            e.unidade = cbUnidade->currentIndex() >= 0;
-            e.unidade1 = cbUnidade1_1->currentIndex() >= 0;
-            e.unidade2 = cbUnidade1_2->currentIndex() >= 0;
-            e.pontaInicio = DTPick4->time().toString(QStringLiteral("HH:mm"));
-            e.pontaFim = DTPick5->time().toString(QStringLiteral("HH:mm"));
-            const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : EquipamentoDoPrograma().codigo;
-            if (!ValidaTarifas(r.vgNomeRel, e, tarifa, cod, dialogos))
+    const QString codigoMenu = r.vgNomeRel;
+    const bool custo = CodigoDeCusto(r.vgNomeRel);
+    // A refused entry ends the handler quietly, the dialog on screen with what was typed.
+    bool aceitas = true;
+    std::unique_ptr<frmAdapta> progresso;
+    // a run left by an ignored error has shown nothing: the dialog comes back
+    FimRelatorio fim = FimRelatorio::Falha;
+    // A failing step is reported: Repetir runs it again (a tariff row another workstation
+    // held is written once it is free), Ignorar goes on with the next one, Abortar takes
+    // the failure path.
+    const bool concluido = ExecutaPassos(QStringLiteral("frmRelatorio, botOK_Click"), {
+        [&] {
+            if (custo) {
+                EntradaTarifas e;
+                e.grupo = cbGrupo->currentIndex() >= 0 ? cbGrupo->currentData().toInt() : -1;
+                for (auto it = caixas_.cbegin(); it != caixas_.cend(); ++it)
+                    e.caixas.insert(it.key(), it.value()->text());
+                e.entrada = cbGrupo->currentIndex();
+                e.unidade = cbUnidade->currentIndex() >= 0;
+                e.unidade1 = cbUnidade1_1->currentIndex() >= 0;
+                e.unidade2 = cbUnidade1_2->currentIndex() >= 0;
+                e.pontaInicio = DTPick4->time().toString(QStringLiteral("HH:mm"));
+                e.pontaFim = DTPick5->time().toString(QStringLiteral("HH:mm"));
+                const qint32 cod = TarifaDaInstalacao(r.vgNomeRel) ? 0 : EquipamentoDoPrograma().codigo;
+                aceitas = ValidaTarifas(r.vgNomeRel, e, tarifa, cod, dialogos);
                 return;
-            r.vgTarifa = tarifa;
-            r.vgUnidade = cbUnidade->currentIndex();
-            for (int k = 1; k <= 4; ++k)
-                if (auto* u = Painel3->findChild<QComboBox*>(QStringLiteral("cbUnidade1_%1").arg(k)))
-                    r.vgUnidade1[k] = u->currentIndex();
-            r.vgEntradaED = cbGrupo->currentIndex();
-            r.vgTextoED = cbGrupo->currentText();
-        } else {
+            }
             EntradaOpcoes o;
             o.nomeRel = r.vgNomeRel;
             for (int i = 0; i < lsCampos->count(); ++i)
@@ -990,71 +994,89 @@ void frmRelatorio::botOK_Click()
             o.x3 = ckX->isChecked();
             o.integra = EdBox4->text();
             o.km7600 = r.vgKM7600;
-            if (!GravaOpcoes(o, dialogos))
+            aceitas = GravaOpcoes(o, dialogos);
+        },
+        [&] {
+            if (!aceitas || !custo)
                 return;
-        }
-        ExecucaoRelatorio x{r};
-        x.entrada = entradaFaixa();
-        r.tensao = !Option1_1->isChecked();
-        // the interval as the options stored it, or as the user had it for a report that
-        // does not ask it
-        x.integra = std::chrono::minutes(modEquipamento::vgIntegra);
-        if (lsEstat->isVisible() && lsEstat->isEnabled()) {
-            QList<bool> marcas;
-            for (int i = 0; i < lsEstat->count(); ++i)
-                marcas << (lsEstat->item(i)->checkState() == Qt::Checked);
-            x.estat = marcas;
-        }
-        const QList<int> itens = itensLista_;
-        const bool km = r.vgKM7600;
-        const bool comIntegracao = !linha().integracaoPropria;
-        x.escolheVariante = [itens, km, comIntegracao](const QString& n) {
-            CarregaEquipamento(EquipamentoDoPrograma(), comIntegracao);
-            return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
-        };
-        x.principal = parentWidget();
-        // The progress window while the data are prepared: its Cancel, like the program's
-        // closing, raises the program's cancel request, which the run is handed.
-        std::unique_ptr<frmAdapta> progresso;
-        x.confirmada = [this, &progresso](const QString& titulo) {
-            GuardaFaixa(estado, modGeral::vgFaixa);
-            GravaSelecao();
-            hide();
-            // The two message lines alone, Cancel disabled: a preparation that reads the
-            // period shows the gauge and enables Cancel while it can be stopped.
-            progresso = std::make_unique<frmAdapta>(parentWidget());
-            progresso->defineAltura(880);
-            progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
-            progresso->Label2->setText(TextoRes(554));
-            progresso->Label2->show();
-            progresso->SGauge->hide();
-            progresso->Command1->setEnabled(false);
-            progresso->botCancelar->hide();
-            progresso->show();
-        };
-        x.preparada = [&progresso] { progresso.reset(); };
-        x.progresso = ProgressoDaJanela(progresso);
-        const QString codigoMenu = r.vgNomeRel;
-        const FimRelatorio fim = ExecutaRelatorio(x, dialogos);
-        progresso.reset();
-        // what the run found out for the next reports (the installed power answered)
-        if (fim != FimRelatorio::Mantido)
-            GuardaFaixa(r, modGeral::vgFaixa);
-        switch (fim) {
-        case FimRelatorio::Mantido:
-            break;
-        case FimRelatorio::Falha:
+            r.vgTarifa = tarifa;
+            r.vgUnidade = cbUnidade->currentIndex();
+            for (int k = 1; k <= 4; ++k)
+                if (auto* u = Painel3->findChild<QComboBox*>(QStringLiteral("cbUnidade1_%1").arg(k)))
+                    r.vgUnidade1[k] = u->currentIndex();
+            r.vgEntradaED = cbGrupo->currentIndex();
+            r.vgTextoED = cbGrupo->currentText();
+        },
+        [&] {
+            if (!aceitas)
+                return;
+            // run again from the report chosen in the menu, not from a variant an
+            // earlier try picked
             r.vgNomeRel = codigoMenu;
-            show();
-            break;
-        case FimRelatorio::ErroMotor:
-        case FimRelatorio::Mostrado:
-            deleteLater();
-            break;
-        }
-    } catch (const ErroQuelmar& e) {
-        DefineErro(e.numero, e.descricao, e.origem);
-        TrataErro(QStringLiteral("frmRelatorio, botOK_Click"));
+            ExecucaoRelatorio x{r};
+            x.entrada = entradaFaixa();
+            r.tensao = !Option1_1->isChecked();
+            // the interval as the options stored it, or as the user had it for a report that
+            // does not ask it
+            x.integra = std::chrono::minutes(modEquipamento::vgIntegra);
+            if (lsEstat->isVisible() && lsEstat->isEnabled()) {
+                QList<bool> marcas;
+                for (int i = 0; i < lsEstat->count(); ++i)
+                    marcas << (lsEstat->item(i)->checkState() == Qt::Checked);
+                x.estat = marcas;
+            }
+            const QList<int> itens = itensLista_;
+            const bool km = r.vgKM7600;
+            const bool comIntegracao = !linha().integracaoPropria;
+            x.escolheVariante = [itens, km, comIntegracao](const QString& n) {
+                CarregaEquipamento(EquipamentoDoPrograma(), comIntegracao);
+                return EscolheRelatorio(n, modEquipamento::vgVSel, itens, km);
+            };
+            x.principal = parentWidget();
+            // The progress window while the data are prepared: its Cancel, like the program's
+            // closing, raises the program's cancel request, which the run is handed.
+            x.confirmada = [this, &progresso](const QString& titulo) {
+                GuardaFaixa(estado, modGeral::vgFaixa);
+                GravaSelecao();
+                hide();
+                // The two message lines alone, Cancel disabled: a preparation that reads the
+                // period shows the gauge and enables Cancel while it can be stopped.
+                progresso = std::make_unique<frmAdapta>(parentWidget());
+                progresso->defineAltura(880);
+                progresso->Label1->setText(TextoRes(553) + titulo + QStringLiteral("]..."));
+                progresso->Label2->setText(TextoRes(554));
+                progresso->Label2->show();
+                progresso->SGauge->hide();
+                progresso->Command1->setEnabled(false);
+                progresso->botCancelar->hide();
+                progresso->show();
+            };
+            x.preparada = [&progresso] { progresso.reset(); };
+            x.progresso = ProgressoDaJanela(progresso);
+            fim = ExecutaRelatorio(x, dialogos);
+        },
+    });
+    progresso.reset();
+    if (!aceitas)
+        return;
+    if (!concluido) {
+        r.vgNomeRel = codigoMenu;
         show();
+        return;
+    }
+    // what the run found out for the next reports (the installed power answered)
+    if (fim != FimRelatorio::Mantido)
+        GuardaFaixa(r, modGeral::vgFaixa);
+    switch (fim) {
+    case FimRelatorio::Mantido:
+        break;
+    case FimRelatorio::Falha:
+        r.vgNomeRel = codigoMenu;
+        show();
+        break;
+    case FimRelatorio::ErroMotor:
+    case FimRelatorio::Mostrado:
+        deleteLater();
+        break;
     }
 }

@@ -5,6 +5,8 @@
 #include "MenuRelatorioTeste.h"
 #include "modRelat.h"
 #include "CaixasRelatorio.h"
+#include "OutraEstacao.h"
+#include "Transacoes.h"
 
 #include "data/Dialeto.h"
 #include "data/ModelosEquipamento.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -548,6 +552,120 @@ TEST_F(JanelaRelatorioTeste, OpcoesSemUsoApagadasComSuasLegendas)
             }
             f->botCancelar->click();
         });
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the error report as the user does, once the other workstation has let go.
+class DialogosDoErro : public DialogosRoteiro {
+public:
+    std::function<void()> antesDeResponder;
+    Resposta mostra(const Mensagem& m) override
+    {
+        if (m.botoes == AbortarRepetirIgnorar && antesDeResponder)
+            antesDeResponder();
+        return DialogosRoteiro::mostra(m);
+    }
+};
+
+// A tariff the panel cannot store, its row held by another workstation, is reported once:
+// Repetir stores it and the report is shown, Ignorar shows the report with the row as it
+// was, Abortar brings the dialog back with nothing shown. In both languages.
+TEST_F(JanelaRelatorioTeste, TarifaPresaNoutraEstacao)
+{
+    for (int i = 0; i <= 8; ++i) {
+        const QDateTime t = QDateTime(QDate(2024, 6, 3), QTime(17, 0)).addSecs(i * 900);
+        sql(QStringLiteral("INSERT INTO MEDIDAS (COD_EQUIP,CLIENTE,DATA,CODIGO,VR,CR,FPR,VS,CS,FPS,VT,CT,FPT,LIGACAO) "
+                           "VALUES (7,'000',?,'01',220,10,-0.8,220,10,-0.8,220,10,-0.8,'Y')"),
+            {t});
+    }
+    auto tarifaPonta = [this] {
+        QSqlQuery q(banco->db());
+        return q.exec(QStringLiteral("SELECT TARIFA_C_PT FROM TAB_TARIFA WHERE COD_EQUIP=7")) && q.next()
+                   ? q.value(0).toDouble()
+                   : -1.0;
+    };
+    struct Caso {
+        const char* nome;
+        int lingua;
+        Dialogos::Resposta resposta;
+        const char* digitado;  // the peak consumption tariff typed
+        double gravado;        // what its row holds after the run; -1: as it was
+        bool mostrado;         // the preview opened, the dialog gone
+    } casos[] = {
+        {"Repetir", 0, Dialogos::Repetir, "1,5", 1.5, true},
+        {"Ignorar", 30000, Dialogos::Ignorar, "2,5", -1, true},
+        {"Abortar", 0, Dialogos::Abortar, "3,5", -1, false},
+    };
+    DialogosDoErro respostas;
+    // the lock wait of one second and these answers for this case only
+    struct Volta {
+        Dialogos* dialogos;
+        int espera = modGeral::vgEsperaBloqueio;
+        ~Volta()
+        {
+            Dialogos::instala(dialogos);
+            modGeral::vgLingua = 0;
+            modGeral::vgEsperaBloqueio = espera;
+            modData::DefineEsperaBloqueio(espera);
+        }
+    } volta{dialogos.get()};
+    modGeral::vgEsperaBloqueio = 1;
+    modData::DefineEsperaBloqueio(1);
+    Dialogos::instala(&respostas);
+    int mostrados = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        modGeral::vgLingua = c.lingua;
+        respostas.limpa();
+        respostas.responde(c.resposta);
+        std::unique_ptr<OutraEstacao> outra;
+        respostas.antesDeResponder = [&outra] {
+            if (outra)
+                outra->termina();
+        };
+        double antes = -2;
+        Abre("mnuRelCusto", [&](frmRelatorio* f) {
+            ASSERT_NE(f, nullptr);
+            antes = tarifaPonta();
+            outra = std::make_unique<OutraEstacao>(
+                banco->caminho(), QStringList{QStringLiteral("UPDATE TAB_TARIFA SET TARIFA_C_PT=9 WHERE COD_EQUIP=7")}, false,
+                -1);
+            ASSERT_TRUE(outra->ok());
+            f->DTPick0->setDate(QDate(2024, 6, 1));
+            f->DTPick1->setDate(QDate(2024, 6, 30));
+            f->EdBox2->setText(QStringLiteral("00:00:00"));
+            f->EdBox3->setText(QStringLiteral("23:59:59"));
+            for (const auto& [n, texto] : {std::pair{13, c.digitado}, std::pair{16, "0,3"}}) {
+                auto* caixa = f->findChild<QLineEdit*>(QStringLiteral("EdBox%1").arg(n));
+                ASSERT_NE(caixa, nullptr) << n;
+                caixa->setFocus();
+                caixa->selectAll();
+                QTest::keyClick(caixa, Qt::Key_Delete);
+                QTest::keyClicks(caixa, QString::fromLatin1(texto));
+            }
+            f->botOK->click();
+            EXPECT_EQ(Dialogo() == f, !c.mostrado);
+            if (Dialogo())
+                Dialogo()->botCancelar->click();
+        });
+        outra.reset();
+        int relatos = 0;
+        for (const auto& m : respostas.mostradas()) {
+            if (m.botoes != Dialogos::AbortarRepetirIgnorar)
+                continue;
+            ++relatos;
+            EXPECT_TRUE(m.texto.contains(QStringLiteral("frmRelatorio, botOK_Click"))) << m.texto.toStdString();
+            EXPECT_TRUE(m.titulo.startsWith(c.lingua ? QStringLiteral("ERROR - ") : QStringLiteral("ERRO - ")))
+                << m.titulo.toStdString();
+        }
+        EXPECT_EQ(relatos, 1);
+        mostrados += c.mostrado ? 1 : 0;
+        EXPECT_EQ(previews().size(), mostrados);
+        EXPECT_NEAR(tarifaPonta(), c.gravado < 0 ? antes : c.gravado, 1e-9);
     }
 }
 
