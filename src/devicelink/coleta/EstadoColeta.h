@@ -123,11 +123,11 @@ public:
 
     // What the window shows.
     const QString& status() const { return m_status; }                   // lbStatus
-    const QString& painelStat() const { return m_painelStat; }           // status bar "stat"
+    const QString& painelStat() const { return m_painelStat; }           // the status panel
     // The status panel as what happened (its text's number and values): what an attempt
     // of the plan stores as its result, for each reader to see in their language.
     const MensagemRes& resultadoStat() const { return m_resultadoStat; }
-    // Status bar "dhc": the clock of the equipment chosen as last read (empty before a
+    // The clock panel: the clock of the equipment chosen as last read (empty before a
     // read, "- -" for a device behind the active server).
     const QString& painelDhc() const { return m_painelDhc; }
     int progresso() const { return m_progresso; }                        // of the area being read, 0 … 100

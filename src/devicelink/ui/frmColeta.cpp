@@ -40,7 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kPaineis[3] = {"stat", "prot", "dhc"};
 constexpr int kTxtAutomatica = 20835;
 constexpr int kTxtProgramacao = 20836;
 constexpr int kTxtMinimizar = 20837;
@@ -81,7 +80,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     montaControles();
     criaCiclo(std::move(link));
     ligaControles();
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatusComunicacao));
 }
 
 void frmColeta::montaControles()
@@ -129,9 +128,9 @@ void frmColeta::montaControles()
     m_pb1->setValue(0);
     m_sBar = new QStatusBar(this);
     m_sBar->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPaineisLink; ++i) {
         m_painel[i] = new QLabel(this);
-        m_painel[i]->setObjectName(QLatin1String(kPaineis[i]));
+        m_painel[i]->setObjectName(NomePainel(PainelLink(i)));
         if (i > 0)
             m_sBar->addWidget(m_painel[i], 1);
     }
@@ -216,8 +215,8 @@ void frmColeta::ligaControles()
         q.prepare(QStringLiteral("SELECT LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(p.value(2).toInt());
         m_lbLocal->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
-        DefinePainel(QStringLiteral("dhc"), QString());
-        DefinePainel(QStringLiteral("stat"), QString());
+        DefinePainel(PainelLink::Dhc, QString());
+        DefinePainel(PainelLink::Stat, QString());
     });
     connect(m_cbColetar, &QComboBox::activated, this, [this](int) {
         if (!m_primeiraVez && m_botColetar->isEnabled())
@@ -256,25 +255,17 @@ frmColeta::~frmColeta()
     descarrega();
 }
 
-void frmColeta::DefinePainel(const QString& chave, const QString& texto)
+void frmColeta::DefinePainel(PainelLink painel, const QString& texto)
 {
-    for (int i = 0; i < 3; ++i)
-        if (chave == QLatin1String(kPaineis[i]))
-            m_painel[i]->setText(texto);
+    QLabel* l = m_painel[int(painel)];
+    l->setText(texto);
     // The status line takes the lines its text needs in the window's width (a window
     // does not follow a wrapping text's height by itself).
-    if (chave == QLatin1String(kPaineis[0]) && m_painel[0]->width() > 0)
-        m_painel[0]->setMinimumHeight(std::max(m_painel[0]->heightForWidth(m_painel[0]->width()),
-                                               m_painel[0]->fontMetrics().height()));
+    if (painel == PainelLink::Stat && l->width() > 0)
+        l->setMinimumHeight(std::max(l->heightForWidth(l->width()), l->fontMetrics().height()));
 }
 
-QString frmColeta::Painel(const QString& chave) const
-{
-    for (int i = 0; i < 3; ++i)
-        if (chave == QLatin1String(kPaineis[i]))
-            return m_painel[i]->text();
-    return {};
-}
+QString frmColeta::Painel(PainelLink painel) const { return m_painel[int(painel)]->text(); }
 
 void frmColeta::showEvent(QShowEvent* e)
 {
@@ -376,14 +367,14 @@ void frmColeta::mostra()
     mostraAndamento();
     // A choice not taken up yet: the panels keep what the choice showed.
     if (!e.trocaEquip())
-        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+        DefinePainel(PainelLink::Dhc, e.painelDhc());
     // The medium of the equipment chosen; none before a choice.
     const QString meio = e.temEquip() ? e.meio() : QString();
-    DefinePainel(QStringLiteral("prot"), TextoRes(109)
-                                             + (meio.isEmpty()                 ? QString()
-                                                : meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
-                                                : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
-                                                                             : QStringLiteral("SERIAL")));
+    DefinePainel(PainelLink::Prot, TextoRes(109)
+                                       + (meio.isEmpty()                 ? QString()
+                                          : meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
+                                          : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
+                                                                       : QStringLiteral("SERIAL")));
     if (bAuto) {
         // The list follows the attempt by its equipment code.
         int indice = -1;
@@ -414,7 +405,7 @@ void frmColeta::mostraAndamento()
     const auto& e = *m_estado;
     m_lbStatus->setText(e.status());
     if (!e.painelStat().isEmpty())
-        DefinePainel(QStringLiteral("stat"), e.painelStat());
+        DefinePainel(PainelLink::Stat, e.painelStat());
     m_pb1->setValue(e.progresso());
     mostraRotulosTeste();
 }
@@ -512,7 +503,7 @@ void frmColeta::botSelEq_Click()
     m_estado->mostraProgramados();
     m_lbStatus->setText(m_estado->status());
     m_estado->retoma();
-    DefinePainel(QStringLiteral("stat"), TextoRes(3131));
+    DefinePainel(PainelLink::Stat, TextoRes(3131));
     if (m_botColetar->isVisible() && m_botColetar->isEnabled())
         m_botColetar->click();
     m_ciclo->inicia();

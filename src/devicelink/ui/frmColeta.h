@@ -27,8 +27,8 @@ public:
     // Automatic mode (fixed at construction).
     const bool bAuto;
 
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
     const Coleta::EstadoColeta& estado() const { return m_ciclo->estado(); }
     QComboBox* cbEquip() const { return m_cbEquip; }
@@ -95,5 +95,5 @@ private:
     void ligaControles();
     void mostraRotulosTeste();
     QStatusBar* m_sBar;
-    QLabel* m_painel[3];
+    QLabel* m_painel[kPaineisLink];
 };
