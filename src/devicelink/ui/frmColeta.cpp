@@ -180,9 +180,9 @@ void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
     opcoes.pausaPlano = [](std::chrono::milliseconds ms) { Aguarda(ms); };
     // The program is ending: the window goes with it, whatever the run was doing.
     opcoes.encerrar = [] { return Dialogos::encerramentoPedido(); };
+    opcoes.andamento = this;
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    ganchos.andamento = [this] { mostraAndamento(); };
     if (!bAuto)
         ganchos.gravaSelecao = [] { GravaSelecao(); };
     m_ciclo = std::make_unique<Coleta::CicloColeta>(std::move(link), this, Relogio::atual(), Dialogos::atual(),
@@ -190,7 +190,6 @@ void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
                                                     std::move(ganchos));
     m_estado = &m_ciclo->estado();
     m_auto = m_ciclo->automatica();
-    m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     if (bAuto) {
         setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
         connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
@@ -343,9 +342,9 @@ void frmColeta::closeEvent(QCloseEvent* e)
     done(QDialog::Rejected);
 }
 
-void frmColeta::aposTick(int proximo)
+void frmColeta::tickTerminado(const Coleta::QuadroColeta& q, Coleta::EtapaPlano, int proximo)
 {
-    mostra();
+    mostra(q);
     if (proximo < 0) {
         descarrega();
         done(QDialog::Rejected);
@@ -355,7 +354,7 @@ void frmColeta::aposTick(int proximo)
         AtualizaBandeja();
 }
 
-void frmColeta::mostra()
+void frmColeta::mostra(const Coleta::QuadroColeta& q)
 {
     const auto& e = *m_estado;
     if (!e.coletando() && m_cbColetar->count() != e.itensColetar().size()) {
@@ -364,7 +363,7 @@ void frmColeta::mostra()
             m_cbColetar->addItem(i.first, i.second);
         m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
-    mostraAndamento();
+    andamento(q);
     // A choice not taken up yet: the panels keep what the choice showed.
     if (!e.trocaEquip())
         DefinePainel(PainelLink::Dhc, e.painelDhc());
@@ -400,13 +399,12 @@ void frmColeta::mostra()
 
 // The cycle's status, status panel and progress: after each tick, and while a run on the
 // stack reads and stores.
-void frmColeta::mostraAndamento()
+void frmColeta::andamento(const Coleta::QuadroColeta& q)
 {
-    const auto& e = *m_estado;
-    m_lbStatus->setText(e.status());
-    if (!e.painelStat().isEmpty())
-        DefinePainel(PainelLink::Stat, e.painelStat());
-    m_pb1->setValue(e.progresso());
+    m_lbStatus->setText(q.status);
+    if (const QString painel = q.painel.texto(); !painel.isEmpty())
+        DefinePainel(PainelLink::Stat, painel);
+    m_pb1->setValue(q.progresso);
     mostraRotulosTeste();
 }
 
