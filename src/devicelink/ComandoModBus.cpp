@@ -18,10 +18,10 @@ constexpr std::chrono::milliseconds kConexaoTcp{9000};
 constexpr qint64 kOciosoTcpMs = 10000;
 constexpr qint64 kOciosoSessaoMs = 9000;
 
-void painel(JanelaLink* form, const QString& chave, const QString& texto)
+void painel(JanelaLink* form, PainelLink qual, const QString& texto)
 {
     if (form)
-        form->DefinePainel(chave, texto);
+        form->DefinePainel(qual, texto);
 }
 
 void aviso(ContextoLink& l, int texto)
@@ -33,18 +33,18 @@ void aviso(ContextoLink& l, int texto)
 // Connects the engine's socket to the device; false when stopped or not reached in time.
 bool conectaTcp(ContextoLink& l, TransporteTcp& w, JanelaLink* form, bool* abortado)
 {
-    const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
-    painel(form, QStringLiteral("stat"), l.texto(kTxtConectandoIp) + Estado(l).vgIP + QStringLiteral("..."));
+    const QString antigo = form ? form->Painel(PainelLink::Stat) : QString();
+    painel(form, PainelLink::Stat, l.texto(kTxtConectandoIp) + Estado(l).vgIP + QStringLiteral("..."));
     w.fecha();
     if (Estado(l).vgPorta < 1 || Estado(l).vgPorta > 65535) {
-        painel(form, QStringLiteral("stat"), antigo);
+        painel(form, PainelLink::Stat, antigo);
         return false;
     }
     w.conecta(Estado(l).vgIP, quint16(Estado(l).vgPorta));
     Bombeia();
     // A refused connection ends the wait at once instead of running out the time.
     const FimEspera fim = EsperaLink(l, kConexaoTcp, [&] { return w.conectado() || w.fechado(); }, &w);
-    painel(form, QStringLiteral("stat"), antigo);
+    painel(form, PainelLink::Stat, antigo);
     if (fim == FimEspera::Abortado) {
         if (abortado)
             *abortado = true;
@@ -79,7 +79,7 @@ bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* ender
         if (!silencioso)
             aviso(l, kTxtEquipOcupado);
         PausaLink(l, std::chrono::milliseconds(1000));
-        painel(form, QStringLiteral("stat"), l.texto(kTxtConexaoIndisponivel));
+        painel(form, PainelLink::Stat, l.texto(kTxtConexaoIndisponivel));
         PausaLink(l, std::chrono::milliseconds(1000));
         *codigoErro = kErroServAtivo;
         return false;
@@ -87,12 +87,12 @@ bool renovaSessao(ContextoLink& l, JanelaLink* form, bool silencioso, int* ender
         if (!silencioso)
             aviso(l, kTxtNaoLocalizado);
         PausaLink(l, std::chrono::milliseconds(1000));
-        painel(form, QStringLiteral("stat"), l.texto(kTxtFalhaConexao));
+        painel(form, PainelLink::Stat, l.texto(kTxtFalhaConexao));
         PausaLink(l, std::chrono::milliseconds(1000));
         *codigoErro = kErroServAtivo;
         return false;
     default:
-        painel(form, QStringLiteral("stat"), l.texto(kTxtConexaoPerdida));
+        painel(form, PainelLink::Stat, l.texto(kTxtConexaoPerdida));
         PausaLink(l, std::chrono::milliseconds(300));
         return false;
     }
@@ -171,7 +171,7 @@ RespostaModBus pedeNoSocket(ContextoLink& l, Motor qual, JanelaLink* form, const
                 return RespostaModBus{};
             if (!como.silencioso && l.servicos.bip)
                 l.servicos.bip();
-            painel(form, QStringLiteral("stat"), l.texto(kTxtNaoAlcancaIp) + Estado(l).vgIP);
+            painel(form, PainelLink::Stat, l.texto(kTxtNaoAlcancaIp) + Estado(l).vgIP);
             Bombeia();
             PausaLink(l, std::chrono::milliseconds(2000));
             return RespostaModBus{};

@@ -31,10 +31,10 @@ constexpr int kTxtPortaDoColetor = 20870;
 constexpr int kTxtPortaDeOutro = 22767;
 constexpr int kPortaSoUsb = 20;
 
-void mostraPainel(JanelaLink* form, const QString& chave, const QString& texto)
+void mostraPainel(JanelaLink* form, PainelLink painel, const QString& texto)
 {
     if (form)
-        form->DefinePainel(chave, texto);
+        form->DefinePainel(painel, texto);
 }
 
 void mensagem(ContextoLink& l, const QString& texto, const QString& titulo, int icone)
@@ -48,7 +48,7 @@ bool procuraPontes(ContextoLink& l, JanelaLink* form)
 {
     l.defineUsaPonte(false);
     PausaLink(l, std::chrono::milliseconds(500));
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoUsb));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtProcurandoUsb));
     QStringList pontes;
     ListaHid(l, pontes);
     PausaLink(l, std::chrono::milliseconds(500));
@@ -181,7 +181,7 @@ void ProcuraPorta(ContextoLink& l, JanelaLink* form)
                 continue;
             const PortaSistema& p = maquina.at(n - 1);
             l.Serial().fecha();
-            mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtProcurandoComm) + RotuloPorta(n, p));
+            mostraPainel(form, PainelLink::Stat, l.texto(kTxtProcurandoComm) + RotuloPorta(n, p));
             if (!l.Serial().abre(p.caminho)) {
                 if (!l.Serial().portaDoServico().isEmpty())
                     Estado(l).portaDoServico = l.Serial().portaDoServico();
@@ -255,7 +255,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     const QString meio = tipo == MeioLink::Tipo::Tcp  ? QStringLiteral("TCP/IP")
         : tipo == MeioLink::Tipo::ServAtivo           ? QStringLiteral("CENTRAL")
                                                       : QStringLiteral("SERIAL");
-    mostraPainel(form, QStringLiteral("prot"), l.texto(kTxtComunicacao) + meio);
+    mostraPainel(form, PainelLink::Prot, l.texto(kTxtComunicacao) + meio);
     l.fechaSockets();
     l.defineAbortar(false);
     Estado(l).vgGprsId.clear();
@@ -281,7 +281,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         Estado(l).portaDoServico = a.aberta ? QString() : !a.servico.isEmpty() ? a.servico : Estado(l).portaDoServico;
         if (!Estado(l).portaDoServico.isEmpty()) {
             const QString texto = l.texto(kTxtPortaDoColetor).arg(Estado(l).portaDoServico);
-            mostraPainel(form, QStringLiteral("stat"), texto);
+            mostraPainel(form, PainelLink::Stat, texto);
             if (mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);
             return false;
@@ -294,7 +294,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
         if (!a.aberta && !Estado(l).portaDeOutro.isEmpty()) {
             // Held, not gone: the program that holds it is named.
             const QString texto = TextoPortaSegura(l);
-            mostraPainel(form, QStringLiteral("stat"), texto);
+            mostraPainel(form, PainelLink::Stat, texto);
             if (mostraMensagens)
                 mensagem(l, texto, l.texto(kTxtTituloAtencao), kIconeExclamacao);
             return false;
@@ -308,8 +308,8 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     }
 
     VariaveisLink& v = Estado(l);
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoSerie) + v.vgSerieSel);
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtConectandoLendo));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtConectandoSerie) + v.vgSerieSel);
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtConectandoLendo));
     TrocaDoLink troca(l);
     const std::optional<RespostaModBus> resposta = TentaIdentificacao(troca, v.vgTipoEquip, 2, {}, [&l] { RenovaSocket(l); });
     if (!resposta)
@@ -340,7 +340,7 @@ bool Conectar(ContextoLink& l, JanelaLink* form, bool mostraMensagens)
     }
     v.vgVersao = VersaoDaResposta(v.vgTipoEquip, r.dados);
     guardaIdentidade(l);
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtIdConcluida));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtIdConcluida));
     return true;
 }
 
@@ -349,7 +349,7 @@ void MostraFalha(ContextoLink& l, JanelaLink* form, const RespostaModBus& falha)
     QString s = l.texto(kTxtFalhaLeitura);
     if (falha.codigoErro != 0)
         s += QString::number(falha.codigoErro) + QStringLiteral("-") + falha.textoErro;
-    mostraPainel(form, QStringLiteral("stat"), s);
+    mostraPainel(form, PainelLink::Stat, s);
     Bombeia();
     PausaLink(l, std::chrono::milliseconds(1000));
 }
@@ -360,7 +360,7 @@ void MostraDataHora(JanelaLink* form, QString& dataHora)
     // A clock that is no date is kept as the dashes shown.
     if (texto == TextoPainelRelogio(QDateTime()))
         dataHora = texto;
-    mostraPainel(form, QStringLiteral("dhc"), texto);
+    mostraPainel(form, PainelLink::Dhc, texto);
 }
 
 QList<IdUsb> IdsPontes(ContextoLink& l)
@@ -422,7 +422,7 @@ void FechaPonte(ContextoLink& l)
 
 bool LeRelogio(ContextoLink& l, JanelaLink* form)
 {
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtLendoRelogio));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtLendoRelogio));
     TrocaDoLink troca(l);
     const LeituraRelogio r = LeRelogioFamilia(troca, Estado(l).vgTipoEquip);
     if (r.parado)
@@ -432,13 +432,13 @@ bool LeRelogio(ContextoLink& l, JanelaLink* form)
         return false;
     }
     Estado(l).vgDataHoraEquip = r.texto;
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioLido));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtRelogioLido));
     return true;
 }
 
 bool AcertaRelogio(ContextoLink& l, JanelaLink* form)
 {
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtAtualizandoRelogio));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtAtualizandoRelogio));
     // A second ahead: the time the writes take.
     const QDateTime t = (l.servicos.agora ? l.servicos.agora() : QDateTime::currentDateTime()).addSecs(1);
     TrocaDoLink troca(l);
@@ -449,7 +449,7 @@ bool AcertaRelogio(ContextoLink& l, JanelaLink* form)
         MostraFalha(l, form, a.falha);
         return false;
     }
-    mostraPainel(form, QStringLiteral("stat"), l.texto(kTxtRelogioAcertado));
+    mostraPainel(form, PainelLink::Stat, l.texto(kTxtRelogioAcertado));
     Bombeia();
     PausaLink(l, std::chrono::milliseconds(500));
     return true;

@@ -1,6 +1,17 @@
 #include "PortaDispositivo.h"
 
 JanelaLink::~JanelaLink() = default;
+
+QString NomePainel(PainelLink painel)
+{
+    switch (painel) {
+    case PainelLink::Prot: return QStringLiteral("prot");
+    case PainelLink::Dhc: return QStringLiteral("dhc");
+    case PainelLink::Stat: break;
+    }
+    return QStringLiteral("stat");
+}
+
 TrocaDispositivo::~TrocaDispositivo() = default;
 IdentidadeDispositivo::~IdentidadeDispositivo() = default;
 ConexaoDispositivo::~ConexaoDispositivo() = default;

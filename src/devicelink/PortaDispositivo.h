@@ -19,12 +19,19 @@
 
 class BackendHid;
 
-// The status bar of a window that drives the link: panels "stat", "prot" and "dhc".
+// The panels of the status bar of a window that drives the link: the status text, the
+// medium of the device and its clock.
+enum class PainelLink { Stat, Prot, Dhc };
+constexpr int kPaineisLink = 3;
+// The object name of a panel's label ("stat", "prot", "dhc").
+QString NomePainel(PainelLink painel);
+
+// The status bar of a window that drives the link.
 class JanelaLink {
 public:
     virtual ~JanelaLink();
-    virtual void DefinePainel(const QString& chave, const QString& texto) = 0;
-    virtual QString Painel(const QString& chave) const = 0;
+    virtual void DefinePainel(PainelLink painel, const QString& texto) = 0;
+    virtual QString Painel(PainelLink painel) const = 0;
 };
 
 // A gateway's TCP end point.
@@ -131,7 +138,7 @@ class AvisosDispositivo {
 public:
     virtual ~AvisosDispositivo();
 
-    // Status text ("stat" panel) and the failure of the last exchange the port made, as the
+    // Status text (the status panel) and the failure of the last exchange the port made, as the
     // link shows it.
     virtual void status(const QString& texto) = 0;
     virtual void mostraFalha() = 0;

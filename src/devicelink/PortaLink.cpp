@@ -94,7 +94,7 @@ void PortaLink::defineParar(bool v) { link_->defineAbortar(v); }
 void PortaLink::status(const QString& texto)
 {
     if (janela_)
-        janela_->DefinePainel(QStringLiteral("stat"), texto);
+        janela_->DefinePainel(PainelLink::Stat, texto);
 }
 
 void PortaLink::mostraFalha() { MostraFalha(*link_, janela_, ultima_); }

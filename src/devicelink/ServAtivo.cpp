@@ -220,9 +220,9 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         PausaLink(l, std::chrono::milliseconds(50));
     }
     if (!conectadoAoServidor(w, l)) {
-        const QString antigo = form ? form->Painel(QStringLiteral("stat")) : QString();
+        const QString antigo = form ? form->Painel(PainelLink::Stat) : QString();
         if (form)
-            form->DefinePainel(QStringLiteral("stat"), l.texto(kTxtConectandoServidor));
+            form->DefinePainel(PainelLink::Stat, l.texto(kTxtConectandoServidor));
         w.fecha();
         Bombeia();
         const ComunicacaoLink& c = l.comunicacao();
@@ -233,7 +233,7 @@ int ComandoServAtivo(ContextoLink& l, JanelaLink* form, const QString& id, QStri
         const FimEspera f =
             EsperaLink(l, kConexaoServidor, [&] { return w.conectado() || w.fechado(); }, &w);
         if (form)
-            form->DefinePainel(QStringLiteral("stat"), antigo);
+            form->DefinePainel(PainelLink::Stat, antigo);
         if (f == FimEspera::Abortado)
             return 0;
     }

@@ -57,7 +57,7 @@ void CicloOnLine::status(int texto, const QString& extra) { mostraStatus(TextoRe
 void CicloOnLine::mostraStatus(const QString& texto)
 {
     if (painel_)
-        painel_->DefinePainel(QStringLiteral("stat"), texto);
+        painel_->DefinePainel(PainelLink::Stat, texto);
 }
 
 RespostaModBus CicloOnLine::troca(int funcao, long inicio, long quantidade, const QList<long>& valores)
@@ -430,7 +430,7 @@ bool CicloOnLine::configuraEquip()
     SerieAtual_ = serie;
     RefAtual_ = ref;
     if (painel_)
-        painel_->DefinePainel(QStringLiteral("dhc"), equip_.relogio ? TextoRes(1470) : QString());
+        painel_->DefinePainel(PainelLink::Dhc, equip_.relogio ? TextoRes(1470) : QString());
     Contador_ = 0;
     bReconectar = false;
     if (ckComm_)

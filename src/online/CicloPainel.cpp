@@ -397,7 +397,7 @@ CicloPainel::CicloPainel(PortaDispositivo& porta, SelecaoDoLink& selecao, Relogi
       db_(std::move(db)),
       registraLog_(std::move(registraLog))
 {
-    leitor_.defineStatus([this](const QString& t) { vista_.painel(QStringLiteral("stat"), t); });
+    leitor_.defineStatus([this](const QString& t) { vista_.painel(PainelLink::Stat, t); });
 }
 
 int CicloPainel::ativa()
@@ -537,7 +537,7 @@ void CicloPainel::poll()
     const QString meio = e.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                          : e.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
                                                         : QStringLiteral("CENTRAL");
-    vista_.painel(QStringLiteral("prot"), TextoRes(kTxtComunicacao) + meio);
+    vista_.painel(PainelLink::Prot, TextoRes(kTxtComunicacao) + meio);
 
     // Every poll checks who answers (model, serial, version) before anything is written
     // or stored: a re-addressed device must not land in this device's row.
@@ -547,7 +547,7 @@ void CicloPainel::poll()
     if (!id.ok) {
         // A port the collector service or another program holds is said as such.
         const QString segura = porta_.textoPortaSegura();
-        vista_.painel(QStringLiteral("stat"), segura.isEmpty() ? TextoRes(kTxtNaoConectou) : segura);
+        vista_.painel(PainelLink::Stat, segura.isEmpty() ? TextoRes(kTxtNaoConectou) : segura);
         falhou(i, e);
         avanca();
         return;

@@ -99,7 +99,7 @@ public:
     // Whether the window comes forward on a device's first failure, and on an alarm.
     virtual bool focaErro() const { return false; }
     virtual bool focaAlarme() const = 0;
-    // Where the status texts of the reads go ("stat"); none: not shown.
+    // Where the status texts of the reads go (the status panel); none: not shown.
     void defineStatus(std::function<void(const QString&)> f) { status_ = std::move(f); }
 
 protected:
@@ -167,7 +167,7 @@ public:
     virtual void falha(int indice) = 0;
     virtual void exibe(int indice, const ExibicaoEquip& ex) = 0;
     virtual void info(const QString& texto) = 0;
-    virtual void painel(const QString& chave, const QString& texto) = 0;
+    virtual void painel(PainelLink qual, const QString& texto) = 0;
     // Brings the window to the front and the tile into view.
     virtual void traz(int indice) = 0;
 };

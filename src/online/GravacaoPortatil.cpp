@@ -136,7 +136,7 @@ GravacaoPortatil::Pausa GravacaoPortatil::registroDoEquipamento()
     }
     ciclo_.registraLog(QStringLiteral("ON-LINE DESATIVA REGISTRO: OK"));
     if (JanelaLink* p = ciclo_.painel())
-        p->DefinePainel(QStringLiteral("stat"), TextoRes(4130));
+        p->DefinePainel(PainelLink::Stat, TextoRes(4130));
     return kPausaAposParar;
 }
 

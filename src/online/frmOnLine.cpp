@@ -147,12 +147,12 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
     geral->addWidget(tabStrip1_);
     geral->addWidget(paginas_, 1);
     auto* barra = new QHBoxLayout;
-    for (const char* p : {"stat", "prot", "dhc"}) {
+    for (const PainelLink p : {PainelLink::Stat, PainelLink::Prot, PainelLink::Dhc}) {
         // The status panel never widens the window, whatever its message.
-        QLabel* l = p[0] == 's' ? new PainelStatus(this) : new QLabel(this);
-        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(p)));
-        paineis_.insert(QLatin1String(p), l);
-        barra->addWidget(l, p[0] == 's' ? 3 : 1);
+        QLabel* l = p == PainelLink::Stat ? new PainelStatus(this) : new QLabel(this);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(NomePainel(p)));
+        paineis_.insert(p, l);
+        barra->addWidget(l, p == PainelLink::Stat ? 3 : 1);
     }
     geral->addLayout(barra);
     DefinePainel(QStringLiteral("stat"), TextoRes(9917));
@@ -910,7 +910,7 @@ bool frmOnLine::carregaLeitura(const QString& arquivo)
     ocorrencias_->recarrega();
     manutencao_->recarrega();
     demanda_->setText(s->demKW);
-    DefinePainel(QStringLiteral("stat"), TextoRes(20765) + s->dataCol);
+    DefinePainel(PainelLink::Stat, TextoRes(20765) + s->dataCol);
     return true;
 }
 
@@ -926,22 +926,22 @@ void frmOnLine::tmBlink_Timer()
             tmBlink_.stop();
         return;
     }
-    DefinePainel(QStringLiteral("stat"), TextoRes(4795));
+    DefinePainel(PainelLink::Stat, TextoRes(4795));
     botAlarme_->setStyleSheet(QStringLiteral("background: red"));
     btAl_->show();
     QApplication::beep();
     Aguarda(std::chrono::milliseconds(400));
 }
 
-void frmOnLine::DefinePainel(const QString& chave, const QString& texto)
+void frmOnLine::DefinePainel(PainelLink painel, const QString& texto)
 {
-    if (QLabel* l = paineis_.value(chave))
+    if (QLabel* l = paineis_.value(painel))
         l->setText(texto);
 }
 
-QString frmOnLine::Painel(const QString& chave) const
+QString frmOnLine::Painel(PainelLink painel) const
 {
-    const QLabel* l = paineis_.value(chave);
+    const QLabel* l = paineis_.value(painel);
     return l ? l->text() : QString();
 }
 

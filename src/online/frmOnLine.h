@@ -58,8 +58,8 @@ public:
     // The files written; a picture that cannot be written is reported.
     QStringList fotoGuias(const QString& nome, bool todas);
 
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -118,7 +118,7 @@ private:
     QTabBar* tabStrip1_ = nullptr;
     QStackedWidget* paginas_ = nullptr;
     QMap<QString, QLabel*> rotulos_;
-    QMap<QString, QLabel*> paineis_;
+    QMap<PainelLink, QLabel*> paineis_;
     QSpinBox *upd1_ = nullptr, *upd2_ = nullptr;
     // The digital inputs' recording interval, seconds, and its spinner.
     QLineEdit* edBox4_ = nullptr;

@@ -115,7 +115,7 @@ void frmOnLine::PreparaTela()
     const QString meio = e.meio == QLatin1String("S")   ? QStringLiteral("SERIAL")
                          : e.meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
                                                         : QStringLiteral("CENTRAL");
-    DefinePainel(QStringLiteral("prot"), TextoRes(kTxtComunicacao) + meio);
+    DefinePainel(PainelLink::Prot, TextoRes(kTxtComunicacao) + meio);
     QString titulo = TextoRes(kTxtTitulo) + QLatin1Char(' ') + e.serie + QStringLiteral(" - ") + e.ref;
     if (!e.localizacao.isEmpty())
         titulo += QStringLiteral(" (") + e.localizacao + QLatin1Char(')');

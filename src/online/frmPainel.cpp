@@ -114,22 +114,22 @@ void frmPainel::montaJanela()
     auto* sBar = new QStatusBar(this);
     sBar->setObjectName(QStringLiteral("sBar"));
     sBar->setSizeGripEnabled(false);
-    for (const QString& chave : {QStringLiteral("stat"), QStringLiteral("prot"), QStringLiteral("dhc")}) {
+    for (const PainelLink p : {PainelLink::Stat, PainelLink::Prot, PainelLink::Dhc}) {
         // the fixed captions before the communication status and the protocol
-        const int legenda = chave == QLatin1String("stat") ? 20958 : chave == QLatin1String("prot") ? 20959 : 0;
+        const int legenda = p == PainelLink::Stat ? 20958 : p == PainelLink::Prot ? 20959 : 0;
         if (legenda) {
             auto* l = new QLabel(TextoRes(legenda), sBar);
-            l->setObjectName(chave == QLatin1String("stat") ? QStringLiteral("lbStat") : QStringLiteral("lbProt"));
+            l->setObjectName(p == PainelLink::Stat ? QStringLiteral("lbStat") : QStringLiteral("lbProt"));
             sBar->addWidget(l);
         }
         // The status panel never widens the window, whatever its message.
-        QLabel* l = chave == QLatin1String("stat") ? new PainelStatus(sBar) : new QLabel(sBar);
-        l->setObjectName(chave);
-        sBar->addWidget(l, chave == QLatin1String("stat") ? 2 : 1);
-        paineis_.insert(chave, l);
+        QLabel* l = p == PainelLink::Stat ? new PainelStatus(sBar) : new QLabel(sBar);
+        l->setObjectName(NomePainel(p));
+        sBar->addWidget(l, p == PainelLink::Stat ? 2 : 1);
+        paineis_.insert(p, l);
     }
     geral->addWidget(sBar);
-    paineis_.value(QStringLiteral("stat"))->setText(TextoRes(9917));
+    paineis_.value(PainelLink::Stat)->setText(TextoRes(9917));
     defineTamanhoMinimo();
     resize(11910 / 15, 8670 / 15);
 
@@ -275,15 +275,15 @@ void frmPainel::reject()
         close();
 }
 
-void frmPainel::DefinePainel(const QString& chave, const QString& texto)
+void frmPainel::DefinePainel(PainelLink painel, const QString& texto)
 {
-    if (QLabel* l = paineis_.value(chave))
+    if (QLabel* l = paineis_.value(painel))
         l->setText(texto);
 }
 
-QString frmPainel::Painel(const QString& chave) const
+QString frmPainel::Painel(PainelLink painel) const
 {
-    QLabel* l = paineis_.value(chave);
+    QLabel* l = paineis_.value(painel);
     return l ? l->text() : QString();
 }
 
@@ -393,7 +393,7 @@ void frmPainel::info(const QString& texto)
     lbInfo_->repaint();
 }
 
-void frmPainel::painel(const QString& chave, const QString& texto) { DefinePainel(chave, texto); }
+void frmPainel::painel(PainelLink qual, const QString& texto) { DefinePainel(qual, texto); }
 
 void frmPainel::traz(int indice)
 {

@@ -36,8 +36,8 @@ public:
     // One tick now (as the timer runs it); false when the window closed.
     bool tickAgora();
 
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
     // VistaPainel
     void monta(const std::vector<EquipPainel>& equips) override;
@@ -45,7 +45,7 @@ public:
     void falha(int indice) override;
     void exibe(int indice, const ExibicaoEquip& ex) override;
     void info(const QString& texto) override;
-    void painel(const QString& chave, const QString& texto) override;
+    void painel(PainelLink qual, const QString& texto) override;
     void traz(int indice) override;
 
 protected:
@@ -91,7 +91,7 @@ private:
     QStackedWidget* paginas_ = nullptr;
     QScrollArea* picPainel_ = nullptr;
     QWidget* picInner_ = nullptr;
-    QMap<QString, QLabel*> paineis_;
+    QMap<PainelLink, QLabel*> paineis_;
     std::vector<ucPainelConsumo*> pnEquip_;
     std::vector<ucPainelDigital*> pnEquipD_;
     std::vector<QWidget*> porIndice_;

@@ -216,8 +216,8 @@ public:
     // Clock of the device under test after it identified: asks to set it when it is no
     // valid time or more than 100 s away from the computer's.
     void ConfereRelogio();
-    QString relogioEquipamento;  // "dhc" panel
-    // "stat" panel: why the last manual command failed; empty once one went well.
+    QString relogioEquipamento;  // the clock panel
+    // The status panel: why the last manual command failed; empty once one went well.
     QString falhaComando;
     // One reading of a link: nullopt when the answer was no measurement (the rows blank).
     std::optional<std::array<FaseCalibracao, 3>> medicoes[2];

@@ -83,7 +83,7 @@ public:
     QString legendaLocal;           // lbLocal: the equipment's location
     int modoMedicao = 0;            // cbMed position: 0 "Modo TC", 1 "Modo IU"
     QList<QList<int>> listasValores; // item i belongs to Upd1(i); see MontaListasValores
-    QString painelProt;   // status panel "prot"
+    QString painelProt;   // the medium's status panel
     QStringList ligacoes; // items of cbTipoLigacao
     bool botReceber = false, botSalvar = false, botCarregar = false;
     bool temRelogio = false;

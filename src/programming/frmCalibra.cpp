@@ -168,10 +168,10 @@ frmCalibra::frmCalibra(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
     raiz->addWidget(botFechar, 0, Qt::AlignRight);
     sBar = new QStatusBar(this);
     sBar->setSizeGripEnabled(false);
-    for (const char* chave : {"stat", "prot", "dhc"}) {
+    for (const PainelLink p : {PainelLink::Stat, PainelLink::Prot, PainelLink::Dhc}) {
         auto* l = new QLabel(sBar);
-        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(chave)));
-        sBar->addWidget(l, qstrcmp(chave, "stat") == 0 ? 2 : 1);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(NomePainel(p)));
+        sBar->addWidget(l, p == PainelLink::Stat ? 2 : 1);
     }
     raiz->addWidget(sBar);
     ligaSinais();
@@ -540,8 +540,8 @@ void frmCalibra::tick()
         lbIdentifica[i]->setText(ciclo_->lbIdentifica[i]);
     // the device's clock as last read, and why the last manual command failed
     if (!ciclo_->relogioEquipamento.isEmpty())
-        mostraPainel("dhc", TextoPainelRelogio(DataHoraDoEquipamento(ciclo_->relogioEquipamento)));
-    mostraPainel("stat", ciclo_->falhaComando);
+        mostraPainel(PainelLink::Dhc, TextoPainelRelogio(DataHoraDoEquipamento(ciclo_->relogioEquipamento)));
+    mostraPainel(PainelLink::Stat, ciclo_->falhaComando);
     mostraLampada();
     if (ciclo_->contadoresLigados && !TimerTX->isActive())
         TimerTX->start();
@@ -549,9 +549,9 @@ void frmCalibra::tick()
     Timer1->start(proximo);
 }
 
-void frmCalibra::mostraPainel(const char* chave, const QString& texto)
+void frmCalibra::mostraPainel(PainelLink painel, const QString& texto)
 {
-    if (auto* l = sBar->findChild<QLabel*>(QStringLiteral("sBar_%1").arg(QLatin1String(chave))))
+    if (auto* l = sBar->findChild<QLabel*>(QStringLiteral("sBar_%1").arg(NomePainel(painel))))
         l->setText(texto);
 }
 

@@ -88,7 +88,7 @@ public:
     QPushButton* botFechar = nullptr;
     gGrid* gGrid1[3]{};
     gGrid* gGrid2[3]{};
-    // The status bar: "stat", "prot" and "dhc", each a label named sBar_<key>.
+    // The status bar: a label named sBar_<NomePainel> for each panel of PainelLink.
     QStatusBar* sBar = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* TimerTX = nullptr;  // 900 ms, shows the counters from the first connection on
@@ -111,7 +111,7 @@ private:
     void detecta(int i);
     void mostraLampada();
     void mostraContadores();
-    void mostraPainel(const char* chave, const QString& texto);
+    void mostraPainel(PainelLink painel, const QString& texto);
 
     PortaLink link_;
     std::unique_ptr<Programacao::CicloCalibrador> ciclo_;

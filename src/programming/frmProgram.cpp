@@ -143,15 +143,15 @@ frmProgram::frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent, QSql
         botoes->addWidget(b);
     lay->addLayout(botoes);
     auto* barra = new QStatusBar(this);
-    for (const char* chave : {"stat", "prot", "dhc"}) {
+    for (const PainelLink p : {PainelLink::Stat, PainelLink::Prot, PainelLink::Dhc}) {
         // The status panel never widens the window, whatever its message.
-        QLabel* l = QLatin1String(chave) == QLatin1String("stat") ? new PainelStatus(barra) : new QLabel(barra);
-        l->setObjectName(QStringLiteral("sBar_%1").arg(QLatin1String(chave)));
-        barra->addWidget(l, QLatin1String(chave) == QLatin1String("stat") ? 2 : 1);
-        paineisWidgets_.insert(QLatin1String(chave), l);
+        QLabel* l = p == PainelLink::Stat ? new PainelStatus(barra) : new QLabel(barra);
+        l->setObjectName(QStringLiteral("sBar_%1").arg(NomePainel(p)));
+        barra->addWidget(l, p == PainelLink::Stat ? 2 : 1);
+        paineisWidgets_.insert(p, l);
     }
     lay->addWidget(barra);
-    DefinePainel(QStringLiteral("stat"), TextoRes(9917));
+    DefinePainel(PainelLink::Stat, TextoRes(9917));
 
     // Nothing to read, send or save until an equipment is chosen.
     for (QPushButton* b : {botReceber, botEnviar, botSalvar})
@@ -438,16 +438,16 @@ void frmProgram::mostraGrupoGerador()
     btnProx->setEnabled(grupoGerador_.temProximo());
 }
 
-void frmProgram::DefinePainel(const QString& chave, const QString& texto)
+void frmProgram::DefinePainel(PainelLink painel, const QString& texto)
 {
-    paineis_.insert(chave, texto);
-    if (QLabel* l = paineisWidgets_.value(chave))
+    paineis_.insert(painel, texto);
+    if (QLabel* l = paineisWidgets_.value(painel))
         l->setText(texto);
 }
 
-QString frmProgram::Painel(const QString& chave) const
+QString frmProgram::Painel(PainelLink painel) const
 {
-    return paineis_.value(chave);
+    return paineis_.value(painel);
 }
 
 void frmProgram::carregaEquipamentos()
@@ -592,7 +592,7 @@ int frmProgram::passo()
     }
     if (leitura) {
         if (ciclo_->ultimaLeitura() && ciclo_->ultimaLeitura()->concluida) {
-            DefinePainel(QStringLiteral("stat"), TextoRes(5210));
+            DefinePainel(PainelLink::Stat, TextoRes(5210));
             lbStRec->setText(TextoRes(453) + Relogio::atual().agora().toString(kHoraStatus));
         }
         AplicaListasLidas(ciclo_->dados(), ciclo_->valores(), forma_);
@@ -601,7 +601,7 @@ int frmProgram::passo()
         mostraValores();
     }
     if (envio && ciclo_->ultimoEnvio() && ciclo_->ultimoEnvio()->concluida)
-        DefinePainel(QStringLiteral("stat"), TextoRes(5225));
+        DefinePainel(PainelLink::Stat, TextoRes(5225));
     botReceber->setEnabled(ciclo_->selecionado() && ckComm->isChecked());
     botEnviar->setEnabled(ciclo_->envioLiberado() && ckComm->isChecked());
     return proximo;
@@ -653,12 +653,12 @@ void frmProgram::selecao()
     AplicaRegistroHorario(forma_, false);
     for (int k = 0; k <= 14; ++k)
         AplicaFeriado(forma_, k, false);
-    DefinePainel(QStringLiteral("prot"), forma_.painelProt);
+    DefinePainel(PainelLink::Prot, forma_.painelProt);
     lbLocal->setText(forma_.legendaLocal);
     lbStRec->clear();
     lbClockA[0]->clear();
     if (s->meio == QLatin1String("S") && ckComm->isChecked() && !porta_.conecta()) {
-        DefinePainel(QStringLiteral("stat"), TextoRes(123));
+        DefinePainel(PainelLink::Stat, TextoRes(123));
         // The collector service or another program holds the port, as the link said:
         // communication goes off, and no identification is tried on a port that did not open.
         if (!porta_.textoPortaSegura().isEmpty()) {
@@ -672,9 +672,9 @@ void frmProgram::selecao()
     carregaProgramaEquip();
     sequenciasDosValores();
     bCarregando = false;
-    DefinePainel(QStringLiteral("dhc"), s->relogio ? TextoRes(1470) : QString());
+    DefinePainel(PainelLink::Dhc, s->relogio ? TextoRes(1470) : QString());
     if (ckComm->isChecked())
-        DefinePainel(QStringLiteral("stat"), TextoRes(1480) + s->serie + QStringLiteral(" - ") + s->ref);
+        DefinePainel(PainelLink::Stat, TextoRes(1480) + s->serie + QStringLiteral(" - ") + s->ref);
     botReceber->setEnabled(ckComm->isChecked());
     botEnviar->setEnabled(ckComm->isChecked() && ciclo_->envioLiberado());
     mostraForma();
@@ -1125,8 +1125,8 @@ void frmProgram::carregaArquivo(const QString& nome)
     AplicaListasLidas(d, ciclo_->valores(), forma_);
     sequenciasDosValores();
     ciclo_->copiaCarregada(a.completo);
-    DefinePainel(QStringLiteral("stat"), QStringLiteral("PRS"));
-    DefinePainel(QStringLiteral("dhc"), QStringLiteral("PRG: ") + a.dataProg);
+    DefinePainel(PainelLink::Stat, QStringLiteral("PRS"));
+    DefinePainel(PainelLink::Dhc, QStringLiteral("PRG: ") + a.dataProg);
     lbStRec->setText(TextoRes(21201) + Relogio::atual().agora().toString(kHoraStatus));
     mostraForma();
     mostraValores();

@@ -38,8 +38,8 @@ public:
     explicit frmProgram(std::shared_ptr<ContextoLink> link, QWidget* parent = nullptr, QSqlDatabase db = {});
     ~frmProgram() override;
 
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
     QComboBox* cbEquip = nullptr;
     QCheckBox* ckComm = nullptr;
@@ -111,8 +111,8 @@ private:
     std::unique_ptr<Programacao::GravadoEquipamento> gravado_;
     std::unique_ptr<Programacao::PerguntasEquipamento> perguntas_;
     std::unique_ptr<Programacao::CicloProgramacao> ciclo_;
-    QHash<QString, QString> paineis_;
-    QHash<QString, QLabel*> paineisWidgets_;
+    QMap<PainelLink, QString> paineis_;
+    QMap<PainelLink, QLabel*> paineisWidgets_;
     QHash<QString, QWidget*> widgets_;      // by control name
     QList<QFormLayout*> formas_;           // one per page
     QHash<QString, QWidget*> linhas_;       // the row (label and widgets) of a field

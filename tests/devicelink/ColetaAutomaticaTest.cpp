@@ -828,7 +828,7 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
         QTest::qWait(2500);
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_EQ(dialogos->mostradas().first().texto, esperado);
-        EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
+        EXPECT_EQ(f->Painel(PainelLink::Stat), esperado);
         EXPECT_FALSE(f->botColetar()->isEnabled());
         EXPECT_EQ(m1.dev.pedidos, 0);
         // The status is a line of its own across the window, the whole message in its
@@ -843,9 +843,9 @@ TEST_P(PortaDoServico, JanelaDizQueOServicoColeta)
         EXPECT_LE(stat->heightForWidth(stat->width()), stat->height());
         // Choosing the equipment again: nothing of the last attempt stays while it connects.
         emit f->cbEquip()->activated(0);
-        EXPECT_EQ(f->Painel(QStringLiteral("stat")), QString());
+        EXPECT_EQ(f->Painel(PainelLink::Stat), QString());
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialogos->mostradas().size() == 2; }, 30000));
-        EXPECT_EQ(f->Painel(QStringLiteral("stat")), esperado);
+        EXPECT_EQ(f->Painel(PainelLink::Stat), esperado);
     });
 }
 

@@ -181,7 +181,7 @@ protected:
         f->cbEquip()->setCurrentIndex(0);
         emit f->cbEquip()->activated(0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
     }
 
     static void coleta(frmColeta* f)
@@ -261,10 +261,10 @@ TEST_F(ColetaJanela, RelogioDoEquipamento)
                 return;
             // the clock panel shows the device's clock as it now stands
             const QDateTime mostrado =
-                QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"));
-            ASSERT_TRUE(mostrado.isValid()) << f->Painel(QStringLiteral("dhc")).toStdString();
+                QDateTime::fromString(f->Painel(PainelLink::Dhc), QStringLiteral("dd/MM/yyyy hh:mm"));
+            ASSERT_TRUE(mostrado.isValid()) << f->Painel(PainelLink::Dhc).toStdString();
             EXPECT_EQ(qAbs(mostrado.secsTo(QDateTime::currentDateTime())) <= 180, c.acerta)
-                << f->Painel(QStringLiteral("dhc")).toStdString();
+                << f->Painel(PainelLink::Dhc).toStdString();
             // the write address the run found in the measurement area, shown with the switch only
             const QLabel* ponteiro = f->findChild<QLabel*>(QStringLiteral("lbPointer2"));
             ASSERT_NE(ponteiro, nullptr);
@@ -333,15 +333,15 @@ TEST_F(ColetaJanela, IdentificacaoSemRespostaOuDeOutroEquipamento)
         habilitaMenus(p);
         pelaJanela(p, [&](frmColeta* f) {
             // the window's first tick has shown its panels
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("prot")).isEmpty(); }, 10000));
-            EXPECT_EQ(f->Painel(QStringLiteral("prot")), TextoRes(109));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(PainelLink::Prot).isEmpty(); }, 10000));
+            EXPECT_EQ(f->Painel(PainelLink::Prot), TextoRes(109));
             ASSERT_EQ(f->cbEquip()->count(), 1);
             f->cbEquip()->setCurrentIndex(0);
             emit f->cbEquip()->activated(0);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 60000))
-                << f->Painel(QStringLiteral("stat")).toStdString();
-            EXPECT_EQ(f->Painel(QStringLiteral("prot")), TextoRes(109) + QStringLiteral("TCP/IP"));
-            EXPECT_NE(f->Painel(QStringLiteral("stat")), TextoRes(1510));
+                << f->Painel(PainelLink::Stat).toStdString();
+            EXPECT_EQ(f->Painel(PainelLink::Prot), TextoRes(109) + QStringLiteral("TCP/IP"));
+            EXPECT_NE(f->Painel(PainelLink::Stat), TextoRes(1510));
             EXPECT_FALSE(f->botColetar()->isEnabled());
         });
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
@@ -385,7 +385,7 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
         Principal p;
         habilitaMenus(p);
         pelaJanela(p, [&](frmColeta* f) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("prot")).isEmpty(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(PainelLink::Prot).isEmpty(); }, 10000));
             const int largura = f->width();
             QList<int> larguras;
             QTimer mede;
@@ -395,15 +395,15 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             f->cbEquip()->setCurrentIndex(0);
             emit f->cbEquip()->activated(0);
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
-                << f->Painel(QStringLiteral("stat")).toStdString();
+                << f->Painel(PainelLink::Stat).toStdString();
             // the first meter's clock read and shown
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
-                    return QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"))
+                    return QDateTime::fromString(f->Painel(PainelLink::Dhc), QStringLiteral("dd/MM/yyyy hh:mm"))
                         .isValid();
                 },
                 10000))
-                << f->Painel(QStringLiteral("dhc")).toStdString();
+                << f->Painel(PainelLink::Dhc).toStdString();
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
 
             f->cbEquip()->setCurrentIndex(1);
@@ -413,7 +413,7 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             while (dialogos->mostradas().isEmpty()) {
                 EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
                 // no clock of the first: nothing, or the caption of the clock to come
-                const QString dhc = f->Painel(QStringLiteral("dhc"));
+                const QString dhc = f->Painel(PainelLink::Dhc);
                 EXPECT_TRUE(dhc.isEmpty() || dhc == TextoRes(1470)) << dhc.toStdString();
                 if (HasFailure() || ++vistas > 3000)
                     break;
@@ -423,7 +423,7 @@ TEST_F(ColetaJanela, EquipamentoAusenteMostradoEnquantoSeTenta)
             EXPECT_EQ(dialogos->mostradas().first().texto, TextoRes(1490));
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Casa de Bombas"));
             // a model with a clock: its panel names it from the connection on
-            EXPECT_EQ(f->Painel(QStringLiteral("dhc")), TextoRes(1470));
+            EXPECT_EQ(f->Painel(PainelLink::Dhc), TextoRes(1470));
             mede.stop();
             larguras << f->width();
             for (int w : larguras)
@@ -483,7 +483,7 @@ TEST_F(ColetaJanela, AutomaticaNoIdioma)
         menu->trigger();
         QPointer<frmColeta> f = p.findChild<frmColeta*>();
         ASSERT_FALSE(f.isNull());
-        EXPECT_EQ(f->Painel(QStringLiteral("stat")), QString::fromUtf8(c.esperado));
+        EXPECT_EQ(f->Painel(PainelLink::Stat), QString::fromUtf8(c.esperado));
         dialogos->responde(Dialogos::Sim);
         f->botFechar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));

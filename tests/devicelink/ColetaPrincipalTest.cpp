@@ -168,11 +168,11 @@ protected:
         EXPECT_EQ(f->cbEquip()->itemText(0), Coleta::TextoItemEquip(serie, QStringLiteral("KM8530R")));
         f->cbEquip()->setCurrentIndex(0);
         emit f->cbEquip()->activated(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->Painel(QStringLiteral("stat")), TextoRes(1510));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 5000));
-        const QDateTime mostrado = QDateTime::fromString(f->Painel(QStringLiteral("dhc")), QStringLiteral("dd/MM/yyyy hh:mm"));
-        EXPECT_TRUE(mostrado.isValid()) << f->Painel(QStringLiteral("dhc")).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000)) << f->Painel(PainelLink::Stat).toStdString();
+        EXPECT_EQ(f->Painel(PainelLink::Stat), TextoRes(1510));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(PainelLink::Dhc).isEmpty(); }, 5000));
+        const QDateTime mostrado = QDateTime::fromString(f->Painel(PainelLink::Dhc), QStringLiteral("dd/MM/yyyy hh:mm"));
+        EXPECT_TRUE(mostrado.isValid()) << f->Painel(PainelLink::Dhc).toStdString();
         EXPECT_LE(qAbs(mostrado.secsTo(QDateTime::currentDateTime())), 120);
     }
 
@@ -263,7 +263,7 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
                 return;
             }
-            EXPECT_EQ(f->Painel(QStringLiteral("stat")).toStdString(), TextoRes(20133).toStdString());
+            EXPECT_EQ(f->Painel(PainelLink::Stat).toStdString(), TextoRes(20133).toStdString());
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 5000));
             f->botColetar()->click();
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
@@ -400,8 +400,8 @@ TEST_P(ColetaPrincipal, EscolhaQueNaoConectaMostraSoAEscolhida)
             };
             ASSERT_TRUE(escolhe(m.dev.serie));
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000))
-                << f->Painel(QStringLiteral("stat")).toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(QStringLiteral("dhc")).isEmpty(); }, 5000));
+                << f->Painel(PainelLink::Stat).toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f->Painel(PainelLink::Dhc).isEmpty(); }, 5000));
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestação Norte"));
 
             ASSERT_TRUE(escolhe(QStringLiteral("00777D")));
@@ -411,7 +411,7 @@ TEST_P(ColetaPrincipal, EscolhaQueNaoConectaMostraSoAEscolhida)
             // clock its model has), nothing to collect.
             QTest::qWait(2500);
             EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Galpão 2"));
-            const QString dhc = f->Painel(QStringLiteral("dhc"));
+            const QString dhc = f->Painel(PainelLink::Dhc);
             EXPECT_TRUE(dhc.isEmpty() || dhc == TextoRes(1470)) << dhc.toStdString();
             EXPECT_FALSE(f->botColetar()->isEnabled());
             EXPECT_FALSE(f->estado().conectado());

@@ -143,7 +143,7 @@ TEST(DoisLinks, OQueUmFazOuRecebeNaoMudaOOutro)
             ASSERT_TRUE(a.feita(feito));
 
             EXPECT_EQ(outro.estado(), antes);
-            EXPECT_TRUE(outro.fala()) << outro.janela.Painel(QStringLiteral("stat")).toStdString();
+            EXPECT_TRUE(outro.fala()) << outro.janela.Painel(PainelLink::Stat).toStdString();
             EXPECT_EQ(outro.estado(), antes);
             EXPECT_TRUE(outro.mensagens.isEmpty()) << outro.mensagens.join('|').toStdString();
             FechaPorta(*modbusTcp.link);

@@ -132,9 +132,9 @@ TEST_P(LinkFamilia, IdentificaERecusaOutraSerie)
     const CasoFamilia& c = caso();
     mudaSelecao(link(), [&](SelecaoLink& s) { s.serie = c.serieCerta; });
     procuraSeSerial();
-    ASSERT_TRUE(Conectar(link(), &janela, true)) << janela.Painel("stat").toStdString();
+    ASSERT_TRUE(Conectar(link(), &janela, true)) << janela.Painel(PainelLink::Stat).toStdString();
     EXPECT_EQ(link().versao(), c.versao);
-    EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), "Leitura da Identificação concluída.");
     // Identified again by the port the windows use: the same device, its version.
     const PortaDispositivo::Identificacao id = portaDoLink.identifica();
     EXPECT_TRUE(id.ok);
@@ -199,9 +199,9 @@ TEST_P(LinkFamilia, LeEAcertaORelogio)
     dev->defineRelogio(QDateTime(QDate(2023, 1, 31), QTime(8, 0, 0)));
     const QDateTime alvo(QDate(2024, 2, 29), QTime(13, 30, 0));
     link().servicos.agora = [alvo] { return alvo; };
-    ASSERT_TRUE(AcertaRelogio(link(), &janela)) << janela.Painel("stat").toStdString();
+    ASSERT_TRUE(AcertaRelogio(link(), &janela)) << janela.Painel(PainelLink::Stat).toStdString();
     EXPECT_LE(std::abs(dev->relogio().secsTo(alvo.addSecs(1))), 2);
-    EXPECT_EQ(janela.Painel("stat"), "Acerto do Relógio concluído.");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), "Acerto do Relógio concluído.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Familias, LinkFamilia, ::testing::Combine(::testing::ValuesIn(kMeios), ::testing::ValuesIn(kFamilias)),

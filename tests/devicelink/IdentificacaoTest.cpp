@@ -42,8 +42,8 @@ TEST_F(LinkPonte, ProcuraAchaODispositivoNaSegundaPonteEReabrePeloSerial)
     EXPECT_EQ(link().selecao().ref, "KM4300T");  // nothing selected: the device selects itself
     EXPECT_EQ(link().selecao().serie, "123456");
     EXPECT_EQ(link().versao(), "1.23");
-    EXPECT_EQ(janela.Painel("prot"), "Comunicação: SERIAL");
-    EXPECT_EQ(janela.Painel("stat"), "Leitura da Identificação concluída.");
+    EXPECT_EQ(janela.Painel(PainelLink::Prot), "Comunicação: SERIAL");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), "Leitura da Identificação concluída.");
     dev.holding[5] = 9;
     EXPECT_EQ(pede(1, 3, 5, 1).dados, hex("00 09"));
     // Only the bridge's own ids were ever enumerated.

@@ -182,8 +182,8 @@ TEST_F(LinkSerial, ProcuraSemPontesAchaAPortaEConecta)
     ASSERT_TRUE(Conectar(link(), &janela, true));
     EXPECT_EQ(link().portaSerial(), 1);
     EXPECT_FALSE(link().usaPonte());
-    EXPECT_TRUE(janela.historico("stat").contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
-        << janela.historico("stat").join(" | ").toStdString();
+    EXPECT_TRUE(janela.historico(PainelLink::Stat).contains("Procurando Comm... COM1 \u2014 " + par.lado(0)))
+        << janela.historico(PainelLink::Stat).join(" | ").toStdString();
     EXPECT_EQ(link().versao(), "1.23");
     EXPECT_TRUE(mensagens.isEmpty());
 }

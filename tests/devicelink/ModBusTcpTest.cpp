@@ -246,7 +246,7 @@ TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
     const RespostaModBus r = pede(1, 3, 0, 1);
     EXPECT_EQ(r.texto(), "-1");
     EXPECT_LT(t.elapsed(), 4000);  // refused at once, then the 2 s pause
-    EXPECT_EQ(janela.Painel("stat"), " Não foi possível alcançar IP 127.0.0.1");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), " Não foi possível alcançar IP 127.0.0.1");
     EXPECT_EQ(bips, 1);
     EXPECT_EQ(r.codigoErro, 0);
     // Quiet: no beep.

@@ -152,7 +152,7 @@ TEST_F(LinkServicos, MostraDataHoraRecusaDatasAntigasOuInvalidas)
     for (const auto& c : casos) {
         QString t = QString::fromLatin1(c.entrada);
         MostraDataHora(&janela, t);
-        EXPECT_EQ(janela.Painel("dhc"), c.painel) << c.entrada;
+        EXPECT_EQ(janela.Painel(PainelLink::Dhc), c.painel) << c.entrada;
         if (QByteArray(c.painel).startsWith("--")) {
             EXPECT_EQ(t, "--/--/---- --:--");
         }
@@ -164,11 +164,11 @@ TEST_F(LinkServicos, MostraFalhaSoPoeCodigoQuandoHa)
     link().servicos.texto = [](int n) { return TextoRes(n); };
     RespostaModBus falha;
     MostraFalha(link(), &janela, falha);
-    EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA ");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), "FALHA NA LEITURA ");
     falha.codigoErro = 103;
     falha.textoErro = TextoRes(6920);
     MostraFalha(link(), &janela, falha);
-    EXPECT_EQ(janela.Painel("stat"), "FALHA NA LEITURA 103-Sem resposta");
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), "FALHA NA LEITURA 103-Sem resposta");
 }
 
 TEST(LinkServAtivo, QuadrosDosComandos)

@@ -253,7 +253,7 @@ TEST_P(LinkSessaoServAtivo, FalhaDaSessaoDa503OuNada)
         EXPECT_TRUE(mensagens.isEmpty());
     }
     if (*c.painel) {
-        EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(c.painel));
+        EXPECT_EQ(janela.Painel(PainelLink::Stat), QString::fromUtf8(c.painel));
     }
     // Quiet: the same outcome without a message box.
     mensagens.clear();

@@ -113,13 +113,13 @@ TEST_P(ServicoNaPorta, OLinkNaoAbreAPortaDoServicoEDizPorque)
                 EXPECT_EQ(mensagens.first().texto, esperado);
                 EXPECT_EQ(mensagens.first().titulo, TextoRes(44));
                 EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
-                EXPECT_EQ(janela.Painel(QStringLiteral("stat")), esperado);
+                EXPECT_EQ(janela.Painel(PainelLink::Stat), esperado);
             } else {
                 const QString esperado = TextoRes(22767).arg(par.lado(0), QStringLiteral("minicom"));
                 EXPECT_TRUE(esperado.contains(lingua ? QStringLiteral("otro programa") : QStringLiteral("outro programa")));
                 EXPECT_EQ(mensagens.first().texto, esperado);
                 EXPECT_EQ(mensagens.first().icone, int(kIconeExclamacao));
-                EXPECT_EQ(janela.Painel(QStringLiteral("stat")), esperado);
+                EXPECT_EQ(janela.Painel(PainelLink::Stat), esperado);
             }
         }
     }

@@ -86,7 +86,7 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     f->cbEquip()->setCurrentIndex(0);
     emit f->cbEquip()->activated(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 15000));
-    EXPECT_EQ(f->Painel(QStringLiteral("stat")), TextoRes(1510));
+    EXPECT_EQ(f->Painel(PainelLink::Stat), TextoRes(1510));
 
     f->botColetar()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 30000))

@@ -260,7 +260,7 @@ TEST_F(Ciclo, ComandosDeBanco)
         }
         ci.tick();
         EXPECT_EQ(Envios(p, 1012), c.tentativas2) << c.caso;
-        const QStringList avisos = janela.historico(QStringLiteral("stat"));
+        const QStringList avisos = janela.historico(PainelLink::Stat);
         for (const QString& a : {naoExecutado, recusado})
             EXPECT_EQ(avisos.contains(a), a == c.aviso) << c.caso << " " << a.toStdString();
         // A command still pending goes again on the next tick; one taken or refused does not.

@@ -35,7 +35,7 @@ struct VistaNula : VistaPainel {
     void falha(int) override {}
     void exibe(int, const ExibicaoEquip&) override {}
     void info(const QString& t) override { infos.append(t); }
-    void painel(const QString&, const QString&) override {}
+    void painel(PainelLink, const QString&) override {}
     void traz(int) override {}
 };
 

@@ -45,7 +45,7 @@ struct VistaMemoria : VistaPainel {
     void falha(int i) override { ++falhasVistas[i]; }
     void exibe(int i, const ExibicaoEquip& ex) override { exibidos[i] = ex; }
     void info(const QString& t) override { infos.append(t); }
-    void painel(const QString&, const QString&) override {}
+    void painel(PainelLink, const QString&) override {}
     void traz(int i) override { trazidos.append(i); }
     // The serial numbers of the devices read, in order, as the info line announced each
     // reading ("Leitura...100001 - KM4300T...").

@@ -258,7 +258,7 @@ TEST_F(OnLinePrincipal, OutroEquipamentoOuNenhumNoIdioma)
         pelaJanela(p, false, [&](frmOnLine* f) {
             conecta(f, QStringLiteral("999999"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogos->mostradas().isEmpty(); }, 30000));
-            status = f->Painel(QStringLiteral("stat"));
+            status = f->Painel(PainelLink::Stat);
         });
         ASSERT_EQ(dialogos->mostradas().size(), 1);
         EXPECT_EQ(dialogos->mostradas().first().texto, QString::fromUtf8(c.caixa));
@@ -324,10 +324,10 @@ TEST_P(OnLinePortaSegura, APortaDoServicoNaoAbre)
         }
         // the link's box
         ASSERT_TRUE(QTest::qWaitFor([&] { return !mensagens.isEmpty(); }, 30000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         // ticks later: no other box
         QTest::qWait(1500);
-        status = f->Painel(QStringLiteral("stat"));
+        status = f->Painel(PainelLink::Stat);
         QApplication::processEvents();
         depois = f->size();
         // nor does its layout ask for more than it has (a window manager would grow it)
@@ -383,7 +383,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R1")).isEmpty(); }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R1"))), 220.0) << VistaOnLine::rotulo(*f, "R1").toStdString();
         EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QStringLiteral("R3"))), 60.0);
         // The clock 300 s off was asked about; the answer Yes set it.
@@ -453,7 +453,7 @@ TEST_P(OnLinePrincipalMeio, Supervisao)
         conecta(f, m.dev.serie);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return VistaOnLine::ckComm(*f)->isChecked() && Quadros(m.dev, reconectado) >= 2; }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         m.dev.falhas.atrasoMs = 300;
         const int antes = m.dev.pedidos;
         QElapsedTimer t;
@@ -602,7 +602,7 @@ TEST_F(OnLinePrincipal, DemandaIntegradaEContratoGuardado)
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("T6")).isEmpty(); }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         // The powers the demands come from, as the page shows them.
         for (const char* fase : {"R", "S", "T"}) {
             EXPECT_DOUBLE_EQ(local.toDouble(VistaOnLine::rotulo(*f, QLatin1String(fase) + QLatin1Char('4'))), 200.0) << fase;
@@ -660,7 +660,7 @@ TEST_F(OnLinePrincipal, EntradasDigitaisGravadasPelaCaixaDaPagina)
         // the volume with the thousands grouped, as the user writes numbers
         const QString volume = f->locale().toString(qlonglong(70000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return VistaOnLine::entrada(*f, 1) == volume; }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(VistaOnLine::entrada(*f, 2), QStringLiteral("12"));
         EXPECT_EQ(VistaOnLine::entrada(*f, 3), QStringLiteral("5"));
         EXPECT_EQ(VistaOnLine::entrada(*f, 4), QStringLiteral("3"));
@@ -760,7 +760,7 @@ void ConfereBancos(frmOnLine* f, const QString& titulo, int usaveis, int ligado)
 {
     ASSERT_NE(BotSD(f, 16), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return BotSD(f, ligado)->isEnabled() && Amarelo(f, ligado); }, 15000))
-        << f->Painel(QStringLiteral("stat")).toStdString();
+        << f->Painel(PainelLink::Stat).toStdString();
     auto* quadro = f->findChild<QGroupBox*>(QStringLiteral("frm_Cap"));
     ASSERT_NE(quadro, nullptr);
     EXPECT_TRUE(quadro->isVisible());
@@ -862,7 +862,7 @@ TEST_F(OnLinePrincipal, ReleRLDoControlador)
     ASSERT_TRUE(pasta.isValid());
     conectadoPeloMenu(m, [&](frmOnLine* f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !VistaOnLine::rotulo(*f, QStringLiteral("R25")).isEmpty(); }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R25")), QStringLiteral("1234"));
         EXPECT_EQ(VistaOnLine::rotulo(*f, QStringLiteral("R7")), QStringLiteral("40000.000"));
         auto* fornecido = f->findChild<QGroupBox*>(QStringLiteral("frameReverso"));

@@ -534,8 +534,8 @@ TEST_P(PainelPortaSegura, APortaDoServicoNaoAbre)
                 [&] { return f->painelConsumo(0) && Mostrado(f->painelConsumo(0), "lbConsumo") == "1000"; }, 15000));
             return;
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(QStringLiteral("stat")) == esperado; }, 15000))
-            << f->Painel(QStringLiteral("stat")).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Stat) == esperado; }, 15000))
+            << f->Painel(PainelLink::Stat).toStdString();
         // the message never resizes the window
         QApplication::processEvents();
         EXPECT_EQ(f->width(), antes.width());

@@ -166,7 +166,7 @@ inline std::string Diferencas(const QMap<QString, QString>& antes, const QMap<QS
 // identification, or the reading of the device clock that follows it in the same tick.
 inline bool Identificado(const frmProgram& janela)
 {
-    const QString stat = janela.Painel(QStringLiteral("stat"));
+    const QString stat = janela.Painel(PainelLink::Stat);
     return janela.ckComm->isChecked() && janela.botReceber->isEnabled() &&
            (stat == TextoRes(1510) || stat == TextoRes(7030));
 }
@@ -178,8 +178,8 @@ inline bool PedeEEspera(frmProgram& janela, QPushButton* botao, const QString& c
 {
     if (!botao->isEnabled())
         return false;
-    janela.DefinePainel(QStringLiteral("stat"), QString());
+    janela.DefinePainel(PainelLink::Stat, QString());
     botao->click();
-    return QTest::qWaitFor([&] { return !janela.Painel(QStringLiteral("stat")).isEmpty(); }, 60000) &&
-           janela.Painel(QStringLiteral("stat")) == concluida;
+    return QTest::qWaitFor([&] { return !janela.Painel(PainelLink::Stat).isEmpty(); }, 60000) &&
+           janela.Painel(PainelLink::Stat) == concluida;
 }

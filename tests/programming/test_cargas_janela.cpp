@@ -140,7 +140,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
 
     // Communication on: the copy is shown again for the identified device, and edited.
     janela->ckComm->setChecked(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel(PainelLink::Stat).toStdString();
     janela->SSTabCtl->setCurrentIndex(2);
     ASSERT_EQ(g->rowCount(), 3);
     dialogos.limpa();
@@ -156,7 +156,7 @@ TEST_P(GradeCargas, EdicaoChegaAoEnvio)
         EXPECT_TRUE(dialogos.mostradas().isEmpty());
     }
 
-    ASSERT_TRUE(PedeEEspera(*janela, janela->botEnviar, TextoRes(5225))) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(PedeEEspera(*janela, janela->botEnviar, TextoRes(5225))) << janela->Painel(PainelLink::Stat).toStdString();
     EXPECT_EQ(prog.valor(2100), 3);
     const RegCarga r = Registros(k.linha);
     const CargaEsperada& e = k.enviada;

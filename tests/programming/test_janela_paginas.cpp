@@ -598,11 +598,11 @@ protected:
             f->ckComm->setChecked(true);
             // The read request is served once the device is connected and identified.
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botReceber->isEnabled(); }, 20000))
-                << f->Painel("stat").toStdString();
-            ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+                << f->Painel(PainelLink::Stat).toStdString();
+            ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
             edicao(f);
             prog.diario.clear();
-            EXPECT_TRUE(envia(f)) << f->Painel("stat").toStdString();
+            EXPECT_TRUE(envia(f)) << f->Painel(PainelLink::Stat).toStdString();
         });
     }
 

@@ -269,14 +269,14 @@ TEST_F(JanelaEquip, ProgramaGravadoNaEscolha)
     EXPECT_EQ(caixa("TxBox(87)")->text(), "usuário|a=b%");
     EXPECT_TRUE(janela->lbStRec->text().startsWith(TextoRes(9873)));
     modeloNoSimulador(QStringLiteral("KM8330R"));
-    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel(PainelLink::Stat).toStdString();
     EXPECT_EQ(caixa("TxBox(3)")->text(), "94");
     EXPECT_TRUE(janela->botEnviar->isEnabled());
 
     modeloNoSimulador(QStringLiteral("KM7300C"));
     escolhe(QStringLiteral("KM7300C"));
     EXPECT_EQ(caixa("TxBox(3)")->text(), "92");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel(PainelLink::Stat).toStdString();
     EXPECT_FALSE(janela->botEnviar->isEnabled()) << "an old copy lacks fields the send writes";
 }
 
@@ -292,7 +292,7 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     QTemporaryDir pasta;
     modeloNoSimulador(QStringLiteral("KM8330R"));
     escolhe(QStringLiteral("KM8330R"));
-    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(comunicacaoLigada()) << janela->Painel(PainelLink::Stat).toStdString();
     digita("TxBox(3)", "93");
     digita("TxBox(87)", "broker|x=y%z ção");
     digita("TxBox(88)", "segredo");
@@ -315,7 +315,7 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     // Another equipment chosen meanwhile: loading adopts the file's one.
     modeloNoSimulador(QStringLiteral("KM7600C"));
     escolhe(QStringLiteral("KM7600C"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel("stat").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Identificado(*janela); }, 20000)) << janela->Painel(PainelLink::Stat).toStdString();
     EXPECT_FALSE(janela->botEnviar->isEnabled());
     modeloNoSimulador(QStringLiteral("KM8330R"));
     const RespostaArquivo aberto =
@@ -332,7 +332,7 @@ TEST_F(JanelaEquip, ArquivoProgramaIdaEVolta)
     EXPECT_EQ(caixa("TxBox(3)")->text(), "93");
     EXPECT_EQ(caixa("TxBox(87)")->text(), "broker|x=y%z ção");
     EXPECT_TRUE(janela->botEnviar->isEnabled());
-    EXPECT_EQ(janela->Painel("stat"), "PRS");
+    EXPECT_EQ(janela->Painel(PainelLink::Stat), "PRS");
 
     struct {
         const char* nome;

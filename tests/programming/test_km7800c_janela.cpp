@@ -175,7 +175,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
     ASSERT_FALSE(copia.isEmpty());
 
     pelaJanela([&](frmProgram* f) {
-        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
         QLineEdit* senha = caixa(f, "TxBox(88)");
         ASSERT_NE(senha, nullptr);
         EXPECT_TRUE(senha->text().isEmpty()) << "no password before a read";
@@ -187,7 +187,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         QTest::qWait(100);
         EXPECT_TRUE(prog.diario.isEmpty());
 
-        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_TRUE(f->botEnviar->isEnabled());
         for (int p : {8, 9, 10, 11, 12})
             EXPECT_TRUE(f->SSTabCtl->isTabVisible(p)) << "page " << p;
@@ -233,8 +233,8 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
             ASSERT_TRUE(EnviaProgramaKM7800C(direto, enviados).concluida);
         }
         prog.diario.clear();
-        ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
-        EXPECT_EQ(f->Painel("stat"), TextoRes(5225));
+        ASSERT_TRUE(envia(f)) << f->Painel(PainelLink::Stat).toStdString();
+        EXPECT_EQ(f->Painel(PainelLink::Stat), TextoRes(5225));
         ASSERT_FALSE(prog.diario.isEmpty());
         EXPECT_EQ(prog.diario, progGemeo.diario);
         // The controller's order for "Gridzero Dinâmico": the control singles, the hourly
@@ -255,7 +255,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
 
         // Read back.
         digita(f, "TxBox(89)", QStringLiteral("outro"));
-        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(texto(f, "TxBox(100)"), "12,5");
         EXPECT_EQ(texto(f, "TxBox(63)"), "12,4");
         EXPECT_EQ(texto(f, "TxBox(89)"), "broker.exemplo.net");
@@ -274,7 +274,7 @@ TEST_P(KM7800CMeios, LerEditarEnviarELerDeNovo)
         const auto [primeiroPedido, ultimoPedido] = UltimaEscritaPedida(dev);
         EXPECT_LE(primeiroPedido, 1204);
         EXPECT_GE(ultimoPedido, 1204);
-        EXPECT_NE(f->Painel("stat"), TextoRes(5225));
+        EXPECT_NE(f->Painel(PainelLink::Stat), TextoRes(5225));
         EXPECT_EQ(gravado(), depois);
         ValoresForma agora = ValoresForma::Vazia();
         prog.falhas.clear();
@@ -334,9 +334,9 @@ TEST_P(KM7800CMeios, FecharDuranteATransferencia)
         bool concluiu = false;
         int passos = 0;
         pelaJanela([&](frmProgram* f) {
-            ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
             if (e.envio) {
-                ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+                ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
             }
             dev.falhas.atrasoMs = 250;
             prog.diario.clear();
@@ -352,7 +352,7 @@ TEST_P(KM7800CMeios, FecharDuranteATransferencia)
             QObject::connect(&vigia, &QTimer::timeout, [&] {
                 if (!janela)
                     return;
-                concluiu = concluiu || janela->Painel("stat") == concluida;
+                concluiu = concluiu || janela->Painel(PainelLink::Stat) == concluida;
                 if (!desde.isValid() && feitos() >= 3) {
                     desde.start();
                     janela->botFechar->click();
@@ -369,7 +369,7 @@ TEST_P(KM7800CMeios, FecharDuranteATransferencia)
             passos = feitos();
             EXPECT_TRUE(fechou);
             if (janela)
-                concluiu = concluiu || janela->Painel("stat") == concluida;
+                concluiu = concluiu || janela->Painel(PainelLink::Stat) == concluida;
         });
         ASSERT_GE(fechouEm, 0) << "Fechar was not pressed during the transfer";
         EXPECT_LT(fechouEm, 1000);
@@ -466,7 +466,7 @@ TEST_F(KM7800CJanela, IdentificacaoEFirmwareDaFamilia)
                 EscolheModelo(*f, QStringLiteral("KM7800C"));
                 f->ckComm->setChecked(true);
                 if (c.mensagem.isEmpty()) {
-                    ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+                    ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
                     EXPECT_TRUE(f->ckComm->isChecked());
                     EXPECT_TRUE(dialogos->mostradas().isEmpty());
                     return;
@@ -502,7 +502,7 @@ TEST_F(KM7800CJanela, RelogioDe100SegundosPassa101Pergunta)
         RelogioDesviado relogio(dev, desvio);
         dialogos->limpa();
         pelaJanela([&](frmProgram* f) {
-            ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
             QTest::qWait(300);
             int perguntas = 0;
             for (const auto& m : dialogos->mostradas())

@@ -102,10 +102,10 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         antes[r] = prog.valor(r);
 
     pelaJanela([&](frmProgram* f) {
-        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_FALSE(f->botEnviar->isEnabled()) << "nothing read or loaded yet";
 
-        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(texto(f, "TxBox(3)"), QString::number(antes.value(3)));
         const QString primeiro = gravado();
         EXPECT_TRUE(primeiro.startsWith("FMT=2|VERSAO=2.10|"))
@@ -135,7 +135,7 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         ASSERT_TRUE(EnviaProgramaEquip(direto, perguntas, d, formaLida, enviados, 1).concluida);
 
         prog.diario.clear();
-        ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(envia(f)) << f->Painel(PainelLink::Stat).toStdString();
         ASSERT_FALSE(prog.diario.isEmpty());
         EXPECT_EQ(prog.diario, esperado.diario);
         for (const auto& e : prog.diario) {
@@ -162,7 +162,7 @@ TEST_P(ProgramaFamilias, LerEditarEnviarELerDeNovo)
         const auto [primeiroPedido, ultimoPedido] = UltimaEscritaPedida(dev);
         EXPECT_LE(primeiroPedido, 3);
         EXPECT_GE(ultimoPedido, 3);
-        EXPECT_NE(f->Painel("stat"), TextoRes(5225));
+        EXPECT_NE(f->Painel(PainelLink::Stat), TextoRes(5225));
         EXPECT_EQ(prog.valor(3), 93);
         EXPECT_EQ(gravado(), depois);
     });
@@ -215,7 +215,7 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieOuNenhumERecusado)
             ASSERT_EQ(dialogos->mostradas().size(), 1);
             EXPECT_EQ(dialogos->mostradas().last().texto, QString::fromUtf8(c.mensagem));
             if (!c.escuta) {
-                EXPECT_EQ(f->Painel("stat"), QString::fromUtf8(c.mensagem));
+                EXPECT_EQ(f->Painel(PainelLink::Stat), QString::fromUtf8(c.mensagem));
             }
         });
         EXPECT_EQ(prog.leituras, 0);
@@ -267,7 +267,7 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
     dialogos->limpa();
     pelaJanela([&](frmProgram* f) {
         if (c.quem == Segura::ServicoQueAcabou) {
-            EXPECT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
+            EXPECT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
             EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
             EXPECT_TRUE(mensagens.isEmpty()) << mensagens.first().texto.toStdString();
             return;
@@ -276,7 +276,7 @@ TEST_P(ProgramaPortaSegura, APortaDoServicoNaoAbre)
         f->cbEquip->setCurrentIndex(0);
         emit f->cbEquip->activated(0);
         f->ckComm->setChecked(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f->ckComm->isChecked(); }, 30000)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_FALSE(f->botReceber->isEnabled());
         // The link's box, once.
         EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
@@ -351,8 +351,8 @@ TEST_F(ProgramaPrincipal, EnderecoZeroNaoChegaAoEquipamento)
         EXPECT_EQ(dialogos->mostradas().first().texto,
                   TextoRes(1450) + dev.serie + QStringLiteral(" - ") + dev.modelo + TextoRes(1455));
         f->ckComm->setChecked(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat").startsWith(TextoRes(208)); }, 10000))
-            << f->Painel("stat").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Stat).startsWith(TextoRes(208)); }, 10000))
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_TRUE(f->ckComm->isChecked());
         EXPECT_EQ(dev.pedidos, 0) << "never identified";
     });
@@ -422,10 +422,10 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
     dev.defineRelogio(QDateTime(QDate(2026, 3, 14), QTime(10, 20, 0)));
     RelogioDesviado relogio(dev, 0);
     pelaJanela([&](frmProgram* f) {
-        ASSERT_TRUE(conecta(f)) << f->Painel("stat").toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel("dhc").startsWith("14/03/2026 10:2"); }, 5000))
-            << f->Painel("dhc").toStdString();
-        ASSERT_TRUE(le(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(conecta(f)) << f->Painel(PainelLink::Stat).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Dhc).startsWith("14/03/2026 10:2"); }, 5000))
+            << f->Painel(PainelLink::Dhc).toStdString();
+        ASSERT_TRUE(le(f)) << f->Painel(PainelLink::Stat).toStdString();
         auto* seq = qobject_cast<QComboBox*>(Controle(*f, "cbSeq"));
         ASSERT_NE(seq, nullptr);
         ASSERT_EQ(seq->count(), 1 + SequenciasBancos(4).size());
@@ -477,7 +477,7 @@ TEST_F(ProgramaPrincipal, SequenciaDeBancosERelogioDoEquipamento)
         EXPECT_FALSE(CaixaTexto(*f, "TxBox(35)")->isEnabled());
 
         // What is sent is what the page shows.
-        ASSERT_TRUE(envia(f)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(envia(f)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(prog.valor(2100), 6);
         EXPECT_EQ(prog.valor(2103), 7);
         EXPECT_EQ(prog.valor(2115), 40);

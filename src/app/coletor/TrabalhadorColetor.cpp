@@ -93,14 +93,10 @@ int TrabalhadorColetor::executa()
     opcoes.parar = [] { return PedidoDeParada(); };
     // No pause between the plan's steps; a step is where an attempt begins: said at once,
     // not once its tick (the whole collection) is over.
-    opcoes.pausaPlano = [this](std::chrono::milliseconds) {
-        anotaTentativa();
-        sinalDeVida();
-    };
+    opcoes.pausaPlano = [this](std::chrono::milliseconds) { sinalDeVida(); };
+    opcoes.andamento = this;
     Coleta::GanchosColeta ganchos;
-    // A long run gives signs of life as it reads.
-    ganchos.andamento = [this] { sinalDeVida(); };
-    // The stored periods: each meter's once its attempt is over (anotaTentativa), not every
+    // The stored periods: each meter's once its attempt is over (tentativaTerminada), not every
     // marked meter of the site as the cycle ends. At a stop a hundred workers doing that
     // at once kept the server busy past systemd's wait; a meter a stop cut stays marked
     // for the next recalculation (its next attempt's, a desktop's start).
@@ -109,14 +105,12 @@ int TrabalhadorColetor::executa()
     m_ciclo = std::make_unique<Coleta::CicloColeta>(m_link, nullptr, Relogio::atual(), m_dialogos,
                                                     [] { return modData::vgConexao(); }, std::move(opcoes),
                                                     std::move(ganchos));
-    m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
     plano.defineLinha(m_opcoes.linha);
     lePlano();
     Diario(Prioridade::Info, QStringLiteral("Linha %1: ").arg(NomeLinha(m_opcoes.linha)) + m_ciclo->estado().status());
     m_ultimaReleitura = Relogio::atual().monotonicoMs();
     plano.inicia();
-    anotaTentativa();
 
     QSocketNotifier doPrincipal(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&doPrincipal, &QSocketNotifier::activated, [this, &doPrincipal] {
@@ -229,26 +223,28 @@ bool TrabalhadorColetor::leDoPrincipal()
 
 // A worker whose line has nothing due lets go of its port (and the port's lock) and its
 // connections: a desktop may use them until a meter of the line is due again.
-void TrabalhadorColetor::soltaPortaOciosa()
+void TrabalhadorColetor::soltaPortaOciosa(Coleta::EtapaPlano etapa)
 {
     Coleta::EstadoColeta& e = m_ciclo->estado();
-    if (m_ciclo->automatica()->iEstadoAuto() == 1 && !e.coletar() && e.temEquip())
+    if (etapa == Coleta::EtapaPlano::Aguardando && !e.coletar() && e.temEquip())
         e.limpaSelecao();
 }
 
-void TrabalhadorColetor::aposTick(int proximo)
+// A long run gives signs of life as it reads.
+void TrabalhadorColetor::andamento(const Coleta::QuadroColeta&) { sinalDeVida(); }
+
+void TrabalhadorColetor::tickTerminado(const Coleta::QuadroColeta&, Coleta::EtapaPlano etapa, int proximo)
 {
-    anotaTentativa();
     sinalDeVida();
     if (PedidoDeParada() || proximo == Coleta::EstadoColeta::kFechar) {
         encerraColeta();
         QCoreApplication::exit(m_saida);
         return;
     }
-    soltaPortaOciosa();
+    soltaPortaOciosa(etapa);
     Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
     const qint64 agora = Relogio::atual().monotonicoMs();
-    if (plano.iEstadoAuto() == 2 || agora - m_ultimaReleitura < m_opcoes.releitura.count())
+    if (etapa == Coleta::EtapaPlano::Coletando || agora - m_ultimaReleitura < m_opcoes.releitura.count())
         return;
     m_ultimaReleitura = agora;
     if (m_banco.vivo()) {
@@ -304,44 +300,36 @@ void TrabalhadorColetor::lePlano()
     m_ciclo->estado().mostraProgramados();
 }
 
-// One journal line a meter: its start, and at its end the rows stored and the result the
-// plan keeps (the cause of a failure).
-void TrabalhadorColetor::anotaTentativa()
+// One journal line a meter at its start.
+void TrabalhadorColetor::tentativaIniciada(const Coleta::TentativaPlano& t)
 {
-    const Coleta::ColetaAutomatica& plano = *m_ciclo->automatica();
-    const qint32 cod = plano.codAtual();
-    if (cod == m_codAtual)
-        return;
-    if (m_codAtual != 0) {
-        const Coleta::LinhaPrograma* l = plano.linha(m_codAtual);
-        const auto& u = m_ciclo->estado().ultimo();
-        const bool concluida = u && u->estado == Coleta::ResultadoColeta::Concluida;
-        QString linha = m_equipAtual + QStringLiteral(": %1 registros gravados").arg(u ? u->linhas : 0);
-        if (u && u->estado == Coleta::ResultadoColeta::Falhou && !u->motivo.isEmpty())
-            linha += QStringLiteral("; falha: ") + u->motivo;
-        else if (l && !l->msg.isEmpty())
-            linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + TextoDoGuardado(l->msg);
-        Diario(concluida ? Prioridade::Info : Prioridade::Aviso, linha);
-        AoPrincipal('F', linha);
-        ApagaNota(m_opcoes.pastaEstado, m_opcoes.linha);
-        m_nota.reset();
-        // what it stored in the meter's stored period, for the desktops' windows now
-        if (!PedidoDeParada())
-            RecalcPeriodos(modData::vgConexao(), QList<qint32>{m_codAtual});
-    }
-    m_codAtual = cod;
-    if (cod != 0) {
-        const Coleta::LinhaPrograma* l = plano.linha(cod);
-        m_equipAtual = l ? l->ref + QLatin1Char('/') + l->serie : QString::number(cod);
-        Diario(Prioridade::Info, m_equipAtual + QStringLiteral(": coleta iniciada"));
-        AoPrincipal('I', m_equipAtual);
-        // on disk before the attempt goes on: a power cut from here on is recognised
-        if (l) {
-            m_nota = NotaTentativa{cod, m_equipAtual, l->dtColeta, l->dtColeta, l->intervalo};
-            GravaNota(m_opcoes.pastaEstado, m_opcoes.linha, *m_nota);
-            m_notaGravada = Monotonico();
-        }
-    }
+    m_equipAtual = t.ref + QLatin1Char('/') + t.serie;
+    Diario(Prioridade::Info, m_equipAtual + QStringLiteral(": coleta iniciada"));
+    AoPrincipal('I', m_equipAtual);
+    // on disk before the attempt goes on: a power cut from here on is recognised
+    m_nota = NotaTentativa{t.codEquip, m_equipAtual, t.inicio, t.inicio, t.intervalo};
+    GravaNota(m_opcoes.pastaEstado, m_opcoes.linha, *m_nota);
+    m_notaGravada = Monotonico();
+}
+
+// And one at its end: the rows stored and the result the plan keeps (the cause of a
+// failure).
+void TrabalhadorColetor::tentativaTerminada(const Coleta::FimTentativa& f)
+{
+    const auto& u = f.resultado;
+    const bool concluida = u && u->estado == Coleta::ResultadoColeta::Concluida;
+    QString linha = m_equipAtual + QStringLiteral(": %1 registros gravados").arg(u ? u->linhas : 0);
+    if (u && u->estado == Coleta::ResultadoColeta::Falhou && !u->motivo.isEmpty())
+        linha += QStringLiteral("; falha: ") + u->motivo;
+    else if (f.guardado && !f.guardado->vazia())
+        linha += (concluida ? QStringLiteral("; ") : QStringLiteral("; falha: ")) + f.guardado->texto();
+    Diario(concluida ? Prioridade::Info : Prioridade::Aviso, linha);
+    AoPrincipal('F', linha);
+    ApagaNota(m_opcoes.pastaEstado, m_opcoes.linha);
+    m_nota.reset();
+    // what it stored in the meter's stored period, for the desktops' windows now
+    if (!PedidoDeParada())
+        RecalcPeriodos(modData::vgConexao(), QList<qint32>{f.tentativa.codEquip});
 }
 
 // The end (a signal): an attempt under way stops as the window's Cancelar stops it, with
@@ -358,8 +346,8 @@ void TrabalhadorColetor::encerraColeta()
         const auto& u = e.ultimo();
         if (!u || u->estado == Coleta::ResultadoColeta::Cancelada)
             e.cancela();
+        // the step writes the attempt's row and tells how it ended
         m_ciclo->passo();
-        anotaTentativa();
     }
     m_ciclo->automatica()->GravaPrograma();
     e.encerra();

@@ -4,7 +4,9 @@
 // attempt's start and end in the journal and told to the main process, on its standard
 // output, with its signs of life; the main process's word (its line's meters) read on its
 // standard input. It shows nothing: the link's status texts (what a window's panels show)
-// go nowhere; what an attempt did is read from the driver's result and the plan's row.
+// go nowhere; the driver tells it how each attempt began and ended (its result and the
+// result its plan row keeps).
+#include "AndamentoColeta.h"
 #include "ConfigColetor.h"
 #include "ContextoLink.h"
 #include "ServicoColetor.h"
@@ -21,10 +23,10 @@ class CicloColeta;
 
 namespace Coletor {
 
-class TrabalhadorColetor {
+class TrabalhadorColetor : private Coleta::AndamentoColeta {
 public:
     TrabalhadorColetor(ConfigColetor config, OpcoesServico opcoes);
-    ~TrabalhadorColetor();
+    ~TrabalhadorColetor() override;
     TrabalhadorColetor(const TrabalhadorColetor&) = delete;
     TrabalhadorColetor& operator=(const TrabalhadorColetor&) = delete;
 
@@ -33,13 +35,18 @@ public:
 
 private:
     void defineSerial(ComunicacaoLink& c);
-    void aposTick(int proximo);
     void lePlano();
-    void anotaTentativa();
     void sinalDeVida();
     bool leDoPrincipal();
-    void soltaPortaOciosa();
+    void soltaPortaOciosa(Coleta::EtapaPlano etapa);
     void encerraColeta();
+
+    // What the collection tells: a long run's progress gives signs of life, a tick's end
+    // looks after the plan and the database, an attempt's start and end are journalled.
+    void andamento(const Coleta::QuadroColeta& q) override;
+    void tickTerminado(const Coleta::QuadroColeta& q, Coleta::EtapaPlano etapa, int proximo) override;
+    void tentativaIniciada(const Coleta::TentativaPlano& t) override;
+    void tentativaTerminada(const Coleta::FimTentativa& f) override;
 
     ConfigColetor m_config;
     OpcoesServico m_opcoes;
@@ -47,7 +54,6 @@ private:
     BancoServico m_banco;
     std::shared_ptr<ContextoLink> m_link;
     std::unique_ptr<Coleta::CicloColeta> m_ciclo;
-    qint32 m_codAtual = 0;
     QString m_equipAtual;  // REF/SÉRIE of the attempt running
     qint64 m_ultimaReleitura = 0;
     QString m_causaPlano;  // why the plan's last reading failed (empty: it did not)

@@ -10,7 +10,7 @@ namespace Coleta {
 CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela, Relogio& relogio,
                          Dialogos& dialogos, std::function<QSqlDatabase()> db, OpcoesCiclo opcoes,
                          GanchosColeta ganchos)
-    : m_encerrar(std::move(opcoes.encerrar)), m_parar(std::move(opcoes.parar))
+    : m_encerrar(std::move(opcoes.encerrar)), m_parar(std::move(opcoes.parar)), m_andamento(opcoes.andamento)
 {
     const std::weak_ptr<ContextoLink> doLink = link;
     // The port's exchanges stop on the cycle's Cancelar and Fechar.
@@ -23,6 +23,7 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
         m_porta->defineAvisoSelecao(std::move(opcoes.avisoSelecao));
     // The pauses end at once on the stop request, as the exchanges do.
     ganchos.pausa = [this](std::chrono::milliseconds ms) { m_porta->pausa(ms); };
+    ganchos.andamento = m_andamento;
     if (opcoes.automatico)
         ganchos.autoAnalise = [this] {
             if (m_auto)
@@ -58,8 +59,9 @@ CicloColeta::CicloColeta(std::shared_ptr<ContextoLink> link, JanelaLink* janela,
         const int proximo = passo();
         if (proximo != EstadoColeta::kFechar && !m_timer.isActive())
             m_timer.start(proximo);
-        if (m_aposTick)
-            m_aposTick(proximo);
+        if (m_andamento)
+            m_andamento->tickTerminado(m_estado->quadro(),
+                                       m_auto ? m_auto->etapa() : EtapaPlano::Parado, proximo);
     });
 }
 

@@ -2,8 +2,8 @@
 // The collection's driver, without a window: the device port over the program's link, the
 // cycle's state (EstadoColeta), the automatic plan (ColetaAutomatica) and the single-shot
 // timer that ticks them and is armed again with the interval the tick gives. The
-// collection window and the collector service each hold one; what they show or log of
-// it they read after every tick.
+// collection window and the collector service each hold one and are told what it does
+// (AndamentoColeta): the window shows it, the service journals it.
 #include "ColetaAutomatica.h"
 #include "EstadoColeta.h"
 #include "PortaLink.h"
@@ -36,6 +36,9 @@ struct OpcoesCiclo {
     // A stop of the exchange under way asked for from outside (a signal): the run stops at
     // once as on Cancelar and keeps what it read.
     std::function<bool()> parar;
+    // Told of what the collection shows as it goes, of the end of every tick and of the
+    // attempts of the automatic plan; none: nobody is told.
+    AndamentoColeta* andamento = nullptr;
 };
 
 class CicloColeta {
@@ -47,10 +50,6 @@ public:
     ~CicloColeta();
     CicloColeta(const CicloColeta&) = delete;
     CicloColeta& operator=(const CicloColeta&) = delete;
-
-    // After every tick, with what the tick returned (EstadoColeta::kFechar: the cycle
-    // ended and the timer stays stopped).
-    void defineAposTick(std::function<void(int)> f) { m_aposTick = std::move(f); }
 
     // The timer: started with the cycle's interval, stopped (a suspension, the end).
     void inicia(int ms = EstadoColeta::kIntervaloMs);
@@ -74,7 +73,7 @@ private:
     std::unique_ptr<ColetaAutomatica> m_auto;
     std::function<bool()> m_encerrar;
     std::function<bool()> m_parar;
-    std::function<void(int)> m_aposTick;
+    AndamentoColeta* m_andamento = nullptr;
     QTimer m_timer;
     bool m_noTick = false;
 };

@@ -248,9 +248,25 @@ void ColetaAutomatica::encerra()
             l->alterada = true;
         }
         m_iEstadoAuto = 0;
-        m_codAtual = 0;
+        GravaPrograma();
+        terminaTentativa();
+        return;
     }
     GravaPrograma();
+}
+
+void ColetaAutomatica::terminaTentativa()
+{
+    if (m_codAtual == 0)
+        return;
+    FimTentativa f;
+    f.tentativa = m_tentativa;
+    f.resultado = m_estado.ultimo();
+    if (const LinhaPrograma* l = linhaAtual())
+        f.guardado = MensagemRes::Le(l->msg);
+    m_codAtual = 0;
+    if (AndamentoColeta* a = m_estado.andamentoColeta())
+        a->tentativaTerminada(f);
 }
 
 void ColetaAutomatica::fechaAposCancelar()
@@ -259,7 +275,7 @@ void ColetaAutomatica::fechaAposCancelar()
     m_estado.anotaMensagem(TextoRes(kTxtColetaTerminada));
     m_estado.defineStatus(TextoRes(kTxtPronto));
     m_iEstadoAuto = 0;
-    m_codAtual = 0;
+    terminaTentativa();
     m_estado.limpaSelecao();
 }
 
@@ -305,7 +321,7 @@ void ColetaAutomatica::AutoAnalise()
         GravaPrograma();
         if (!m_estado.coletar()) {
             m_iEstadoAuto = 1;
-            m_codAtual = 0;
+            terminaTentativa();
         }
         return;
     }
@@ -340,6 +356,9 @@ void ColetaAutomatica::inicioAtendido(LinhaPrograma& l)
     l.msg = MensagemRes::De(kTxtColetaIniciada).guarda();
     l.alterada = true;
     m_estado.defineColetar(true);
+    m_tentativa = TentativaPlano{l.codEquip, l.ref, l.serie, l.dtColeta, l.intervalo};
+    if (AndamentoColeta* a = m_estado.andamentoColeta())
+        a->tentativaIniciada(m_tentativa);
     if (m_pausa)
         m_pausa(std::chrono::milliseconds(200));
     GravaPrograma();

@@ -98,6 +98,7 @@ public:
     // What the window shows.
     // 0 idle, 1 waiting for a due equipment, 2 collecting, 3 closing after a cancel.
     int iEstadoAuto() const { return m_iEstadoAuto; }
+    EtapaPlano etapa() const { return EtapaPlano(m_iEstadoAuto); }
     const QList<LinhaPrograma>& programa() const { return m_programa; }
     const QString& lbLocal() const { return m_lbLocal; }  // the wait text
     bool lbLocalVisivel() const { return m_lbLocalVisivel; }
@@ -111,6 +112,9 @@ private:
     bool reserva(LinhaPrograma& l, const QDateTime& agora);
     LinhaPrograma* linhaAtual();
     void fechaAposCancelar();
+    // The attempt under way is over (its row written): who follows the collection is told
+    // how it ended.
+    void terminaTentativa();
 
     EstadoColeta& m_estado;
     std::function<QSqlDatabase()> m_db;
@@ -122,6 +126,7 @@ private:
     bool m_lbLocalVisivel = false;
     bool m_botSelEqHabilitado = true;
     qint32 m_codAtual = 0;
+    TentativaPlano m_tentativa;  // the attempt under way, as it began
     QString m_linha;
     std::optional<QList<qint32>> m_codigos;
     QSqlError m_erroLeitura;

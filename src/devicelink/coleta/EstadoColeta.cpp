@@ -262,7 +262,7 @@ void EstadoColeta::andamento(const QString* status)
         defineStat(MensagemRes::Literal(*status));
     }
     if (m_ganchos.andamento)
-        m_ganchos.andamento();
+        m_ganchos.andamento->andamento(quadro());
 }
 
 // The status panel at a run's end, as what happened: a failure by its device code (or the

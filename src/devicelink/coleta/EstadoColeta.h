@@ -2,6 +2,7 @@
 // The collection window's rules without its widgets: the equipment list, what can be
 // collected from the connected model, the provisional client codes, and the state the
 // window's timer tick drives (connect, identify, show the clock, run the collection).
+#include "AndamentoColeta.h"
 #include "ColetaConsumo.h"
 #include "PortaDispositivo.h"
 #include "MensagemRes.h"
@@ -65,9 +66,9 @@ struct GanchosColeta {
     std::function<void(std::chrono::milliseconds)> pausa;
     // The automatic cycle's step, at the start of every tick.
     std::function<void()> autoAnalise;
-    // What the window shows of a run changed while the run is on the stack (status,
-    // status panel, progress): the window shows it now, not after the tick.
-    std::function<void()> andamento;
+    // Told of what the collection shows while a run is on the stack (status, status
+    // panel, progress) and of the attempts of the automatic plan; none: nobody is told.
+    AndamentoColeta* andamento = nullptr;
     // The cycle's end (encerra()), before the port closes: the automatic cycle writes the
     // outcome of the attempt under way.
     std::function<void()> aoEncerrar;
@@ -123,14 +124,18 @@ public:
 
     // What the window shows.
     const QString& status() const { return m_status; }                   // lbStatus
-    const QString& painelStat() const { return m_painelStat; }           // status bar "stat"
+    const QString& painelStat() const { return m_painelStat; }           // the status panel
     // The status panel as what happened (its text's number and values): what an attempt
     // of the plan stores as its result, for each reader to see in their language.
     const MensagemRes& resultadoStat() const { return m_resultadoStat; }
-    // Status bar "dhc": the clock of the equipment chosen as last read (empty before a
+    // The clock panel: the clock of the equipment chosen as last read (empty before a
     // read, "- -" for a device behind the active server).
     const QString& painelDhc() const { return m_painelDhc; }
     int progresso() const { return m_progresso; }                        // of the area being read, 0 … 100
+    // The status line, the status panel and the progress as they are now.
+    QuadroColeta quadro() const { return {m_status, m_resultadoStat, m_progresso}; }
+    // Who is told of what the collection does (none: nobody).
+    AndamentoColeta* andamentoColeta() const { return m_ganchos.andamento; }
     bool botColetarHabilitado() const { return m_botColetarHabilitado; }
     bool coletando() const { return m_coletando; }
     const QList<QPair<QString, int>>& itensColetar() const { return m_itensColetar; }

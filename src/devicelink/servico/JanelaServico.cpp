@@ -12,11 +12,11 @@ JanelaServico::JanelaServico(QWidget* principal) : QDialog(principal)
 {
     m_sBar = new QStatusBar(this);
     m_sBar->setSizeGripEnabled(false);
-    for (const char* c : {"stat", "prot", "dhc"}) {
+    for (const PainelLink c : {PainelLink::Stat, PainelLink::Prot, PainelLink::Dhc}) {
         auto* p = new QLabel(this);
-        p->setObjectName(QLatin1String(c));
-        m_sBar->addWidget(p, QLatin1String(c) == QLatin1String("stat") ? 3 : 1);
-        m_paineis.insert(QLatin1String(c), p);
+        p->setObjectName(NomePainel(c));
+        m_sBar->addWidget(p, c == PainelLink::Stat ? 3 : 1);
+        m_paineis.insert(c, p);
     }
     vgMascara.Inicializa(QStringLiteral("EdBox"));
 }
@@ -58,14 +58,14 @@ void JanelaServico::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
 }
 
-void JanelaServico::DefinePainel(const QString& chave, const QString& texto)
+void JanelaServico::DefinePainel(PainelLink painel, const QString& texto)
 {
-    if (QLabel* p = m_paineis.value(chave))
+    if (QLabel* p = m_paineis.value(painel))
         p->setText(texto);
 }
 
-QString JanelaServico::Painel(const QString& chave) const
+QString JanelaServico::Painel(PainelLink painel) const
 {
-    const QLabel* p = m_paineis.value(chave);
+    const QLabel* p = m_paineis.value(painel);
     return p ? p->text() : QString();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The common frame of the support windows: a dialog with the link's status bar
-// (panels "stat", "prot" and "dhc").
+// (the panels of PainelLink).
 #include "ContextoLink.h"
 #include "clsMascara.h"
 
 #include <QDialog>
 #include <QHash>
+#include <QMap>
 
 class QLabel;
 class QLineEdit;
@@ -15,8 +16,8 @@ class JanelaServico : public QDialog, public JanelaLink {
     Q_OBJECT
 public:
     explicit JanelaServico(QWidget* principal = nullptr);
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -30,6 +31,6 @@ protected:
 
 private:
     QStatusBar* m_sBar;
-    QHash<QString, QLabel*> m_paineis;
+    QMap<PainelLink, QLabel*> m_paineis;
     bool m_semBotaoPadrao = false;
 };

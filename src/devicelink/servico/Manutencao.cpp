@@ -155,7 +155,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     selecao_.defineSelecao(s);
     temRelogio = modelo.relogio();
 
-    mostra(QStringLiteral("prot"), TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")
+    mostra(PainelLink::Prot, TextoRes(kTxtProt) + (meio_ == QLatin1String("S")   ? QStringLiteral("SERIAL")
                                                          : meio_ == QLatin1String("T") ? QStringLiteral("TCP/IP")
                                                                                        : QStringLiteral("CENTRAL")));
     carregaServicos();
@@ -171,7 +171,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
         }
     }
     bRelogioOk = false;
-    mostra(QStringLiteral("dhc"), temRelogio ? TextoRes(kTxtDataHora) : QString());
+    mostra(PainelLink::Dhc, temRelogio ? TextoRes(kTxtDataHora) : QString());
     iTick = 0;
     bTrocaEquip = false;
     porta_.status(TextoRes(kTxtConectando) + sSerie_ + QStringLiteral(" - ") + sRef_);
@@ -234,7 +234,7 @@ int EstadoManut::tick()
         }
         porta_.status(TextoRes(kTxtIdConcluida));
     }
-    // The port shows the clock it read ("dhc").
+    // The port shows the clock it read (its clock panel).
     if ((mudou || iTick == kTicksIdentificacao) && temRelogio)
         bRelogioOk = porta_.leRelogio().has_value();
     if (bExecutar)

@@ -17,8 +17,8 @@ class EstadoManut {
 public:
     static constexpr int kIntervaloMs = 900;
 
-    // The panels besides "stat" (the port's status): "prot" (the medium) and "dhc".
-    using Painel = std::function<void(const QString& chave, const QString& texto)>;
+    // The panels besides the status panel (the port's status): the medium and the clock.
+    using Painel = std::function<void(PainelLink painel, const QString& texto)>;
 
     // Clears the stop request: the console starts with the link free. painel: none, the
     // panels are not shown.
@@ -71,10 +71,10 @@ private:
     bool trocaAgora(bool& mudou);
     void carregaServicos();
     void executaComando();
-    void mostra(const QString& chave, const QString& texto)
+    void mostra(PainelLink painel, const QString& texto)
     {
         if (painel_)
-            painel_(chave, texto);
+            painel_(painel, texto);
     }
     int proximo() const { return bFechar ? -1 : kIntervaloMs; }
 

@@ -81,7 +81,7 @@ frmGateway::frmGateway(std::shared_ptr<ContextoLink> link, QWidget* principal)
     v->addWidget(label2);
     v->addLayout(b);
     v->addWidget(sBar());
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatus));
 
     m_tmComm.setInterval(ConfigGateway::kIntervaloMs);
     m_tmComm.setSingleShot(true);

@@ -67,7 +67,7 @@ frmInstRa::frmInstRa(std::shared_ptr<ContextoLink> link, QWidget* principal)
     v->addWidget(m_grid, 1);
     v->addWidget(sBar());
     mostraGrade(false);
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatus));
     montaGrade();
 
     // A command sent hides the device list again; a listing shows it, with the list that

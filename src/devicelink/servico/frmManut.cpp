@@ -25,7 +25,7 @@ constexpr int kTxtTituloManut = 4070, kTxtServico = 4075, kTxtExecutar = 4080, k
 frmManut::frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal)
     : JanelaServico(principal), m_porta(std::move(link), this),
       m_estado(m_porta, m_porta, Relogio::atual(), Dialogos::atual(), modData::vgConexao(),
-               [this](const QString& chave, const QString& texto) { DefinePainel(chave, texto); })
+               [this](PainelLink painel, const QString& texto) { DefinePainel(painel, texto); })
 {
     m_porta.defineAvisoSelecao(&SelecaoParaOPrograma);
     setObjectName(QStringLiteral("frmManut"));
@@ -56,7 +56,7 @@ frmManut::frmManut(std::shared_ptr<ContextoLink> link, QWidget* principal)
     b->addWidget(m_botFechar);
     v->addLayout(b);
     v->addWidget(sBar());
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatus));
 
     m_tmComm.setInterval(EstadoManut::kIntervaloMs);
     m_tmComm.setSingleShot(true);

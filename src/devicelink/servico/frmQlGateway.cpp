@@ -66,7 +66,7 @@ frmQlGateway::frmQlGateway(std::shared_ptr<ContextoLink> link, QWidget* principa
     m_edExterno->setText(LeConfig(kSecaoGateway, QStringLiteral("IP"), QStringLiteral("10.0.0.200")));
     m_edPorta->setText(
         QString::number(NumLng(LeConfig(kSecaoGateway, QStringLiteral("PORTA"), QStringLiteral("502")))));
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatus));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatus));
     m_q.defineEscolheArquivo([this](const QString& titulo, const QString& pasta, const QString& filtro) {
         return QFileDialog::getSaveFileName(this, titulo, pasta, filtro);
     });
@@ -115,7 +115,7 @@ void frmQlGateway::showEvent(QShowEvent* e)
     m_q.EncheLista();
     EncheLista();
     m_tmComm.start();
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtAguardando));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtAguardando));
 }
 
 void frmQlGateway::EncheLista()

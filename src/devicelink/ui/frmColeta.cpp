@@ -40,7 +40,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kPaineis[3] = {"stat", "prot", "dhc"};
 constexpr int kTxtAutomatica = 20835;
 constexpr int kTxtProgramacao = 20836;
 constexpr int kTxtMinimizar = 20837;
@@ -81,7 +80,7 @@ frmColeta::frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal, boo
     montaControles();
     criaCiclo(std::move(link));
     ligaControles();
-    DefinePainel(QStringLiteral("stat"), TextoRes(kTxtStatusComunicacao));
+    DefinePainel(PainelLink::Stat, TextoRes(kTxtStatusComunicacao));
 }
 
 void frmColeta::montaControles()
@@ -129,9 +128,9 @@ void frmColeta::montaControles()
     m_pb1->setValue(0);
     m_sBar = new QStatusBar(this);
     m_sBar->setSizeGripEnabled(false);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPaineisLink; ++i) {
         m_painel[i] = new QLabel(this);
-        m_painel[i]->setObjectName(QLatin1String(kPaineis[i]));
+        m_painel[i]->setObjectName(NomePainel(PainelLink(i)));
         if (i > 0)
             m_sBar->addWidget(m_painel[i], 1);
     }
@@ -181,9 +180,9 @@ void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
     opcoes.pausaPlano = [](std::chrono::milliseconds ms) { Aguarda(ms); };
     // The program is ending: the window goes with it, whatever the run was doing.
     opcoes.encerrar = [] { return Dialogos::encerramentoPedido(); };
+    opcoes.andamento = this;
     Coleta::GanchosColeta ganchos;
     ganchos.especifica = [this](const QList<Coleta::Lote>& lotes) { return frmEspCol::Especifica(this, lotes); };
-    ganchos.andamento = [this] { mostraAndamento(); };
     if (!bAuto)
         ganchos.gravaSelecao = [] { GravaSelecao(); };
     m_ciclo = std::make_unique<Coleta::CicloColeta>(std::move(link), this, Relogio::atual(), Dialogos::atual(),
@@ -191,7 +190,6 @@ void frmColeta::criaCiclo(std::shared_ptr<ContextoLink> link)
                                                     std::move(ganchos));
     m_estado = &m_ciclo->estado();
     m_auto = m_ciclo->automatica();
-    m_ciclo->defineAposTick([this](int proximo) { aposTick(proximo); });
     if (bAuto) {
         setWindowTitle(windowTitle() + TextoRes(kTxtAutomatica));
         connect(&Bandeja::instancia(), &Bandeja::ativado, this, [this] {
@@ -216,8 +214,8 @@ void frmColeta::ligaControles()
         q.prepare(QStringLiteral("SELECT LOCALIZACAO FROM EQUIP WHERE CODIGO=?"));
         q.addBindValue(p.value(2).toInt());
         m_lbLocal->setText(q.exec() && q.next() ? q.value(0).toString() : QString());
-        DefinePainel(QStringLiteral("dhc"), QString());
-        DefinePainel(QStringLiteral("stat"), QString());
+        DefinePainel(PainelLink::Dhc, QString());
+        DefinePainel(PainelLink::Stat, QString());
     });
     connect(m_cbColetar, &QComboBox::activated, this, [this](int) {
         if (!m_primeiraVez && m_botColetar->isEnabled())
@@ -256,25 +254,17 @@ frmColeta::~frmColeta()
     descarrega();
 }
 
-void frmColeta::DefinePainel(const QString& chave, const QString& texto)
+void frmColeta::DefinePainel(PainelLink painel, const QString& texto)
 {
-    for (int i = 0; i < 3; ++i)
-        if (chave == QLatin1String(kPaineis[i]))
-            m_painel[i]->setText(texto);
+    QLabel* l = m_painel[int(painel)];
+    l->setText(texto);
     // The status line takes the lines its text needs in the window's width (a window
     // does not follow a wrapping text's height by itself).
-    if (chave == QLatin1String(kPaineis[0]) && m_painel[0]->width() > 0)
-        m_painel[0]->setMinimumHeight(std::max(m_painel[0]->heightForWidth(m_painel[0]->width()),
-                                               m_painel[0]->fontMetrics().height()));
+    if (painel == PainelLink::Stat && l->width() > 0)
+        l->setMinimumHeight(std::max(l->heightForWidth(l->width()), l->fontMetrics().height()));
 }
 
-QString frmColeta::Painel(const QString& chave) const
-{
-    for (int i = 0; i < 3; ++i)
-        if (chave == QLatin1String(kPaineis[i]))
-            return m_painel[i]->text();
-    return {};
-}
+QString frmColeta::Painel(PainelLink painel) const { return m_painel[int(painel)]->text(); }
 
 void frmColeta::showEvent(QShowEvent* e)
 {
@@ -352,9 +342,9 @@ void frmColeta::closeEvent(QCloseEvent* e)
     done(QDialog::Rejected);
 }
 
-void frmColeta::aposTick(int proximo)
+void frmColeta::tickTerminado(const Coleta::QuadroColeta& q, Coleta::EtapaPlano, int proximo)
 {
-    mostra();
+    mostra(q);
     if (proximo < 0) {
         descarrega();
         done(QDialog::Rejected);
@@ -364,7 +354,7 @@ void frmColeta::aposTick(int proximo)
         AtualizaBandeja();
 }
 
-void frmColeta::mostra()
+void frmColeta::mostra(const Coleta::QuadroColeta& q)
 {
     const auto& e = *m_estado;
     if (!e.coletando() && m_cbColetar->count() != e.itensColetar().size()) {
@@ -373,17 +363,17 @@ void frmColeta::mostra()
             m_cbColetar->addItem(i.first, i.second);
         m_cbColetar->setCurrentIndex(e.itensColetar().isEmpty() || e.meio() == QLatin1String("A") ? -1 : 0);
     }
-    mostraAndamento();
+    andamento(q);
     // A choice not taken up yet: the panels keep what the choice showed.
     if (!e.trocaEquip())
-        DefinePainel(QStringLiteral("dhc"), e.painelDhc());
+        DefinePainel(PainelLink::Dhc, e.painelDhc());
     // The medium of the equipment chosen; none before a choice.
     const QString meio = e.temEquip() ? e.meio() : QString();
-    DefinePainel(QStringLiteral("prot"), TextoRes(109)
-                                             + (meio.isEmpty()                 ? QString()
-                                                : meio == QLatin1String("T")   ? QStringLiteral("TCP/IP")
-                                                : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
-                                                                             : QStringLiteral("SERIAL")));
+    DefinePainel(PainelLink::Prot, TextoRes(109)
+                                       + (meio.isEmpty()                 ? QString()
+                                          : meio == QLatin1String("T") ? QStringLiteral("TCP/IP")
+                                          : meio == QLatin1String("A") ? QStringLiteral("CENTRAL")
+                                                                       : QStringLiteral("SERIAL")));
     if (bAuto) {
         // The list follows the attempt by its equipment code.
         int indice = -1;
@@ -409,13 +399,12 @@ void frmColeta::mostra()
 
 // The cycle's status, status panel and progress: after each tick, and while a run on the
 // stack reads and stores.
-void frmColeta::mostraAndamento()
+void frmColeta::andamento(const Coleta::QuadroColeta& q)
 {
-    const auto& e = *m_estado;
-    m_lbStatus->setText(e.status());
-    if (!e.painelStat().isEmpty())
-        DefinePainel(QStringLiteral("stat"), e.painelStat());
-    m_pb1->setValue(e.progresso());
+    m_lbStatus->setText(q.status);
+    if (const QString painel = q.painel.texto(); !painel.isEmpty())
+        DefinePainel(PainelLink::Stat, painel);
+    m_pb1->setValue(q.progresso);
     mostraRotulosTeste();
 }
 
@@ -512,7 +501,7 @@ void frmColeta::botSelEq_Click()
     m_estado->mostraProgramados();
     m_lbStatus->setText(m_estado->status());
     m_estado->retoma();
-    DefinePainel(QStringLiteral("stat"), TextoRes(3131));
+    DefinePainel(PainelLink::Stat, TextoRes(3131));
     if (m_botColetar->isVisible() && m_botColetar->isEnabled())
         m_botColetar->click();
     m_ciclo->inicia();

@@ -2,7 +2,8 @@
 // The collection window: by hand, pick a registered meter, see it identified and its
 // clock, collect its memory; in automatic mode, run the collection plan unattended, in the
 // notification area if the user wants. A thin view over the collection's driver
-// (Coleta::CicloColeta): it shows what the cycle says after every tick.
+// (Coleta::CicloColeta): it shows what the cycle tells while a run reads and after every
+// tick.
 #include "CicloColeta.h"
 #include "ContextoLink.h"
 
@@ -18,7 +19,7 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 
-class frmColeta : public QDialog, public JanelaLink {
+class frmColeta : public QDialog, public JanelaLink, private Coleta::AndamentoColeta {
     Q_OBJECT
 public:
     explicit frmColeta(std::shared_ptr<ContextoLink> link, QWidget* principal = nullptr, bool automatico = false);
@@ -27,8 +28,8 @@ public:
     // Automatic mode (fixed at construction).
     const bool bAuto;
 
-    void DefinePainel(const QString& chave, const QString& texto) override;
-    QString Painel(const QString& chave) const override;
+    void DefinePainel(PainelLink painel, const QString& texto) override;
+    QString Painel(PainelLink painel) const override;
 
     const Coleta::EstadoColeta& estado() const { return m_ciclo->estado(); }
     QComboBox* cbEquip() const { return m_cbEquip; }
@@ -54,9 +55,9 @@ protected:
 
 private:
     void emFrente();
-    void aposTick(int proximo);
-    void mostra();
-    void mostraAndamento();
+    void andamento(const Coleta::QuadroColeta& q) override;
+    void tickTerminado(const Coleta::QuadroColeta& q, Coleta::EtapaPlano etapa, int proximo) override;
+    void mostra(const Coleta::QuadroColeta& q);
     void descarrega();
     void botSelEq_Click();
     void LePrograma();
@@ -95,5 +96,5 @@ private:
     void ligaControles();
     void mostraRotulosTeste();
     QStatusBar* m_sBar;
-    QLabel* m_painel[3];
+    QLabel* m_painel[kPaineisLink];
 };

@@ -196,7 +196,7 @@ TEST_F(Gateway, EnvioConfirmadoNoNovoEnderecoEGravado)
     cfg->pedeEnviar();
     cfg->tick();
     ASSERT_EQ(tcp.porta(), portaNova);  // the gateway took its settings
-    EXPECT_EQ(janela.Painel("stat"), TextoRes(5225));
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), TextoRes(5225));
     QSqlQuery q(modData::vgConexao());
     ASSERT_TRUE(q.exec("SELECT REF, SERIE, IP1, IP2, IP3, IP4, PORTA, IPDNS_EX, PORTAEX FROM TBGATEWAY"));
     ASSERT_TRUE(q.next());
@@ -346,7 +346,7 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
     PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
         EXPECT_EQ(f->windowTitle(), QString::fromUtf8(GetParam().titulo));
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
-            << f->Painel("stat").toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(f->lbEquip(0)->text(), QString::fromUtf8(GetParam().equip));
         QStringList rotulos;
         for (const QLabel* l : f->findChildren<QLabel*>())
@@ -377,12 +377,12 @@ TEST_P(GatewayJanela, PeloMenuLeAlteraEGrava)
         ASSERT_NE(ckExterno, nullptr);
         ckExterno->setChecked(false);
         f->botEnviar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel("stat").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(tcp.porta(), portaNova);
         // Found again at its new port and read there.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(5210) && f->EdBox(0)->text() == "127"; },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Stat) == TextoRes(5210) && f->EdBox(0)->text() == "127"; },
                                     20000))
-            << f->Painel("stat").toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(f->EdBox(12)->text(), porta);
         f->botFechar()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
@@ -415,7 +415,7 @@ TEST_P(GatewayJanela, PortaExternaForaDaFaixaRecusada)
     const QString porta = QString::number(portaNova).rightJustified(5, QLatin1Char('0'));
     PeloMenu<frmGateway>(p, "mnuCnfGateway", [&](frmGateway* f) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->EdBox(0)->text() == QLatin1String("010"); }, 15000))
-            << f->Painel("stat").toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         const char* novos[12] = {"127", "0", "0", "1", "127", "0", "0", "254", "255", "255", "255", "0"};
         for (int i = 0; i < 12; ++i)
             Digita(f->EdBox(i), QString::fromLatin1(novos[i]));
@@ -442,9 +442,9 @@ TEST_P(GatewayJanela, PortaExternaForaDaFaixaRecusada)
 
         Digita(externa, QStringLiteral("65535"));
         f->botEnviar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel("stat").toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(5210); }, 20000))
-            << f->Painel("stat").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return linhasGateway() == 1; }, 20000)) << f->Painel(PainelLink::Stat).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Stat) == TextoRes(5210); }, 20000))
+            << f->Painel(PainelLink::Stat).toStdString();
         f->botFechar()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
     });

@@ -73,7 +73,7 @@ TEST_P(RedeAtivaResultados, StatusECaixa)
     const QString rede = "NET01";
     const bool enviou = c.comando == 'K' ? i.verifica(rede) : c.comando == 'A' ? i.executa(rede, a, z) : i.lista(rede);
     EXPECT_TRUE(enviou);
-    EXPECT_EQ(janela.Painel("stat"), TextoRes(c.status));
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), TextoRes(c.status));
     ASSERT_EQ(dialogos->mostradas().size(), 1);
     EXPECT_EQ(dialogos->mostradas()[0].texto, c.caixa);
 }
@@ -214,7 +214,7 @@ TEST_F(RedeAtiva, PeloMenuInstalaEListaARedeDigitada)
         botExec->click();
         ASSERT_FALSE(servidor.comandos.isEmpty());
         EXPECT_EQ(servidor.comandos.last(), "@A" + QByteArray("NET07").leftJustified(32, ' ') + "005009#");
-        EXPECT_EQ(f->Painel("stat"), TextoRes(4130));
+        EXPECT_EQ(f->Painel(PainelLink::Stat), TextoRes(4130));
         ASSERT_FALSE(dialogos->mostradas().isEmpty());
         EXPECT_EQ(dialogos->mostradas().last().texto, TextoRes(311));
         EXPECT_EQ(f->EdBox(0)->text(), QStringLiteral("005"));

@@ -95,8 +95,8 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     m.trocaEquip(0);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
     // the line it connected to is the row's, and the device identified as it
-    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1480) + dev.serie + " - KM8530R"));
-    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1510)));
+    EXPECT_TRUE(janela.historico(PainelLink::Stat).contains(TextoRes(1480) + dev.serie + " - KM8530R"));
+    EXPECT_TRUE(janela.historico(PainelLink::Stat).contains(TextoRes(1510)));
     EXPECT_EQ(m.localizacao(), QStringLiteral("Subestação"));
     // Only the model's services, by name.
     ASSERT_EQ(m.servicos().size(), 2);
@@ -110,7 +110,7 @@ TEST_P(ManutencaoServicos, ExecutaOServicoDoModelo)
     };
     m.executa(GetParam().bobina);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
-    EXPECT_EQ(janela.Painel("stat"), QString::fromUtf8(GetParam().status));
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), QString::fromUtf8(GetParam().status));
     // The service goes out once: the next tick does not ask for it again.
     EXPECT_EQ(servicosPedidos(), 1);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
@@ -135,7 +135,7 @@ TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
     m.tick();
     ASSERT_FALSE(dialogos->mostradas().isEmpty());
     EXPECT_TRUE(dialogos->mostradas().last().texto.startsWith(TextoRes(1500)));
-    EXPECT_FALSE(janela.historico("stat").contains(TextoRes(1510)));
+    EXPECT_FALSE(janela.historico(PainelLink::Stat).contains(TextoRes(1510)));
     // no traffic until another line is picked: neither the service asked for nor the
     // identification the ticks repeat
     const int pedidos = dev.pedidos;

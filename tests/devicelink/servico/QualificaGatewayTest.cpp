@@ -239,7 +239,7 @@ TEST_F(Qualifica, GatewayEmModbusTcpComOLinkEmRtu)
     q->pedeComando(0);
     EXPECT_EQ(q->tick(), QualificaGateway::kIntervaloMs);
     EXPECT_EQ(q->gateways()[0].resultado, " - OK");
-    EXPECT_EQ(janela.Painel("stat"), TextoRes(9757));
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), TextoRes(9757));
 }
 
 TEST_F(Qualifica, PortaForaDaFaixaRecusada)
@@ -370,8 +370,8 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botComando(1)->isEnabled(); }, 5000));
         f->botComando(1)->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel("stat") == TextoRes(9752); }, 60000))
-            << f->Painel("stat").toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->Painel(PainelLink::Stat) == TextoRes(9752); }, 60000))
+            << f->Painel(PainelLink::Stat).toStdString();
         EXPECT_EQ(a.reconstrucoes, 1);
 
         // The save dialog: it starts in the documents folder; the name is typed without
@@ -401,7 +401,7 @@ TEST_P(QualificaJanela, PeloMenuTestaReconstroiEListaRegistrando)
         salva.start();
         f->botComando(2)->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !abertos.isEmpty() && f->botComando(2)->isEnabled(); }, 20000))
-            << f->Painel("stat").toStdString();
+            << f->Painel(PainelLink::Stat).toStdString();
         salva.stop();
         EXPECT_TRUE(salvou);
         EXPECT_EQ(pastaVista, QDir(Caminhos::documentos()).absolutePath());

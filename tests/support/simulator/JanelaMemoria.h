@@ -3,20 +3,20 @@
 // reads of a link's notices when no window is open.
 #include "ContextoLink.h"
 
-#include <QHash>
+#include <QMap>
 #include <QStringList>
 
 class JanelaLinkMemoria : public JanelaLink {
 public:
-    void DefinePainel(const QString& chave, const QString& texto) override
+    void DefinePainel(PainelLink painel, const QString& texto) override
     {
-        paineis_[chave] = texto;
-        historico_[chave].append(texto);
+        paineis_[painel] = texto;
+        historico_[painel].append(texto);
     }
-    QString Painel(const QString& chave) const override { return paineis_.value(chave); }
-    QStringList historico(const QString& chave) const { return historico_.value(chave); }
+    QString Painel(PainelLink painel) const override { return paineis_.value(painel); }
+    QStringList historico(PainelLink painel) const { return historico_.value(painel); }
 
 private:
-    QHash<QString, QString> paineis_;
-    QHash<QString, QStringList> historico_;
+    QMap<PainelLink, QString> paineis_;
+    QMap<PainelLink, QStringList> historico_;
 };
