@@ -155,7 +155,7 @@ frmOnLine::frmOnLine(std::shared_ptr<ContextoLink> link, QWidget* pai, QSqlDatab
         barra->addWidget(l, p == PainelLink::Stat ? 3 : 1);
     }
     geral->addLayout(barra);
-    DefinePainel(QStringLiteral("stat"), TextoRes(9917));
+    DefinePainel(PainelLink::Stat, TextoRes(9917));
     montaPaginas();
     tomaHorarioPonta();
 
