@@ -907,7 +907,7 @@ TEST_F(AutomaticaPrincipal, PlanoIlegivelRelatado)
             ASSERT_EQ(dialogos->mostradas().size(), c.perguntas);
             for (const auto& m : dialogos->mostradas()) {
                 EXPECT_EQ(m.botoes, Dialogos::AbortarRepetirIgnorar);
-                EXPECT_TRUE(m.texto.contains(QStringLiteral("modMain, CarregaPrograma"))) << m.texto.toStdString();
+                EXPECT_TRUE(m.texto.contains(QStringLiteral("frmColeta, CarregaPrograma"))) << m.texto.toStdString();
             }
             EXPECT_EQ(f->automatica()->nProgramados(), c.programados);
             EXPECT_EQ(f->botColetar()->isEnabled(), c.programados > 0);
@@ -922,12 +922,15 @@ TEST_F(AutomaticaPrincipal, PlanoIlegivelRelatado)
     }
 }
 
-// Nothing programmed: no collection stops with the window, so it closes without asking,
-// by its button or by the title bar's (Esc), in either language.
+// Nothing programmed (a meter registered, none in the plan): no collection stops with the
+// window, so it closes without asking, by its button or by the title bar's (Esc), in either
+// language.
 TEST_F(AutomaticaPrincipal, SemProgramadosFechaSemPerguntar)
 {
     link().servicos.texto = [](int n) { return TextoRes(n); };
     RegistraJanelasColeta(link_);
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                                                "VALUES (9, 'KM8530R', '000009', 'S', 1)")));
     for (int lingua : {0, 30000}) {
         for (bool peloBotao : {true, false}) {
             SCOPED_TRACE(std::to_string(lingua) + (peloBotao ? " botao" : " esc"));

@@ -1,6 +1,7 @@
 // The automatic collection window taken to a real tray: CTest runs this binary through
 // run-with-tray.sh, which starts an X server with a tray on it (xcb). Run by hand without
 // a tray, the test skips.
+#include "Banco.h"
 #include "Bandeja.h"
 #include "Dialeto.h"
 #include "JanelaPrincipalTeste.h"
@@ -46,6 +47,9 @@ protected:
             return;
         link().servicos.texto = [](int n) { return TextoRes(n); };
         RegistraJanelasColeta(link_);
+        // a meter registered: with none at all the window says so and closes
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                                                    "VALUES (9, 'KM8530R', '000009', 'S', 1)")));
     }
     void TearDown() override
     {

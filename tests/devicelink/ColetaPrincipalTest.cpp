@@ -5,6 +5,7 @@
 #include "PortasSeriais.h"
 #include "ConsultasTeste.h"
 #include "DialogoTexto.h"
+#include "DialogosRoteiro.h"
 #include "Registros.h"
 #include "Banco.h"
 #include "Dialeto.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -485,6 +487,120 @@ TEST_P(ColetaPrincipal, AndamentoDaColetaNaJanela)
         EXPECT_EQ(barraNoFim, 100);
         TearDown();
         SetUp();
+    }
+}
+
+// Scripted boxes; at the box numbered consertaNa (from 1) the equipment register is made
+// readable again before the answer.
+class DialogosQueConsertamALista : public DialogosRoteiro {
+public:
+    DialogosQueConsertamALista() : DialogosRoteiro(true) {}
+    Resposta mostra(const Mensagem& m) override
+    {
+        if (mostradas().size() + 1 == consertaNa) {
+            EXPECT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN SERIE_FORA TO SERIE")));
+        }
+        return DialogosRoteiro::mostra(m);
+    }
+    qsizetype consertaNa = 0;
+};
+
+// The equipment list of the window's opening. A register that cannot be read is reported
+// (after the plan's own report in automatic mode) and never taken for one with nothing in
+// it: Retry reads it again; given up, the window stays open with an empty list. Only a
+// register without any equipment says so and closes the window, in either mode; the plan's
+// equipment alone leaves the manual list empty and the window open.
+TEST_P(ColetaPrincipal, ListaIlegivelRelatada)
+{
+    if (GetParam() != Meio::ModbusTcp)
+        GTEST_SKIP() << "no device is reached";
+    link().servicos.texto = [](int n) { return TextoRes(n); };
+    RegistraJanelasColeta(link_);
+    const char* lista = "frmColeta, Form_Activate";
+    const char* plano = "frmColeta, CarregaPrograma";
+    using D = Dialogos;
+    const struct Caso {
+        const char* nome;
+        bool automatica;
+        std::vector<int> codigos;  // 9 collected by hand, 10 in the automatic plan
+        bool ilegivel;
+        std::vector<D::Resposta> respostas;
+        qsizetype consertaNa;
+        std::vector<const char*> relatos;  // where each report came from, in order
+        int itens;
+        bool fecha;  // "no equipment to collect", and the window unloads
+    } casos[] = {
+        {"manual abortar", false, {9, 10}, true, {D::Abortar}, 0, {lista}, 0, false},
+        {"manual repetir ainda ilegivel e ignorar", false, {9, 10}, true, {D::Repetir, D::Ignorar}, 0, {lista, lista}, 0, false},
+        {"manual repetir depois de consertada", false, {9, 10}, true, {D::Repetir}, 1, {lista}, 1, false},
+        {"automatica abortar", true, {9, 10}, true, {D::Ignorar, D::Abortar}, 0, {plano, lista}, 0, false},
+        {"automatica repetir depois de consertada", true, {9, 10}, true, {D::Ignorar, D::Repetir}, 2, {plano, lista}, 2, false},
+        {"manual so o plano", false, {10}, false, {}, 0, {}, 0, false},
+        {"manual nenhum equipamento", false, {}, false, {}, 0, {}, 0, true},
+        {"automatica nenhum equipamento", true, {}, false, {}, 0, {}, 0, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM EQUIP")));
+        for (const int codigo : c.codigos) {
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                                   QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER, IP, PORTA, COLETA_AUTO) "
+                                                  "VALUES (?, 'KM8530R', ?, 'T', 1, '127.0.0.1', 1, ?)"),
+                                   {codigo, QStringLiteral("%1D").arg(codigo, 5, 10, QLatin1Char('0')), codigo == 10 ? 1 : 0}));
+        }
+        if (c.ilegivel) {
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN SERIE TO SERIE_FORA")));
+        }
+        auto d = std::make_unique<DialogosQueConsertamALista>();
+        d->defineSemRoteiro(Dialogos::Ok);
+        d->consertaNa = c.consertaNa;
+        for (const D::Resposta r : c.respostas)
+            d->responde(r);
+        dialogos = std::move(d);
+        const auto confere = [&](frmColeta* f) {
+            if (c.fecha) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+                return;
+            }
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->cbEquip()->count(), c.itens);
+        };
+        {
+            Principal p;
+            p.servicos.configuracoes = [] {};
+            p.HabilitaMenus();
+            if (c.automatica) {
+                p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+                QPointer<frmColeta> f = p.findChild<frmColeta*>();
+                ASSERT_FALSE(f.isNull());
+                if (!c.fecha) {
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+                }
+                confere(f);
+                if (!f.isNull() && f->isVisible())
+                    f->botFechar()->click();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+            } else {
+                PeloMenu<frmColeta>(p, "mnuColeta", confere);
+            }
+        }
+        QStringList relatos, avisos;
+        for (const auto& m : dialogos->mostradas()) {
+            if (m.botoes == Dialogos::AbortarRepetirIgnorar)
+                relatos << (m.texto.contains(QLatin1String(lista))   ? QLatin1String(lista)
+                            : m.texto.contains(QLatin1String(plano)) ? QLatin1String(plano)
+                                                                     : m.texto);
+            else
+                avisos << m.texto;
+        }
+        QStringList esperados;
+        for (const char* r : c.relatos)
+            esperados << QLatin1String(r);
+        EXPECT_EQ(relatos, esperados);
+        EXPECT_EQ(avisos.contains(TextoRes(20142)), c.fecha) << avisos.join(u'|').toStdString();
+        if (c.ilegivel && c.consertaNa == 0) {
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("ALTER TABLE EQUIP ALTER COLUMN SERIE_FORA TO SERIE")));
+        }
     }
 }
 

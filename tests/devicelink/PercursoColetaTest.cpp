@@ -46,6 +46,12 @@ public:
             dados_[bancoUltimo_][ultimo_ - ei_] = Registro(kBase.addSecs(900 * seq_++));
         }
     }
+    // Erases the records from address de to ate of a bank, as a cleared part of the memory.
+    void apaga(int banco, int de, int ate)
+    {
+        for (int a = de; a <= ate; ++a)
+            dados_[banco][a - ei_] = QByteArray(32, char(0xFF));
+    }
     int escrita() const { return std::max(ultimo_, ei_); }
     int bancoEscrita() const { return bancoUltimo_; }
 
@@ -344,6 +350,23 @@ TEST(PercursoColeta, RegistrosApagados)
         ASSERT_EQ(Corre(m, {0, 1000, 2}, p), PercursoMemoria::Fim::Terminou);
         EXPECT_EQ(m.gravados, m.todos());
         EXPECT_EQ(m.posicoes.last().endereco, 9);
+        EXPECT_EQ(m.posicoes.last().banco, 1);
+    }
+    {
+        // The erased run in a bank before the last: the next bank is read from its first
+        // record on, none of its first block left out.
+        MemoriaTabela m(0, 1000, 3);
+        m.grava(1001 + 50);  // bank 0 full, bank 1 up to 49
+        m.apaga(0, 100, 1000);
+        PosicaoArea p;
+        p.lido = 0;
+        p.bancoLido = 0;
+        p.dtLido = kBase.addDays(-1);
+        ASSERT_EQ(Corre(m, {0, 1000, 3}, p), PercursoMemoria::Fim::Terminou);
+        EXPECT_EQ(m.todos().size(), 150);
+        EXPECT_EQ(m.gravados, m.todos());
+        EXPECT_TRUE(m.gravados.contains(MemoriaTabela::Instante(1001)));  // bank 1, record 0
+        EXPECT_EQ(m.posicoes.last().endereco, 49);
         EXPECT_EQ(m.posicoes.last().banco, 1);
     }
 }

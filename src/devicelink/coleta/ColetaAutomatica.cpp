@@ -2,6 +2,7 @@
 
 #include "Conversoes.h"
 #include "Dialeto.h"
+#include "ModelosEquipamento.h"
 #include "PlanoAutomatico.h"
 #include "Relogio.h"
 #include "Textos.h"
@@ -48,15 +49,23 @@ QuadroBandeja EscolheQuadroBandeja(int iEstadoAuto, int quadro)
 
 QDateTime DataNuncaColetada() { return QDateTime(QDate(1980, 1, 1), QTime(0, 0)); }
 
-QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
+QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db, bool* ok, QSqlError* erro)
 {
     QList<ItemEquip> r;
+    // without the model rows no model is known to collect: that is no empty list
+    if (const QSqlError e = Modelos::DoBanco(db)->erro(); e.isValid()) {
+        Modelos::Releia(db);
+        if (ok)
+            *ok = false;
+        if (erro)
+            *erro = e;
+        return r;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT E.CODIGO, E.SERIE, E.REF FROM EQUIP E WHERE ") + CondicaoColetaAutomatica(db)
-                + QStringLiteral(" ORDER BY E.REF, E.SERIE")))
-        return r;
-    while (q.next()) {
+    const bool lido = q.exec(QStringLiteral("SELECT E.CODIGO, E.SERIE, E.REF FROM EQUIP E WHERE ")
+                             + CondicaoColetaAutomatica(db) + QStringLiteral(" ORDER BY E.REF, E.SERIE"));
+    while (lido && q.next()) {
         ItemEquip i;
         i.codigo = q.value(0).toInt();
         i.serie = q.value(1).toString().trimmed();
@@ -64,7 +73,12 @@ QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db)
         i.texto = TextoItemEquip(i.serie, i.ref);
         r.append(i);
     }
-    return r;
+    const bool inteiro = lido && !q.lastError().isValid();
+    if (ok)
+        *ok = inteiro;
+    if (erro)
+        *erro = inteiro ? QSqlError() : q.lastError();
+    return inteiro ? r : QList<ItemEquip>{};
 }
 
 QString LinhaComunicacao(const QString& meio, const QString& ip, int porta)

@@ -32,7 +32,8 @@ struct LinhaPrograma {
 QDateTime DataNuncaColetada();
 
 // The equipment the automatic collection can take, for the window's list (with codes).
-QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db);
+// A read that failed (ok false, erro why) lists nothing.
+QList<ItemEquip> ListaEquipAutomatica(QSqlDatabase db, bool* ok = nullptr, QSqlError* erro = nullptr);
 
 // The communication line an equipment is reached through, as the link points at it: the
 // serial line ("S": the serial port or the USB bridge the link searches for), a TCP

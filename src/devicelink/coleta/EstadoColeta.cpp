@@ -11,6 +11,7 @@
 #include "Textos.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace Coleta {
@@ -21,7 +22,19 @@ QString TextoItemEquip(const QString& serie, const QString& ref)
            + ref.trimmed().rightJustified(9, QLatin1Char(' '), true);
 }
 
-QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
+bool SemEquipamentos(QSqlDatabase db, bool* ok, QSqlError* erro)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool lido = q.exec(QStringLiteral("SELECT COUNT(*) FROM EQUIP")) && q.next();
+    if (ok)
+        *ok = lido;
+    if (erro)
+        *erro = lido ? QSqlError() : q.lastError();
+    return lido && q.value(0).toLongLong() == 0;
+}
+
+QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico, bool* ok, QSqlError* erro)
 {
     // The models whose registers are collected, as the database's model rows say. In
     // manual mode the equipment of the automatic plan is left to the automatic collection.
@@ -31,13 +44,21 @@ QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
     sql += QStringLiteral(" ORDER BY E.REF, E.SERIE");
     QList<ItemEquip> r;
     const std::shared_ptr<const Modelos::CatalogoModelos> catalogo = Modelos::DoBanco(db);
+    if (catalogo->erro().isValid()) {
+        // without the model rows no model is known to collect: that is no empty list
+        Modelos::Releia(db);
+        if (ok)
+            *ok = false;
+        if (erro)
+            *erro = catalogo->erro();
+        return r;
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(sql))
-        return r;
+    const bool lido = q.exec(sql);
     // a site's meters share a few models: each model's answer is asked once
     QHash<QString, bool> coletaveis;
-    while (q.next()) {
+    while (lido && q.next()) {
         const QString ref = q.value(1).toString();
         auto c = coletaveis.constFind(ref);
         if (c == coletaveis.cend())
@@ -51,7 +72,14 @@ QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico)
         i.texto = TextoItemEquip(i.serie, i.ref);
         r.append(i);
     }
-    return r;
+    // A read that failed part way lists nothing: the equipment after the failure would be
+    // missing without a word.
+    const bool inteiro = lido && !q.lastError().isValid();
+    if (ok)
+        *ok = inteiro;
+    if (erro)
+        *erro = inteiro ? QSqlError() : q.lastError();
+    return inteiro ? r : QList<ItemEquip>{};
 }
 
 QList<QPair<QString, int>> PreencheColetar(const ContextoColetar& c)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -31,7 +32,11 @@ struct ItemEquip {
 };
 // The equipment whose models collect registers; in manual mode without the equipment of
 // the automatic plan. One query over EQUIP and DET_EQUIP, ordered by model and serial.
-QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico);
+// A read that failed (ok false, erro why) lists nothing.
+QList<ItemEquip> ListaEquipColeta(QSqlDatabase db, bool automatico, bool* ok = nullptr, QSqlError* erro = nullptr);
+// Whether the equipment table holds no row at all; ok false (erro why) when it could not
+// be read, and then it is not said to be empty.
+bool SemEquipamentos(QSqlDatabase db, bool* ok = nullptr, QSqlError* erro = nullptr);
 QString TextoItemEquip(const QString& serie, const QString& ref);
 
 // What can be collected from a model: (text, item data) in list order.

@@ -105,8 +105,8 @@ void EstadoManut::carregaServicos()
         servicos_.append({q.value(0).toString(), q.value(1).toInt()});
 }
 
-// Steps 2.1-2.9 of an equipment change. False when the window must close (a row is missing).
-bool EstadoManut::trocaAgora(bool& mudou)
+// An equipment change: the line closed, the rows read, the serial line opened.
+EstadoManut::Troca EstadoManut::trocaAgora()
 {
     porta_.fecha();
     porta_.defineParar(false);
@@ -128,7 +128,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     if (!q.exec() || !q.next()) {
         dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie_, sRef_), Dialogos::SoOk, Dialogos::Critico,
                            TextoRes(kTxtAtencao));
-        return false;
+        return Troca::Fecha;
     }
     s.codigo = q.value(0).toInt();
     s.meio = q.value(1).toString();
@@ -148,7 +148,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     if (!modelo.linha()) {
         dialogos_.pergunta(TextoRes(kTxtSemLinha).arg(sSerie_, sRef_), Dialogos::SoOk, Dialogos::Critico,
                            TextoRes(kTxtAtencao));
-        return false;
+        return Troca::Fecha;
     }
     s.tipoEquip = modelo.familia();
     s.velocidade = taxa != 0 ? taxa : modelo.velocidade();
@@ -164,10 +164,12 @@ bool EstadoManut::trocaAgora(bool& mudou)
     if (meio_ == QLatin1String("S")) {
         // The console's serial line is the one configured, not a port a search found since.
         selecao_.voltaPortaConfigurada();
+        // Not opened: this tick asks the device nothing; the next ones go on with this
+        // equipment (its identification reports the line at its turn).
         if (!porta_.conecta()) {
             porta_.status(TextoRes(kTxtNaoConectou));
             bTrocaEquip = false;
-            return true;
+            return Troca::FimDoTick;
         }
     }
     bRelogioOk = false;
@@ -176,8 +178,7 @@ bool EstadoManut::trocaAgora(bool& mudou)
     bTrocaEquip = false;
     porta_.status(TextoRes(kTxtConectando) + sSerie_ + QStringLiteral(" - ") + sRef_);
     GravaSelecao();
-    mudou = true;
-    return true;
+    return Troca::Segue;
 }
 
 int EstadoManut::tick()
@@ -185,11 +186,14 @@ int EstadoManut::tick()
     // An ending program closes the window.
     if (bFechar || Dialogos::encerramentoPedido())
         return -1;
-    bool mudou = false;
-    if (bTrocaEquip && !trocaAgora(mudou))
+    const bool troca = bTrocaEquip;
+    const Troca t = troca ? trocaAgora() : Troca::Segue;
+    if (t == Troca::Fecha)
         return -1;
-    if (bTrocaEquip)
-        return proximo();  // the serial connection failed
+    if (t == Troca::FimDoTick)
+        return proximo();
+    // the tick of a change reads the clock whatever the tick count
+    const bool mudou = troca;
 
     if (sSerie_.trimmed().isEmpty() || sRef_.trimmed().isEmpty())
         return proximo();

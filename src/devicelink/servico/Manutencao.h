@@ -68,7 +68,10 @@ private:
     bool bExecutar = false;
     bool bRelogioOk = false;
 
-    bool trocaAgora(bool& mudou);
+    // What an equipment change leaves to its tick: the window closes (a row is missing),
+    // the tick ends (the serial line did not open), or it goes on with the equipment.
+    enum class Troca { Fecha, FimDoTick, Segue };
+    Troca trocaAgora();
     void carregaServicos();
     void executaComando();
     void mostra(PainelLink painel, const QString& texto)

@@ -293,9 +293,9 @@ void frmColeta::showEvent(QShowEvent* e)
         m_lbStatus->setText(m_estado->status());
         AtualizaBotoesAuto();
     }
-    const auto itens = bAuto ? Coleta::ListaEquipAutomatica(modData::vgConexao())
-                             : Coleta::ListaEquipColeta(modData::vgConexao(), false);
-    if (itens.isEmpty() && !bAuto) {
+    bool semEquipamentos = false;
+    const QList<Coleta::ItemEquip> itens = LeEquipamentos(semEquipamentos);
+    if (semEquipamentos) {
         Dialogos::atual().avisa(TextoRes(20142), TextoRes(kTxtAtencao));
         QTimer::singleShot(0, this, [this] { descarrega(); done(QDialog::Rejected); });
         return;
@@ -479,10 +479,35 @@ void frmColeta::LePrograma()
     while (!m_auto->CarregaPrograma()) {
         const QSqlError& e = m_auto->erroLeitura();
         DefineErro(e.nativeErrorCode().toInt(), e.text(), QStringLiteral("Banco de dados"));
-        const int resposta = TrataErro(QStringLiteral("modMain, CarregaPrograma"));
+        const int resposta = TrataErro(QStringLiteral("frmColeta, CarregaPrograma"));
         LimpaErro();
         if (resposta != Dialogos::Repetir)
             break;
+    }
+}
+
+// The equipment of the list, read at the first activation. A register with no equipment at
+// all closes the window; one that cannot be read is reported, never taken for an empty
+// one: Retry reads it again; given up, the list stays empty and Fechar closes the window.
+QList<Coleta::ItemEquip> frmColeta::LeEquipamentos(bool& semEquipamentos)
+{
+    const QSqlDatabase db = modData::vgConexao();
+    for (;;) {
+        bool ok = false;
+        QSqlError e;
+        semEquipamentos = Coleta::SemEquipamentos(db, &ok, &e);
+        if (ok) {
+            const auto itens =
+                bAuto ? Coleta::ListaEquipAutomatica(db, &ok, &e) : Coleta::ListaEquipColeta(db, false, &ok, &e);
+            if (ok)
+                return itens;
+        }
+        semEquipamentos = false;
+        DefineErro(e.nativeErrorCode().toInt(), e.text(), QStringLiteral("Banco de dados"));
+        const int resposta = TrataErro(QStringLiteral("frmColeta, Form_Activate"));
+        LimpaErro();
+        if (resposta != Dialogos::Repetir)
+            return {};
     }
 }
 

@@ -61,6 +61,7 @@ private:
     void descarrega();
     void botSelEq_Click();
     void LePrograma();
+    QList<Coleta::ItemEquip> LeEquipamentos(bool& semEquipamentos);
     void AtualizaBotoesAuto();
     void AtualizaBandeja();
     static QIcon IconeBandeja(const QIcon& base, int quadro);

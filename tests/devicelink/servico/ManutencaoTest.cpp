@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <algorithm>
 
 void RegistraJanelasServico(const std::shared_ptr<ContextoLink>& link);
@@ -143,6 +144,31 @@ TEST_F(Manutencao, OutroEquipamentoNaLinhaDeixaOConsoleParado)
     for (int i = 0; i < 21; ++i)
         m.tick();
     EXPECT_EQ(dev.pedidos, pedidos);
+}
+
+// A serial line that does not open on an equipment change: that tick says so and asks the
+// device nothing; the next tick goes on with the equipment and asks its identification
+// (Fechar, pressed meanwhile, ends the wait for it).
+TEST_F(Manutencao, LinhaSerialQueNaoAbreEncerraOTick)
+{
+    auto portas = std::make_shared<PortasDoTeste>();  // no serial port on this machine
+    link().servicos.portas = portas;
+    definePortaSerial(link(), 1);
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET MEIO='S' WHERE CODIGO=9")));
+    EstadoManut m(porta, porta, Relogio::atual(), *dialogos, modData::vgConexao());
+    ASSERT_TRUE(m.carregaEquipamentos());
+    m.trocaEquip(0);
+    EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
+    EXPECT_EQ(janela.Painel("stat"), TextoRes(123));
+    EXPECT_FALSE(janela.historico("stat").contains(TextoRes(1515)));
+    EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
+
+    QTimer fechar;
+    fechar.setSingleShot(true);
+    QObject::connect(&fechar, &QTimer::timeout, [&] { m.fecha(); });
+    fechar.start(300);
+    EXPECT_EQ(m.tick(), -1);
+    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1515)));
 }
 
 // An error report in the tick answered Abort: the console keeps its timer, so Fechar
