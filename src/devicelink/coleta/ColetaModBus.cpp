@@ -792,7 +792,10 @@ void ColetaModBus::conclui()
         QString t = TextoRes(20110);
         if (m_res.implausiveis > 0)
             t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
-        mostra(t);
+        // The status line is ready for the next run; the status panel keeps how this one
+        // ended.
+        mostra(TextoRes(20109));
+        mostraPainel(t);
         // the operator who waits for the run hears its end
         if (!m_op.automatico)
             m_dev.bip();
