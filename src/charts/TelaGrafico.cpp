@@ -654,7 +654,7 @@ void TelaGrafico::LeColetas()
         }
     b.unblock();
     cbColeta->setCurrentIndex(-1);
-    cbColeta->setCurrentIndex(cbColeta->count() == 2 ? 1 : 0);
+    cbColeta->setCurrentIndex(p_.escolheColetaUnica && cbColeta->count() == 2 ? 1 : 0);
 }
 
 void TelaGrafico::cbColeta_Click()
@@ -1089,7 +1089,8 @@ void TelaGrafico::botConfig_Click()
     ajustaDialogo(d);
     d.exec();
     selecaoEmUso_ = modEquipamento::vgVSel;
-    AtualizaDescTabs();
+    if (p_.descricoesAposAjustes)
+        AtualizaDescTabs();
     filtrosMudaram_ = true;
 }
 
