@@ -445,11 +445,28 @@ TEST_F(GrafRegistros, ConsumptionKeepsOneSeriesPerChannel)
     EXPECT_NEAR(Ponto(Grafico(mes, 1), 1, 2), 11, 1e-9);
 }
 
-TEST_F(GrafRegistros, AValueBelowZeroIsDrawnOnAnEmptyPoint)
+// A value below 0 (a broken counter) is never drawn, a row's or a day's average; 0 is.
+TEST_F(GrafRegistros, AValueBelowZeroIsNeverDrawn)
 {
-    Consumo(1, kDia, 1, -5);
-    const ResultadoMontagem r = MontaGrafConsCol(banco->db(), Pedido(1, TipoPeriodo::Periodo, kDia, kDia.addSecs(600)), {1});
-    EXPECT_NEAR(Ponto(Grafico(r, 1), 1), -5, 1e-9);
+    struct Caso {
+        TipoPeriodo modo;
+        double valor;
+        bool desenhado;
+    };
+    for (const Caso& c : {Caso{TipoPeriodo::Periodo, -5, false}, Caso{TipoPeriodo::Periodo, 0, true},
+                          Caso{TipoPeriodo::Mensal, -5, false}, Caso{TipoPeriodo::Mensal, 0, true}}) {
+        SCOPED_TRACE(std::to_string(int(c.modo)) + " " + std::to_string(c.valor));
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM MED_CONSUMO")));
+        Consumo(1, kDia, 1, c.valor);
+        const ResultadoMontagem r = MontaGrafConsCol(
+            banco->db(), Pedido(1, c.modo, kDia, c.modo == TipoPeriodo::Mensal ? kDia.addDays(30) : kDia.addSecs(600)),
+            {1});
+        const double p = Ponto(Grafico(r, 1), 1);
+        EXPECT_EQ(!std::isnan(p), c.desenhado) << p;
+        if (c.desenhado) {
+            EXPECT_NEAR(p, c.valor, 1e-9);
+        }
+    }
 }
 
 TEST_F(GrafRegistros, DigitalInputsFlowAndMeanFlow)
