@@ -796,14 +796,19 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
         ok = false;
     }
     std::vector<bool> feitos(size_t(p_.nGraficos) + 1, false);
-    // A cancelled build only marks its charts: drawing them whole would hold the screen.
-    if (ok && !r.cancelado) {
+    // A cancelled build shows what it read, marked cancelled; of its charts only the one on
+    // view is painted now, the others when they come forward (GrafSize), so a cancel
+    // returns at once.
+    if (ok) {
         for (const auto& g : r.graficos) {
             const int i = indiceDe(g);
             if (i < 1 || i > p_.nGraficos)
                 continue;
             feitos[size_t(i)] = true;
-            desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
+            if (r.cancelado)
+                desenhaGrafico(i, &g, QStringLiteral("CL"), true, i == atual_);
+            else
+                desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
         }
     }
     // What the build did not reach shows as cancelled.
@@ -827,9 +832,10 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
 {
     SysGraf& sg = *graficos_[size_t(i - 1)];
     QuadroGrafico* q = quadros_[size_t(i - 1)];
-    pendente_[size_t(i - 1)] = !pinta;
-    if (!pinta) {
-        // Cleared and drawn when it comes forward.
+    // A chart with what was read is filled now and painted when it comes forward; one
+    // without is cleared then.
+    pendente_[size_t(i - 1)] = !pinta && !g;
+    if (!pinta && !g) {
         sg.Tag = tag;
         inicios_[size_t(i - 1)] = inicioConsulta_;
         fins_[size_t(i - 1)] = fimConsulta_;
