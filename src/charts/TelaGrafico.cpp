@@ -808,7 +808,8 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
             if (r.cancelado)
                 desenhaGrafico(i, &g, QStringLiteral("CL"), true, i == atual_);
             else
-                desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
+                desenhaGrafico(i, &g, g.tag,
+                               g.tag != QLatin1String("CL") && (p_.abaSemDados || g.tag != QLatin1String("SD")));
         }
     }
     // What the build did not reach shows as cancelled.

@@ -57,6 +57,9 @@ public:
         // The tab captions are set again when the settings dialog closes; false: at the
         // next build, so that they name the charts shown until then.
         bool descricoesAposAjustes = true;
+        // A chart built without data ("SD") can be brought forward; false: its tab is
+        // refused while another is shown.
+        bool abaSemDados = true;
     };
     TelaGrafico(Parametros p, QWidget* pai);
     ~TelaGrafico() override;

@@ -14,7 +14,8 @@ frmGrafDem::frmGrafDem(QWidget* pai)
                    .nGraficos = 2,
                    .comAbas = true,
                    .selecionaAoAtivar = true,
-                   .escolheColetaUnica = false},
+                   .escolheColetaUnica = false,
+                   .abaSemDados = false},
                   pai)
 {
 }

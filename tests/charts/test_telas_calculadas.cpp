@@ -159,6 +159,18 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     EXPECT_EQ(modEquipamento::vgIntegra, 15);
     for (int i : {1, 2})
         EXPECT_EQ(QuadroDe(*dem, i)->Tag, QStringLiteral("1")) << i;
+    // A period without rows: both charts say so, and the other tab cannot be chosen while
+    // one is shown.
+    dem->DTPick[0]->setDate(kDia.date().addYears(-1));
+    dem->EdBox3->setText(QStringLiteral("09:00:00"));
+    dem->DTPick[1]->setDate(kDia.date().addYears(-1));
+    dem->EdBox4->setText(QStringLiteral("12:00:00"));
+    dem->botExecutar_Click();
+    for (int i : {1, 2})
+        EXPECT_EQ(dem->grafico(i).Tag, QStringLiteral("SD")) << i;
+    const int mostrada = dem->TabStrip1->currentIndex();
+    ClicaAba(*dem, mostrada == 0 ? 2 : 1);
+    EXPECT_EQ(dem->TabStrip1->currentIndex(), mostrada);
 
     // Simulation: the second tab's caption follows the added kVAr set in the dialog.
     auto* sim = abrePeloMenu<frmGrafSim>(p, "mnuGrafSim", "E3", "KM4300T");
