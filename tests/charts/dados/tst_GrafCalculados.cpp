@@ -8,6 +8,7 @@
 #include "MontaGrafSerie.h"
 #include "TrataErro.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -137,6 +138,29 @@ TEST_F(GrafCalculados, DemandLabelsAndMarksThePeakWindow)
     }
     ASSERT_GT(inicioPonta, 1);
     EXPECT_EQ(g.destaque[size_t(inicioPonta)], 4);
+}
+
+// Demand labels tell minutes on any period up to a day ("hh:mm", a period of a minute too),
+// the day and minutes beyond.
+TEST_F(GrafCalculados, DemandLabelsInMinutesUpToADay)
+{
+    Correntes(1, QDateTime(kDia.date(), QTime(17, 0)), {10, 20});
+    struct Caso {
+        int segundos;
+        const char* forma;
+    };
+    // (a point in the peak window is marked "(p)")
+    for (const Caso& c : {Caso{60, "^\\d\\d:\\d\\d(\\(p\\))?$"}, Caso{7200, "^\\d\\d:\\d\\d(\\(p\\))?$"},
+                          Caso{3 * 86400, "^\\d\\d/\\d\\d \\d\\d:\\d\\d(\\(p\\))?$"}}) {
+        SCOPED_TRACE(c.segundos);
+        const QDateTime inicio(kDia.date(), QTime(17, 0));
+        const ResultadoMontagem r =
+            MontaGrafDem(banco->db(), Pedido(1, TipoPeriodo::Periodo, inicio, inicio.addSecs(c.segundos)), {}, {1});
+        const GraficoMontado& g = Grafico(r, 1);
+        for (int q : {1, g.grade.nPontos})
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.forma)).match(g.etiqueta[size_t(q)]).hasMatch())
+                << q << " " << g.etiqueta[size_t(q)].toStdString();
+    }
 }
 
 TEST_F(GrafCalculados, DemandGapsSingleWindowsAndUnselectedQuantities)
