@@ -257,7 +257,9 @@ void TelaGrafico::montaFiltro(QVBoxLayout* raiz)
                               .rotIni = lbIni, .rotFim = lbFim, .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4,
                               .cliente = cbCliente, .coleta = cbColeta, .botaoAcima = botExecutar, .botaoAbaixo = botCCal});
     auto* linha3 = new QHBoxLayout;
-    linha3->addWidget(new QLabel(TextoRes(3345), Frame1));
+    lbGrafico = new QLabel(TextoRes(3345), Frame1);
+    lbGrafico->setObjectName(QStringLiteral("Label0"));
+    linha3->addWidget(lbGrafico);
     linha3->addWidget(cbPer);
     linha3->addWidget(botConfig);
     linha3->addWidget(ckTodos, 1);
@@ -622,6 +624,7 @@ void TelaGrafico::ComutaCalendario()
     EdBox4->setVisible(datas && modoPeriodo_ == 0);
     cbCliente->setVisible(!datas);
     cbColeta->setVisible(!datas);
+    lbGrafico->setEnabled(datas);
     cbPer->setEnabled(datas);
     if (datas && cbPer->currentIndex() != 0)
         cbPer->setCurrentIndex(0);

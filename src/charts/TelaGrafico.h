@@ -77,6 +77,7 @@ public:
     QComboBox* cbEquip;
     QLabel* lbLocal;
     QComboBox* cbPer;
+    QLabel* lbGrafico = nullptr;  // "Gráfico :", the caption of cbPer
     QDateEdit* DTPick[2];
     QLineEdit* EdBox3;
     QLineEdit* EdBox4;

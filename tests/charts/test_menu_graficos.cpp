@@ -203,6 +203,9 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         SCOPED_TRACE(e.serie);
         escolhe(*t, e.serie);
         ASSERT_EQ(t->codEquip(), e.codigo);
+        // the period mode and its caption are for the dates, not for a collection
+        EXPECT_EQ(t->lbGrafico->isEnabled(), e.codigo != 10);
+        EXPECT_EQ(t->cbPer->isEnabled(), e.codigo != 10);
         if (e.codigo == 10) {
             // Portable: client and collection give the period.
             ASSERT_TRUE(t->cbCliente->isVisibleTo(t));
