@@ -6,6 +6,7 @@
 #include "Harmonicas.h"
 #include "MontaGrafPotencia.h"
 #include "MontaGrafSerie.h"
+#include "Textos.h"
 #include "TrataErro.h"
 
 #include <QRegularExpression>
@@ -392,6 +393,29 @@ TEST_F(GrafRegistros, HarmonicTabsShowTheStoredContent)
         EXPECT_NEAR(Ponto(g, q), c.valor, 1e-9) << c.aba;
     }
     EXPECT_NEAR(Grafico(r, 1).yMax, 5.5, 1e-9);
+}
+
+// On a single-phase meter the one series is red and named "Fase" whatever the phase
+// selection; its points are drawn only while phase R is selected.
+TEST_F(GrafRegistros, SinglePhaseHarmonicSeriesKeepsItsNameWithoutPhaseR)
+{
+    CH(1, kDia, 5, 4, 3);
+    struct Caso {
+        const char* fases;
+        bool desenhado;
+    };
+    for (const Caso& c : {Caso{"1111", true}, Caso{"0111", false}}) {
+        SCOPED_TRACE(c.fases);
+        PedidoGraf p = Pedido(1, TipoPeriodo::Periodo, kDia.addSecs(-600), kDia.addSecs(600));
+        p.cfg.vFases = QString::fromLatin1(c.fases);
+        const ResultadoMontagem r = MontaGrafCH(banco->db(), p, 0, 3, {1});
+        const GraficoMontado& g = Grafico(r, 1);
+        ASSERT_EQ(g.series.size(), 1u);
+        EXPECT_EQ(g.series[0].cor, 0xFF0000);
+        EXPECT_FALSE(g.series[0].legenda.isEmpty());
+        EXPECT_EQ(g.series[0].legenda, TextoRes(3470));
+        EXPECT_EQ(!std::isnan(Ponto(g, g.grade.PontoPeriodo(600))), c.desenhado);
+    }
 }
 
 TEST_F(GrafRegistros, MonthlyPointsAreDailyMeansOnTheirOwnDay)
