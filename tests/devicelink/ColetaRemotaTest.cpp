@@ -123,6 +123,8 @@ protected:
         };
         run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
         run.progresso = [this](int p) { barra.append(p); };
+        run.status = [this](const QString& t) { textos.append(t); };
+        run.painel = [this](const QString& t) { textos.append(t); };
         return run.executa();
     }
     // The block commands the server received: letter and extra.
@@ -140,6 +142,7 @@ protected:
     DispositivoMudo dispositivo;
     QList<int> pausas;
     QList<int> barra;  // the progress bar's values, in percent
+    QStringList textos;  // the status line's and status panel's texts, in order
 };
 
 TEST(ParametrosRemota, TextoDeCinquentaCaracteres)
@@ -265,9 +268,14 @@ TEST_F(Descarga, ServidorForaDoFormato)
     servidor.remota.respostaW = "@DS|000120 0000xx 000003";
     servidor.comandos.clear();
     servidor.chegadasMs.clear();
+    textos.clear();
     r = baixa();
     EXPECT_TRUE(r.semDescarga);
+    EXPECT_EQ(r.estado, ResultadoColeta::Concluida);
     EXPECT_TRUE(pedidosDeBloco().isEmpty());
+    // nothing downloaded: the run does not say that a collection ended
+    EXPECT_FALSE(textos.contains(TextoRes(20110))) << textos.join(u'|').toStdString();
+    EXPECT_FALSE(textos.contains(TextoRes(20109))) << textos.join(u'|').toStdString();
 }
 
 // A meter behind the relay with 50 measurements, registered as equipment 7 on medium "A";
