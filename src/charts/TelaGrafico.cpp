@@ -257,7 +257,9 @@ void TelaGrafico::montaFiltro(QVBoxLayout* raiz)
                               .rotIni = lbIni, .rotFim = lbFim, .datas = DTPick, .horaIni = EdBox3, .horaFim = EdBox4,
                               .cliente = cbCliente, .coleta = cbColeta, .botaoAcima = botExecutar, .botaoAbaixo = botCCal});
     auto* linha3 = new QHBoxLayout;
-    linha3->addWidget(new QLabel(TextoRes(3345), Frame1));
+    lbGrafico = new QLabel(TextoRes(3345), Frame1);
+    lbGrafico->setObjectName(QStringLiteral("Label0"));
+    linha3->addWidget(lbGrafico);
     linha3->addWidget(cbPer);
     linha3->addWidget(botConfig);
     linha3->addWidget(ckTodos, 1);
@@ -622,6 +624,7 @@ void TelaGrafico::ComutaCalendario()
     EdBox4->setVisible(datas && modoPeriodo_ == 0);
     cbCliente->setVisible(!datas);
     cbColeta->setVisible(!datas);
+    lbGrafico->setEnabled(datas);
     cbPer->setEnabled(datas);
     if (datas && cbPer->currentIndex() != 0)
         cbPer->setCurrentIndex(0);
@@ -654,7 +657,7 @@ void TelaGrafico::LeColetas()
         }
     b.unblock();
     cbColeta->setCurrentIndex(-1);
-    cbColeta->setCurrentIndex(cbColeta->count() == 2 ? 1 : 0);
+    cbColeta->setCurrentIndex(p_.escolheColetaUnica && cbColeta->count() == 2 ? 1 : 0);
 }
 
 void TelaGrafico::cbColeta_Click()
@@ -796,14 +799,20 @@ bool TelaGrafico::montaCom(const std::vector<int>& indices, bool bZoom,
         ok = false;
     }
     std::vector<bool> feitos(size_t(p_.nGraficos) + 1, false);
-    // A cancelled build only marks its charts: drawing them whole would hold the screen.
-    if (ok && !r.cancelado) {
+    // A cancelled build shows what it read, marked cancelled; of its charts only the one on
+    // view is painted now, the others when they come forward (GrafSize), so a cancel
+    // returns at once.
+    if (ok) {
         for (const auto& g : r.graficos) {
             const int i = indiceDe(g);
             if (i < 1 || i > p_.nGraficos)
                 continue;
             feitos[size_t(i)] = true;
-            desenhaGrafico(i, &g, g.tag, g.tag != QLatin1String("CL"));
+            if (r.cancelado)
+                desenhaGrafico(i, &g, QStringLiteral("CL"), true, i == atual_);
+            else
+                desenhaGrafico(i, &g, g.tag,
+                               g.tag != QLatin1String("CL") && (p_.abaSemDados || g.tag != QLatin1String("SD")));
         }
     }
     // What the build did not reach shows as cancelled.
@@ -827,9 +836,10 @@ void TelaGrafico::desenhaGrafico(int i, const dadosGraf::GraficoMontado* g, cons
 {
     SysGraf& sg = *graficos_[size_t(i - 1)];
     QuadroGrafico* q = quadros_[size_t(i - 1)];
-    pendente_[size_t(i - 1)] = !pinta;
-    if (!pinta) {
-        // Cleared and drawn when it comes forward.
+    // A chart with what was read is filled now and painted when it comes forward; one
+    // without is cleared then.
+    pendente_[size_t(i - 1)] = !pinta && !g;
+    if (!pinta && !g) {
         sg.Tag = tag;
         inicios_[size_t(i - 1)] = inicioConsulta_;
         fins_[size_t(i - 1)] = fimConsulta_;
@@ -1089,7 +1099,8 @@ void TelaGrafico::botConfig_Click()
     ajustaDialogo(d);
     d.exec();
     selecaoEmUso_ = modEquipamento::vgVSel;
-    AtualizaDescTabs();
+    if (p_.descricoesAposAjustes)
+        AtualizaDescTabs();
     filtrosMudaram_ = true;
 }
 

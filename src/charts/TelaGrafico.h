@@ -51,6 +51,15 @@ public:
         // afresh when it comes to the front, one whose equipment is unchanged keeps its
         // charts, zoom and period.
         bool selecionaAoAtivar = false;
+        // A client with a single collection has it chosen at once; false: the prompt
+        // stays chosen (and the period empty) until the user picks the collection.
+        bool escolheColetaUnica = true;
+        // The tab captions are set again when the settings dialog closes; false: at the
+        // next build, so that they name the charts shown until then.
+        bool descricoesAposAjustes = true;
+        // A chart built without data ("SD") can be brought forward; false: its tab is
+        // refused while another is shown.
+        bool abaSemDados = true;
     };
     TelaGrafico(Parametros p, QWidget* pai);
     ~TelaGrafico() override;
@@ -68,6 +77,7 @@ public:
     QComboBox* cbEquip;
     QLabel* lbLocal;
     QComboBox* cbPer;
+    QLabel* lbGrafico = nullptr;  // "Gráfico :", the caption of cbPer
     QDateEdit* DTPick[2];
     QLineEdit* EdBox3;
     QLineEdit* EdBox4;

@@ -12,7 +12,14 @@
 #include <QTabBar>
 
 frmGrafCH::frmGrafCH(QWidget* pai)
-    : TelaGrafico({QStringLiteral("frmGrafCH"), 3325, 3325, 8, true, true}, pai)
+    : TelaGrafico({.nome = QStringLiteral("frmGrafCH"),
+                   .textoTitulo = 3325,
+                   .textoCaption = 3325,
+                   .nGraficos = 8,
+                   .comAbas = true,
+                   .soHarmonicos = true,
+                   .descricoesAposAjustes = false},
+                  pai)
 {
     setMinimumWidth(8445 / 15);
     auto* linha = new QHBoxLayout;
@@ -20,6 +27,9 @@ frmGrafCH::frmGrafCH(QWidget* pai)
     opQual[1] = new QRadioButton(TextoRes(3330), botConfig->parentWidget());
     for (int i = 0; i < 2; ++i) {
         opQual[i]->setObjectName(QStringLiteral("opQual%1").arg(i));
+        // Enter moves on to the next control, Escape closes the screen, as in the period's
+        // fields.
+        opQual[i]->installEventFilter(this);
         linha->addWidget(opQual[i]);
         connect(opQual[i], &QRadioButton::toggled, this, [this, i](bool sim) {
             if (sim)

@@ -13,7 +13,9 @@ frmGrafDem::frmGrafDem(QWidget* pai)
                    .textoCaption = 3655,
                    .nGraficos = 2,
                    .comAbas = true,
-                   .selecionaAoAtivar = true},
+                   .selecionaAoAtivar = true,
+                   .escolheColetaUnica = false,
+                   .abaSemDados = false},
                   pai)
 {
 }

@@ -9,7 +9,13 @@
 #include <QTabBar>
 
 frmGrafED::frmGrafED(QWidget* pai)
-    : TelaGrafico({QStringLiteral("frmGrafED"), 231, 231, 6, true}, pai)
+    : TelaGrafico({.nome = QStringLiteral("frmGrafED"),
+                   .textoTitulo = 231,
+                   .textoCaption = 231,
+                   .nGraficos = 6,
+                   .comAbas = true,
+                   .escolheColetaUnica = false},
+                  pai)
 {
     setMinimumWidth(8445 / 15);
     botConfig->setEnabled(false);  // no settings for this screen

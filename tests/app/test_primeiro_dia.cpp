@@ -78,6 +78,14 @@ void Digita(QLineEdit* campo, const QString& texto)
     QTest::keyClicks(campo, texto);
 }
 
+// A collection has ended as the user sees it: the start button back, the status line ready
+// for the next run and the status panel saying that the collection ended.
+bool ColetaTerminada(frmColeta* f)
+{
+    return f->botColetar()->isVisible() && !f->estado().coletando() && f->lbStatus()->text() == TextoRes(20109)
+           && f->Painel(PainelLink::Stat).startsWith(TextoRes(20110));
+}
+
 class PrimeiroDia : public CasaVazia {
 protected:
     bool perguntou(int texto) const
@@ -186,7 +194,7 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 20000));
         EXPECT_EQ(f->lbLocal()->text(), QStringLiteral("Subestacao 1"));
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
             << f->lbStatus()->text().toStdString();
         QFile primeiro(arquivoLog);
         ASSERT_TRUE(primeiro.open(QIODevice::ReadOnly)) << arquivoLog.toStdString();
@@ -198,8 +206,8 @@ TEST_F(PrimeiroDia, DoBancoVazioAColetaEDeVolta)
         mem.leituras.clear();
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isEnabled(); }, 10000));
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
+            << f->lbStatus()->text().toStdString();
         EXPECT_LE(mem.leituras.size(), 12);
         EXPECT_FALSE(QFileInfo::exists(pastaLogs));
         f->botFechar()->click();

@@ -22,6 +22,7 @@
 #include "Textos.h"
 #include "frmAdapta.h"
 #include "frmCnfRel.h"
+#include "frmGrafCH.h"
 #include "frmGrafCH2.h"
 #include "frmGrafDem.h"
 #include "frmGrafMed.h"
@@ -46,6 +47,7 @@
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTabBar>
@@ -201,6 +203,9 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         SCOPED_TRACE(e.serie);
         escolhe(*t, e.serie);
         ASSERT_EQ(t->codEquip(), e.codigo);
+        // the period mode and its caption are for the dates, not for a collection
+        EXPECT_EQ(t->lbGrafico->isEnabled(), e.codigo != 10);
+        EXPECT_EQ(t->cbPer->isEnabled(), e.codigo != 10);
         if (e.codigo == 10) {
             // Portable: client and collection give the period.
             ASSERT_TRUE(t->cbCliente->isVisibleTo(t));
@@ -241,10 +246,38 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
     devolvidas(t);
 }
 
+// A portable meter's client with a single collection: the measurement screen chooses it at
+// once, its period following; the demand and digital-input screens keep the prompt until
+// the user picks the collection, which then gives the period.
+TEST_F(MenuGraficos, ASingleCollectionIsChosenAtOnceOnlyWhereTheScreenDoesSo)
+{
+    struct Caso {
+        const char* item;
+        const char* nome;
+        bool escolhida;
+    };
+    for (const Caso& c : {Caso{"mnuGrafMed", "frmGrafMed", true}, Caso{"mnuGrafDem", "frmGrafDem", false},
+                          Caso{"mnuGrafED", "frmGrafED", false}}) {
+        SCOPED_TRACE(c.nome);
+        auto* t = menu<TelaGrafico>(c.item, c.nome);
+        ASSERT_TRUE(t);
+        escolhe(*t, "GERA");
+        ASSERT_EQ(t->codEquip(), 10);
+        ASSERT_TRUE(t->cbCliente->isVisibleTo(t));
+        ASSERT_EQ(t->cbCliente->count(), 2);
+        t->cbCliente->setCurrentIndex(1);
+        ASSERT_EQ(t->cbColeta->count(), 2);
+        EXPECT_EQ(t->cbColeta->currentIndex(), c.escolhida ? 1 : 0);
+        EXPECT_EQ(t->EdBox3->text() == QStringLiteral("06:00:00"), c.escolhida) << t->EdBox3->text().toStdString();
+        t->cbColeta->setCurrentIndex(1);
+        EXPECT_EQ(t->EdBox3->text(), QStringLiteral("06:00:00"));
+    }
+}
+
 // The period's controls as the keyboard meets them: Enter moves on to the next control,
 // from a date picker too (never into the picker's own day, month and year), and changes
-// nothing typed; Escape closes the screen. The template's screens and the momentary
-// harmonic screen alike.
+// nothing typed; Escape closes the screen. The template's screens (the harmonic screen
+// with its voltage and current options too) and the momentary harmonic screen alike.
 TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
 {
     struct Periodo {
@@ -253,6 +286,7 @@ TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
         QDateEdit** datas;
         QLineEdit* horaIni;
         QLineEdit* horaFim;
+        std::vector<QWidget*> outros;  // the screen's own filter controls
     };
     const std::function<Periodo()> telas[] = {
         [&] {
@@ -260,7 +294,14 @@ TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
             if (!t)
                 return Periodo{};
             dia(*t);
-            return Periodo{t, t->cbEquip, t->DTPick, t->EdBox3, t->EdBox4};
+            return Periodo{t, t->cbEquip, t->DTPick, t->EdBox3, t->EdBox4, {}};
+        },
+        [&] {
+            auto* t = menu<frmGrafCH>("mnuGrafCH", "frmGrafCH");
+            if (!t)
+                return Periodo{};
+            dia(*t);
+            return Periodo{t, t->cbEquip, t->DTPick, t->EdBox3, t->EdBox4, {t->opQual[0], t->opQual[1]}};
         },
         [&] {
             // opened on the day queried last, from 00:00:00 to 23:59:59
@@ -275,7 +316,7 @@ TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
             w->show();
             principal->areaMdi()->setActiveSubWindow(sub);
             QApplication::processEvents();
-            return Periodo{t, nullptr, t->DTPick, t->EdBox3, t->EdBox4};
+            return Periodo{t, nullptr, t->DTPick, t->EdBox3, t->EdBox4, {}};
         },
     };
     for (const auto& abre : telas) {
@@ -287,6 +328,7 @@ TEST_F(MenuGraficos, EnterMovesOnAndEscapeClosesTheScreen)
         std::vector<QWidget*> campos{p.datas[0], p.horaIni, p.datas[1], p.horaFim};
         if (p.equip)
             campos.insert(campos.begin(), p.equip);
+        campos.insert(campos.end(), p.outros.begin(), p.outros.end());
         for (QWidget* w : campos) {
             SCOPED_TRACE(w->metaObject()->className());
             w->setFocus();

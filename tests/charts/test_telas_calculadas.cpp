@@ -159,19 +159,33 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     EXPECT_EQ(modEquipamento::vgIntegra, 15);
     for (int i : {1, 2})
         EXPECT_EQ(QuadroDe(*dem, i)->Tag, QStringLiteral("1")) << i;
+    // A period without rows: both charts say so, and the other tab cannot be chosen while
+    // one is shown.
+    dem->DTPick[0]->setDate(kDia.date().addYears(-1));
+    dem->EdBox3->setText(QStringLiteral("09:00:00"));
+    dem->DTPick[1]->setDate(kDia.date().addYears(-1));
+    dem->EdBox4->setText(QStringLiteral("12:00:00"));
+    dem->botExecutar_Click();
+    for (int i : {1, 2})
+        EXPECT_EQ(dem->grafico(i).Tag, QStringLiteral("SD")) << i;
+    const int mostrada = dem->TabStrip1->currentIndex();
+    ClicaAba(*dem, mostrada == 0 ? 2 : 1);
+    EXPECT_EQ(dem->TabStrip1->currentIndex(), mostrada);
 
     // Simulation: the second tab's caption follows the added kVAr set in the dialog.
     auto* sim = abrePeloMenu<frmGrafSim>(p, "mnuGrafSim", "E3", "KM4300T");
     ASSERT_TRUE(sim);
     EXPECT_FALSE(sim->ckTodos->isEnabled());
     EXPECT_TRUE(sim->ckTodos->isChecked());
-    RespondeConfig resposta([](frmCnfRel& d) {
-        EXPECT_TRUE(d.Upd1[1]->isEnabled());
-        d.Upd1[1]->setValue(7);  // 3.5 kVAr
-        d.botOk->click();
-    });
-    sim->botConfig->click();
-    EXPECT_EQ(resposta.vezes(), 1);
+    {
+        RespondeConfig resposta([](frmCnfRel& d) {
+            EXPECT_TRUE(d.Upd1[1]->isEnabled());
+            d.Upd1[1]->setValue(7);  // 3.5 kVAr
+            d.botOk->click();
+        });
+        sim->botConfig->click();
+        EXPECT_EQ(resposta.vezes(), 1);
+    }
     EXPECT_DOUBLE_EQ(modGeral::vgAdicKVAr, 3.5);
     EXPECT_EQ(sim->TabStrip1->tabText(1), QStringLiteral("Simulação Fator de Potência+3.5KVAr"));
     periodo(*sim);
@@ -212,6 +226,23 @@ TEST_F(TelasCalculadas, ComputedScreensFromTheChartMenu)
     EXPECT_EQ(abas(*ch), esperadas);
     // the current total (5), not the voltage one (9)
     EXPECT_NEAR(ch->grafico(1).YMax, 5.5, 1e-9);
+    // Another first order in the settings: the captions keep naming the charts shown until
+    // the next build, which reads and names the new orders.
+    {
+        RespondeConfig resposta([](frmCnfRel& d) {
+            d.cbCH->setCurrentIndex(d.cbCH->findData(3));
+            d.botOk->click();
+        });
+        ch->botConfig->click();
+        EXPECT_EQ(resposta.vezes(), 1);
+    }
+    EXPECT_EQ(modGeral::vgCHInit, 3);
+    EXPECT_EQ(abas(*ch), esperadas);
+    ch->botExecutar_Click();
+    esperadas = QStringList{QStringLiteral("Corrente Total")};
+    for (int n = 3; n <= 15; n += 2)
+        esperadas << QStringLiteral("Corrente %1").arg(n);
+    EXPECT_EQ(abas(*ch), esperadas);
 
     // Consumption: four fixed tabs, no settings.
     auto* cons = abrePeloMenu<frmGrafConsCol>(p, "mnuGrafConsCol", "E3", "KM4300T");

@@ -459,6 +459,12 @@ TEST_F(TelasGrafico, CancelStopsTheBuildQuicklyAndGivesTheScreenBack)
     RecordProperty("ms_after_cancel", int(desde.elapsed()));
     EXPECT_TRUE(t->isEnabled());
     EXPECT_EQ(t->grafico(1).Tag, QStringLiteral("CL"));
+    // The charts keep what was read (the period's points), marked cancelled: the one on
+    // view, and another when it comes forward.
+    EXPECT_GT(t->grafico(1).qPontos(), 1);
+    ClicaAba(*t, 2);
+    EXPECT_EQ(t->grafico(2).Tag, QStringLiteral("CL"));
+    EXPECT_GT(t->grafico(2).qPontos(), 1);
 }
 
 TEST_F(TelasGrafico, TabCaptionsFromTheLoadUntilTheFirstActivation)

@@ -50,6 +50,7 @@
 #include <initializer_list>
 
 void RegistraJanelasColeta(const std::shared_ptr<ContextoLink>& link);
+void RegistraJanelasCadastro();
 
 using namespace Coleta;
 
@@ -923,8 +924,7 @@ TEST_F(AutomaticaPrincipal, PlanoIlegivelRelatado)
 }
 
 // Nothing programmed (a meter registered, none in the plan): no collection stops with the
-// window, so it closes without asking, by its button or by the title bar's (Esc), in either
-// language.
+// window, so it closes without asking, in either language.
 TEST_F(AutomaticaPrincipal, SemProgramadosFechaSemPerguntar)
 {
     link().servicos.texto = [](int n) { return TextoRes(n); };
@@ -932,29 +932,88 @@ TEST_F(AutomaticaPrincipal, SemProgramadosFechaSemPerguntar)
     ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
                                                                 "VALUES (9, 'KM8530R', '000009', 'S', 1)")));
     for (int lingua : {0, 30000}) {
-        for (bool peloBotao : {true, false}) {
-            SCOPED_TRACE(std::to_string(lingua) + (peloBotao ? " botao" : " esc"));
-            modGeral::vgLingua = lingua;
-            const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
-            dialogos->limpa();
-            Principal p;
-            p.servicos.configuracoes = [] {};
-            p.HabilitaMenus();
+        SCOPED_TRACE(lingua);
+        modGeral::vgLingua = lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        dialogos->limpa();
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
+        ASSERT_NE(menu, nullptr);
+        menu->trigger();
+        QPointer<frmColeta> f = p.findChild<frmColeta*>();
+        ASSERT_FALSE(f.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+        EXPECT_EQ(f->automatica()->nProgramados(), 0);
+        f->botFechar()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+        EXPECT_TRUE(dialogos->mostradas().isEmpty())
+            << dialogos->mostradas().value(0).texto.toStdString();
+    }
+}
+
+// Esc presses "Programação": in automatic mode the plan opens (Cancelar on it leaves
+// everything as it was) and the window stays; by hand, where that button is not shown,
+// Esc does nothing. Esc never closes the window, whose collection would stop with it.
+TEST_F(AutomaticaPrincipal, EscAbreOPlanoENaoFecha)
+{
+    link().servicos.texto = [](int n) { return TextoRes(n); };
+    RegistraJanelasColeta(link_);
+    RegistraJanelasCadastro();
+    // an equipment to list by hand (a window with none closes at once)
+    ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                           QStringLiteral("INSERT INTO EQUIP (CODIGO, REF, SERIE, MEIO, ENDER) "
+                                          "VALUES (74, 'KM8530R', '000074', 'S', 1)")));
+    struct Caso {
+        bool automatico;
+        int planosAbertos;
+    };
+    for (const Caso& c : {Caso{true, 1}, Caso{false, 0}}) {
+        SCOPED_TRACE(c.automatico ? "automatica" : "manual");
+        dialogos->limpa();
+        // The plan, when it opens, is left with its Cancelar.
+        int planos = 0;
+        QTimer vigia;
+        vigia.setInterval(20);
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->inherits("frmSelEquip") || !w->isVisible())
+                    continue;
+                ++planos;
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text() == TextoRes(41)) {
+                        b->click();
+                        break;
+                    }
+            }
+        });
+        vigia.start();
+        Principal p;
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        const auto esc = [&](frmColeta* f) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
+            QTest::keyClick(f, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return planos >= c.planosAbertos; }, 10000));
+            // some ticks later the window is still there
+            QTest::qWait(2 * Coleta::EstadoColeta::kIntervaloMs + 500);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(planos, c.planosAbertos);
+            f->botFechar()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 10000));
+        };
+        if (c.automatico) {
             QAction* menu = p.acao(QStringLiteral("mnuColeAuto"));
             ASSERT_NE(menu, nullptr);
             menu->trigger();
             QPointer<frmColeta> f = p.findChild<frmColeta*>();
             ASSERT_FALSE(f.isNull());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
-            EXPECT_EQ(f->automatica()->nProgramados(), 0);
-            if (peloBotao)
-                f->botFechar()->click();
-            else
-                QTest::keyClick(f, Qt::Key_Escape);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
-            EXPECT_TRUE(dialogos->mostradas().isEmpty())
-                << dialogos->mostradas().value(0).texto.toStdString();
+            esc(f);
+        } else {
+            PeloMenu<frmColeta>(p, "mnuColeta", esc);
         }
+        vigia.stop();
     }
 }
 

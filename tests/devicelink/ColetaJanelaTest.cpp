@@ -191,7 +191,10 @@ protected:
         ASSERT_FALSE(f->estado().ultimo().has_value());  // the result of this run, not of the one before
         ASSERT_TRUE(QTest::qWaitFor([&] { return f->estado().ultimo().has_value() && !f->estado().coletando(); }, 60000))
             << f->lbStatus()->text().toStdString();
-        EXPECT_TRUE(f->lbStatus()->text().startsWith(TextoRes(20110))) << f->lbStatus()->text().toStdString();
+        // ended as the user sees it: the status line ready, the status panel saying so
+        EXPECT_EQ(f->lbStatus()->text().toStdString(), TextoRes(20109).toStdString());
+        EXPECT_TRUE(f->Painel(PainelLink::Stat).startsWith(TextoRes(20110)))
+            << f->Painel(PainelLink::Stat).toStdString();
     }
 
     // Writes of the clock registers (function 6 at 22 … 27) in today's communication log.

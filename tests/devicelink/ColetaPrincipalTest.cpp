@@ -19,6 +19,7 @@
 #include "frmColeta.h"
 #include "servico/PeloMenu.h"
 #include "frmEspCol.h"
+#include "ColetaTerminada.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,7 +201,7 @@ TEST_P(ColetaPrincipal, ColetaCompleta)
         if (HasFatalFailure())
             return;
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
             << f->lbStatus()->text().toStdString();
         f->botFechar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
@@ -268,7 +269,7 @@ TEST_P(ColetaPrincipal, ParadaNoMeio)
             EXPECT_EQ(f->Painel(PainelLink::Stat).toStdString(), TextoRes(20133).toStdString());
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 5000));
             f->botColetar()->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
                 << f->lbStatus()->text().toStdString();
         });
         EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE CLIENTE<>''")), 0);
@@ -344,7 +345,7 @@ TEST_P(ColetaPrincipal, PortatilEmLotes)
         // the selection dialog's one-time hint, then Yes: erase the memory
         dialogos->responde({Dialogos::Ok, Dialogos::Sim});
         f->botColetar()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
             << f->lbStatus()->text().toStdString();
         f->botFechar()->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
@@ -469,7 +470,7 @@ TEST_P(ColetaPrincipal, AndamentoDaColetaNaJanela)
             m.mem.leituras.clear();
             vigia.start();
             f->botColetar()->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 60000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 60000))
                 << f->lbStatus()->text().toStdString();
             vigia.stop();
             m.dev.falhas.atrasoMs = 0;

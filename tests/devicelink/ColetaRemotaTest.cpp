@@ -20,6 +20,8 @@
 #include "modComm.h"
 #include "DialogosRoteiro.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -120,6 +122,9 @@ protected:
             return r;
         };
         run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
+        run.progresso = [this](int p) { barra.append(p); };
+        run.status = [this](const QString& t) { textos.append(t); };
+        run.painel = [this](const QString& t) { textos.append(t); };
         return run.executa();
     }
     // The block commands the server received: letter and extra.
@@ -136,6 +141,8 @@ protected:
     ServidorAtivoFalso servidor;
     DispositivoMudo dispositivo;
     QList<int> pausas;
+    QList<int> barra;  // the progress bar's values, in percent
+    QStringList textos;  // the status line's and status panel's texts, in order
 };
 
 TEST(ParametrosRemota, TextoDeCinquentaCaracteres)
@@ -185,6 +192,7 @@ TEST_F(Descarga, ContagensBlocosEPedacos)
             servidor.chegadasMs.clear();
             servidor.partidaMs = 20;
             servidor.cortes = {5, 6, 60, 150};
+            barra.clear();
         }
         const ResultadoColeta r = baixa();
         ASSERT_EQ(r.estado, ResultadoColeta::Concluida) << r.motivo.toStdString();
@@ -204,6 +212,13 @@ TEST_F(Descarga, ContagensBlocosEPedacos)
         EXPECT_EQ(p.count(QStringLiteral("X1")), 1);
         // A download leaves the stored positions alone.
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM REG_POS WHERE COD_EQUIP=7 AND GRAND_L=-1"), 1);
+        // The bar moves as the measurement records come and is full at the end of each
+        // area downloaded (measurements, harmonic records).
+        ASSERT_GE(barra.size(), 3) << barra.size();
+        EXPECT_GT(barra.first(), 0);
+        EXPECT_LT(barra.first(), 100);
+        EXPECT_TRUE(std::is_sorted(barra.begin(), barra.end()));
+        EXPECT_EQ(barra.count(100), 2);
     }
 }
 
@@ -253,9 +268,14 @@ TEST_F(Descarga, ServidorForaDoFormato)
     servidor.remota.respostaW = "@DS|000120 0000xx 000003";
     servidor.comandos.clear();
     servidor.chegadasMs.clear();
+    textos.clear();
     r = baixa();
     EXPECT_TRUE(r.semDescarga);
+    EXPECT_EQ(r.estado, ResultadoColeta::Concluida);
     EXPECT_TRUE(pedidosDeBloco().isEmpty());
+    // nothing downloaded: the run does not say that a collection ended
+    EXPECT_FALSE(textos.contains(TextoRes(20110))) << textos.join(u'|').toStdString();
+    EXPECT_FALSE(textos.contains(TextoRes(20109))) << textos.join(u'|').toStdString();
 }
 
 // A meter behind the relay with 50 measurements, registered as equipment 7 on medium "A";

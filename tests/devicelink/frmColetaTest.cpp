@@ -12,9 +12,11 @@
 #include "Textos.h"
 #include "frmColeta.h"
 #include "DialogosRoteiro.h"
+#include "ColetaTerminada.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSet>
 #include <QSqlQuery>
@@ -89,7 +91,7 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     EXPECT_EQ(f->Painel(PainelLink::Stat), TextoRes(1510));
 
     f->botColetar()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)); }, 30000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 30000))
         << f->lbStatus()->text().toStdString();
     EXPECT_EQ(Conta(QStringLiteral("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=9 AND CLIENTE=''")), 40);
 
@@ -97,11 +99,16 @@ TEST_F(JanelaColeta, ColetaPelaJanela)
     mem.leituras.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f->botColetar()->isVisible() && f->botColetar()->isEnabled(); }, 5000));
     f->botColetar()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f->lbStatus()->text().startsWith(TextoRes(20110)) && !f->estado().coletando(); }, 30000));
-    int registros = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ColetaTerminada(f); }, 30000))
+        << f->lbStatus()->text().toStdString();
+    // Only the checks are read: the measurement ring's stored record, which is also the one
+    // at its write address; in the rings never written, at their start, the two checks and
+    // the one record there (empty, which ends the area).
+    QMap<int, int> leiturasPorEndereco;
     for (const auto& l : mem.leituras)
-        registros += l.second / 16;
-    EXPECT_LE(registros, 12);  // two checks per area (a harmonic check reads more registers)
+        ++leiturasPorEndereco[l.first];
+    EXPECT_EQ(leiturasPorEndereco,
+              (QMap<int, int>{{mem.enderecoEscrita(AreaMemoria::Medidas), 2}, {6400, 3}, {6600, 3}}));
 
     // Fechar: the window unloads at the next tick and the periods are recalculated.
     f->botFechar()->click();

@@ -182,9 +182,12 @@ ResultadoMontagem MontaGrafDem(const PedidoGraf& pedido, const OpcoesDemanda& op
                                FonteCalc& fonte, const Progresso& progresso)
 {
     ResultadoMontagem res;
-    const GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
+    GradePontos grade = CalculaGrade(pedido.tipo, pedido.inicio, pedido.fim);
     const int N = grade.nPontos;
     const bool periodo = grade.tipo == TipoPeriodo::Periodo;
+    // Demand is told in minutes: a period of under two minutes is labelled "hh:mm" too.
+    if (periodo && grade.unidades <= 119)
+        grade.formato = QStringLiteral("hh:mm");
     const bool semDados = fonte.Vazia();
     // The integrating model stores phase R only: a local selection, never the caller's.
     const QString fases = op.integrador ? QStringLiteral("1000") : pedido.cfg.vFases;

@@ -64,6 +64,7 @@ struct DefSerie {
     bool ativo = true;
     int cor = 0xFFFFFF;
     QString legenda;
+    bool legendaSempre = false;  // colour and legend also while its points are not drawn
 };
 
 struct DefGrafico {
@@ -118,8 +119,9 @@ GraficoMontado PreparaGraficoSerie(const DefGrafico& def, const PedidoGraf& pedi
     if (!def.porCanal) {
         g.series.assign(std::max<size_t>(1, def.series.size()), calc::NovaSerie(grade.nPontos));
         for (size_t s = 0; s < def.series.size(); ++s) {
-            g.series[s].cor = def.series[s].ativo ? def.series[s].cor : 0xFFFFFF;
-            g.series[s].legenda = def.series[s].ativo ? def.series[s].legenda : QString();
+            const bool mostra = def.series[s].ativo || def.series[s].legendaSempre;
+            g.series[s].cor = mostra ? def.series[s].cor : 0xFFFFFF;
+            g.series[s].legenda = mostra ? def.series[s].legenda : QString();
         }
     }
     return g;
@@ -335,6 +337,8 @@ std::vector<DefGrafico> DefsCH(const PedidoGraf& pedido, int qualidade, int chIn
             s.ativo = FlagSerie(pedido.cfg.vFases, 1);
             s.cor = 0xFF0000;
             s.legenda = TextoRes(3470);
+            // the one phase keeps its name; phase R's selection only decides its points
+            s.legendaSempre = true;
             d.series.push_back(s);
         }
         defs.push_back(d);

@@ -47,10 +47,11 @@ std::int64_t IndiceGrupo(const GradePontos& grade, std::int64_t segundos);
 SerieMontada NovaSerie(int nPontos);
 void PreparaGrade(GraficoMontado& g, const GradePontos& grade, const std::vector<int>* destaque = nullptr,
                   const std::array<QString, 5>* ptSufixo = nullptr);
-// A point takes v when it is not drawn yet or v is not below what it holds.
+// A point takes v when v is not below what it holds, an empty point holding 0: a value
+// below 0 is never drawn.
 inline bool ColocaSeNaoMenor(SerieMontada& s, int p, double v)
 {
-    if (s.grafia[size_t(p)] && v < s.valor[size_t(p)])
+    if (v < (s.grafia[size_t(p)] ? s.valor[size_t(p)] : 0.0))
         return false;
     s.grafia[size_t(p)] = 1;
     s.valor[size_t(p)] = v;

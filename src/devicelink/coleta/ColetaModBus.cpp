@@ -662,7 +662,14 @@ void ColetaModBus::etapas()
         // What the server collected is stored as if read from the device; the clock,
         // the device facts and the positions belong to the device, not to the download.
         m_inicioMs = m_dev.monotonicoMs();
-        if (descargaRemota() && m_op.modoTeste && !m_op.automatico && !m_dev.parar())
+        const bool baixou = descargaRemota();
+        if (m_res.semDescarga) {
+            // Nothing to download now: the run ends at once, without claiming a collection;
+            // the window asks the server's state again later.
+            m_res.estado = ResultadoColeta::Concluida;
+            return;
+        }
+        if (baixou && m_op.modoTeste && !m_op.automatico && !m_dev.parar())
             caixas().informa(TextoRes(21302) + QStringLiteral("\r\n")
                                           + SegundosParaHora(qint32((m_dev.monotonicoMs() - m_inicioMs) / 1000)),
                                       QStringLiteral("Ok"));
@@ -792,7 +799,10 @@ void ColetaModBus::conclui()
         QString t = TextoRes(20110);
         if (m_res.implausiveis > 0)
             t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
-        mostra(t);
+        // The status line is ready for the next run; the status panel keeps how this one
+        // ended.
+        mostra(TextoRes(20109));
+        mostraPainel(t);
         // the operator who waits for the run hears its end
         if (!m_op.automatico)
             m_dev.bip();

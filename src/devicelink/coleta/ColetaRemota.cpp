@@ -9,6 +9,8 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace Coleta {
 
 namespace {
@@ -110,15 +112,23 @@ bool ColetaModBus::descargaRemota()
     }
     m_dec = std::make_unique<DecodificadorMedidas>(m_eq.codigo, m_cliente, m_eq.ref, m_modelo, m_fatos,
                                                    m_det.eveStart);
+    // An area that came to its end leaves the bar full.
+    const auto baixa = [this](AreaColeta a, long contagem) {
+        if (!descarregaArea(a, contagem))
+            return false;
+        if (progresso)
+            progresso(100);
+        return true;
+    };
     if (contagens->medidas > 0 && m_grandQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 1))
-        if (!descarregaArea(AreaColeta::Medidas, contagens->medidas))
+        if (!baixa(AreaColeta::Medidas, contagens->medidas))
             return false;
     if (contagens->ocorrencias > 0 && m_det.ocorreQR >= 1 && (m_op.coletar == 0 || m_op.coletar == 2))
-        if (!descarregaArea(AreaColeta::Ocorrencias, contagens->ocorrencias))
+        if (!baixa(AreaColeta::Ocorrencias, contagens->ocorrencias))
             return false;
     if (contagens->harmonicos > 0 && m_det.chQR >= 1 && m_modelo.nAmostras >= 1
         && (m_op.coletar == 0 || m_op.coletar == 3))
-        if (!descarregaArea(AreaColeta::Harmonicos, contagens->harmonicos))
+        if (!baixa(AreaColeta::Harmonicos, contagens->harmonicos))
             return false;
     return true;
 }
@@ -195,8 +205,13 @@ bool ColetaModBus::descarregaArea(AreaColeta a, long contagem)
         anterior = registros;
         recebidos += registros;
         ++blocos;
-        if (medidas ? recebidos % 7 == 0 : blocos % (a == AreaColeta::Ocorrencias ? 5 : 10) == 0)
+        if (medidas ? recebidos % 7 == 0 : blocos % (a == AreaColeta::Ocorrencias ? 5 : 10) == 0) {
+            // The bar: the measurement records received, or the blocks of the other areas
+            // (one record each), of the server's count.
+            if (progresso && contagem > 0)
+                progresso(int(std::min<qint64>(qint64(medidas ? recebidos : blocos) * 100 / contagem, 100)));
             mostraGravando(a, m_res.linhas);
+        }
         if (recebidos > limite || registros == 0)
             return true;
     }

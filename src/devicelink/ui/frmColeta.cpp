@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
@@ -317,6 +318,17 @@ void frmColeta::showEvent(QShowEvent* e)
     // The cycle starts by itself when the plan has rows.
     if (bAuto && m_auto->nProgramados() > 0)
         m_botColetar->click();
+}
+
+void frmColeta::keyPressEvent(QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Cancel)) {
+        if (m_botSelEq->isVisible() && m_botSelEq->isEnabled())
+            m_botSelEq->click();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void frmColeta::reject()

@@ -50,7 +50,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void reject() override;  // Esc: only through Fechar
+    // Esc presses "Programação" while it can be pressed (automatic mode), and never closes
+    // the window: it closes only through Fechar.
+    void keyPressEvent(QKeyEvent* e) override;
+    void reject() override;  // only through Fechar
     void closeEvent(QCloseEvent* e) override;
 
 private:

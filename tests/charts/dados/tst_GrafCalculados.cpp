@@ -6,8 +6,10 @@
 #include "Harmonicas.h"
 #include "MontaGrafPotencia.h"
 #include "MontaGrafSerie.h"
+#include "Textos.h"
 #include "TrataErro.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -137,6 +139,29 @@ TEST_F(GrafCalculados, DemandLabelsAndMarksThePeakWindow)
     }
     ASSERT_GT(inicioPonta, 1);
     EXPECT_EQ(g.destaque[size_t(inicioPonta)], 4);
+}
+
+// Demand labels tell minutes on any period up to a day ("hh:mm", a period of a minute too),
+// the day and minutes beyond.
+TEST_F(GrafCalculados, DemandLabelsInMinutesUpToADay)
+{
+    Correntes(1, QDateTime(kDia.date(), QTime(17, 0)), {10, 20});
+    struct Caso {
+        int segundos;
+        const char* forma;
+    };
+    // (a point in the peak window is marked "(p)")
+    for (const Caso& c : {Caso{60, "^\\d\\d:\\d\\d(\\(p\\))?$"}, Caso{7200, "^\\d\\d:\\d\\d(\\(p\\))?$"},
+                          Caso{3 * 86400, "^\\d\\d/\\d\\d \\d\\d:\\d\\d(\\(p\\))?$"}}) {
+        SCOPED_TRACE(c.segundos);
+        const QDateTime inicio(kDia.date(), QTime(17, 0));
+        const ResultadoMontagem r =
+            MontaGrafDem(banco->db(), Pedido(1, TipoPeriodo::Periodo, inicio, inicio.addSecs(c.segundos)), {}, {1});
+        const GraficoMontado& g = Grafico(r, 1);
+        for (int q : {1, g.grade.nPontos})
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.forma)).match(g.etiqueta[size_t(q)]).hasMatch())
+                << q << " " << g.etiqueta[size_t(q)].toStdString();
+    }
 }
 
 TEST_F(GrafCalculados, DemandGapsSingleWindowsAndUnselectedQuantities)
@@ -370,6 +395,29 @@ TEST_F(GrafRegistros, HarmonicTabsShowTheStoredContent)
     EXPECT_NEAR(Grafico(r, 1).yMax, 5.5, 1e-9);
 }
 
+// On a single-phase meter the one series is red and named "Fase" whatever the phase
+// selection; its points are drawn only while phase R is selected.
+TEST_F(GrafRegistros, SinglePhaseHarmonicSeriesKeepsItsNameWithoutPhaseR)
+{
+    CH(1, kDia, 5, 4, 3);
+    struct Caso {
+        const char* fases;
+        bool desenhado;
+    };
+    for (const Caso& c : {Caso{"1111", true}, Caso{"0111", false}}) {
+        SCOPED_TRACE(c.fases);
+        PedidoGraf p = Pedido(1, TipoPeriodo::Periodo, kDia.addSecs(-600), kDia.addSecs(600));
+        p.cfg.vFases = QString::fromLatin1(c.fases);
+        const ResultadoMontagem r = MontaGrafCH(banco->db(), p, 0, 3, {1});
+        const GraficoMontado& g = Grafico(r, 1);
+        ASSERT_EQ(g.series.size(), 1u);
+        EXPECT_EQ(g.series[0].cor, 0xFF0000);
+        EXPECT_FALSE(g.series[0].legenda.isEmpty());
+        EXPECT_EQ(g.series[0].legenda, TextoRes(3470));
+        EXPECT_EQ(!std::isnan(Ponto(g, g.grade.PontoPeriodo(600))), c.desenhado);
+    }
+}
+
 TEST_F(GrafRegistros, MonthlyPointsAreDailyMeansOnTheirOwnDay)
 {
     for (int i = 0; i < 3; ++i)
@@ -445,11 +493,28 @@ TEST_F(GrafRegistros, ConsumptionKeepsOneSeriesPerChannel)
     EXPECT_NEAR(Ponto(Grafico(mes, 1), 1, 2), 11, 1e-9);
 }
 
-TEST_F(GrafRegistros, AValueBelowZeroIsDrawnOnAnEmptyPoint)
+// A value below 0 (a broken counter) is never drawn, a row's or a day's average; 0 is.
+TEST_F(GrafRegistros, AValueBelowZeroIsNeverDrawn)
 {
-    Consumo(1, kDia, 1, -5);
-    const ResultadoMontagem r = MontaGrafConsCol(banco->db(), Pedido(1, TipoPeriodo::Periodo, kDia, kDia.addSecs(600)), {1});
-    EXPECT_NEAR(Ponto(Grafico(r, 1), 1), -5, 1e-9);
+    struct Caso {
+        TipoPeriodo modo;
+        double valor;
+        bool desenhado;
+    };
+    for (const Caso& c : {Caso{TipoPeriodo::Periodo, -5, false}, Caso{TipoPeriodo::Periodo, 0, true},
+                          Caso{TipoPeriodo::Mensal, -5, false}, Caso{TipoPeriodo::Mensal, 0, true}}) {
+        SCOPED_TRACE(std::to_string(int(c.modo)) + " " + std::to_string(c.valor));
+        ASSERT_TRUE(ExecutaSQL(banco->db(), QStringLiteral("DELETE FROM MED_CONSUMO")));
+        Consumo(1, kDia, 1, c.valor);
+        const ResultadoMontagem r = MontaGrafConsCol(
+            banco->db(), Pedido(1, c.modo, kDia, c.modo == TipoPeriodo::Mensal ? kDia.addDays(30) : kDia.addSecs(600)),
+            {1});
+        const double p = Ponto(Grafico(r, 1), 1);
+        EXPECT_EQ(!std::isnan(p), c.desenhado) << p;
+        if (c.desenhado) {
+            EXPECT_NEAR(p, c.valor, 1e-9);
+        }
+    }
 }
 
 TEST_F(GrafRegistros, DigitalInputsFlowAndMeanFlow)
