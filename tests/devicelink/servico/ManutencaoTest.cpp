@@ -159,8 +159,8 @@ TEST_F(Manutencao, LinhaSerialQueNaoAbreEncerraOTick)
     ASSERT_TRUE(m.carregaEquipamentos());
     m.trocaEquip(0);
     EXPECT_EQ(m.tick(), EstadoManut::kIntervaloMs);
-    EXPECT_EQ(janela.Painel("stat"), TextoRes(123));
-    EXPECT_FALSE(janela.historico("stat").contains(TextoRes(1515)));
+    EXPECT_EQ(janela.Painel(PainelLink::Stat), TextoRes(123));
+    EXPECT_FALSE(janela.historico(PainelLink::Stat).contains(TextoRes(1515)));
     EXPECT_TRUE(dialogos->mostradas().isEmpty()) << dialogos->mostradas().first().texto.toStdString();
 
     QTimer fechar;
@@ -168,7 +168,7 @@ TEST_F(Manutencao, LinhaSerialQueNaoAbreEncerraOTick)
     QObject::connect(&fechar, &QTimer::timeout, [&] { m.fecha(); });
     fechar.start(300);
     EXPECT_EQ(m.tick(), -1);
-    EXPECT_TRUE(janela.historico("stat").contains(TextoRes(1515)));
+    EXPECT_TRUE(janela.historico(PainelLink::Stat).contains(TextoRes(1515)));
 }
 
 // An error report in the tick answered Abort: the console keeps its timer, so Fechar
