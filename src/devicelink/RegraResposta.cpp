@@ -169,9 +169,14 @@ RegraResposta::Origem RegraResposta::origem(const QByteArray& q, qint64 envio, Q
     return o;
 }
 
+bool RegraResposta::doProprioQuadro(const QList<QByteArray>& de) const
+{
+    return !de.isEmpty() && std::all_of(de.begin(), de.end(), [&](const QByteArray& f) { return f == atual_.quadro; });
+}
+
 bool RegraResposta::ecoDuvidoso(const QByteArray& q) const
 {
-    return !eco_.isEmpty() && q == eco_ && (repete_ || !ecoTomado_);
+    return repete_ && !eco_.isEmpty() && q == eco_;
 }
 
 bool RegraResposta::copiaDeTomada(const QByteArray& q) const
@@ -214,7 +219,16 @@ void RegraResposta::anotaVisto(const QByteArray& q, qint64 em, const QByteArray&
         if (p.devendo() && !p.resposta.isEmpty() && p.resposta == q
             && !(mesmoQuadroEmCurso && p.quadro == atual_.quadro))
             atrasoMaior_ = std::max(atrasoMaior_, std::min(em - p.envios.front(), horizonte()));
-    ultimoDaLinha_ = {q, ordem_, !dono.isEmpty(), false};
+    ultimoDaLinha_ = {q, ordem_, false, {}};
+    if (!dono.isEmpty())
+        ultimoDaLinha_.de.append(dono);
+    if (emTentativa_)
+        ultimoDaLinha_.de.append(atual_.quadro);
+    for (const Pedido& p : passados_)
+        if (p.resposta == q
+            || (p.resposta.isEmpty() && p.devendo() && q.size() > 2 && quint8(q[0]) == p.endereco
+                && FuncaoOuExcecao(quint8(q[1]), p.funcao) && (p.conta < 0 || ContaDe(q) == p.conta)))
+            ultimoDaLinha_.de.append(p.quadro);
     vistos_recentes_.push_back({q, em, dono, emTentativa_ ? atual_.quadro : QByteArray(), ordem_++});
     if (vistos_recentes_.size() > kMaisVistos)
         vistos_recentes_.pop_front();
@@ -299,9 +313,10 @@ void RegraResposta::enviou(qint64 em)
         semReplay_ = true;
     // What an echoing repeater may send first in this try: the line's last frame, when it
     // came before the request began or was met as an echo since.
-    if (ultimoDaLinha_.ordem >= 0 && (ultimoDaLinha_.ordem < ordemInicio_ || ultimoDaLinha_.eco)) {
+    if (ultimoDaLinha_.ordem >= 0 && (ultimoDaLinha_.ordem < ordemInicio_ || ultimoDaLinha_.eco)
+        && !doProprioQuadro(ultimoDaLinha_.de)) {
         eco_ = ultimoDaLinha_.bytes;
-        ecoTomado_ = ultimoDaLinha_.tomado;
+        ecoDe_ = ultimoDaLinha_.de;
     } else {
         eco_.clear();
     }
@@ -453,7 +468,7 @@ RegraResposta::Decisao RegraResposta::chegou(const QByteArray& bytes, qint64 em)
         anotaVisto(q, em, {});
         if (eco) {
             ultimoDaLinha_.eco = true;
-            ultimoDaLinha_.tomado = ecoTomado_;
+            ultimoDaLinha_.de = ecoDe_;
             houveEco_ = true;
         }
     }

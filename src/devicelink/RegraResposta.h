@@ -41,9 +41,11 @@
 //    request's own, taken at once.
 // A repeater that echoes the answer before when the next request comes does so however long
 // ago that answer came: the last frame the line brought before a try went out, when it came
-// before the request began (or was itself such an echo in an earlier try of the request), is
-// in doubt in that try on a line that has replayed, and on any line when nobody took it (a
-// failed read's late answer); the next try then waits for the device's own answer first.
+// before the request began (or was itself such an echo in an earlier try of the request) and
+// is no answer of the request's own frame, is in doubt in that try on a line that has
+// replayed; the next try then waits for the device's own answer first. (On a line that never
+// replayed, a frame that comes again is a device's answer: a device late on every try sends
+// the same bytes try after try.)
 // Once another frame came after it, the echo of the next try is that frame.
 // Otherwise the try takes nothing: the request is asked again once the line has gone quiet
 // of everything that could answer in its place (a bounded time, quietaAte), and after its
@@ -162,6 +164,8 @@ private:
     bool podeSoltar(qint64 em) const;
     // Whether q may be the echo of the frame the line brought last before the try.
     bool ecoDuvidoso(const QByteArray& q) const;
+    // Whether a frame that may be the answer of these frames can only be the request's own.
+    bool doProprioQuadro(const QList<QByteArray>& de) const;
     // Bytes in that may begin an answer of the request's shape.
     bool cabecaPropriaPendente() const;
 
@@ -215,18 +219,19 @@ private:
     std::deque<qint64> distintas_;
     bool semReplay_ = false;
     bool repete_ = false;
-    // The last whole frame the line brought (however long ago), whether a read took it, and
-    // whether it was met in this request as the echo of an earlier one.
+    // The last whole frame the line brought (however long ago), and whether it was met in
+    // this request as the echo of an earlier one.
     struct Ultimo {
         QByteArray bytes;
         long ordem = -1;
-        bool tomado = false;
         bool eco = false;
+        // The frames it is or may be the answer of (a frame's own late answer is its own).
+        QList<QByteArray> de;
     };
     Ultimo ultimoDaLinha_;
     // What the line may echo in the try under way (empty: nothing of before the request),
-    // whether a read took it, and whether a try of the request met it as such.
+    // the frames it may answer, and whether a try of the request met it as such.
     QByteArray eco_;
-    bool ecoTomado_ = false;
+    QList<QByteArray> ecoDe_;
     bool houveEco_ = false;
 };

@@ -302,8 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
         // device's own answer let come, and the next try's echo, now that answer, taken. With
         // nothing come after the echo, the next try's echo is the same one, in doubt again.
         Caso{"eco_de_uma_tardia_sem_dono_alem_do_horizonte",
-             {TresSemResposta(4), {Pede(6), Chega(400, Resposta(4)), Envia(1400), Chega(1430, Resposta(4), Decisao::PerguntaDeNovo),
-                                   Quieta(1500), Chega(1480, Resposta(6)), Envia(1500), Chega(1530, Resposta(6), Decisao::Toma)}}},
+             Depois(LinhaQueRepete(), {{Pede(4), Envia(20), Fim(Causa::SemResposta), Envia(120), Fim(Causa::SemResposta),
+                                        Envia(220), Fim(Causa::SemResposta), Termina()},
+                                       {Pede(6), Chega(400, Resposta(4)), Envia(1400), Chega(1430, Resposta(4), Decisao::PerguntaDeNovo),
+                                        Quieta(1425), Chega(1480, Resposta(6)), Envia(1500), Chega(1530, Resposta(6), Decisao::Toma)}})},
+        // On a line that never replayed, the same bytes again are a device's answer: a
+        // device late on every try sends them try after try.
+        Caso{"tardia_sem_dono_numa_linha_que_nao_repetiu",
+             {TresSemResposta(4), {Pede(6), Chega(400, Resposta(4)), Envia(1400), Chega(1430, Resposta(4), Decisao::Toma)}}},
         Caso{"eco_alem_da_repeticao_numa_linha_que_repete",
              Depois(LinhaQueRepete(), {Respondida(4, Resposta(4)),
                                        {Pede(6), Envia(600), Chega(630, Resposta(4), Decisao::PerguntaDeNovo), Chega(640, Resposta(6)),
@@ -321,6 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
              Depois(LinhaQueRepete(), {Respondida(4, Resposta(4)),
                                        {Pede(6), Envia(600), Chega(700, Resposta(4) + Resposta(6), Decisao::PerguntaDeNovo),
                                         Envia(720), Chega(750, Resposta(6), Decisao::Toma)}})},
+        // The same frame read again after its late answers: they are its own, not an echo.
+        Caso{"mesma_leitura_depois_das_tardias",
+             {{Pede(0), Envia(0), Fim(Causa::SemResposta), Envia(100), Fim(Causa::SemResposta), Envia(200),
+               Chega(250, Resposta(0), Decisao::Toma), Termina()},
+              {Pede(0), Chega(350, Resposta(0)), Chega(450, Resposta(0)), Envia(1300), Chega(1350, Resposta(0), Decisao::Toma)}}},
+        Caso{"mesma_leitura_depois_de_uma_tardia_sem_dono",
+             {TresSemResposta(0), {Pede(0), Chega(400, Resposta(0)), Envia(1400), Chega(1430, Resposta(0), Decisao::Toma)}}},
         // Held, and the wait ended with nothing else: asked again, then taken.
         Caso{"retida_ate_o_fim_da_espera",
              {Respondida(0, Zeros()), {Pede(2), Envia(10), Chega(15, Zeros()), Solta(Decisao::PerguntaDeNovo),
