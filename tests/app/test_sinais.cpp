@@ -716,7 +716,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoJanela{"coleta_automatica_no_arranque", true, "", "(Autom", "", "", true},
         CasoJanela{"coleta_automatica_f3", false, "F3", "(Autom", "", "", false},
-        CasoJanela{"coleta_automatica_perguntando_se_fecha", false, "F3", "(Autom", "Escape", "Aten", true, 0, 500, true},
+        CasoJanela{"coleta_automatica_perguntando_se_fecha", false, "F3", "(Autom", "Alt_L+f", "Aten", true, 0, 500, true},
         CasoJanela{"coleta_de_registros_sem_equipamento", false, "Control_L+t", "Aten", "", "", true},
         CasoJanela{"supervisao_on_line", false, "Control_L+r", "On-Line", "", "", false},
         CasoJanela{"programacao", false, "F12", "", "", "", false},
