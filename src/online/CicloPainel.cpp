@@ -184,7 +184,7 @@ bool LeitorPainel::grava(QSqlDatabase db, const EquipPainel& e, const LeituraPai
 }
 
 std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
-                                      std::chrono::milliseconds pausa)
+                                      std::chrono::milliseconds pausa, bool* interrompida)
 {
     PoliticaTentativas politica = PoliticaTentativas::Vezes(tentativas);
     politica.aceita = [quantidade](const RespostaModBus& r) {
@@ -206,43 +206,81 @@ std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long 
         r = porta.troca(PedidoModBus{porta.enderecoDispositivo(), funcao, inicio, quantidade, {}}, false);
         return Julga(politica, r);
     });
+    if (interrompida)
+        *interrompida = !fim.aceita && (fim.parado || porta.parar() || r.codigoErro == kErroServAtivo);
     if (!fim.aceita)
         return std::nullopt;
     return r.dados;
 }
+
+namespace {
+
+// A read of the device that brought no valid answer. The energy reads show the link's
+// failure first (with its 1-second pause); then "Cancelado!". A close request or the
+// active server's own failure ends the read at once, with nothing more shown.
+class FalhaLeitura {
+public:
+    FalhaLeitura(PortaDispositivo& porta, std::function<void(int)> status)
+        : porta_(porta), status_(std::move(status))
+    {
+    }
+    std::optional<QByteArray> le(int funcao, long inicio, long quantidade, int tentativas,
+                                 std::chrono::milliseconds pausa = std::chrono::milliseconds(0))
+    {
+        return LeRegistros(porta_, funcao, inicio, quantidade, tentativas, pausa, &interrompida_);
+    }
+    LeituraPainel falhou(bool mostraFalha)
+    {
+        if (interrompida_ || porta_.parar())
+            return {};
+        if (mostraFalha) {
+            porta_.mostraFalha();
+            if (porta_.parar())
+                return {};
+        }
+        status_(kTxtCancelado);
+        return {};
+    }
+
+private:
+    PortaDispositivo& porta_;
+    std::function<void(int)> status_;
+    bool interrompida_ = false;
+};
+
+}  // namespace
 
 bool LeitorConsumo::Escala(const QString& ref, const QString& versao) { return CalculaFlags(ref, versao, false).a; }
 
 LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, const QString& versao)
 {
     LeituraPainel l;
-    auto falha = [&] {
-        status(kTxtCancelado);
-        return LeituraPainel{};
-    };
+    FalhaLeitura leitura(porta, [this](int texto) { status(texto); });
+    // The counters' reads show the link's failure; the parameter reads only the cancel.
+    auto falha = [&](bool energia = false) { return leitura.falhou(energia); };
     status(kTxtLendoParametros);
     double relacao = 1, multiplicador = 1;
     QByteArray bloco;
     if (e.km4800()) {
-        const auto r = LeRegistros(porta, 4, 67, 20, 3);
+        const auto r = leitura.le(4, 67, 20, 3);
         if (!r)
             return falha();
         bloco = *r;
         for (int k = 0; k < 4; ++k)
             l.tipoCanal[std::size_t(k)] = Be16(bloco, 32 + 2 * k);
     } else if (e.tipoEquip != 1) {
-        const auto tc = LeRegistros(porta, 3, 2, 1, 10, std::chrono::milliseconds(10));
+        const auto tc = leitura.le(3, 2, 1, 10, std::chrono::milliseconds(10));
         if (!tc)
             return falha();
         relacao = Be16(*tc, 0);
         if (Modelos::PelosSete(e.ref).tpPrimarioSecundario(e.ref)) {
-            const auto m = LeRegistros(porta, 3, 58, 3, 3);
+            const auto m = leitura.le(3, 58, 3, 3);
             if (!m || Be16(*m, 0) == 0)
                 return falha();
             // Round half to even, as the meter's own display does.
             multiplicador = std::nearbyint(double(Be32(*m, 2)) / Be16(*m, 0));
         } else {
-            const auto m = LeRegistros(porta, 3, 17, 1, 3);
+            const auto m = leitura.le(3, 17, 1, 3);
             if (!m)
                 return falha();
             multiplicador = Be16(*m, 0);
@@ -261,14 +299,14 @@ LeituraPainel LeitorConsumo::le(PortaDispositivo& porta, const EquipPainel& e, c
             l.divisor[i] = l.tipoCanal[i] == 1 ? 1 : 1000;
         }
     } else if (e.tipoEquip == 1) {
-        const auto r = LeRegistros(porta, 4, 128, 2, 3);
+        const auto r = leitura.le(4, 128, 2, 3);
         if (!r)
-            return falha();
+            return falha(true);
         l.valor[0] = Be16(*r, 0) / 1000.0 + Be16(*r, 2);
     } else {
-        const auto r = LeRegistros(porta, 4, 27, 2, 3);
+        const auto r = leitura.le(4, 27, 2, 3);
         if (!r)
-            return falha();
+            return falha(true);
         double v = Be32(*r, 0);
         if (Escala(e.ref, versao)) {
             if (relacao == 0)
@@ -317,6 +355,7 @@ QString LeitorMedida::unidade(int n) const
 LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, const QString&)
 {
     LeituraPainel l;
+    FalhaLeitura leitura(porta, [this](int texto) { status(texto); });
     status(kTxtLendoMedicao);
     auto escolhe = [&](int n, double volume, double vazao, bool converte) {
         const std::size_t k = std::size_t(n);
@@ -331,11 +370,9 @@ LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, co
         l.contaDia[k - 1] = dia;
     };
     if (e.km4800()) {
-        const auto r = LeRegistros(porta, 4, 67, 20, 3);
-        if (!r) {
-            status(kTxtCancelado);
-            return {};
-        }
+        const auto r = leitura.le(4, 67, 20, 3);
+        if (!r)
+            return leitura.falhou(true);
         for (int k = 0; k < 4; ++k) {
             l.tipoCanal[std::size_t(k)] = Be16(*r, 32 + 2 * k);
             // A channel configured for energy has no pulse input to show.
@@ -344,11 +381,9 @@ LeituraPainel LeitorMedida::le(PortaDispositivo& porta, const EquipPainel& e, co
             escolhe(k + 1, Be32(*r, 8 * k), Be32(*r, 8 * k + 4), true);
         }
     } else {
-        const auto r = LeRegistros(porta, 4, 57, 6, 3);
-        if (!r) {
-            status(kTxtCancelado);
-            return {};
-        }
+        const auto r = leitura.le(4, 57, 6, 3);
+        if (!r)
+            return leitura.falhou(true);
         const QByteArray& d = *r;
         // A volume counter of all ones has never counted.
         auto volume = [&](int pos) { return d.mid(pos, 4) == QByteArray(4, '\xFF') ? 0.0 : double(Be32(d, pos)); };

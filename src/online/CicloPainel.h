@@ -111,9 +111,10 @@ private:
 
 // Reads with up to `tentativas` attempts (pausa apart, events pumped between); stops on
 // the stop request or an unavailable active server. nullopt when no valid answer of the
-// asked size came.
+// asked size came; interrompida, when given, tells whether that stop ended the attempts.
 std::optional<QByteArray> LeRegistros(TrocaDispositivo& porta, int funcao, long inicio, long quantidade, int tentativas,
-                                      std::chrono::milliseconds pausa = std::chrono::milliseconds(0));
+                                      std::chrono::milliseconds pausa = std::chrono::milliseconds(0),
+                                      bool* interrompida = nullptr);
 
 // Energy meters: one counter, or four channels of a KM4800 meter.
 class LeitorConsumo : public LeitorPainel {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -558,6 +559,97 @@ INSTANTIATE_TEST_SUITE_P(Quem, PainelPortaSegura,
                                            CasoSeguraPainel{"OutroProgramaEspanhol", SeguraPainel::OutroPrograma, 30000},
                                            CasoSeguraPainel{"ServicoQueAcabou", SeguraPainel::ServicoQueAcabou, 0}),
                          [](const auto& i) { return std::string(i.param.nome); });
+
+// A device that answers who it is but not the read of its counters: the status panel shows
+// the link's failure for a second (the counters' reads; a KM4800 meter's channel block in
+// the consumption panel is a parameter read and shows only the cancel), then "Cancelado!";
+// the tile shows the failed look, a four-channel tile on its first channel with the others
+// blank. A close while the failure is shown closes the window at once.
+TEST_F(PainelPrincipal, LeituraQueFalha)
+{
+    const struct {
+        const char* menu;
+        const char* ref;
+        int registro;  // the input register whose read fails
+        int lingua;
+        bool falhaMostrada;
+        bool fechaNaPausa;
+    } casos[] = {
+        {"mnuPanConsumo", "KM4300T", 27, 0, true, false},
+        {"mnuPainelDigital", "KM4300T", 57, 30000, true, false},
+        {"mnuPanConsumo", "KM4800T", 67, 30000, false, false},
+        {"mnuPainelDigital", "KM4800T", 67, 0, true, false},
+        {"mnuPanConsumo", "KM4300T", 27, 30000, true, true},
+    };
+    int codigo = 30;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.ref + " " + std::to_string(c.lingua) + (c.fechaNaPausa ? " close" : ""));
+        modGeral::vgLingua = c.lingua;
+        const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
+        Executa(QStringLiteral("DELETE FROM EQUIP"), {});
+        DispositivoSimulado* d = medidor(c.ref, "100001", ++codigo);
+        d->falhas.excecaoPadrao = 2;
+        d->falhas.quais = [r = c.registro](const QByteArray& pdu) {
+            return pdu.size() >= 4 && quint8(pdu[1]) == 4 && ((quint8(pdu[2]) << 8) | quint8(pdu[3])) == r;
+        };
+        const QString falha = TextoRes(208) + QStringLiteral("2-");
+        pelaJanela<frmPainel>(c.menu, [&](frmPainel* f) {
+            // Every text the status panel takes, with when it came.
+            const QLabel* stat = Filho<QLabel>(f, "stat");
+            QList<QPair<QString, qint64>> vistos;
+            QElapsedTimer desde;
+            desde.start();
+            qint64 pedidoFecho = -1;
+            QTimer espia;
+            espia.setInterval(1);
+            QObject::connect(&espia, &QTimer::timeout, f, [&] {
+                if (vistos.isEmpty() || vistos.back().first != stat->text())
+                    vistos.append({stat->text(), desde.elapsed()});
+                if (c.fechaNaPausa && pedidoFecho < 0 && stat->text().startsWith(falha)) {
+                    pedidoFecho = desde.elapsed();
+                    f->close();
+                }
+            });
+            espia.start();
+            escolhe(f, QStringLiteral("Fábrica"));
+            if (c.fechaNaPausa) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return pedidoFecho >= 0; }, 15000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !f->isVisible(); }, 5000));
+                EXPECT_LT(desde.elapsed() - pedidoFecho, 500) << "the failure's pause ran on after the close";
+                for (const auto& v : vistos)
+                    EXPECT_NE(v.first, TextoRes(1750));
+                return;
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !vistos.isEmpty() && vistos.back().first == TextoRes(1750); }, 15000))
+                << stat->text().toStdString();
+            espia.stop();
+            qint64 falhaEm = -1;
+            for (const auto& v : vistos)
+                if (v.first.startsWith(falha) && v.first.size() > falha.size())
+                    falhaEm = v.second;
+            if (c.falhaMostrada) {
+                ASSERT_GE(falhaEm, 0) << "the failure was never shown";
+                EXPECT_GE(vistos.back().second - falhaEm, 900) << "the failure was not held for a second";
+            } else {
+                EXPECT_LT(falhaEm, 0) << "a parameter read showed the failure";
+            }
+            if (auto* t = f->painelConsumo(0)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Mostrado(t, "lbConsumo") == "-------"; }, 5000));
+            } else {
+                ucPainelDigital* t4 = f->painelDigital(0);
+                ASSERT_NE(t4, nullptr);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Mostrado(t4, "lbConsumo(1)") == "- Err -"; }, 5000));
+                for (const char* n : {"lbConsumo(2)", "lbConsumo(3)", "lbConsumo(4)"})
+                    EXPECT_TRUE(Mostrado(t4, n).isEmpty()) << n << ": " << Mostrado(t4, n).toStdString();
+            }
+            EXPECT_TRUE(Valor(QStringLiteral("SELECT %1 FROM EQUIP WHERE CODIGO=%2")
+                                  .arg(QLatin1String(QByteArray(c.menu) == "mnuPanConsumo" ? "KWH_ULTIMA" : "ED1_ULTIMA"))
+                                  .arg(codigo))
+                            .isNull())
+                << "a failed read was stored";
+        });
+    }
+}
 
 // Under Spanish the settings pages speak Spanish: every caption with a numbered text,
 // the "outros" unit of the lists, and the consumption panel's daily limit.
