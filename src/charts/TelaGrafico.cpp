@@ -191,11 +191,14 @@ void TelaGrafico::montaQuadros(QVBoxLayout* raiz)
         connect(q, &QuadroGrafico::solto, this, [this, q](Qt::MouseButton b, QPointF t) {
             if (b != Qt::LeftButton || !selecionando_)
                 return;
+            // A month or a year does not zoom: the rectangle stays on the picture until
+            // it is redrawn, and the selection stays open until the next press.
+            if (modoPeriodo_ != 0)
+                return;
             soltura_ = t;
             selecionando_ = false;
-            // The rectangle never stays behind, whatever the period type.
             q->defineSelecao(QRectF());
-            if (modoPeriodo_ == 0 && q->Tag == QLatin1String("1"))
+            if (q->Tag == QLatin1String("1"))
                 AplicaZoom(pressao_, soltura_);
         });
     }

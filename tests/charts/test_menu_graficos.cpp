@@ -182,6 +182,16 @@ protected:
         EXPECT_EQ(impressao.abertos, 1);
         confereUmaPaginaDeitada(pdf);
     }
+    // The current chart as the screen saves it.
+    static QImage figuraSalva(TelaGrafico& t)
+    {
+        QTemporaryDir dir;
+        const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
+        QImage lida;
+        if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
+            ADD_FAILURE() << "the chart was not saved";
+        return lida.convertToFormat(QImage::Format_RGB32);
+    }
     // Both windows take input again.
     void devolvidas(QWidget* t)
     {
@@ -237,6 +247,28 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         devolvidas(t);
         EXPECT_EQ(QuadroDe(*t, 1)->Tag, QStringLiteral("1")) << modo;
         EXPECT_EQ(t->grafico(1).qPontos(), modo == 1 ? 31 : 12) << modo;
+
+        // A drag by mouse does not zoom a month or a year: its dotted rectangle stays over
+        // the chart (never in the chart saved) until the chart is drawn again.
+        QuadroGrafico* q = QuadroDe(*t, 1);
+        const Moldura m = MolduraNaTela(*q);
+        const double passo = PassoNaTela(*t, 1);
+        const QPoint a = emPixels(q, m.esquerda + passo * 2, m.topo + 50);
+        const QPoint b = emPixels(q, m.esquerda + passo * 9, m.base - 50);
+        const QDate inicio = t->DTPick[0]->date();
+        const QImage antes = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QTest::mousePress(q, Qt::LeftButton, {}, a);
+        QTest::mouseMove(q, b);
+        QTest::mouseRelease(q, Qt::LeftButton, {}, b);
+        QApplication::processEvents();
+        EXPECT_FALSE(t->botVoltarZ->isEnabled()) << modo;
+        EXPECT_EQ(t->DTPick[0]->date(), inicio) << modo;
+        EXPECT_EQ(t->grafico(1).qPontos(), modo == 1 ? 31 : 12) << modo;
+        EXPECT_NE(q->grab().toImage().convertToFormat(QImage::Format_RGB32), antes) << modo;
+        EXPECT_EQ(figuraSalva(*t), antes) << modo;
+        ClicaAba(*t, 2);
+        ClicaAba(*t, 1);
+        EXPECT_EQ(q->grab().toImage().convertToFormat(QImage::Format_RGB32), figuraSalva(*t)) << modo;
     }
 
     // A period without rows.

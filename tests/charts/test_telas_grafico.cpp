@@ -402,7 +402,8 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     EXPECT_TRUE(t->botVoltarZ->isEnabled());
     EXPECT_GT(inicioNaTela(*t), ini0);
 
-    // Monthly: the release neither zooms nor leaves the rectangle behind.
+    // Monthly: the release does not zoom; the rectangle stays over the chart until the
+    // chart is drawn again.
     t->cbPer->setCurrentIndex(1);
     t->DTPick[0]->setDate(QDate(2024, 3, 1));
     t->botExecutar_Click();
@@ -415,10 +416,14 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     mouse(q, QEvent::MouseButtonPress, c, Qt::LeftButton);
     mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
-    EXPECT_EQ(naTela(q), mensal);
+    EXPECT_NE(naTela(q), mensal);
+    EXPECT_EQ(salva(*t), mensal);
     // Still the whole month on view, a point per day.
     EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
     EXPECT_EQ(t->grafico(1).qPontos(), 31);
+    ClicaAba(*t, 2);
+    ClicaAba(*t, 1);
+    EXPECT_EQ(naTela(q), salva(*t));
     // The monthly drag kept nothing to go back to: one back zoom undoes the day's zoom and
     // leaves none.
     ASSERT_TRUE(t->botVoltarZ->isEnabled());

@@ -33,6 +33,7 @@ QSizeF QuadroGrafico::tamanhoTwips() const
 void QuadroGrafico::limpa(const QColor& fundo)
 {
     fundo_ = fundo;
+    selecao_ = QRectF();
     if (figura_.size() != size() && !size().isEmpty())
         figura_ = QImage(size(), QImage::Format_RGB32);
     figura_.fill(fundo);
@@ -91,7 +92,14 @@ void QuadroGrafico::resizeEvent(QResizeEvent* e)
     p.drawImage(0, 0, figura_);
     p.end();
     figura_ = nova;
+    selecao_ = QRectF();
     QWidget::resizeEvent(e);
+}
+
+void QuadroGrafico::hideEvent(QHideEvent* e)
+{
+    selecao_ = QRectF();
+    QWidget::hideEvent(e);
 }
 
 void QuadroGrafico::mousePressEvent(QMouseEvent* e)

@@ -23,7 +23,8 @@ public:
     bool iniciaPintura(QPainter& p);
     QSizeF tamanhoTwips() const;
 
-    // The dotted selection rectangle in twips; an empty rectangle erases it.
+    // The dotted selection rectangle in twips; an empty rectangle erases it. It is not
+    // part of the kept drawing: a new drawing, a resize or hiding the picture erases it.
     void defineSelecao(const QRectF& twips);
 
     double twipsPorPixel() const;
@@ -41,6 +42,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
