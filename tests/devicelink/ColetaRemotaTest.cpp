@@ -124,7 +124,7 @@ protected:
         run.pausa = [this](std::chrono::milliseconds ms) { pausas.append(int(ms.count())); };
         run.progresso = [this](int p) { barra.append(p); };
         run.status = [this](const QString& t) { textos.append(t); };
-        run.painel = [this](const QString& t) { textos.append(t); };
+        run.painel = [this](const MensagemRes& m) { textos.append(m.texto()); };
         return run.executa();
     }
     // The block commands the server received: letter and extra.

@@ -14,6 +14,8 @@
 namespace Coleta {
 
 namespace {
+// A failed reading by its device code, on the status panel.
+constexpr int kTxtFalhaComCodigo = 22760;
 
 constexpr int kErroServidorAtivo = 503;
 
@@ -114,6 +116,7 @@ std::optional<QByteArray> ColetaConsumo::le(int funcao, int inicio, int quantida
     }
     m_res.estado = ResultadoColeta::Falhou;
     m_res.motivo = TextoRes(208) + QString::number(m_res.codigoErro);
+    m_res.fim = MensagemRes::De(kTxtFalhaComCodigo, {QString::number(m_res.codigoErro)});
     return std::nullopt;
 }
 

@@ -97,6 +97,8 @@ constexpr int kTxtGravandoRegistros = 20804;
 constexpr int kTxtGravando = 20106, kTxtRegs = 20107;
 constexpr int kTxtGravandoOcorrencias = 20119, kTxtGravandoHarmonicos = 20120;
 constexpr int kTxtDatasInvalidas = 20121;
+// How a run that ended well ended, on the status panel.
+constexpr int kTxtFimDaColeta = 20110, kTxtFimComImplausiveis = 22761;
 
 int Palavra(const QByteArray& d, int i)
 {
@@ -131,7 +133,7 @@ struct ColetaModBus::Acesso : AcessoPercurso {
         QString t = TextoRes(posicao ? kTxtLendoRegistro : kTxtLendoRegistros);
         if (area == AreaColeta::Medidas)
             t += QStringLiteral(" B") + QString::number(banco) + QStringLiteral(" - ");
-        c.mostraPainel(t + QString::number(endereco) + QLatin1Char(')'));
+        c.mostraPainel(MensagemRes::Literal(t + QString::number(endereco) + QLatin1Char(')')));
     }
     // Records of another request: the answer came for another block, too late.
     void blocoNaoConfere(int) override { c.m_res.codigoErro = kErroRespostaAtrasada; }
@@ -155,10 +157,10 @@ void ColetaModBus::mostra(const QString& texto)
         status(texto);
 }
 
-void ColetaModBus::mostraPainel(const QString& texto)
+void ColetaModBus::mostraPainel(const MensagemRes& m)
 {
     if (painel)
-        painel(texto);
+        painel(m);
 }
 
 // The part of the area read so far, and the rows written once there are any.
@@ -548,7 +550,7 @@ bool ColetaModBus::consumo()
             return false;
         }
         const int n = std::min(porPedido, fimArea - endereco + 1);
-        mostraPainel(TextoRes(kTxtLendoRegistros) + QString::number(endereco) + QLatin1Char(')'));
+        mostraPainel(MensagemRes::Literal(TextoRes(kTxtLendoRegistros) + QString::number(endereco) + QLatin1Char(')')));
         const auto r = pede(4, endereco, 16 * n);
         if (!r)
             return false;
@@ -796,13 +798,13 @@ void ColetaModBus::conclui()
             acertaRelogio();
         }
         mostra(TextoRes(kTxtLeituraConcluida));
-        QString t = TextoRes(20110);
-        if (m_res.implausiveis > 0)
-            t += QLatin1Char(' ') + TextoRes(20112) + QString::number(m_res.implausiveis);
+        m_res.fim = m_res.implausiveis > 0
+                        ? MensagemRes::De(kTxtFimComImplausiveis, {QString::number(m_res.implausiveis)})
+                        : MensagemRes::De(kTxtFimDaColeta);
         // The status line is ready for the next run; the status panel keeps how this one
         // ended.
         mostra(TextoRes(20109));
-        mostraPainel(t);
+        mostraPainel(m_res.fim);
         // the operator who waits for the run hears its end
         if (!m_op.automatico)
             m_dev.bip();

@@ -6,6 +6,7 @@
 // keeps its own equipment code, model and serial: the selection of other windows may
 // change meanwhile.
 #include "ColetaPortatil.h"
+#include "MensagemRes.h"
 #include "Percurso.h"
 #include "PortaDispositivo.h"
 #include "Registros.h"
@@ -109,6 +110,8 @@ struct ResultadoColeta {
     bool remotaIniciada = false;   // the server accepted the order of a remote collection
     bool semDescarga = false;      // the server gave no counts to download
     QStringList avisos;            // why an area of a download ended early
+    // How the run ended, as the status panel shows it (empty: as its cause reads).
+    MensagemRes fim;
 };
 
 // The labels of the collection window that the test switch fills before each memory
@@ -133,9 +136,9 @@ public:
     // read that has been read, in percent.
     std::function<void(const QString&)> status;
     std::function<void(int)> progresso;
-    // Where the run reads now (the status panel only; the status line keeps the rows
-    // written).
-    std::function<void(const QString&)> painel;
+    // Where the run reads now, and how it ended (the status panel only; the status line
+    // keeps the rows written), as what happened.
+    std::function<void(const MensagemRes&)> painel;
     // The device clock (models with one): read it (invalid when unreadable) and set it to
     // the computer's. Without them the clock is left alone.
     std::function<QDateTime()> leRelogio;
@@ -199,7 +202,7 @@ private:
     void anotaErroBanco(const QString& motivo);
     void relataErroBanco();
     void mostra(const QString& texto);
-    void mostraPainel(const QString& texto);
+    void mostraPainel(const MensagemRes& m);
     void avanca(AreaColeta a, int lidos, int total);
     void mostraGravando(AreaColeta a, int linhas);
     void diagnosticoArea(AreaColeta a, int escrita);

@@ -297,15 +297,9 @@ void EstadoColeta::andamento(const QString* status)
 // database's own words), a run that ended well by its rows left out.
 void EstadoColeta::defineStatDoFim(const ResultadoColeta& r)
 {
+    // A run that ended well put how on the panel itself, as a message.
     if (r.estado == ResultadoColeta::Falhou && !r.motivo.isEmpty())
-        defineStat(r.codigoErro != 0 && r.motivo == TextoRes(208) + QString::number(r.codigoErro)
-                       ? MensagemRes::De(kTxtFalhaCodigo, {QString::number(r.codigoErro)})
-                       : MensagemRes::Literal(r.motivo));
-    else if (r.estado == ResultadoColeta::Concluida && m_painelStat == TextoRes(20110))
-        defineStat(MensagemRes::De(20110));
-    else if (r.estado == ResultadoColeta::Concluida && r.implausiveis > 0
-             && m_painelStat == MensagemRes::De(kTxtTerminadaImplausiveis, {QString::number(r.implausiveis)}).texto())
-        defineStat(MensagemRes::De(kTxtTerminadaImplausiveis, {QString::number(r.implausiveis)}));
+        defineStat(r.fim.vazia() ? MensagemRes::Literal(r.motivo) : r.fim);
 }
 
 QString EstadoColeta::textoStatusAuto() const
@@ -450,8 +444,8 @@ void EstadoColeta::executaColeta(bool remota, bool descarga, bool soConsumoED)
     run.especifica = m_ganchos.especifica;
     run.dialogos = &m_dialogos;
     run.status = [this](const QString& t) { andamento(&t); };
-    run.painel = [this](const QString& t) {
-        defineStat(MensagemRes::Literal(t));
+    run.painel = [this](const MensagemRes& m) {
+        defineStat(m);
         andamento();
     };
     run.progresso = [this](int p) {
