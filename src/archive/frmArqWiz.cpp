@@ -78,58 +78,7 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     });
     setPage(PgTipo, p1);
 
-    auto* p2 = NovaPagina(TextoRes(315), TextoRes(320));
-    cbEquip_ = new QComboBox;
-    cbEquip_->setObjectName(QStringLiteral("cbEquip"));
-    ckTdEquip_ = new QCheckBox(TextoRes(295));
-    ckTdEquip_->setObjectName(QStringLiteral("ckTdEquip"));
-    lsColetas_ = new QListWidget;
-    lsColetas_->setObjectName(QStringLiteral("lsColetas"));
-    lsColetas_->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* lbEquip = new QLabel(TextoRes(310));
-    lbEquip->setObjectName(QStringLiteral("lbEquipamento"));
-    lbEquip->setBuddy(cbEquip_);
-    auto* lbColetas = new QLabel(TextoRes(305));
-    lbColetas->setObjectName(QStringLiteral("lbColetas"));
-    lbColetas->setBuddy(lsColetas_);
-    auto* lbCabecalho = new QLabel(TextoRes(300));
-    lbCabecalho->setObjectName(QStringLiteral("lbCabecalho"));
-    QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (QWidget* w : {static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(lsColetas_), static_cast<QWidget*>(lbCabecalho)})
-        w->setFont(fixa);
-    // every collection of the list selected at one click
-    auto* bSelTodos = new QToolButton;
-    bSelTodos->setObjectName(QStringLiteral("bSelTodos"));
-    bSelTodos->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    bSelTodos->setToolTip(TextoRes(22952));
-    connect(bSelTodos, &QToolButton::clicked, lsColetas_, &QListWidget::selectAll);
-    auto* linhaColetas = new QHBoxLayout;
-    linhaColetas->addWidget(lbColetas);
-    linhaColetas->addStretch();
-    linhaColetas->addWidget(bSelTodos);
-    for (QWidget* w : {static_cast<QWidget*>(lbEquip), static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(ckTdEquip_)})
-        p2->layout()->addWidget(w);
-    static_cast<QVBoxLayout*>(p2->layout())->addLayout(linhaColetas);
-    for (QWidget* w : {static_cast<QWidget*>(lbCabecalho), static_cast<QWidget*>(lsColetas_)})
-        p2->layout()->addWidget(w);
-    // the collection labels and the select-all button follow the list
-    auto seguemLista = [this, lbColetas, lbCabecalho, bSelTodos] {
-        lbColetas->setEnabled(lsColetas_->isEnabled());
-        lbCabecalho->setEnabled(lsColetas_->isEnabled());
-        bSelTodos->setEnabled(lsColetas_->isEnabled());
-    };
-    lbColetas->setEnabled(false);
-    lbCabecalho->setEnabled(false);
-    bSelTodos->setEnabled(false);
-    lsColetas_->setEnabled(false);
-    seguemLista_ = seguemLista;
-    connect(cbEquip_, &QComboBox::currentIndexChanged, this, [this] { escolheEquip(); });
-    connect(ckTdEquip_, &QCheckBox::toggled, this, [this](bool b) {
-        cbEquip_->setEnabled(!b);
-        lsColetas_->setEnabled(!b && portatil());
-        seguemLista_();
-    });
-    setPage(PgSelecao, p2);
+    montaPaginaSelecao();
 
     auto* p3 = NovaPagina(TextoRes(205), TextoRes(200));
     dtInicio_ = new QDateEdit(Relogio::atual().hoje().addDays(-70));
@@ -221,6 +170,63 @@ frmArqWiz::frmArqWiz(QWidget* parent) : AssistenteArquivo(QStringLiteral("frmArq
     for (QLabel* l : p1->findChildren<QLabel*>())
         l->setMinimumHeight(l->heightForWidth(minimumWidth() - 80));
     resize(minimumWidth(), std::max(sizeHint().height(), 440));
+}
+
+// The page of the equipment and, for a portable one, its collections.
+void frmArqWiz::montaPaginaSelecao()
+{
+    auto* p2 = NovaPagina(TextoRes(315), TextoRes(320));
+    cbEquip_ = new QComboBox;
+    cbEquip_->setObjectName(QStringLiteral("cbEquip"));
+    ckTdEquip_ = new QCheckBox(TextoRes(295));
+    ckTdEquip_->setObjectName(QStringLiteral("ckTdEquip"));
+    lsColetas_ = new QListWidget;
+    lsColetas_->setObjectName(QStringLiteral("lsColetas"));
+    lsColetas_->setSelectionMode(QAbstractItemView::MultiSelection);
+    auto* lbEquip = new QLabel(TextoRes(310));
+    lbEquip->setObjectName(QStringLiteral("lbEquipamento"));
+    lbEquip->setBuddy(cbEquip_);
+    auto* lbColetas = new QLabel(TextoRes(305));
+    lbColetas->setObjectName(QStringLiteral("lbColetas"));
+    lbColetas->setBuddy(lsColetas_);
+    auto* lbCabecalho = new QLabel(TextoRes(300));
+    lbCabecalho->setObjectName(QStringLiteral("lbCabecalho"));
+    QFont fixa = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (QWidget* w : {static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(lsColetas_), static_cast<QWidget*>(lbCabecalho)})
+        w->setFont(fixa);
+    // every collection of the list selected at one click
+    auto* bSelTodos = new QToolButton;
+    bSelTodos->setObjectName(QStringLiteral("bSelTodos"));
+    bSelTodos->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    bSelTodos->setToolTip(TextoRes(22952));
+    connect(bSelTodos, &QToolButton::clicked, lsColetas_, &QListWidget::selectAll);
+    auto* linhaColetas = new QHBoxLayout;
+    linhaColetas->addWidget(lbColetas);
+    linhaColetas->addStretch();
+    linhaColetas->addWidget(bSelTodos);
+    for (QWidget* w : {static_cast<QWidget*>(lbEquip), static_cast<QWidget*>(cbEquip_), static_cast<QWidget*>(ckTdEquip_)})
+        p2->layout()->addWidget(w);
+    static_cast<QVBoxLayout*>(p2->layout())->addLayout(linhaColetas);
+    for (QWidget* w : {static_cast<QWidget*>(lbCabecalho), static_cast<QWidget*>(lsColetas_)})
+        p2->layout()->addWidget(w);
+    // the collection labels and the select-all button follow the list
+    auto seguemLista = [this, lbColetas, lbCabecalho, bSelTodos] {
+        lbColetas->setEnabled(lsColetas_->isEnabled());
+        lbCabecalho->setEnabled(lsColetas_->isEnabled());
+        bSelTodos->setEnabled(lsColetas_->isEnabled());
+    };
+    lbColetas->setEnabled(false);
+    lbCabecalho->setEnabled(false);
+    bSelTodos->setEnabled(false);
+    lsColetas_->setEnabled(false);
+    seguemLista_ = seguemLista;
+    connect(cbEquip_, &QComboBox::currentIndexChanged, this, [this] { escolheEquip(); });
+    connect(ckTdEquip_, &QCheckBox::toggled, this, [this](bool b) {
+        cbEquip_->setEnabled(!b);
+        lsColetas_->setEnabled(!b && portatil());
+        seguemLista_();
+    });
+    setPage(PgSelecao, p2);
 }
 
 void frmArqWiz::done(int r)

@@ -35,6 +35,7 @@ private:
     void listaColetas();
     // The entry shown in cbEquip becomes the program's selected equipment; its
     // collections are listed.
+    void montaPaginaSelecao();
     void escolheEquip();
     // The summary beside the pages (the equipment, the period) and the period's line on
     // the period page.

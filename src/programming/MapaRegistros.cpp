@@ -444,15 +444,52 @@ ResultadoTransferencia LeProgramaEquip(PortaDispositivo& c, const DadosModelo& d
     return p.res;
 }
 
+// The demand and load pages: the demand settings, each load's times, the control window
+// and the monthly values. False when a write failed (what failed is in p.res).
+static bool EnviaDemandaECargas(Passos& p, const ValoresForma& v)
+{
+    const auto data = [&](const char* nome) {
+        return QDate::fromString(v.datas.value(QLatin1String(nome)), QStringLiteral("dd/MM/yyyy"));
+    };
+    const auto hora = [&](const char* nome) { return PartesHora(v.datas.value(QLatin1String(nome))); };
+    const QDate s1 = data("DtPick(2)"), s2 = data("DtPick(3)");
+    if (!p.escreveSerie(2100, {v.updn.value(7), v.updn.value(8)}) || !p.escreveSerie(2104, {v.updn.value(9)}) ||
+        !p.escreveSerie(2142, {v.updn.value(10)}) ||
+        !p.escreveSerie(2250, {ListaOuZero(v, QStringLiteral("Cmb(0)")), v.updn.value(3), v.updn.value(4),
+                               v.updn.value(5), v.updn.value(6), v.updn.value(0), s1.day(), s1.month(), s2.day(),
+                               s2.month()}))
+        return false;
+    const int n = std::min<int>(v.updn.value(7), int(v.cargas.size()));
+    QList<long> carga, repouso, controle, hd, md, hl, ml;
+    for (int k = 0; k < n; ++k) {
+        const Carga& cg = v.cargas.at(k);
+        carga << cg.carga, repouso << cg.repouso, controle << cg.controle.unicode();
+        const auto [a, b] = PartesHora(cg.hDesligar);
+        const auto [x, y] = PartesHora(cg.hLigar);
+        hd << a, md << b, hl << x, ml << y;
+    }
+    if (!p.escreveSerie(2110, carga) || !p.escreveSerie(2126, repouso) || !p.escreveSerie(2150, controle) ||
+        !p.escreveSerie(2210, hd) || !p.escreveSerie(2230, md) || !p.escreveSerie(2170, hl) ||
+        !p.escreveSerie(2190, ml))
+        return false;
+    const auto [t0, u0] = hora("TmPick(0)");
+    const auto [t1, u1] = hora("TmPick(1)");
+    if (!p.escreveSerie(37, {t0, u0, t1, u1}))
+        return false;
+    QList<long> meses;
+    for (int i = 17; i <= 40; ++i)
+        meses << v.updn.value(i);
+    if (!p.escreveSerie(2260, meses))
+        return false;
+    return true;
+}
+
 ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& c, PerguntasEndereco& q, const DadosModelo& d,
                                           const EstadoForma& f, const ValoresForma& v, int enderecoAtual,
                                           const Tentativas& t)
 {
     Passos p(c, t);
     c.status(TextoRes(5220));
-    const auto data = [&](const char* nome) {
-        return QDate::fromString(v.datas.value(QLatin1String(nome)), QStringLiteral("dd/MM/yyyy"));
-    };
     const auto hora = [&](const char* nome) { return PartesHora(v.datas.value(QLatin1String(nome))); };
 
     if (f.abas[0]) {
@@ -510,37 +547,8 @@ ResultadoTransferencia EnviaProgramaEquip(PortaDispositivo& c, PerguntasEndereco
         }
     }
 
-    if (f.abas[2] || f.abas[3]) {
-        const QDate s1 = data("DtPick(2)"), s2 = data("DtPick(3)");
-        if (!p.escreveSerie(2100, {v.updn.value(7), v.updn.value(8)}) || !p.escreveSerie(2104, {v.updn.value(9)}) ||
-            !p.escreveSerie(2142, {v.updn.value(10)}) ||
-            !p.escreveSerie(2250, {ListaOuZero(v, QStringLiteral("Cmb(0)")), v.updn.value(3), v.updn.value(4),
-                                   v.updn.value(5), v.updn.value(6), v.updn.value(0), s1.day(), s1.month(), s2.day(),
-                                   s2.month()}))
-            return p.res;
-        const int n = std::min<int>(v.updn.value(7), int(v.cargas.size()));
-        QList<long> carga, repouso, controle, hd, md, hl, ml;
-        for (int k = 0; k < n; ++k) {
-            const Carga& cg = v.cargas.at(k);
-            carga << cg.carga, repouso << cg.repouso, controle << cg.controle.unicode();
-            const auto [a, b] = PartesHora(cg.hDesligar);
-            const auto [x, y] = PartesHora(cg.hLigar);
-            hd << a, md << b, hl << x, ml << y;
-        }
-        if (!p.escreveSerie(2110, carga) || !p.escreveSerie(2126, repouso) || !p.escreveSerie(2150, controle) ||
-            !p.escreveSerie(2210, hd) || !p.escreveSerie(2230, md) || !p.escreveSerie(2170, hl) ||
-            !p.escreveSerie(2190, ml))
-            return p.res;
-        const auto [t0, u0] = hora("TmPick(0)");
-        const auto [t1, u1] = hora("TmPick(1)");
-        if (!p.escreveSerie(37, {t0, u0, t1, u1}))
-            return p.res;
-        QList<long> meses;
-        for (int i = 17; i <= 40; ++i)
-            meses << v.updn.value(i);
-        if (!p.escreveSerie(2260, meses))
-            return p.res;
-    }
+    if ((f.abas[2] || f.abas[3]) && !EnviaDemandaECargas(p, v))
+        return p.res;
 
     if (f.abas[4] && !p.escreveSerie(2103, {ListaOuZero(v, QStringLiteral("cbSeq"))}))
         return p.res;
