@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,17 @@ inline double PassoNaTela(TelaGrafico& t, int i)
 {
     const Moldura m = MolduraNaTela(*QuadroDe(t, i));
     return (m.direita - m.esquerda + 1) / t.grafico(i).qPontos();
+}
+
+// The current chart as the screen saves it.
+inline QImage FiguraSalva(TelaGrafico& t)
+{
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
+    QImage lida;
+    if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
+        ADD_FAILURE() << "the chart was not saved";
+    return lida.convertToFormat(QImage::Format_RGB32);
 }
 
 // A click on the tab of chart i, and the events it leads to.

@@ -182,16 +182,6 @@ protected:
         EXPECT_EQ(impressao.abertos, 1);
         confereUmaPaginaDeitada(pdf);
     }
-    // The current chart as the screen saves it.
-    static QImage figuraSalva(TelaGrafico& t)
-    {
-        QTemporaryDir dir;
-        const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
-        QImage lida;
-        if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
-            ADD_FAILURE() << "the chart was not saved";
-        return lida.convertToFormat(QImage::Format_RGB32);
-    }
     // Both windows take input again.
     void devolvidas(QWidget* t)
     {
@@ -265,10 +255,10 @@ TEST_F(MenuGraficos, EveryEquipmentKindPeriodMonthAndYear)
         EXPECT_EQ(t->DTPick[0]->date(), inicio) << modo;
         EXPECT_EQ(t->grafico(1).qPontos(), modo == 1 ? 31 : 12) << modo;
         EXPECT_NE(q->grab().toImage().convertToFormat(QImage::Format_RGB32), antes) << modo;
-        EXPECT_EQ(figuraSalva(*t), antes) << modo;
+        EXPECT_EQ(FiguraSalva(*t), antes) << modo;
         ClicaAba(*t, 2);
         ClicaAba(*t, 1);
-        EXPECT_EQ(q->grab().toImage().convertToFormat(QImage::Format_RGB32), figuraSalva(*t)) << modo;
+        EXPECT_EQ(q->grab().toImage().convertToFormat(QImage::Format_RGB32), FiguraSalva(*t)) << modo;
     }
 
     // A period without rows.

@@ -95,16 +95,6 @@ protected:
     }
     // The picture as the screen shows it.
     static QImage naTela(QWidget* q) { return q->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    // The current chart as the screen saves it.
-    static QImage salva(TelaGrafico& t)
-    {
-        QTemporaryDir dir;
-        const QString bmp = dir.filePath(QStringLiteral("grafico.bmp"));
-        QImage lida;
-        if (!t.SalvaFigura(bmp) || !lida.load(bmp, "BMP"))
-            ADD_FAILURE() << "the chart was not saved";
-        return lida.convertToFormat(QImage::Format_RGB32);
-    }
     // Largest valid value of a chart's series 1.
     double maiorValor(SysGraf& g)
     {
@@ -398,7 +388,7 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     EXPECT_NE(naTela(q), antes) << "the rectangle follows the mouse";
     mouse(q, QEvent::MouseButtonRelease, b, Qt::NoButton);
     // On screen the zoomed chart alone, as it is saved: no rectangle left over it.
-    EXPECT_EQ(naTela(q), salva(*t));
+    EXPECT_EQ(naTela(q), FiguraSalva(*t));
     EXPECT_TRUE(t->botVoltarZ->isEnabled());
     EXPECT_GT(inicioNaTela(*t), ini0);
 
@@ -417,13 +407,13 @@ TEST_F(TelasGrafico, DragZoomByMouseAndNoZoomInMonthlyMode)
     mouse(q, QEvent::MouseMove, d, Qt::LeftButton);
     mouse(q, QEvent::MouseButtonRelease, d, Qt::NoButton);
     EXPECT_NE(naTela(q), mensal);
-    EXPECT_EQ(salva(*t), mensal);
+    EXPECT_EQ(FiguraSalva(*t), mensal);
     // Still the whole month on view, a point per day.
     EXPECT_EQ(t->DTPick[0]->date(), QDate(2024, 3, 1));
     EXPECT_EQ(t->grafico(1).qPontos(), 31);
     ClicaAba(*t, 2);
     ClicaAba(*t, 1);
-    EXPECT_EQ(naTela(q), salva(*t));
+    EXPECT_EQ(naTela(q), FiguraSalva(*t));
     // The monthly drag kept nothing to go back to: one back zoom undoes the day's zoom and
     // leaves none.
     ASSERT_TRUE(t->botVoltarZ->isEnabled());
