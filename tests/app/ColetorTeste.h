@@ -11,6 +11,7 @@
 #include "Dialeto.h"
 #include "Filhos.h"
 #include "MensagemRes.h"
+#include "PortaRecusada.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -232,19 +233,20 @@ protected:
     {
         servicos_.clear();
         medidores_.clear();
+        recusadas_.clear();
         banco_.reset();
     }
 
-    // A meter: a simulator holding `registros` records (port 0: a port where nothing
-    // answers), registered and planned for the automatic collection.
+    // A meter: a simulator holding `registros` records (dead: a port that refuses
+    // connections), registered and planned for the automatic collection.
     void Medidor(int codigo, int registros, bool morto = false, const QString& serial = {}, int semente = 0)
     {
         quint16 porta = 0;
         const QString serie = QString::number(300000 + codigo);
         if (morto) {
-            QTcpServer livre;  // a port just free: nothing listens on it any more
-            ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
-            porta = livre.serverPort();
+            recusadas_.push_back(std::make_unique<PortaRecusada>());
+            porta = recusadas_.back()->porta();
+            ASSERT_NE(porta, 0);
         } else {
             auto m = std::make_unique<MedidorSimulado>();
             QStringList args{"--modelo", "KM4300T", "--serie", serie, "--medidas", "1000:5399", "--gera",
@@ -365,6 +367,7 @@ protected:
     std::unique_ptr<BancoTeste> banco_;
     QDateTime fim_;
     std::vector<std::unique_ptr<MedidorSimulado>> medidores_;
+    std::vector<std::unique_ptr<PortaRecusada>> recusadas_;  // the dead meters' ports
     std::vector<std::unique_ptr<Servico>> servicos_;
 };
 

@@ -8,13 +8,13 @@
 #include "shell/Globais.h"
 
 #include "Banco.h"
+#include "PortaRecusada.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -35,17 +35,6 @@ struct CasoServidor {
 void PrintTo(const CasoServidor& c, std::ostream* os) { *os << c.nome; }
 
 class ServidorRecusa : public ::testing::TestWithParam<CasoServidor> {};
-
-// A port of this machine where nothing listens.
-quint16 PortaFechada()
-{
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 p = s.serverPort();
-    s.close();
-    return p;
-}
 
 // What the splash says now.
 QString StatusDoSplash()
@@ -70,12 +59,13 @@ TEST_P(ServidorRecusa, DizPorQueEOfereceAsConfiguracoes)
     QString servidor = QStringLiteral("localhost");
     QString caminho = banco.caminho();
     QString senhaGuardada = senha;
+    const PortaRecusada recusada;  // held until the test ends
     switch (c.falha) {
     case Falha::Senha:
         senhaGuardada = senha + QStringLiteral("x");
         break;
     case Falha::Porta: {
-        const quint16 p = PortaFechada();
+        const quint16 p = recusada.porta();
         ASSERT_NE(p, 0);
         servidor += QStringLiteral("/") + QString::number(p);
         break;

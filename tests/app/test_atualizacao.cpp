@@ -12,6 +12,7 @@
 #include "ChavesTeste.h"
 #include "DialogosRoteiro.h"
 #include "PacoteTeste.h"
+#include "PortaRecusada.h"
 #include "ServidorHttpsTeste.h"
 
 #include "platform/Caminhos.h"
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -375,11 +375,10 @@ TEST_P(ServidorFalha, DizACausaEOEnderecoSoQuandoPedida)
         endereco = QStringLiteral("http://127.0.0.1:%1").arg(servidor.porta());
     if (c.servidor == Servidor::Nenhum)
         endereco = QStringLiteral("  ");
+    const PortaRecusada recusada;  // a port where nothing listens, held until the test ends
     if (c.servidor == Servidor::Fechado) {
-        // A port nothing listens on any more.
-        QTcpServer livre;
-        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
-        endereco = QStringLiteral("https://127.0.0.1:%1").arg(livre.serverPort());
+        ASSERT_NE(recusada.porta(), 0);
+        endereco = QStringLiteral("https://127.0.0.1:%1").arg(recusada.porta());
     }
 
     for (const bool interativa : {true, false}) {

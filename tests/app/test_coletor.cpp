@@ -636,10 +636,9 @@ TEST_F(Coletor, BancoAindaAusenteEsperadoAteExistir)
 TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
 {
     Medidor(1, 24);
-    QTcpServer reservada;
-    ASSERT_TRUE(reservada.listen(QHostAddress::LocalHost));
-    const quint16 porta = reservada.serverPort();
-    reservada.close();
+    auto reservada = std::make_unique<PortaRecusada>();  // nothing answers there until the relay comes
+    const quint16 porta = reservada->porta();
+    ASSERT_NE(porta, 0);
     Servico s(QStringLiteral("localhost/%1").arg(porta), banco_->caminho(), usuario_, senha_);
     Notificacoes systemd;
     ASSERT_TRUE(systemd.ok());
@@ -658,6 +657,7 @@ TEST_F(Coletor, ServidorInacessivelNoInicioEDepoisDeVolta)
     // the relay comes up: the service goes on
     QProcess relay;
     MorreComOTeste(relay);
+    reservada.reset();
     relay.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork").arg(porta),
                                           DestinoServidorLocal()});
     ASSERT_TRUE(relay.waitForStarted(10000));

@@ -130,16 +130,19 @@ inline void defineTcpDireto(ContextoLink& l, bool rtu)
     l.defineComunicacao(c);
 }
 
-// Selects the TCP simulator as the device of the link.
-inline void usaTcp(ContextoLink& l, const SimuladorTcp& s, bool rtu)
+// Selects a device at that port of 127.0.0.1 as the device of the link.
+inline void usaTcpEm(ContextoLink& l, quint16 porta, bool rtu)
 {
     mudaSelecao(l, [&](SelecaoLink& sel) {
         sel.meio = QStringLiteral("T");
         sel.ip = QStringLiteral("127.0.0.1");
-        sel.porta = s.porta();
+        sel.porta = porta;
     });
     defineTcpDireto(l, rtu);
 }
+
+// Selects the TCP simulator as the device of the link.
+inline void usaTcp(ContextoLink& l, const SimuladorTcp& s, bool rtu) { usaTcpEm(l, s.porta(), rtu); }
 
 inline QByteArray hex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
 

@@ -2,6 +2,7 @@
 // every function, the answer faults and the connection faults.
 #include "LinkFixture.h"
 #include "MemoriaSimulada.h"
+#include "PortaRecusada.h"
 #include "Textos.h"
 
 #include <QDir>
@@ -236,11 +237,9 @@ TEST_F(LinkModBusTcpSo, IdDeTransacaoVoltaA1Depois60001)
 TEST_F(LinkModBusTcpSo, ConexaoRecusadaFalhaLogoComAvisoNoPainel)
 {
     link().servicos.texto = [](int n) { return TextoRes(n); };
-    DispositivoSimulado dev(0, 1);
-    SimuladorTcp sim(&dev, SimuladorTcp::ModbusTcp);
-    ASSERT_TRUE(sim.escuta());
-    usaTcp(link(), sim, false);
-    sim.para();
+    PortaRecusada recusada;
+    ASSERT_NE(recusada.porta(), 0);
+    usaTcpEm(link(), recusada.porta(), false);
     QElapsedTimer t;
     t.start();
     const RespostaModBus r = pede(1, 3, 0, 1);

@@ -13,6 +13,7 @@
 #include "Globais.h"
 #include "Instantaneo.h"
 #include "OnLineSimulado.h"
+#include "PortaRecusada.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Relogio.h"
@@ -248,8 +249,12 @@ TEST_F(OnLinePrincipal, OutroEquipamentoOuNenhumNoIdioma)
         SCOPED_TRACE(std::to_string(c.lingua) + (c.escuta ? " escuta" : " ninguem"));
         modGeral::vgLingua = c.lingua;
         const std::shared_ptr<void> volta(nullptr, [](void*) { modGeral::vgLingua = 0; });
-        if (!c.escuta)
-            simTcp.reset();
+        PortaRecusada recusada;
+        if (!c.escuta) {
+            ASSERT_NE(recusada.porta(), 0);
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                                   QStringLiteral("UPDATE EQUIP SET PORTA = %1").arg(recusada.porta())));
+        }
         dialogos->limpa();
         Principal p;
         p.servicos.configuracoes = [] {};

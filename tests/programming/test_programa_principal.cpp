@@ -9,6 +9,7 @@
 #include "Bancos.h"
 #include "ColetorFalso.h"
 #include "LinkFixture.h"
+#include "PortaRecusada.h"
 #include "Principal.h"
 #include "Regional.h"
 #include "RegistroLocal.h"
@@ -203,8 +204,12 @@ TEST_F(ProgramaPrincipal, OutroModeloOuSerieOuNenhumERecusado)
         registra(Meio::Tcp, QStringLiteral("KM8330R"), QStringLiteral("000123"));
         if (HasFatalFailure())
             return;
-        if (!c.escuta)
-            simTcp.reset();
+        PortaRecusada recusada;
+        if (!c.escuta) {
+            ASSERT_NE(recusada.porta(), 0);
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(),
+                                   QStringLiteral("UPDATE EQUIP SET PORTA = %1").arg(recusada.porta())));
+        }
         dialogos->limpa();
         pelaJanela([&](frmProgram* f) {
             f->cbEquip->setCurrentIndex(0);
