@@ -541,6 +541,9 @@ std::shared_ptr<const CatalogoModelos> DoBanco(const QSqlDatabase& db)
             return i->catalogo;
     }
     std::shared_ptr<const CatalogoModelos> c = Le(db);
+    // a read that failed is not kept: the next question asks the database again
+    if (c->erro().isValid())
+        return c;
     std::lock_guard<std::mutex> trava(mutexLidos);
     Lidos().insert(nome, CatalogoLido{anexo, c});
     return c;

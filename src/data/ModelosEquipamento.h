@@ -302,8 +302,9 @@ private:
 };
 
 // The catalogue of the rows db holds, read at the first question after the connection
-// attached (again after Releia); a connection that is not an open Firebird one is read at
-// every call.
+// attached (again after Releia); a read that failed is kept by nobody and the next
+// question reads again; a connection that is not an open Firebird one is read at every
+// call.
 std::shared_ptr<const CatalogoModelos> DoBanco(const QSqlDatabase& db);
 // The program wrote db's model rows (or a test did): the next question reads them again.
 void Releia(const QSqlDatabase& db);

@@ -137,6 +137,25 @@ TEST(CatalogoModelosBanco, Le_as_linhas_uma_vez_por_anexo)
     EXPECT_NE(Modelos::DoBanco(banco.db()), primeiro);
 }
 
+// A read of the rows that failed is not kept for the attachment: the next question reads
+// them again, and the database's rows answer once they can be read.
+TEST(CatalogoModelosBanco, Leitura_falha_nao_fica)
+{
+    BancoTeste banco;
+    ASSERT_TRUE(banco.ok()) << banco.erro().toStdString();
+    Executa(banco.db(), "UPDATE DET_EQUIP SET FASE=1 WHERE REF='KM4100T'");
+    // a column that fails at every fetch: the read of the rows fails
+    Executa(banco.db(), "ALTER TABLE DET_EQUIP ADD FALHA COMPUTED BY (1 / 0)");
+    Modelos::Releia(banco.db());
+    EXPECT_TRUE(Modelos::DoBanco(banco.db())->erro().isValid());
+    Executa(banco.db(), "ALTER TABLE DET_EQUIP DROP FALHA");
+    const std::shared_ptr<const CatalogoModelos> lido = Modelos::DoBanco(banco.db());
+    EXPECT_FALSE(lido->erro().isValid()) << lido->erro().text().toStdString();
+    EXPECT_EQ(Modelos::Exato(QStringLiteral("KM4100T")).fases(), 1);
+    // and that read is the one kept
+    EXPECT_EQ(Modelos::DoBanco(banco.db()), lido);
+}
+
 // Another database opened under the same connection name is read for itself.
 TEST(CatalogoModelosBanco, Outro_banco_na_mesma_conexao)
 {
