@@ -597,9 +597,9 @@ TEST_P(CopiaDoBanco, JanelaAtendeEnquantoCopia)
         ASSERT_GT(v->duracao(), 1000) << "the database is too small to take a while";
         EXPECT_LE(v->maiorPausa(), 1000) << v->textos().join('\n').toStdString();
     }
-    // through a server a loaded server's answers still hold the window's thread a little
-    // longer (up to 116 ms seen at load 20, another run busy on the same server): bounded
-    // there at 250 ms
+    // 27 to 33 ms measured at load 16 to 23, embedded and through a server another run kept
+    // busy; through a server the suite shares with its other tests the window's own round
+    // trips wait on it, so the bound there leaves room: 250 ms
     EXPECT_LE(restauro.maiorPausaPropria(), servidor() ? 250 : 100) << restauro.textos().join('\n').toStdString();
     // the backup's step with its megabytes growing (the engine's last line below them); the
     // cabinet is packed at its destination as the backup grows, and what is left of it once
