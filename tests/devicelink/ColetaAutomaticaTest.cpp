@@ -573,6 +573,50 @@ TEST_F(AutomaticaPrincipal, CicloComMedidorMorto)
     EXPECT_TRUE(QTest::qWaitFor([&] { return p.isEnabled() && comunicacao(); }, 10000));
 }
 
+// A meter whose newest records are dated days ahead, collected by the automatic cycle: with
+// the test switch the dates are named in the cycle's messages only; the plan's stored
+// result is how the run ended, with the switch or without, and no box is shown.
+TEST_F(AutomaticaPrincipal, DatasInvalidasNasMensagensDoCiclo)
+{
+    const bool modoTesteAntes = modGeral::vgModoTeste;
+    const std::shared_ptr<void> restaura(nullptr, [&](void*) { modGeral::vgModoTeste = modoTesteAntes; });
+    RegistraJanelasColeta(link_);
+    for (const bool chave : {true, false}) {
+        SCOPED_TRACE(chave ? "test switch" : "no test switch");
+        modGeral::vgModoTeste = chave;
+        MedidorLinha m1(1, QStringLiteral("000071"));
+        GeradorMedidas adiante(7, QDateTime(QDate::currentDate().addDays(3), QTime(0, 0)), 900);
+        m1.mem.gravaMedidas(adiante, 5);
+        ASSERT_NO_FATAL_FAILURE(ligaNaLinha({&m1}));
+        Planeja(71, QStringLiteral("000071"), 15, QDateTime(), 1);
+        dialogos->limpa();
+        {
+            Principal p;
+            p.servicos.configuracoes = [] {};
+            p.HabilitaMenus();
+            p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            ASSERT_FALSE(f.isNull());
+            const auto guardado = [] { return Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString(); };
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !guardado().isEmpty() && MensagemRes::Le(guardado()).numero() != 20832; }, 120000))
+                << f->lbStatus()->text().toStdString();
+            EXPECT_EQ(TextoDoGuardado(guardado()), TextoRes(20110));
+            EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
+            EXPECT_EQ(f->estado().colMensagens().contains(TextoRes(20121)), chave)
+                << f->estado().colMensagens().join('\n').toStdString();
+            EXPECT_TRUE(dialogos->mostradas().isEmpty());
+            dialogos->responde(Dialogos::Sim);
+            f->botFechar()->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return f.isNull() || !f->isVisible(); }, 10000));
+        }
+        simSerial.reset();
+        par.reset();
+        for (const char* t : {"MEDIDAS", "OCORRENCIAS", "CH", "REG_POS", "EQUIP"})
+            ExecutaSQL(modData::vgConexao(), QStringLiteral("DELETE FROM ") + QLatin1String(t));
+    }
+}
+
 // The user closes the window (Fechar, answered Sim), or the program ends, while the cycle
 // runs: the meter being attempted gets a result of its own in EQUIP and REG_POS, never the
 // start's "Coleta Iniciada."; the meter after it stays untouched. Closed before its

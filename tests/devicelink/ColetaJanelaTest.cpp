@@ -11,6 +11,7 @@
 #include "Globais.h"
 #include "JanelaPrincipalTeste.h"
 #include "MemoriaSimulada.h"
+#include "PortaRecusada.h"
 #include "Principal.h"
 #include "RegistroLocal.h"
 #include "Textos.h"
@@ -326,8 +327,12 @@ TEST_F(ColetaJanela, IdentificacaoSemRespostaOuDeOutroEquipamento)
             return;
         ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET SERIE=? WHERE CODIGO=9"),
                                {QString::fromLatin1(c.serie)}));
-        if (!c.escuta)
-            tcp.reset();
+        PortaRecusada recusada;
+        if (!c.escuta) {
+            ASSERT_NE(recusada.porta(), 0);
+            ASSERT_TRUE(ExecutaSQL(modData::vgConexao(), QStringLiteral("UPDATE EQUIP SET PORTA=? WHERE CODIGO=9"),
+                                   {int(recusada.porta())}));
+        }
         dialogos->limpa();
         // no equipment chosen before in the program: the window opens on none
         modGeral::vgRefSel.clear();

@@ -484,10 +484,14 @@ void EstadoColeta::executaColeta(bool remota, bool descarga, bool soConsumoED)
     if (m_ultimo->estado == ResultadoColeta::Concluida)
         m_progresso = 100;
     defineStatDoFim(*m_ultimo);
+    // What the run noted on the way: the automatic run's messages hold it, and the status
+    // (which an automatic run stores as the plan's result) keeps how the run ended; by hand
+    // the status shows it.
     for (const QString& a : m_ultimo->avisos) {
-        defineStat(MensagemRes::Literal(a));
         if (automatico)
             m_colMensagens.append(a);
+        else
+            defineStat(MensagemRes::Literal(a));
     }
     if (automatico) {
         if (m_ultimo->estado == ResultadoColeta::Falhou)
