@@ -598,8 +598,9 @@ TEST_F(AutomaticaPrincipal, DatasInvalidasNasMensagensDoCiclo)
             QPointer<frmColeta> f = p.findChild<frmColeta*>();
             ASSERT_FALSE(f.isNull());
             const auto guardado = [] { return Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString(); };
+            // the attempt ended and the cycle waits for the next one
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !guardado().isEmpty() && MensagemRes::Le(guardado()).numero() != 20832; }, 120000))
+                [&] { return !guardado().isEmpty() && f->lbLocal()->text().startsWith(TextoRes(20831)); }, 120000))
                 << f->lbStatus()->text().toStdString();
             EXPECT_EQ(TextoDoGuardado(guardado()), TextoRes(20110));
             EXPECT_GT(Valor("SELECT COUNT(*) FROM MEDIDAS WHERE COD_EQUIP=71").toInt(), 0);
