@@ -490,6 +490,14 @@ protected:
         ASSERT_TRUE(simSerial->abre(par->lado(1)));
         definePortaSerial(l, 1);
     }
+    // The automatic collection opened from the main window's menu.
+    static QPointer<frmColeta> abreAutomatica(Principal& p)
+    {
+        p.servicos.configuracoes = [] {};
+        p.HabilitaMenus();
+        p.acao(QStringLiteral("mnuColeAuto"))->trigger();
+        return p.findChild<frmColeta*>();
+    }
     std::unique_ptr<ParPty> par;
     std::unique_ptr<SimuladorSerial> simSerial;
 };
@@ -592,10 +600,7 @@ TEST_F(AutomaticaPrincipal, DatasInvalidasNasMensagensDoCiclo)
         dialogos->limpa();
         {
             Principal p;
-            p.servicos.configuracoes = [] {};
-            p.HabilitaMenus();
-            p.acao(QStringLiteral("mnuColeAuto"))->trigger();
-            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            const QPointer<frmColeta> f = abreAutomatica(p);
             ASSERT_FALSE(f.isNull());
             const auto guardado = [] { return Valor("SELECT COLETA_RESULT FROM EQUIP WHERE CODIGO=71").toString(); };
             // the attempt ended and the cycle waits for the next one
@@ -944,10 +949,7 @@ TEST_F(AutomaticaPrincipal, PlanoIlegivelRelatado)
         dialogos = std::move(d);
         {
             Principal p;
-            p.servicos.configuracoes = [] {};
-            p.HabilitaMenus();
-            p.acao(QStringLiteral("mnuColeAuto"))->trigger();
-            QPointer<frmColeta> f = p.findChild<frmColeta*>();
+            const QPointer<frmColeta> f = abreAutomatica(p);
             ASSERT_FALSE(f.isNull());
             ASSERT_TRUE(QTest::qWaitFor([&] { return f->isVisible(); }, 10000));
             ASSERT_EQ(dialogos->mostradas().size(), c.perguntas);
